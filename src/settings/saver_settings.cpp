@@ -1,0 +1,4 @@
+#include "settings/saver_settings.h"
+
+TSaverSetting SaverSettings;
+bool UseMediaPlayerForMp3 = false;

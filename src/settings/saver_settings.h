@@ -1,0 +1,109 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <bitset>
+#include <cstdint>
+
+// Every setting of a saver, its media lists and its set of enabled
+// transitions. Filled once at start-up by LoadSettings (after the media lists),
+// changed only by the settings dialog, written back by SaveSettings.
+// Fields keep the order in which the settings file documents them; flags are
+// one byte, numbers signed 32-bit, Position unsigned 8-bit.
+struct TSaverSetting {
+    QStringList PictureList;
+    bool StetchImage = false;
+    bool RandomImage = true;
+    bool AllowReverseTransition = false;
+    bool ClearOldImage = false;
+    std::int32_t ImageInterval = 3;
+    std::int32_t BackgroundColor = 0;  // 0x00BBGGRR
+    QString PicturePath;
+    QStringList MusicList;
+    bool PlayMusic = true;
+    bool RandomMusic = false;
+    bool LoopMusic = true;
+    QString MusicPath;
+    std::int32_t EffectSpeed = 3;
+    std::bitset<128> EnabledTransitions;  // bit n = transition style n
+    // Section "Caption"
+    bool ForceHide = false;
+    std::uint8_t Position = 0;
+    std::int32_t X = 10;
+    std::int32_t Y = 10;
+    QString FontName = QStringLiteral("MS Sans Serif");
+    std::int32_t FontSize = 9;
+    std::int32_t FontColor = 16777215;
+    bool FontBold = false;
+    bool FontItalic = false;
+    bool FontUnderline = false;
+    bool FontStrikeout = false;
+    // Exit conditions
+    bool MouseMove = false;
+    bool MousePress = true;
+    bool KeyboardPress = true;
+    bool ShowCursor = false;
+    bool OnlyEscKeyExit = false;
+    // Sibling saver kinds: read and written back, not used here.
+    QStringList FlashList;
+    bool FlashRandom = false;
+    std::int32_t FlashSize = 0;
+    std::int32_t FlashQuality = 1;
+    std::int32_t FlashColor = 0;
+    bool FlashMute = false;
+    std::int32_t FlashStopTime = 10;
+    std::int32_t FlashDownloadTime = 20;
+    bool FlashPreview = true;
+    QStringList VideoList;
+    bool VideoRandom = false;
+    std::int32_t VideoSize = 0;
+    bool VideoMute = false;
+    std::int32_t VideoDownloadTime = 20;
+    bool VideoShowStatus = true;
+    bool VideoPreview = false;
+    QStringList WebList;
+    bool WebRandom = true;
+    bool WebImage = true;
+    bool WebSound = true;
+    bool WebVideo = true;
+    bool WebScript = true;
+    bool WebActiveX = true;
+    bool WebOffline = false;
+    bool WebHideScrollBar = true;
+    bool WebFlatBorder = true;
+    bool WebStopPopup = true;
+    std::int32_t WebInterval = 10;
+    std::int32_t WebMaxInterval = 15;
+    bool WebShowStatus = true;
+    QString ScrName = QStringLiteral("Screensaver Setting");
+    bool RandomPosition = false;
+    QString BuildName;
+    QString BuildAuthor;
+    QString BuildWebsite;
+    QString BuildEmail;
+    QString nagText;
+    QString IconFile;
+    bool ImageEncrypt = false;
+    bool HideNimbusText = false;
+    bool Build_NotCreateIcons = false;
+    bool Build_DisableSetupPrompt = false;
+    bool Build_AddPassword = false;
+    bool Build_AddNagWindow = false;
+    bool NoUserSetting = false;
+    QString TempPicturePath;  // derived: ProgramFolder + "tempimagefile"
+    bool Back_Mode_UseColor = true;
+    bool Back_Image_UseTiled = true;
+    QString Back_Image_Filename;
+    QString Back_Image_Path;  // default InstallFolder + "background/"
+    QString Author;
+    QString Website;
+    QString ScrEmail;
+    bool MediaPlayerMp3 = false;
+};
+
+// The one record of the process.
+extern TSaverSetting SaverSettings;
+
+// Process-wide switch: MP3 files go to the platform media player instead of
+// the MPEG player. False at program start; the settings load and the runner's
+// set-up copy MediaPlayerMp3 into it; the playlist reads it.
+extern bool UseMediaPlayerForMp3;

@@ -1,0 +1,8 @@
+#pragma once
+#include <QImage>
+
+#include "transition/frame_geometry.h"
+
+// Styles 118..122 write every pixel of `screen` (which holds the outgoing
+// frame) from `incoming`; both RGB888 and the same size.
+void RenderPixelStyle(int style, QImage& screen, const QImage& incoming, const FrameGeometry& g);

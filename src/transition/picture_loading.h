@@ -1,0 +1,71 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+// Reading a picture file and composing it for the show (fit, background,
+// caption, padding to the previous picture). The display control inherits
+// TPictureComposer, so the composition fields are the control's own public
+// fields; the composer reaches the control only through the four hooks below,
+// which keeps it testable without a widget.
+
+// Why a picture file could not be read: file and reason, for the debug log.
+class PictureReadError : public std::runtime_error {
+public:
+    PictureReadError(const QString& path, const QString& reason);
+    QString Path;
+    QString Reason;
+};
+
+// Reads `path` by its extension into `target` as a 24-bit (RGB888) picture:
+// JPEG through libjpeg, GIF (first frame; transparent pixels show `color`)
+// through giflib, everything else through Qt's image reader, flattened over
+// `color`. `target` is unchanged on failure. `fitWithin`, when not empty, lets
+// a JPEG decode at a reduced scale as long as the result stays at least as
+// large as the picture fitted into that size would be.
+// Throws PictureReadError.
+void ReadPictureFile(QImage& target, const QString& path, const QColor& color,
+                     QSize fitWithin = QSize());
+
+class TPictureComposer {
+public:
+    virtual ~TPictureComposer() = default;
+
+    // Fields set by the runner before a load.
+    bool PrepareOnLoad = true;
+    bool ShrinkToFit = false;
+    bool EnlargeToFit = false;
+    bool RandomPosition = false;
+    std::uint8_t BackgroundFill = 0;  // 0 colour, 1 BackgroundImage tiled, 2 stretched
+    std::optional<QImage> BackgroundImage;
+    QString CaptionText;
+    QFont CaptionFont;
+    QColor CaptionColor = Qt::white;  // the caption font's colour
+    std::uint8_t CaptionPosition = 0;  // 0 none, 1..5 placements
+    std::int32_t CaptionX = 0;
+    std::int32_t CaptionY = 0;
+    bool PreviewMode = false;
+
+    // Composition state.
+    QRect LoadedPictureRect;
+    std::optional<QImage> PreviousPicture;
+
+    // Reads `path` into the picture and composes it when PrepareOnLoad is set.
+    // Never throws: a failure leaves the steps done so far (a read failure
+    // leaves the picture unchanged). Returns false on failure.
+    bool LoadPictureFile(const QString& path);
+
+protected:
+    // The control: its client size, its fill colour, its picture.
+    virtual QSize ControlSize() const = 0;
+    virtual QColor ControlColor() const = 0;
+    virtual const QImage& CurrentPicture() const = 0;
+    // Replaces the picture (runs the control's PictureChanged / OnChange).
+    virtual void AssignPicture(const QImage& picture) = 0;
+};

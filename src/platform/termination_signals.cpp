@@ -1,0 +1,68 @@
+#include "platform/termination_signals.h"
+
+#include "platform/debug_log.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int pipeFds[2] = {-1, -1};
+QSocketNotifier* notifier = nullptr;
+std::function<void(int)> handler;
+
+extern "C" void OnTerminationSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    const unsigned char byte = static_cast<unsigned char>(signalNumber);
+    // Async-signal-safe: one write into a non-blocking pipe; a full pipe
+    // already holds a pending wake-up, so a lost byte changes nothing.
+    [[maybe_unused]] ssize_t written = write(pipeFds[1], &byte, 1);
+    errno = savedErrno;
+}
+
+void DrainPipe()
+{
+    unsigned char buffer[64];
+    int lastSignal = 0;
+    for (;;) {
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        lastSignal = buffer[n - 1];
+    }
+    if (lastSignal != 0 && handler)
+        handler(lastSignal);
+}
+
+}  // namespace
+
+bool InstallTerminationHandler(std::function<void(int signalNumber)> onSignal)
+{
+    handler = std::move(onSignal);
+    if (pipeFds[0] < 0) {
+        if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            DebugLog("signals", QStringLiteral("pipe2 failed: %1").arg(errno));
+            pipeFds[0] = pipeFds[1] = -1;
+            return false;
+        }
+        notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read);
+        QObject::connect(notifier, &QSocketNotifier::activated, [] { DrainPipe(); });
+    }
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+void RemoveTerminationHandler()
+{
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    handler = nullptr;
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <bitset>
+#include <functional>
+#include <optional>
+
+// The slide show's choices, apart from any window or timer: they take the
+// settings they need as arguments and draw from the process's one random
+// source, so a fixed seed reproduces a show.
+
+// Transition pace for an EffectSpeed value: Step (percent per frame) and
+// Delay (shortest frame in ms). Values outside 1..5 leave the control's own
+// defaults alone (no value).
+struct TEffectSpeed {
+    int Step;
+    int Delay;
+};
+std::optional<TEffectSpeed> SpeedForEffect(int effectSpeed);
+
+// True when every entry equals every other (exact, case-sensitive); also for
+// an empty list and a list of one.
+bool AllPicturesSame(const QStringList& pictures);
+
+// Which picture comes next. In list order the position advances and wraps;
+// at random an index is drawn until its entry differs from the current file,
+// which always ends because not all entries are equal. A list whose entries
+// are all the same always gives its first entry.
+struct TPictureSequence {
+    QString CurrentFile;     // the picture chosen last; empty at start
+    int SequenceIndex = -1;  // list position of the picture taken last in order
+
+    // Chooses the next picture into CurrentFile. With an empty list nothing
+    // changes and the answer is false.
+    bool Next(const QStringList& pictures, bool randomImage);
+};
+
+// The caption of a picture: none when captions are hidden (ForceHide,
+// Position 0, the preview); else the value of the "captions" entry named
+// after the file's name with extension (looked up without regard to case by
+// `lookup`, which answers no value when there is no such key), else the
+// file's name without extension (`nameNoExt`).
+struct TCaptionRule {
+    bool ForceHide = false;
+    int Position = 0;
+    bool IsPreview = false;
+};
+QString CaptionForPicture(const QString& path, const TCaptionRule& rule,
+                          const std::function<std::optional<QString>(const QString& fileName)>& lookup,
+                          const std::function<QString(const QString& path)>& nameNoExt);
+
+// A transition style from the enabled set: drawn from 1..127 until enabled;
+// 0 (a cut) only when the set holds none of 1..127.
+int ChooseTransitionStyle(const std::bitset<128>& enabled);
+
+// One in three transitions runs backwards when reversing is allowed; when it
+// is not, no value: the control's Reverse stays as it is.
+std::optional<bool> ChooseReverse(bool allowReverse);
+
+// The pause after a transition in milliseconds. A negative interval counts
+// as 0. 0 means the show stays on its picture: the step timer is not armed.
+int StepIntervalMs(int imageIntervalSeconds);

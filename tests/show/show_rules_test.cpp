@@ -1,0 +1,138 @@
+#include "show/show_rules.h"
+
+#include "platform/random.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Draw(const QStringList& list, bool randomImage, int count)
+{
+    TPictureSequence sequence;
+    QStringList chosen;
+    for (int i = 0; i < count; ++i) {
+        EXPECT_TRUE(sequence.Next(list, randomImage));
+        chosen << sequence.CurrentFile;
+    }
+    return chosen;
+}
+
+TEST(PictureSequence, ListOrderWrapsToTheFirst)
+{
+    EXPECT_EQ(Draw({"a", "b", "c"}, false, 7), QStringList({"a", "b", "c", "a", "b", "c", "a"}));
+}
+
+TEST(PictureSequence, EmptyListKeepsTheCurrentFile)
+{
+    TPictureSequence sequence;
+    sequence.CurrentFile = "kept";
+    EXPECT_FALSE(sequence.Next({}, true));
+    EXPECT_FALSE(sequence.Next({}, false));
+    EXPECT_EQ(sequence.CurrentFile, "kept");
+    EXPECT_EQ(sequence.SequenceIndex, -1);
+}
+
+TEST(PictureSequence, ShuffleNeverRepeatsAPathTwiceInARow)
+{
+    SeedRandom(1234);
+    // [A, A, B]: the two different paths alternate, whatever index is drawn.
+    for (const QStringList& list : {QStringList{"A", "B"}, QStringList{"A", "A", "B"}, QStringList{"A", "B", "C", "B"}}) {
+        const QStringList chosen = Draw(list, true, 200);
+        for (int i = 1; i < chosen.size(); ++i)
+            ASSERT_NE(chosen[i], chosen[i - 1]) << list.join(',').toStdString() << " at " << i;
+        if (list.size() <= 3) {
+            EXPECT_EQ(chosen.count("A"), 100) << list.join(',').toStdString();
+        }
+    }
+}
+
+TEST(PictureSequence, IdenticalEntriesGiveTheFirstEveryTime)
+{
+    for (bool randomImage : {true, false}) {
+        EXPECT_EQ(Draw({"A", "A"}, randomImage, 5), QStringList(5, "A"));
+        EXPECT_EQ(Draw({"A"}, randomImage, 5), QStringList(5, "A"));
+    }
+    EXPECT_TRUE(AllPicturesSame({}));
+    EXPECT_FALSE(AllPicturesSame({"A", "a"}));  // case matters
+}
+
+TEST(Caption, FromTheCaptionsSectionOrTheFileName)
+{
+    const auto lookup = [](const QString& name) -> std::optional<QString> {
+        if (name.compare("beach.jpg", Qt::CaseInsensitive) == 0)
+            return QString("Sunset at the beach");
+        if (name == "blank.jpg")
+            return QString();
+        return std::nullopt;
+    };
+    const auto noExt = [](const QString& path) { return "<" + path.section('/', -1).section('.', 0, 0) + ">"; };
+    const TCaptionRule shown{false, 1, false};
+    EXPECT_EQ(CaptionForPicture("/p/beach.jpg", shown, lookup, noExt), "Sunset at the beach");
+    EXPECT_EQ(CaptionForPicture("/p/BEACH.JPG", shown, lookup, noExt), "Sunset at the beach");
+    EXPECT_EQ(CaptionForPicture("/p/blank.jpg", shown, lookup, noExt), "");
+    EXPECT_EQ(CaptionForPicture("/p/tree.gif", shown, lookup, noExt), "<tree>");
+
+    for (const TCaptionRule& hidden : {TCaptionRule{true, 1, false}, TCaptionRule{false, 0, false},
+                                       TCaptionRule{false, 3, true}})
+        EXPECT_EQ(CaptionForPicture("/p/beach.jpg", hidden, lookup, noExt), "");
+}
+
+TEST(Speed, TableAndOutOfRangeValues)
+{
+    struct Case { int speed; int step; int delay; };
+    for (const Case& c : {Case{1, 10, 1}, Case{2, 6, 20}, Case{3, 4, 30}, Case{4, 2, 30}, Case{5, 1, 30}}) {
+        const auto speed = SpeedForEffect(c.speed);
+        ASSERT_TRUE(speed) << c.speed;
+        EXPECT_EQ(speed->Step, c.step) << c.speed;
+        EXPECT_EQ(speed->Delay, c.delay) << c.speed;
+    }
+    for (int outside : {0, 6, -1, 1000})
+        EXPECT_FALSE(SpeedForEffect(outside)) << outside;
+}
+
+TEST(TransitionStyle, DrawnOnlyFromTheEnabledSet)
+{
+    SeedRandom(99);
+    std::bitset<128> enabled;
+    EXPECT_EQ(ChooseTransitionStyle(enabled), 0);
+    enabled.set(0);  // style 0 alone is never drawn: still a cut, and no endless draw
+    EXPECT_EQ(ChooseTransitionStyle(enabled), 0);
+    enabled.reset();
+    enabled.set(1);
+    enabled.set(127);
+    enabled.set(64);
+    bool seen[128] = {};
+    for (int i = 0; i < 300; ++i) {
+        const int style = ChooseTransitionStyle(enabled);
+        ASSERT_TRUE(style == 1 || style == 64 || style == 127) << style;
+        seen[style] = true;
+    }
+    EXPECT_TRUE(seen[1] && seen[64] && seen[127]);
+
+    std::bitset<128> all;
+    all.set();
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NE(ChooseTransitionStyle(all), 0);
+}
+
+TEST(TransitionStyle, ReversedAboutOneInThreeOnlyWhenAllowed)
+{
+    SeedRandom(7);
+    int reversed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        EXPECT_FALSE(ChooseReverse(false).has_value());
+        reversed += ChooseReverse(true).value() ? 1 : 0;
+    }
+    EXPECT_GT(reversed, 800);
+    EXPECT_LT(reversed, 1200);
+}
+
+TEST(Interval, SecondsNegativeAndHuge)
+{
+    EXPECT_EQ(StepIntervalMs(3), 3000);
+    EXPECT_EQ(StepIntervalMs(0), 0);
+    EXPECT_EQ(StepIntervalMs(-5), 0);
+    EXPECT_GT(StepIntervalMs(2147483647), 0);  // no overflow into a negative interval
+}
+
+}  // namespace

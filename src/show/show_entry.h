@@ -1,0 +1,22 @@
+#pragma once
+#include <QStringList>
+#include <QtGlobal>
+
+// The windows of the slide show, as start-up's mode dispatch calls them. A
+// QApplication exists before any of these is called; each shows its window
+// and returns the event loop's result.
+
+// The screen saver proper. `arguments` are the program's arguments (without
+// the program path): with "-root"/"--root" and XSCREENSAVER_WINDOW, or with
+// "-window-id ID"/"--window-id ID", the show draws into that window (the way
+// XScreenSaver runs its modules); otherwise it opens its own full-screen
+// window with the saver's exit rules.
+int RunFullscreenShow(const QStringList& arguments);
+
+// The preview inside the host's window `hostWindow` (an X11 window id); a
+// free window of its own when the id is 0.
+int RunPreview(quint32 hostWindow);
+
+// Changes the screen-saver password with `hostWindow` as parent. Returns the
+// provider's answer, -1 when there is none.
+int RunPasswordChange(quint32 hostWindow);

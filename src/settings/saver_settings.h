@@ -4,6 +4,19 @@
 #include <bitset>
 #include <cstdint>
 
+// The transitions a saver may use when its settings file disables none:
+// styles 1..127 except the pixel styles 119..122. Style 0 (a cut) is never
+// a member.
+inline std::bitset<128> DefaultEnabledTransitions()
+{
+    std::bitset<128> styles;
+    for (int style = 1; style <= 127; ++style)
+        styles.set(style);
+    for (int style = 119; style <= 122; ++style)
+        styles.reset(style);
+    return styles;
+}
+
 // Every setting of a saver, its media lists and its set of enabled
 // transitions. Filled once at start-up by LoadSettings (after the media lists),
 // changed only by the settings dialog, written back by SaveSettings.
@@ -24,7 +37,7 @@ struct TSaverSetting {
     bool LoopMusic = true;
     QString MusicPath;
     std::int32_t EffectSpeed = 3;
-    std::bitset<128> EnabledTransitions;  // bit n = transition style n
+    std::bitset<128> EnabledTransitions = DefaultEnabledTransitions();  // bit n = style n
     // Section "Caption"
     bool ForceHide = false;
     std::uint8_t Position = 0;
@@ -93,7 +106,7 @@ struct TSaverSetting {
     bool Back_Mode_UseColor = true;
     bool Back_Image_UseTiled = true;
     QString Back_Image_Filename;
-    QString Back_Image_Path;  // default InstallFolder + "background/"
+    QString Back_Image_Path;  // default InstallFolder + "background/" (set on load)
     QString Author;
     QString Website;
     QString ScrEmail;

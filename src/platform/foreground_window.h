@@ -1,0 +1,11 @@
+#pragma once
+#include <QtGlobal>
+
+// The desktop's active window through EWMH (_NET_ACTIVE_WINDOW on the root
+// window), over a short-lived X connection of its own. Without an X display
+// or a window manager both quietly do nothing.
+
+// The active window, 0 when none is known.
+quint32 CurrentForegroundWindow();
+// Asks the window manager to activate `window`; nothing when it is 0.
+void SetForegroundWindow(quint32 window);

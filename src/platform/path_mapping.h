@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+// Paths of a saver package are Windows paths (C:\Pics\a.jpg, folders ending
+// in "\"). On Linux "\" and "/" both separate, a drive letter maps through the
+// per-user drive map (platform/user_store.h), and a name that does not exist
+// as written is found component by component without regard to letter case.
+// Linux absolute paths work as they stand; other paths are relative to the
+// current folder.
+
+// The Linux form of a listed path: separators as "/", the drive replaced by
+// its folder, each component that does not exist as written replaced by the
+// first entry of its folder (in name order) that equals it without regard to
+// case. Components after one that cannot be found stay as written. A final
+// separator is kept. Empty when the path names a drive that is not mapped.
+QString MapListedPath(const QString& path);
+
+// Whether `path` (Linux form) is an existing file, resp. folder; symbolic
+// links are followed.
+bool IsExistingFile(const QString& path);
+bool IsExistingFolder(const QString& path);
+
+// True when the text starts with a drive letter and a colon.
+bool HasDriveLetter(const QString& path);

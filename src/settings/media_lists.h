@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The whole start-up load of the catalogue: seeds the random source from the
+// clock, LocateSettingsFile, the five media sections into PictureList,
+// MusicList, FlashList, VideoList and WebList, then LoadSettings.
+void LoadSaverData();
+
+// Appends the usable entries of one list section to `list` (not emptied
+// first). Folders listed for SaverSettings.PictureList add their pictures,
+// folders listed for SaverSettings.WebList the addresses of their web
+// shortcuts; every other entry is added as it resolves.
+void ReadMediaSection(const QString& section, QStringList& list);
+
+// Appends the .jpg, then .gif, then .bmp files of `folder` (Linux form,
+// ending in "/") that `list` does not hold yet (compared without regard to
+// case).
+void AddPictureFolder(const QString& folder, QStringList& list);
+
+// Appends the address (section "InternetShortcut", key "URL") of each .url
+// file of `folder` that has one.
+void AddShortcutFolder(const QString& folder, QStringList& list);

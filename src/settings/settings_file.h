@@ -1,0 +1,73 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/ini_document.h"
+
+// The access layer of a settings file in the INI layout (reading rules in
+// platform/ini_document.h). Every read sees the file in its present state: the
+// parsed file is kept only while the file's size, times and inode stay the
+// same. A missing file reads as empty: every read gives its default.
+//
+// Writes change only the bytes of the value written (or add one line or one
+// section) and replace the file as a whole: a complete new file is written
+// beside it and renamed into place, so the file is never half written, also
+// when the process is killed. A write fails, with a message naming the file,
+// when the file or its folder is not writable, when the existing file cannot
+// be read back whole, or when a name or value cannot be stored in one line.
+class TSettingsFile {
+public:
+    explicit TSettingsFile(QString path);
+    ~TSettingsFile();
+
+    const QString& FileName() const { return path_; }
+
+    QString ReadText(const QString& section, const QString& key, const QString& defaultValue) const;
+    std::int32_t ReadNumber(const QString& section, const QString& key, std::int32_t defaultValue) const;
+    bool ReadFlag(const QString& section, const QString& key, bool defaultValue) const;
+    // Empties `list`, then adds the section's key names in file order.
+    void ListKeys(const QString& section, QStringList& list) const;
+    bool HasKey(const QString& section, const QString& key) const;
+
+    // Each returns true on success; on failure false and, when `error` is
+    // given, a message that names the file.
+    bool WriteText(const QString& section, const QString& key, const QString& value,
+                   QString* error = nullptr);
+    bool WriteNumber(const QString& section, const QString& key, std::int32_t value,
+                     QString* error = nullptr);
+    bool WriteFlag(const QString& section, const QString& key, bool value, QString* error = nullptr);
+
+    // Groups writes into one replacement of the file: between BeginUpdate and
+    // EndUpdate writes change the file's text in memory only, and EndUpdate
+    // writes it once. Writes that succeeded before a failing one are kept and
+    // written. EndUpdate returns false (and the error) when the file cannot be
+    // replaced; then the file stays as it was.
+    void BeginUpdate();
+    bool EndUpdate(QString* error = nullptr);
+
+private:
+    const TIniDocument* Current() const;
+    bool Apply(const QString& section, const QString& key, const QString& value, QString* error);
+    bool Store(const TIniDocument& document, QString* error);
+
+    QString path_;
+    struct Cache;
+    std::unique_ptr<Cache> cache_;
+    std::optional<TIniDocument> pending_;  // the text of an update in progress
+    bool updating_ = false;
+};
+
+// Strict number rule of the settings file and of window ids on the command
+// line: optional leading blanks, then an optional "+" or "-" and decimal
+// digits (signed 32-bit range), or "$", "x" or "X" and hexadecimal digits (a
+// 32-bit pattern, so $FFFFFFFF is -1). Anything else, also a character left
+// over, is invalid. "0x" with at least one more character counts as "$".
+std::optional<std::int32_t> ParseStrictInt32(const QString& text);
+
+// The process's settings file, bound to the settings path by
+// LocateSettingsFile (settings/settings_location.h) and never re-bound. Null
+// before the first LocateSettingsFile.
+extern std::unique_ptr<TSettingsFile> SettingsFile;

@@ -1,0 +1,62 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Where a saver's files are. All paths here are in Linux form: "/" separated,
+// folders ending in "/".
+
+// Folder of the executable (its path as started, links not resolved).
+extern QString ProgramFolder;
+// Base name of the settings file and of the per-user store key.
+extern QString SaverBaseName;
+// ProgramFolder + SaverBaseName + ".002".
+extern QString SettingsPath;
+// The saver's support folder (readme.txt, sample/, background/), ending in
+// "/"; found through the per-user store key Software\Orbitec\<base name>,
+// then Software\Orbitec\PrismPro, then the fixed folders below.
+extern QString InstallFolder;
+// ProgramFolder + "tempimagefile" (also kept in SaverSettings).
+extern QString TempPicturePath;
+// A scratch list for key listings.
+extern QStringList ScratchList;
+
+// This build is the professional edition: its fallback store key is
+// Software\Orbitec\PrismPro.
+inline constexpr bool ProEdition = true;
+// The fixed support folders: the first when it exists, else the second.
+inline constexpr const char* kFirstDefaultInstallFolder = "/usr/local/share/PrismPro/";
+inline constexpr const char* kSecondDefaultInstallFolder = "/usr/share/PrismSaver/";
+
+// Derives the values above from the executable path
+// (platform/executable_path.h), creates or empties the five media lists of
+// SaverSettings and the scratch list, and binds SettingsFile when it is not
+// bound yet.
+void LocateSettingsFile();
+
+// Turns a path as the authoring tool listed it into one that exists here:
+// "**" becomes "="; addresses holding "://" stand; a path ending in "\" or
+// "/" is a folder, accepted unchecked (in Linux form); a file found at the
+// path, then beside the executable, then in InstallFolder + "sample/" (by its
+// file name) gives that file's path. False for empty text and for a file
+// found nowhere; `path` then holds the text with "=" restored.
+bool ResolveListedPath(QString& path);
+
+// Empties `list`, then adds the names of the files (not folders; hidden ones
+// too) in `folder` that match `mask` ("*" any run, "?" any one character,
+// letters without regard to case), sorted by name; without extension (up to
+// the last ".") when keepExtension is false.
+void ListFolderFiles(const QString& folder, const QString& mask, QStringList& list, bool keepExtension);
+
+// 1-based position of `part` in `text`, both lower-cased; 0 when absent.
+int PosNoCase(const QString& part, const QString& text);
+
+// The file-name part of `path` (after the last "\", "/" or ":") cut before
+// the first occurrence of its extension: x.jpg.jpg gives x, b.c.jpg gives b.c.
+QString FileNameNoExt(const QString& path);
+
+// Whether `name` matches the wildcard `mask` without regard to letter case.
+bool MatchesMask(const QString& name, const QString& mask);
+
+// Forgets the bound settings file and the located values, so that a test or a
+// tool can locate again as if the process had just started.
+void ResetSettingsLocation();

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+#include "settings/saver_settings.h"
+
+// Fills SaverSettings (every field except the media lists and
+// TempPicturePath) from SettingsFile; missing or malformed values take their
+// defaults. Needs LocateSettingsFile first.
+void LoadSettings();
+
+// Writes the 75 keys of the record back to SettingsFile in their fixed order
+// as one replacement of the file. The first failing write ends the save; the
+// keys before it are written, nothing is reported. Section "Transitions", the
+// media sections, "captions", "Author", "Website" and "ScrEmail" and every
+// other line stay as they were.
+void SaveSettings();
+
+// The settings keys of the record, in the order SaveSettings writes them,
+// followed by the three read-only ones ("Author", "Website", "ScrEmail").
+enum class TSettingKind { skFlag, skNumber, skText };
+struct TSettingKey {
+    const char* Section;
+    const char* Key;
+    TSettingKind Kind;
+    bool Saved;  // false for the read-only keys
+};
+const std::vector<TSettingKey>& SettingKeys();
+
+// The record's value of one key: bool for flags, int for numbers, QString
+// for text.
+QVariant SettingValue(const TSaverSetting& settings, const TSettingKey& key);

@@ -15,6 +15,12 @@
 // fields; the composer reaches the control only through the four hooks below,
 // which keeps it testable without a widget.
 
+// The largest picture the show reads, in pixels (100 megapixels, more than
+// any camera of today). Every reader checks a file's claimed size against it
+// before it allocates pixel memory, so a file claiming enormous dimensions
+// fails at once instead of exhausting memory.
+constexpr qint64 kPicturePixelLimit = 100'000'000;
+
 // Why a picture file could not be read: file and reason, for the debug log.
 class PictureReadError : public std::runtime_error {
 public:
@@ -28,10 +34,13 @@ public:
 // through giflib, everything else through Qt's image reader, flattened over
 // `color`. `target` is unchanged on failure. `fitWithin`, when not empty, lets
 // a JPEG decode at a reduced scale as long as the result stays at least as
-// large as the picture fitted into that size would be.
+// large as the picture fitted into that size would be. `fullSize`, when given,
+// receives the picture's size at full scale (upright), which the fitting step
+// computes from. A JPEG whose Exif orientation says it is turned or mirrored
+// arrives upright.
 // Throws PictureReadError.
 void ReadPictureFile(QImage& target, const QString& path, const QColor& color,
-                     QSize fitWithin = QSize());
+                     QSize fitWithin = QSize(), QSize* fullSize = nullptr);
 
 class TPictureComposer {
 public:
@@ -62,6 +71,17 @@ public:
     bool LoadPictureFile(const QString& path);
 
 protected:
+    // The composition steps, in the order LoadPictureFile runs them. Each one
+    // that changes the picture builds a new one and assigns it.
+    // `fullSize` is the picture's size at full scale when it was read at a
+    // reduced scale; the fitted size is computed from it.
+    void FitPictureToControl(QSize fullSize = QSize());
+    void ComposeBackground();
+    void ComposeCaption();
+    void DrawCaption(QImage& canvas);
+    void RememberPicture();
+    void PadToPrevious();
+
     // The control: its client size, its fill colour, its picture.
     virtual QSize ControlSize() const = 0;
     virtual QColor ControlColor() const = 0;

@@ -1,0 +1,46 @@
+#include "platform/random.h"
+#include "transition/picture_canvas.h"
+#include "transition/picture_loading.h"
+
+#include <QPainter>
+
+namespace {
+
+// Where the picture goes along one axis of the control: at random when it is
+// smaller there, else centred (cut equally on both sides when larger).
+int PlaceAlong(int control, int picture, bool random)
+{
+    if (random && picture < control)
+        return Random(control - picture);
+    return (control - picture) / 2;
+}
+
+}  // namespace
+
+void TPictureComposer::ComposeBackground()
+{
+    const QImage picture = CurrentPicture();
+    const QSize control = ControlSize();
+    const int W = control.width(), H = control.height(), pw = picture.width(), ph = picture.height();
+    if (picture.isNull() || control.isEmpty())
+        return;
+    const bool random = RandomPosition && (pw < W || ph < H);
+    if (!random && BackgroundFill == 0)
+        return;
+
+    QImage canvas = NewCanvas(control, ControlColor());
+    if (canvas.isNull())
+        return;
+    const bool haveImage = BackgroundImage && !BackgroundImage->isNull();
+    if (BackgroundFill == 1 && haveImage) {
+        TilePictureInto(canvas, *BackgroundImage);
+    } else if (BackgroundFill == 2 && haveImage) {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(QPoint(0, 0), control), *BackgroundImage);
+    }
+    const int x = PlaceAlong(W, pw, random);
+    const int y = PlaceAlong(H, ph, random);
+    CopyPictureInto(canvas, picture, QPoint(x, y));
+    AssignPicture(canvas);
+}

@@ -1,0 +1,41 @@
+#include "platform/debug_log.h"
+#include "transition/picture_loading.h"
+
+#include <exception>
+
+void TPictureComposer::RememberPicture()
+{
+    if (!PreviousPicture)
+        PreviousPicture = CurrentPicture();
+}
+
+bool TPictureComposer::LoadPictureFile(const QString& path)
+{
+    try {
+        // A JPEG needs no more detail than the fitted picture keeps, so the
+        // control's size lets it decode at a reduced scale.
+        const QSize fitWithin = (PrepareOnLoad && ShrinkToFit) ? ControlSize() : QSize();
+        QImage picture;
+        QSize fullSize;
+        ReadPictureFile(picture, path, ControlColor(), fitWithin, &fullSize);
+        AssignPicture(picture);
+        if (!PrepareOnLoad)
+            return true;
+        if (ShrinkToFit)
+            FitPictureToControl(fullSize);
+        const QImage& current = CurrentPicture();
+        LoadedPictureRect = QRect(0, 0, current.width(), current.height());
+        ComposeBackground();
+        ComposeCaption();
+        RememberPicture();
+        PadToPrevious();
+        return true;
+    } catch (const PictureReadError& e) {
+        DebugLog("picture", QStringLiteral("skipped %1: %2").arg(e.Path, e.Reason));
+    } catch (const std::exception& e) {
+        DebugLog("picture", QStringLiteral("loading %1 failed: %2").arg(path, QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        DebugLog("picture", QStringLiteral("loading %1 failed").arg(path));
+    }
+    return false;
+}

@@ -1,0 +1,56 @@
+#include "transition/picture_fitting.h"
+
+#include "platform/debug_log.h"
+#include "transition/picture_canvas.h"
+#include "transition/picture_loading.h"
+
+#include <algorithm>
+
+std::optional<QSize> FittedPictureSize(QSize picture, QSize control, bool enlarge)
+{
+    const int pw = picture.width(), ph = picture.height(), W = control.width(), H = control.height();
+    if (pw <= 0 || ph <= 0 || W <= 0 || H <= 0)
+        return std::nullopt;
+    if (!enlarge && pw <= W && ph <= H)
+        return std::nullopt;
+    int w, h;
+    if (double(pw) / W > double(ph) / H) {
+        const double r = double(pw) / W;
+        w = W;
+        h = int(ph / r);
+    } else {
+        const double r = double(ph) / H;
+        h = H;
+        w = int(pw / r);
+    }
+    // A picture far wider or taller than the control would truncate to an
+    // empty bitmap; it keeps one pixel instead.
+    return QSize(std::max(1, w), std::max(1, h));
+}
+
+QImage ScalePictureSmooth(const QImage& picture, QSize size)
+{
+    if (picture.size() == size)
+        return ToRgb888(picture);
+    return ToRgb888(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+void TPictureComposer::FitPictureToControl(QSize fullSize)
+{
+    const QImage& picture = CurrentPicture();
+    if (picture.isNull())
+        return;
+    const QSize source = fullSize.isEmpty() ? picture.size() : fullSize;
+    const std::optional<QSize> fitted = FittedPictureSize(source, ControlSize(), EnlargeToFit);
+    if (!fitted) {
+        // Read at a reduced scale yet not fitted (the control has no size):
+        // the picture stays as read.
+        return;
+    }
+    QImage scaled = ScalePictureSmooth(picture, *fitted);
+    if (scaled.isNull()) {
+        DebugLog("picture", QStringLiteral("no memory to fit the picture to %1 x %2").arg(fitted->width()).arg(fitted->height()));
+        return;
+    }
+    AssignPicture(scaled);
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+// Decodes the first image of a GIF file through giflib into an RGB888 picture
+// of the file's logical screen size. Pixels the first image leaves open
+// (transparent pixels, the area outside the image, colour indexes beyond the
+// colour map) show `color`. Interlaced images, local and global colour maps
+// are handled. Sizes from the file are never trusted: a screen or image over
+// kPicturePixelLimit fails before any allocation and an image reaching beyond
+// the screen is cut at its edges. Throws PictureReadError, also for a file
+// cut short inside the first image.
+QImage DecodeGifFile(const QString& path, const QColor& color);

@@ -1,0 +1,239 @@
+#include "transition/picture_jpeg.h"
+
+#include "platform/debug_log.h"
+#include "transition/picture_exif.h"
+#include "transition/picture_fitting.h"
+#include "transition/picture_loading.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+// Progressive files can hold any number of scans, each one a pass over the
+// whole coefficient buffer; a hostile file with thousands of tiny scans would
+// keep the show busy for minutes. Real encoders write about a dozen.
+constexpr int kMaxProgressiveScans = 500;
+
+// Coefficient buffers of progressive files take 2 bytes per sample; this is
+// room for a picture at the pixel limit with three full-size components.
+constexpr long kMaxJpegMemory = long(kPicturePixelLimit) * 3 * 2 + 64L * 1024 * 1024;
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool truncated;
+};
+
+// libjpeg's own handler calls exit(); this one returns to the decoder with
+// the message kept for the caller.
+void ErrorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings go to the debug log, never to stderr. A file that ends early is a
+// failure: libjpeg would paint the missing part grey.
+void EmitMessage(j_common_ptr cinfo, int level)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (level >= 0)
+        return;  // trace messages
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF)
+        err->truncated = true;
+    if (cinfo->err->num_warnings++ == 0 && DebugLogEnabled()) {
+        char text[JMSG_LENGTH_MAX];
+        (*cinfo->err->format_message)(cinfo, text);
+        DebugLog("picture", QStringLiteral("libjpeg warning: %1").arg(QString::fromLocal8Bit(text)));
+    }
+}
+
+void OutputMessage(j_common_ptr) {}
+
+void ProgressMonitor(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor) {
+        auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (d->input_scan_number > kMaxProgressiveScans) {
+            auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+            std::snprintf(err->message, sizeof err->message, "more than %d progressive scans", kMaxProgressiveScans);
+            std::longjmp(err->jump, 1);
+        }
+    }
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Everything the decoder touches lives here, outside the frame that calls
+// setjmp, so a longjmp back into that frame leaves no object half-destroyed.
+struct JpegSession {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    jpeg_progress_mgr progress{};
+    std::FILE* file = nullptr;
+    QSize fitWithin;
+    QImage image;
+    QSize fullSize;
+    int orientation = 1;
+    QString failure;
+    bool created = false;
+};
+
+inline void ConvertCmykRow(uchar* rgb, const JSAMPLE* cmyk, JDIMENSION width, bool inverted)
+{
+    // Adobe writes CMYK inverted (0 = full ink); others store plain ink.
+    for (JDIMENSION x = 0; x < width; ++x) {
+        int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        rgb[0] = uchar((c * k + 127) / 255);
+        rgb[1] = uchar((m * k + 127) / 255);
+        rgb[2] = uchar((y * k + 127) / 255);
+        rgb += 3;
+        cmyk += 4;
+    }
+}
+
+// Returns false with s.failure set, or true with s.image filled.
+bool RunDecode(JpegSession& s)
+{
+    j_decompress_ptr cinfo = &s.cinfo;
+    if (setjmp(s.err.jump)) {
+        s.failure = QString::fromLocal8Bit(s.err.message);
+        return false;
+    }
+    s.created = true;  // jpeg_destroy copes with a half-made decompressor
+    jpeg_create_decompress(cinfo);
+    cinfo->mem->max_memory_to_use = kMaxJpegMemory;
+    s.progress.progress_monitor = ProgressMonitor;
+    cinfo->progress = &s.progress;
+    jpeg_stdio_src(cinfo, s.file);
+    jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(cinfo, TRUE);
+
+    if (qint64(cinfo->image_width) * cinfo->image_height > kPicturePixelLimit) {
+        s.failure = QStringLiteral("%1 x %2 pixels exceed the limit").arg(cinfo->image_width).arg(cinfo->image_height);
+        return false;
+    }
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1) {
+            const int o = ExifOrientation(m->data, m->data_length);
+            if (o != 1) {
+                s.orientation = o;
+                break;
+            }
+        }
+    }
+    const QSize stored(int(cinfo->image_width), int(cinfo->image_height));
+    s.fullSize = OrientedSize(stored, s.orientation);
+
+    const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    cinfo->dct_method = JDCT_ISLOW;
+    if (!s.fitWithin.isEmpty()) {
+        const std::optional<QSize> fitted = FittedPictureSize(s.fullSize, s.fitWithin, false);
+        if (fitted) {
+            cinfo->scale_num = ChooseJpegScale(stored, OrientedSize(*fitted, s.orientation));
+            cinfo->scale_denom = 8;
+            // Shrinking by a further filtered step follows, so the faster
+            // decoding shortcuts cost nothing visible.
+            cinfo->dct_method = JDCT_IFAST;
+            cinfo->do_fancy_upsampling = FALSE;
+        }
+    }
+    jpeg_calc_output_dimensions(cinfo);
+    if (cinfo->output_components != (cmyk ? 4 : 3)) {
+        s.failure = QStringLiteral("unexpected %1 output components").arg(cinfo->output_components);
+        return false;
+    }
+    const JDIMENSION width = cinfo->output_width;
+    s.image = QImage(int(width), int(cinfo->output_height), QImage::Format_RGB888);
+    if (s.image.isNull()) {
+        s.failure = QStringLiteral("out of memory for %1 x %2").arg(width).arg(cinfo->output_height);
+        return false;
+    }
+    jpeg_start_decompress(cinfo);
+    if (cmyk) {
+        JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, width * 4, 1);
+        const bool inverted = cinfo->saw_Adobe_marker;
+        while (cinfo->output_scanline < cinfo->output_height) {
+            const int y = int(cinfo->output_scanline);
+            if (jpeg_read_scanlines(cinfo, row, 1) != 1)
+                break;
+            ConvertCmykRow(s.image.scanLine(y), row[0], width, inverted);
+        }
+    } else {
+        while (cinfo->output_scanline < cinfo->output_height) {
+            JSAMPROW rows[1] = {s.image.scanLine(int(cinfo->output_scanline))};
+            if (jpeg_read_scanlines(cinfo, rows, 1) != 1)
+                break;
+        }
+    }
+    if (cinfo->output_scanline < cinfo->output_height || s.err.truncated) {
+        s.failure = QStringLiteral("the file ends early");
+        return false;
+    }
+    // jpeg_finish_decompress is left out on purpose: it only reads on to the
+    // end marker, and a file missing nothing but its last bytes still shows.
+    return true;
+}
+
+}  // namespace
+
+int ChooseJpegScale(QSize stored, QSize needed)
+{
+    for (int m = 1; m < 8; ++m) {
+        const qint64 w = (qint64(stored.width()) * m + 7) / 8;
+        const qint64 h = (qint64(stored.height()) * m + 7) / 8;
+        if (w >= needed.width() && h >= needed.height())
+            return m;
+    }
+    return 8;
+}
+
+QImage DecodeJpegFile(const QString& path, QSize fitWithin, QSize* fullSize)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    if (!file)
+        throw PictureReadError(path, QStringLiteral("cannot open: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+
+    auto session = std::make_unique<JpegSession>();
+    JpegSession& s = *session;
+    s.file = file.get();
+    s.fitWithin = fitWithin;
+    s.cinfo.err = jpeg_std_error(&s.err.pub);
+    s.err.pub.error_exit = ErrorExit;
+    s.err.pub.emit_message = EmitMessage;
+    s.err.pub.output_message = OutputMessage;
+
+    const bool ok = RunDecode(s);
+    if (s.created)
+        jpeg_destroy_decompress(&s.cinfo);
+    if (!ok)
+        throw PictureReadError(path, s.failure);
+    // The orientation comes last so it works on the smaller, possibly
+    // reduced picture.
+    QImage upright = ApplyExifOrientation(s.image, s.orientation);
+    if (upright.isNull())
+        throw PictureReadError(path, QStringLiteral("out of memory"));
+    if (fullSize)
+        *fullSize = s.fullSize;
+    return upright;
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// Decodes a JPEG file through libjpeg(-turbo) into an upright RGB888 picture.
+// Grayscale, RGB, YCbCr, CMYK and YCCK files, baseline and progressive, are
+// read; the Exif orientation is applied. When `fitWithin` is not empty the
+// file is decoded at the smallest DCT scale (M/8) whose result is still at
+// least as large as the picture fitted into `fitWithin`. `fullSize` receives
+// the upright size at full scale. Every libjpeg error, a file cut short, a
+// picture over kPicturePixelLimit and a file with an absurd number of
+// progressive scans throw PictureReadError; nothing is printed or leaked.
+QImage DecodeJpegFile(const QString& path, QSize fitWithin = QSize(), QSize* fullSize = nullptr);
+
+// The DCT scale numerator (over 8) chosen for a stored picture of `stored`
+// that must stay at least `needed` large: the smallest M in 1..8 with
+// ceil(stored * M / 8) >= needed in both directions.
+int ChooseJpegScale(QSize stored, QSize needed);

@@ -1,0 +1,69 @@
+#include "platform/debug_log.h"
+#include "transition/picture_canvas.h"
+#include "transition/picture_flatten.h"
+#include "transition/picture_gif.h"
+#include "transition/picture_jpeg.h"
+#include "transition/picture_loading.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <cmath>
+
+PictureReadError::PictureReadError(const QString& path, const QString& reason)
+    : std::runtime_error((path + QStringLiteral(": ") + reason).toStdString()), Path(path), Reason(reason)
+{
+}
+
+namespace {
+
+// Qt's own guard against huge allocations, set to what the pixel limit needs
+// at 4 bytes per pixel.
+constexpr int kReaderAllocationLimitMB = int((kPicturePixelLimit * 4 + (1 << 20) - 1) / (1 << 20));
+
+// The generic reader chooses its format by the file's extension alone, as the
+// platform's picture loader does: an extension it does not know is a failure,
+// and a file whose content is not in that format fails too.
+QImage ReadWithImageReader(const QString& path, const QString& extension)
+{
+    const QByteArray format = extension.toLower().toLatin1();
+    if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format))
+        throw PictureReadError(path, QStringLiteral("unknown picture file extension \"%1\"").arg(extension));
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setAllocationLimit(kReaderAllocationLimitMB);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kPicturePixelLimit)
+        throw PictureReadError(path, QStringLiteral("%1 x %2 pixels exceed the limit").arg(size.width()).arg(size.height()));
+    QImage image = reader.read();
+    if (image.isNull())
+        throw PictureReadError(path, reader.errorString());
+    if (qint64(image.width()) * image.height() > kPicturePixelLimit)
+        throw PictureReadError(path, QStringLiteral("picture exceeds the pixel limit"));
+    return image;
+}
+
+}  // namespace
+
+void ReadPictureFile(QImage& target, const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize)
+{
+    const QString extension = QFileInfo(path).suffix().toUpper();
+    QImage picture;
+    QSize full;
+    if (extension == QLatin1String("JPG") || extension == QLatin1String("JPEG")) {
+        picture = DecodeJpegFile(path, fitWithin, &full);
+    } else if (extension == QLatin1String("GIF")) {
+        picture = DecodeGifFile(path, color);
+    } else {
+        picture = ReadWithImageReader(path, extension);
+        // BMP files are bitmaps already: their colour channels show as stored.
+        picture = extension == QLatin1String("BMP") ? ToRgb888(picture) : FlattenPicture(picture, color);
+    }
+    if (picture.isNull())
+        throw PictureReadError(path, QStringLiteral("out of memory"));
+    if (!full.isValid())
+        full = picture.size();
+    target = picture;
+    if (fullSize)
+        *fullSize = full;
+}

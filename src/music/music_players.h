@@ -1,0 +1,39 @@
+#pragma once
+// What the playlist needs of its two players. The real ones are TMPEGPlayer
+// and TMediaTrackPlayer; tests put recording fakes in their place through
+// SetMusicPlayerFactory (music/music_playlist.h).
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// The MPEG player as the playlist drives it. Failures raise (TMPEGError or
+// another exception); the playlist drops them.
+class IMpegTrackPlayer {
+public:
+    virtual ~IMpegTrackPlayer() = default;
+    virtual void LoadMPEGLibrary() = 0;
+    virtual void SetStreamName(const QString& fileName) = 0;
+    virtual void Open() = 0;
+    virtual void Play() = 0;
+    virtual std::int32_t GetPlayerMode() = 0;  // 3 while a stream plays
+    virtual void Stop() = 0;
+    virtual void Close() = 0;
+    // Raised on the main thread once a started stream has played to its end.
+    virtual void SetOnPlayEnd(std::function<void()> handler) = 0;
+};
+
+// The platform media player for every other sound file.
+class IMediaTrackPlayer {
+public:
+    virtual ~IMediaTrackPlayer() = default;
+    virtual void Close() = 0;  // nothing happens when no file is open
+    virtual void SetFileName(const QString& fileName) = 0;
+    virtual bool Open() = 0;  // false when the file cannot be played
+    virtual void Play() = 0;  // returns at once
+    virtual bool IsPlaying() = 0;
+    virtual void Stop() = 0;
+    // Raised on the main thread, later, once for every play: when it has
+    // ended or was interrupted.
+    virtual void SetOnNotify(std::function<void()> handler) = 0;
+};

@@ -1,0 +1,283 @@
+#include "music/music_playlist.h"
+
+#include "music/media_track_player.h"
+#include "music/mpeg_player.h"
+#include "platform/debug_log.h"
+#include "platform/random.h"
+#include "settings/saver_settings.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace {
+
+struct MusicModule {
+    TMyMusicSet Set;
+    TMusicPlayerFactory Factory = DefaultMusicPlayerFactory();
+    std::unique_ptr<IMpegTrackPlayer> MpegPlayer;
+    std::unique_ptr<IMediaTrackPlayer> MediaPlayer;
+    bool ReleaseScheduled = false;
+};
+
+MusicModule& Module()
+{
+    static MusicModule module;
+    return module;
+}
+
+void ReleaseAtApplicationEnd()
+{
+    ReleaseMusicPlayers();
+    Module().ReleaseScheduled = false;
+}
+
+// The players hold Qt objects that must go before the application object
+// does, not at static destruction.
+void ScheduleRelease()
+{
+    MusicModule& m = Module();
+    if (!m.ReleaseScheduled && QCoreApplication::instance()) {
+        qAddPostRoutine(&ReleaseAtApplicationEnd);
+        m.ReleaseScheduled = true;
+    }
+}
+
+void LogDropped(const char* what, const QString& file)
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        DebugLog("music", QStringLiteral("%1 %2: %3").arg(QLatin1String(what), file,
+                                                          QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        DebugLog("music", QStringLiteral("%1 %2 failed").arg(QLatin1String(what), file));
+    }
+}
+
+void PlayMpegTrack(const QString& fileName)
+{
+    MusicModule& m = Module();
+    try {
+        if (!m.MpegPlayer) {
+            // Stored before the library is loaded: a failed load is not
+            // retried, every later track fails at Open.
+            m.MpegPlayer = m.Factory.CreateMpegPlayer();
+            if (!m.MpegPlayer)
+                return;
+            m.MpegPlayer->SetOnPlayEnd([] { TrackEnded(nullptr); });
+            ScheduleRelease();
+            m.MpegPlayer->LoadMPEGLibrary();
+        }
+        m.MpegPlayer->SetStreamName(fileName);
+        m.MpegPlayer->Open();
+        m.MpegPlayer->Play();
+    } catch (...) {
+        LogDropped("cannot play", fileName);
+    }
+}
+
+void StopMpegTrack()
+{
+    MusicModule& m = Module();
+    if (!m.MpegPlayer)
+        return;
+    try {
+        if (m.MpegPlayer->GetPlayerMode() == kMpegModePlaying) {
+            m.MpegPlayer->Stop();
+            m.MpegPlayer->Close();
+        }
+    } catch (...) {
+        LogDropped("cannot stop", QStringLiteral("MPEG track"));
+    }
+}
+
+void PlayMediaTrack(const QString& fileName)
+{
+    MusicModule& m = Module();
+    try {
+        if (!m.MediaPlayer) {
+            m.MediaPlayer = m.Factory.CreateMediaPlayer();
+            if (!m.MediaPlayer)
+                return;
+            m.MediaPlayer->SetOnNotify([] { TrackEnded(nullptr); });
+            ScheduleRelease();
+        }
+        m.MediaPlayer->Close();
+        m.MediaPlayer->SetFileName(fileName);
+        if (!m.MediaPlayer->Open()) {
+            DebugLog("music", QStringLiteral("cannot play %1").arg(fileName));
+            return;
+        }
+        m.MediaPlayer->Play();
+    } catch (...) {
+        LogDropped("cannot play", fileName);
+    }
+}
+
+void StopMediaTrack()
+{
+    MusicModule& m = Module();
+    if (!m.MediaPlayer)
+        return;
+    try {
+        if (m.MediaPlayer->IsPlaying()) {
+            m.MediaPlayer->Stop();
+            m.MediaPlayer->Close();
+        }
+    } catch (...) {
+        LogDropped("cannot stop", QStringLiteral("media track"));
+    }
+}
+
+}  // namespace
+
+const TMyMusicSet& MusicSet() { return Module().Set; }
+
+bool IsMpegTrack(const QString& fileName, bool mediaPlayerForMp3)
+{
+    // The extension runs from the last "." of the name part, dot included.
+    const qsizetype nameStart =
+        std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot >= nameStart ? fileName.mid(dot).toUpper() : QString();
+    return extension == QLatin1String(".MP3") && !mediaPlayerForMp3;
+}
+
+void SetPlaylist(const QStringList& list, bool randomOrder, bool loopPlay)
+{
+    TMyMusicSet& set = Module().Set;
+    set.Tracks = list;
+    set.RandomOrder = randomOrder;
+    set.LoopPlay = loopPlay;
+    RandomizeFromClock();
+    set.CurrentTrack.clear();
+    set.TrackIndex = -1;
+    set.PlayCount = -1;
+}
+
+void SelectNextTrack()
+{
+    TMyMusicSet& set = Module().Set;
+    set.CurrentTrack.clear();
+    if (!set.Tracks || set.Tracks->isEmpty())
+        return;
+    const auto count = static_cast<std::int32_t>(set.Tracks->size());
+    if (set.RandomOrder) {
+        ++set.PlayCount;
+        if (set.LoopPlay || count > set.PlayCount)
+            set.TrackIndex = Random(count);
+        else
+            set.TrackIndex = -1;
+    } else if (set.TrackIndex == -1) {
+        set.TrackIndex = 0;
+    } else {
+        ++set.TrackIndex;
+        if (set.TrackIndex >= count)
+            set.TrackIndex = set.LoopPlay ? 0 : -1;
+    }
+    if (set.TrackIndex == -1)
+        set.PlayCount = -1;
+    else
+        set.CurrentTrack = set.Tracks->at(set.TrackIndex);
+}
+
+void PlayNextTrack(const QString& fileName)
+{
+    TMyMusicSet& set = Module().Set;
+    if (fileName.isEmpty()) {
+        SelectNextTrack();
+    } else {
+        set.CurrentTrack = fileName;
+        if (set.Tracks)
+            set.Tracks->clear();
+    }
+    // A missing file ends the music: no player starts, so no end event follows.
+    if (set.CurrentTrack.isEmpty() || !QFileInfo(set.CurrentTrack).isFile()) {
+        if (!set.CurrentTrack.isEmpty())
+            DebugLog("music", QStringLiteral("missing track %1; the music ends").arg(set.CurrentTrack));
+        return;
+    }
+    const QString track = set.CurrentTrack;
+    if (IsMpegTrack(track, UseMediaPlayerForMp3))
+        PlayMpegTrack(track);
+    else
+        PlayMediaTrack(track);
+}
+
+void StopMusic()
+{
+    StopMpegTrack();
+    StopMediaTrack();
+    Module().Set.CurrentTrack.clear();
+}
+
+void ClearPlaylist()
+{
+    TMyMusicSet& set = Module().Set;
+    if (set.Tracks)
+        set.Tracks->clear();
+    set.CurrentTrack.clear();
+    set.TrackIndex = -1;
+    set.PlayCount = -1;
+}
+
+void TrackEnded(QObject* /*sender*/) { PlayNextTrack(QString()); }
+
+void StartMusic(bool playMusic, const QStringList& musicList, bool randomMusic, bool loopMusic)
+{
+    if (!playMusic || musicList.isEmpty())
+        return;
+    StopMusic();
+    SetPlaylist(musicList, randomMusic, loopMusic);
+    PlayNextTrack(QString());
+}
+
+void StartMusic()
+{
+    StartMusic(SaverSettings.PlayMusic, SaverSettings.MusicList, SaverSettings.RandomMusic,
+               SaverSettings.LoopMusic);
+}
+
+void CloseMusic()
+{
+    ClearPlaylist();
+    StopMusic();
+}
+
+TMusicPlayerFactory DefaultMusicPlayerFactory()
+{
+    TMusicPlayerFactory factory;
+    factory.CreateMpegPlayer = []() -> std::unique_ptr<IMpegTrackPlayer> {
+        auto player = std::make_unique<TMPEGPlayer>(nullptr);
+        player->SetSeekable(false);
+        player->SetFromStream(false);
+        player->SetPlayerPriority(TPlayPriority::Normal);
+        player->SetUseTimer(true);
+        player->SetTimerFreq(1000);
+        player->SetAutoPlay(false);
+        player->SetOutputDevice(TOutputDevice::wavemapper);
+        player->SetStartPos(0);
+        player->SetEndPos(0);
+        player->SetPathToDLL(QString());
+        return player;
+    };
+    factory.CreateMediaPlayer = []() -> std::unique_ptr<IMediaTrackPlayer> {
+        return std::make_unique<TMediaTrackPlayer>(nullptr);
+    };
+    return factory;
+}
+
+void SetMusicPlayerFactory(TMusicPlayerFactory factory)
+{
+    ReleaseMusicPlayers();
+    Module().Factory = std::move(factory);
+}
+
+void ReleaseMusicPlayers()
+{
+    MusicModule& m = Module();
+    m.MpegPlayer.reset();
+    m.MediaPlayer.reset();
+}

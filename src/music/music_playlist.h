@@ -1,0 +1,62 @@
+#pragma once
+// The background music of the full-screen show: the playlist record and its
+// operations, and the two players it owns (the MPEG player for ".mp3" files,
+// the media player for every other file). The music is a chain of end
+// events: each ended track makes the playlist choose and start the next one.
+// Main thread only; nothing here raises or reports an error.
+#include "music/music_players.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct TMyMusicSet {
+    std::optional<QStringList> Tracks;  // absent until the first SetPlaylist
+    bool RandomOrder = false;
+    bool LoopPlay = false;
+    QString CurrentTrack;         // the track chosen last; empty when none
+    std::int32_t TrackIndex = -1;  // index of CurrentTrack; -1 before the first and after the end
+    std::int32_t PlayCount = -1;   // random order: draws made so far minus one
+};
+
+// The module's one playlist record (read access for the show and the tests).
+const TMyMusicSet& MusicSet();
+
+void SetPlaylist(const QStringList& list, bool randomOrder, bool loopPlay);
+// Empty name: choose the next track and start it. A name: play that file
+// once, emptying the playlist so the music ends after it.
+void PlayNextTrack(const QString& fileName = QString());
+void SelectNextTrack();
+void StopMusic();
+void ClearPlaylist();
+// Bound to both players' end events.
+void TrackEnded(QObject* sender);
+
+// The show window's calls. StartMusic when the window is shown: starts the
+// list when music is on and the list is not empty, else leaves whatever
+// plays alone. The overload without arguments reads SaverSettings (PlayMusic,
+// MusicList, RandomMusic, LoopMusic).
+void StartMusic();
+void StartMusic(bool playMusic, const QStringList& musicList, bool randomMusic, bool loopMusic);
+// When the window closes, before anything else: ClearPlaylist, then StopMusic,
+// so that a late end report of the stopped track plays nothing.
+void CloseMusic();
+
+// How the playlist makes its players; the default makes the real ones. Tests
+// install fakes. Setting a factory releases players made by the previous one.
+struct TMusicPlayerFactory {
+    std::function<std::unique_ptr<IMpegTrackPlayer>()> CreateMpegPlayer;
+    std::function<std::unique_ptr<IMediaTrackPlayer>()> CreateMediaPlayer;
+};
+void SetMusicPlayerFactory(TMusicPlayerFactory factory);
+TMusicPlayerFactory DefaultMusicPlayerFactory();
+// Destroys both players (when they exist). Runs by itself when the
+// application object goes away; a stream that plays is stopped first.
+void ReleaseMusicPlayers();
+// The extension rule: true when the file goes to the MPEG player.
+bool IsMpegTrack(const QString& fileName, bool mediaPlayerForMp3);

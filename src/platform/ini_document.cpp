@@ -1,0 +1,434 @@
+#include "platform/ini_document.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A hostile file may name millions of sections or keys; the indexes stop
+// growing at these counts (far beyond any real settings file) so memory stays
+// bounded. Later sections still end the ones before them.
+constexpr int kMaxSections = 65536;
+constexpr int kMaxKeysPerSection = 262144;
+
+const char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+bool IsValidUtf8(const char* data, qsizetype size)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(data);
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        char32_t min;
+        char32_t cp;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1, min = 0x80, cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2, min = 0x800, cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3, min = 0x10000, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (size - i <= extra)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool IsAscii(const char* data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+qsizetype LineEnd(const char* d, qsizetype n, qsizetype pos)
+{
+    while (pos < n && !IsLineBreak(d[pos]))
+        ++pos;
+    return pos;
+}
+
+qsizetype NextLineStart(const char* d, qsizetype n, qsizetype end)
+{
+    if (end >= n)
+        return n;
+    if (d[end] == '\r' && end + 1 < n && d[end + 1] == '\n')
+        return end + 2;
+    return end + 1;
+}
+
+// [begin, end) without blanks at both ends and cut at the first NUL.
+void Trim(const char* d, qsizetype& begin, qsizetype& end)
+{
+    if (const void* nul = std::memchr(d + begin, '\0', static_cast<size_t>(end - begin)))
+        end = static_cast<const char*>(nul) - d;
+    while (begin < end && IsBlank(d[begin]))
+        ++begin;
+    while (end > begin && IsBlank(d[end - 1]))
+        --end;
+}
+
+QString Fold(const QString& name) { return name.toCaseFolded(); }
+
+}  // namespace
+
+QString DecodeWindows1252(const char* data, qsizetype size)
+{
+    QString text(size, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        out[i] = (c >= 0x80 && c < 0xA0) ? QChar(kWindows1252High[c - 0x80]) : QChar(c);
+    }
+    return text;
+}
+
+std::optional<QByteArray> EncodeWindows1252(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            bytes.append(static_cast<char>(u));
+            continue;
+        }
+        int found = -1;
+        for (int k = 0; k < 32; ++k)
+            if (kWindows1252High[k] == u)
+                found = k;
+        if (found < 0)
+            return std::nullopt;
+        bytes.append(static_cast<char>(0x80 + found));
+    }
+    return bytes;
+}
+
+QString DecodeIniText(const char* data, qsizetype size)
+{
+    if (IsValidUtf8(data, size))
+        return QString::fromUtf8(data, size);
+    return DecodeWindows1252(data, size);
+}
+
+struct TIniDocument::Index {
+    struct Section {
+        qsizetype BodyStart;  // first line after the header
+        qsizetype End;        // start of the next header line, or the file's end
+    };
+    struct KeyLine {
+        qsizetype LineStart;
+        qsizetype Equals;  // position of the first "="
+        qsizetype LineEnd;
+    };
+    struct Keys {
+        QHash<QString, KeyLine> ByName;  // folded name -> first line
+        QStringList Order;
+    };
+    QHash<QString, Section> Sections;  // folded name -> first occurrence
+    QHash<QString, Keys> KeysBySection;  // built on first use
+    QByteArray LineBreak = QByteArrayLiteral("\r\n");
+    int FileIsUtf8 = -1;  // unknown until a write needs it
+
+    const Keys* KeysOf(const QByteArray& bytes, const QString& folded)
+    {
+        const auto section = Sections.constFind(folded);
+        if (section == Sections.constEnd())
+            return nullptr;
+        auto cached = KeysBySection.find(folded);
+        if (cached != KeysBySection.end())
+            return &cached.value();
+        Keys keys;
+        const char* d = bytes.constData();
+        const qsizetype n = section->End;
+        for (qsizetype pos = section->BodyStart; pos < n;) {
+            const qsizetype end = LineEnd(d, n, pos);
+            qsizetype begin = pos;
+            while (begin < end && IsBlank(d[begin]))
+                ++begin;
+            if (begin < end && d[begin] != ';') {
+                if (const void* eq = std::memchr(d + begin, '=', static_cast<size_t>(end - begin))) {
+                    const qsizetype equals = static_cast<const char*>(eq) - d;
+                    qsizetype keyBegin = begin, keyEnd = equals;
+                    Trim(d, keyBegin, keyEnd);
+                    if (keyEnd > keyBegin && keys.ByName.size() < kMaxKeysPerSection) {
+                        const QString name = DecodeIniText(d + keyBegin, keyEnd - keyBegin);
+                        const QString folded = Fold(name);
+                        if (!keys.ByName.contains(folded)) {
+                            keys.ByName.insert(folded, KeyLine{pos, equals, end});
+                            keys.Order.append(name);
+                        }
+                    }
+                }
+            }
+            pos = NextLineStart(d, bytes.size(), end);
+        }
+        return &KeysBySection.insert(folded, std::move(keys)).value();
+    }
+};
+
+TIniDocument::TIniDocument() : index_(std::make_unique<Index>()) {}
+
+TIniDocument::TIniDocument(QByteArray bytes) : bytes_(std::move(bytes))
+{
+    if (bytes_.size() >= 2 && static_cast<unsigned char>(bytes_[0]) == 0xFF
+        && static_cast<unsigned char>(bytes_[1]) == 0xFE) {
+        utf16_ = true;
+        const qsizetype units = (bytes_.size() - 2) / 2;
+        QString text(units, Qt::Uninitialized);
+        for (qsizetype i = 0; i < units; ++i) {
+            const auto lo = static_cast<unsigned char>(bytes_[2 + 2 * i]);
+            const auto hi = static_cast<unsigned char>(bytes_[3 + 2 * i]);
+            text[i] = QChar(static_cast<char16_t>(lo | (hi << 8)));
+        }
+        const QByteArray original = std::move(bytes_);
+        bytes_ = text.toUtf8();
+        writable_ = Bytes() == original;
+    }
+    Parse();
+}
+
+TIniDocument::~TIniDocument() = default;
+TIniDocument::TIniDocument(TIniDocument&&) noexcept = default;
+TIniDocument& TIniDocument::operator=(TIniDocument&&) noexcept = default;
+
+std::optional<TIniDocument> TIniDocument::Load(const QString& path, QString* error)
+{
+    auto fail = [&](const QString& why) -> std::optional<TIniDocument> {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, why);
+        return std::nullopt;
+    };
+    // O_NONBLOCK: a FIFO in place of the file must not block the program.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("not a regular file"));
+    }
+    if (info.st_size > kMaxFileSize) {
+        ::close(fd);
+        return fail(QStringLiteral("larger than %1 bytes").arg(kMaxFileSize));
+    }
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(info.st_size));
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > kMaxFileSize) {
+                ::close(fd);
+                return fail(QStringLiteral("larger than %1 bytes").arg(kMaxFileSize));
+            }
+            bytes.resize(bytes.size() + 4096);  // the file grew while being read
+        }
+        const ssize_t got = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int saved = errno;
+            ::close(fd);
+            return fail(QString::fromLocal8Bit(std::strerror(saved)));
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    ::close(fd);
+    bytes.truncate(filled);
+    return TIniDocument(std::move(bytes));
+}
+
+void TIniDocument::Parse()
+{
+    index_ = std::make_unique<Index>();
+    const char* d = bytes_.constData();
+    const qsizetype n = bytes_.size();
+    bool lineBreakSeen = false;
+    Index::Section* open = nullptr;
+    for (qsizetype pos = 0; pos < n;) {
+        const qsizetype end = LineEnd(d, n, pos);
+        if (!lineBreakSeen && end < n) {
+            lineBreakSeen = true;
+            index_->LineBreak = (d[end] == '\r' && end + 1 < n && d[end + 1] == '\n')
+                                    ? QByteArrayLiteral("\r\n")
+                                    : QByteArray(1, d[end]);
+        }
+        const qsizetype next = NextLineStart(d, n, end);
+        qsizetype begin = pos;
+        while (begin < end && IsBlank(d[begin]))
+            ++begin;
+        if (begin < end && d[begin] == '[') {
+            if (open)
+                open->End = pos;
+            open = nullptr;
+            qsizetype nameBegin = begin + 1;
+            qsizetype nameEnd = nameBegin;
+            while (nameEnd < end && d[nameEnd] != ']')
+                ++nameEnd;
+            Trim(d, nameBegin, nameEnd);
+            const QString folded = Fold(DecodeIniText(d + nameBegin, nameEnd - nameBegin));
+            if (!index_->Sections.contains(folded) && index_->Sections.size() < kMaxSections)
+                open = &index_->Sections.insert(folded, Index::Section{next, n}).value();
+        }
+        pos = next;
+    }
+    if (open)
+        open->End = n;
+}
+
+bool TIniDocument::HasSection(const QString& section) const
+{
+    return index_->Sections.contains(Fold(section));
+}
+
+std::optional<QString> TIniDocument::Value(const QString& section, const QString& key) const
+{
+    const Index::Keys* keys = index_->KeysOf(bytes_, Fold(section));
+    if (!keys)
+        return std::nullopt;
+    const auto line = keys->ByName.constFind(Fold(key));
+    if (line == keys->ByName.constEnd())
+        return std::nullopt;
+    const char* d = bytes_.constData();
+    qsizetype begin = line->Equals + 1, end = line->LineEnd;
+    Trim(d, begin, end);
+    if (end - begin >= 2 && (d[begin] == '"' || d[begin] == '\'') && d[end - 1] == d[begin]) {
+        ++begin;
+        --end;
+    }
+    return DecodeIniText(d + begin, end - begin);
+}
+
+QStringList TIniDocument::Keys(const QString& section) const
+{
+    const Index::Keys* keys = index_->KeysOf(bytes_, Fold(section));
+    return keys ? keys->Order : QStringList();
+}
+
+QByteArray TIniDocument::Bytes() const
+{
+    if (!utf16_)
+        return bytes_;
+    const QString text = QString::fromUtf8(bytes_);
+    QByteArray out;
+    out.reserve(2 + text.size() * 2);
+    out.append('\xFF').append('\xFE');
+    for (QChar ch : text) {
+        out.append(static_cast<char>(ch.unicode() & 0xFF));
+        out.append(static_cast<char>(ch.unicode() >> 8));
+    }
+    return out;
+}
+
+bool TIniDocument::Writable() const { return writable_; }
+
+bool TIniDocument::SetValue(const QString& section, const QString& key, const QString& value,
+                            QString* error)
+{
+    auto refuse = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    auto hasLineBreakOrNul = [](const QString& text) {
+        return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))
+               || text.contains(QChar(0));
+    };
+    auto isPadded = [](const QString& text) {
+        return text.isEmpty() || text.front().isSpace() || text.back().isSpace();
+    };
+    if (!writable_)
+        return refuse(QStringLiteral("the file's text cannot be written back unchanged"));
+    if (hasLineBreakOrNul(section) || section.contains(QLatin1Char(']')) || isPadded(section))
+        return refuse(QStringLiteral("section name \"%1\" cannot be stored").arg(section));
+    if (hasLineBreakOrNul(key) || key.contains(QLatin1Char('=')) || isPadded(key)
+        || key.startsWith(QLatin1Char(';')) || key.startsWith(QLatin1Char('[')))
+        return refuse(QStringLiteral("key name \"%1\" cannot be stored").arg(key));
+    if (hasLineBreakOrNul(value))
+        return refuse(QStringLiteral("the value of \"%1\" holds a line break").arg(key));
+
+    // Text goes out in the encoding it came in: a value keeps the encoding of
+    // the value it replaces; new or plain-ASCII text follows the file.
+    auto fileIsUtf8 = [&] {
+        if (index_->FileIsUtf8 < 0)
+            index_->FileIsUtf8 = utf16_ || IsValidUtf8(bytes_.constData(), bytes_.size());
+        return index_->FileIsUtf8 == 1;
+    };
+    auto encode = [&](const QString& text, int utf8Hint) -> QByteArray {
+        const bool utf8 = utf8Hint >= 0 ? utf8Hint == 1 : fileIsUtf8();
+        if (!utf8)
+            if (auto cp1252 = EncodeWindows1252(text))
+                return *cp1252;
+        return text.toUtf8();
+    };
+
+    const QString foldedSection = Fold(section);
+    const Index::Keys* keys = index_->KeysOf(bytes_, foldedSection);
+    const QByteArray& lineBreak = index_->LineBreak;
+    if (keys) {
+        const auto line = keys->ByName.constFind(Fold(key));
+        if (line != keys->ByName.constEnd()) {
+            const qsizetype begin = line->Equals + 1;
+            const qsizetype length = line->LineEnd - begin;
+            const char* old = bytes_.constData() + begin;
+            const int hint = IsAscii(old, length) ? -1 : IsValidUtf8(old, length) ? 1 : 0;
+            bytes_.replace(begin, length, encode(value, hint));
+        } else {
+            const Index::Section& body = index_->Sections[foldedSection];
+            const char* d = bytes_.constData();
+            qsizetype insertAt = body.BodyStart;
+            for (qsizetype pos = body.BodyStart; pos < body.End;) {
+                const qsizetype end = LineEnd(d, body.End, pos);
+                const qsizetype next = NextLineStart(d, bytes_.size(), end);
+                qsizetype b = pos, e = end;
+                Trim(d, b, e);
+                if (e > b)
+                    insertAt = next;
+                pos = next;
+            }
+            QByteArray text;
+            if (insertAt > 0 && !IsLineBreak(bytes_[insertAt - 1]))
+                text += lineBreak;
+            text += encode(key, -1) + '=' + encode(value, -1) + lineBreak;
+            bytes_.insert(insertAt, text);
+        }
+    } else {
+        QByteArray text;
+        if (!bytes_.isEmpty() && !IsLineBreak(bytes_.back()))
+            text += lineBreak;
+        text += '[' + encode(section, -1) + ']' + lineBreak + encode(key, -1) + '=' + encode(value, -1)
+                + lineBreak;
+        bytes_.append(text);
+    }
+    Parse();
+    return true;
+}

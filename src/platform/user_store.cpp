@@ -1,0 +1,97 @@
+#include "platform/user_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/debug_log.h"
+#include "platform/ini_document.h"
+
+namespace {
+
+QString NormalizedKeyPath(QString path)
+{
+    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    while (path.startsWith(QLatin1Char('\\')))
+        path.remove(0, 1);
+    while (path.endsWith(QLatin1Char('\\')))
+        path.chop(1);
+    return path;
+}
+
+std::optional<TIniDocument> LoadStore()
+{
+    const QString path = UserStorePath();
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    QString error;
+    auto document = TIniDocument::Load(path, &error);
+    if (!document)
+        DebugLog("store", QStringLiteral("cannot read %1").arg(error));
+    return document;
+}
+
+// The store's sections are key paths written by people: "\Software\X",
+// "Software\X\" and "software\x" all name one key.
+std::optional<QString> FindSection(const TIniDocument& store, const QString& keyPath)
+{
+    const QString wanted = NormalizedKeyPath(keyPath);
+    for (const QString& candidate :
+         {wanted, QLatin1Char('\\') + wanted, wanted + QLatin1Char('\\'),
+          QLatin1Char('\\') + wanted + QLatin1Char('\\')}) {
+        if (store.HasSection(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString UserStorePath()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/imagesaver/registry.ini");
+}
+
+bool UserStoreKeyExists(const QString& keyPath)
+{
+    const auto store = LoadStore();
+    return store && FindSection(*store, keyPath).has_value();
+}
+
+std::optional<QString> UserStoreValue(const QString& keyPath, const QString& valueName)
+{
+    const auto store = LoadStore();
+    if (!store)
+        return std::nullopt;
+    const auto section = FindSection(*store, keyPath);
+    if (!section)
+        return std::nullopt;
+    return store->Value(*section, valueName);
+}
+
+QString UserStoreDriveRoot(QChar letter)
+{
+    if (!letter.isLetter() || letter.unicode() > 0x7F)
+        return {};
+    const QString upper = QString(letter.toUpper());
+    QString root;
+    if (const auto store = LoadStore()) {
+        if (auto value = store->Value(QStringLiteral("Drives"), upper))
+            root = *value;
+        else if (auto withColon = store->Value(QStringLiteral("Drives"), upper + QLatin1Char(':')))
+            root = *withColon;
+    }
+    if (root.isEmpty() && upper == QLatin1String("C")) {
+        QString prefix = qEnvironmentVariable("WINEPREFIX");
+        if (prefix.isEmpty())
+            prefix = QDir::homePath() + QStringLiteral("/.wine");
+        const QString driveC = prefix + QStringLiteral("/drive_c");
+        if (QFileInfo(driveC).isDir())
+            root = driveC;
+    }
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    return root;
+}

@@ -1,0 +1,261 @@
+#include "settings/settings_file.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/debug_log.h"
+
+std::unique_ptr<TSettingsFile> SettingsFile;
+
+namespace {
+
+// What identifies one state of a file: a rewrite by rename changes the inode,
+// one in place the size or the times.
+struct TFileStamp {
+    bool Exists = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified {};
+    timespec Changed {};
+
+    static TFileStamp Of(const QString& path)
+    {
+        TFileStamp stamp;
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+            stamp.Exists = true;
+            stamp.Device = info.st_dev;
+            stamp.Inode = info.st_ino;
+            stamp.Size = info.st_size;
+            stamp.Modified = info.st_mtim;
+            stamp.Changed = info.st_ctim;
+        }
+        return stamp;
+    }
+    bool operator==(const TFileStamp& other) const
+    {
+        return Exists == other.Exists && Device == other.Device && Inode == other.Inode
+               && Size == other.Size && Modified.tv_sec == other.Modified.tv_sec
+               && Modified.tv_nsec == other.Modified.tv_nsec && Changed.tv_sec == other.Changed.tv_sec
+               && Changed.tv_nsec == other.Changed.tv_nsec;
+    }
+};
+
+bool IsBlankChar(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseStrictInt32(const QString& input)
+{
+    qsizetype i = 0;
+    const qsizetype n = input.size();
+    while (i < n && IsBlankChar(input[i]))
+        ++i;
+    if (n - i > 2 && input[i] == QLatin1Char('0') && (input[i + 1] == QLatin1Char('x') || input[i + 1] == QLatin1Char('X')))
+        ++i;  // "0x" reads as "$": skip the 0, the x below is the hexadecimal mark
+    if (i >= n)
+        return std::nullopt;
+    if (input[i] == QLatin1Char('$') || input[i] == QLatin1Char('x') || input[i] == QLatin1Char('X')) {
+        ++i;
+        if (i >= n)
+            return std::nullopt;
+        std::uint64_t value = 0;
+        for (; i < n; ++i) {
+            const int digit = HexDigit(input[i]);
+            if (digit < 0)
+                return std::nullopt;
+            value = value * 16 + static_cast<std::uint64_t>(digit);
+            if (value > 0xFFFFFFFFull)
+                return std::nullopt;
+        }
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    }
+    bool negative = false;
+    if (input[i] == QLatin1Char('+') || input[i] == QLatin1Char('-')) {
+        negative = input[i] == QLatin1Char('-');
+        ++i;
+    }
+    if (i >= n)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < n; ++i) {
+        const char16_t u = input[i].unicode();
+        if (u < '0' || u > '9')
+            return std::nullopt;
+        value = value * 10 + (u - '0');
+        if (value > 2147483648LL)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value > 2147483647LL || value < -2147483648LL)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+struct TSettingsFile::Cache {
+    TFileStamp Stamp;
+    TIniDocument Document;
+    bool Valid = false;
+};
+
+TSettingsFile::TSettingsFile(QString path) : path_(std::move(path)), cache_(std::make_unique<Cache>()) {}
+
+TSettingsFile::~TSettingsFile() = default;
+
+const TIniDocument* TSettingsFile::Current() const
+{
+    if (updating_ && pending_)
+        return &*pending_;
+    const TFileStamp stamp = TFileStamp::Of(path_);
+    if (cache_->Valid && cache_->Stamp == stamp)
+        return &cache_->Document;
+    cache_->Valid = true;
+    cache_->Stamp = stamp;
+    QString error;
+    std::optional<TIniDocument> loaded;
+    if (stamp.Exists)
+        loaded = TIniDocument::Load(path_, &error);
+    if (!loaded && stamp.Exists)
+        DebugLog("settings", QStringLiteral("cannot read %1").arg(error));
+    cache_->Document = loaded ? std::move(*loaded) : TIniDocument();
+    return &cache_->Document;
+}
+
+QString TSettingsFile::ReadText(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    return Current()->Value(section, key).value_or(defaultValue);
+}
+
+std::int32_t TSettingsFile::ReadNumber(const QString& section, const QString& key, std::int32_t defaultValue) const
+{
+    const QString text = ReadText(section, key, QString());
+    return ParseStrictInt32(text).value_or(defaultValue);
+}
+
+bool TSettingsFile::ReadFlag(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadNumber(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TSettingsFile::ListKeys(const QString& section, QStringList& list) const
+{
+    list = Current()->Keys(section);
+}
+
+bool TSettingsFile::HasKey(const QString& section, const QString& key) const
+{
+    QStringList keys;
+    ListKeys(section, keys);
+    for (const QString& name : std::as_const(keys))
+        if (name.compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool TSettingsFile::Store(const TIniDocument& document, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        const QString message = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, why);
+        DebugLog("settings", message);
+        if (error)
+            *error = message;
+        return false;
+    };
+    const QByteArray native = QFile::encodeName(path_);
+    // Replacing by rename would get past a write-protected file; respect it.
+    if (::access(native.constData(), F_OK) == 0 && ::access(native.constData(), W_OK) != 0)
+        return fail(QStringLiteral("the file is write-protected"));
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    const QByteArray bytes = document.Bytes();
+    if (file.write(bytes) != bytes.size())
+        return fail(file.errorString());
+    if (!file.commit())
+        return fail(file.errorString());
+    cache_->Valid = false;
+    return true;
+}
+
+bool TSettingsFile::Apply(const QString& section, const QString& key, const QString& value, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        const QString message = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, why);
+        DebugLog("settings", message);
+        if (error)
+            *error = message;
+        return false;
+    };
+    std::optional<TIniDocument> document;
+    if (updating_ && pending_) {
+        document = std::move(pending_);
+        pending_.reset();
+    } else if (::access(QFile::encodeName(path_).constData(), F_OK) == 0) {
+        // The new file carries every byte of the old one, so it must be read
+        // whole; a file that cannot be read is not replaced.
+        QString why;
+        document = TIniDocument::Load(path_, &why);
+        if (!document)
+            return fail(why);
+    } else {
+        document.emplace();
+    }
+    QString why;
+    const bool changed = document->SetValue(section, key, value, &why);
+    if (updating_) {
+        pending_ = std::move(document);
+        return changed ? true : fail(why);
+    }
+    if (!changed)
+        return fail(why);
+    return Store(*document, error);
+}
+
+bool TSettingsFile::WriteText(const QString& section, const QString& key, const QString& value, QString* error)
+{
+    return Apply(section, key, value, error);
+}
+
+bool TSettingsFile::WriteNumber(const QString& section, const QString& key, std::int32_t value, QString* error)
+{
+    return WriteText(section, key, QString::number(value), error);
+}
+
+bool TSettingsFile::WriteFlag(const QString& section, const QString& key, bool value, QString* error)
+{
+    return WriteText(section, key, value ? QStringLiteral("1") : QStringLiteral("0"), error);
+}
+
+void TSettingsFile::BeginUpdate()
+{
+    updating_ = true;
+    pending_.reset();
+}
+
+bool TSettingsFile::EndUpdate(QString* error)
+{
+    updating_ = false;
+    if (!pending_)
+        return true;
+    const TIniDocument document = std::move(*pending_);
+    pending_.reset();
+    return Store(document, error);
+}

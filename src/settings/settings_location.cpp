@@ -1,0 +1,245 @@
+#include "settings/settings_location.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "platform/debug_log.h"
+#include "platform/executable_path.h"
+#include "platform/path_mapping.h"
+#include "platform/user_store.h"
+#include "settings/saver_settings.h"
+#include "settings/settings_file.h"
+
+QString ProgramFolder;
+QString SaverBaseName;
+QString SettingsPath;
+QString InstallFolder;
+QString TempPicturePath;
+QStringList ScratchList;
+
+namespace {
+
+bool IsSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
+
+// The file-name part: what follows the last "\", "/" or ":".
+QString FileNamePart(const QString& path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i)
+        if (IsSeparator(path[i]) || path[i] == QLatin1Char(':'))
+            return path.mid(i + 1);
+    return path;
+}
+
+QString WithSlash(QString folder)
+{
+    if (!folder.isEmpty() && !IsSeparator(folder.back()))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+// A file in `folder` named `name`, or one whose name equals it without regard
+// to case; empty when neither exists.
+QString FindFileIn(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    const QString exact = folder + name;
+    if (IsExistingFile(exact))
+        return exact;
+    const QString mapped = MapListedPath(exact);
+    return IsExistingFile(mapped) ? mapped : QString();
+}
+
+// InstallFolder from the per-user store, in the text of the store (before
+// mapping); empty when no key exists.
+QString InstallFolderFromStore()
+{
+    const QString ownKey = QStringLiteral("Software\\Orbitec\\") + SaverBaseName;
+    const QString editionKey = ProEdition ? QStringLiteral("Software\\Orbitec\\PrismPro")
+                                          : QStringLiteral("Software\\Orbitec\\PrismSaver");
+    for (const QString& key : {ownKey, editionKey}) {
+        if (UserStoreKeyExists(key))
+            return UserStoreValue(key, QStringLiteral("@")).value_or(QString()) + QLatin1Char('\\');
+    }
+    return {};
+}
+
+}  // namespace
+
+bool MatchesMask(const QString& name, const QString& mask)
+{
+    // Iterative wildcard match with one back-tracking point: linear in
+    // practice, never exponential.
+    const QString text = name.toCaseFolded();
+    const QString pattern = mask.toCaseFolded();
+    qsizetype t = 0, p = 0, starP = -1, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == QLatin1Char('?') || pattern[p] == text[t])) {
+            ++t;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starP = p++;
+            starT = t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+void ListFolderFiles(const QString& folderIn, const QString& mask, QStringList& list, bool keepExtension)
+{
+    list.clear();
+    const QString folder = WithSlash(folderIn);
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        const QString mapped = MapListedPath(folder);
+        if (!mapped.isEmpty() && mapped != folder)
+            dir = ::opendir(QFile::encodeName(mapped).constData());
+        if (!dir)
+            return;
+    }
+    const int dirFd = ::dirfd(dir);
+    QStringList names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+            continue;
+        const QString name = QFile::decodeName(raw);
+        if (!MatchesMask(name, mask))
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            isFolder = ::fstatat(dirFd, raw, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (!isFolder)
+            names.append(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    if (!keepExtension) {
+        for (QString& name : names) {
+            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+            if (dot >= 0)
+                name.truncate(dot);
+        }
+    }
+    list = std::move(names);
+}
+
+int PosNoCase(const QString& part, const QString& text)
+{
+    return static_cast<int>(text.toLower().indexOf(part.toLower())) + 1;
+}
+
+QString FileNameNoExt(const QString& path)
+{
+    const QString name = FileNamePart(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return name;
+    const QString extension = name.mid(dot);
+    return name.left(name.indexOf(extension));
+}
+
+void LocateSettingsFile()
+{
+    for (QStringList* list : {&SaverSettings.PictureList, &SaverSettings.MusicList, &SaverSettings.FlashList,
+                              &SaverSettings.VideoList, &SaverSettings.WebList, &ScratchList})
+        list->clear();
+
+    const QString executable = ExecutablePath();
+    ProgramFolder = executable.left(executable.lastIndexOf(QLatin1Char('/')) + 1);
+    SaverBaseName = FileNameNoExt(executable);
+
+    // A name shortened to 8.3 (SUNSET~1) finds its long settings file by the
+    // part before the "~". A file of the exact name wins: on Linux "~" is an
+    // ordinary character of long names too.
+    if (SaverBaseName.contains(QLatin1Char('~'))
+        && !IsExistingFile(ProgramFolder + SaverBaseName + QStringLiteral(".002"))) {
+        QStringList names;
+        ListFolderFiles(ProgramFolder, SaverBaseName.left(SaverBaseName.indexOf(QLatin1Char('~'))) + QStringLiteral("*.002"),
+                        names, false);
+        if (!names.isEmpty())
+            SaverBaseName = names.front();
+    }
+
+    SettingsPath = ProgramFolder + SaverBaseName + QStringLiteral(".002");
+    if (!IsExistingFile(SettingsPath)) {
+        // As on Windows, the settings file's name is matched without regard to case.
+        const QString found = FindFileIn(ProgramFolder, SaverBaseName + QStringLiteral(".002"));
+        if (!found.isEmpty())
+            SettingsPath = found;
+    }
+
+    const QString stored = InstallFolderFromStore();
+    if (stored.size() >= 3) {
+        const QString mapped = MapListedPath(stored);
+        InstallFolder = WithSlash(mapped.isEmpty() ? QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/')) : mapped);
+    }
+    if (InstallFolder.size() < 3) {
+        InstallFolder = IsExistingFolder(QString::fromLatin1(kFirstDefaultInstallFolder))
+                            ? QString::fromLatin1(kFirstDefaultInstallFolder)
+                            : QString::fromLatin1(kSecondDefaultInstallFolder);
+    }
+
+    TempPicturePath = ProgramFolder + QStringLiteral("tempimagefile");
+    SaverSettings.TempPicturePath = TempPicturePath;
+
+    if (!SettingsFile)
+        SettingsFile = std::make_unique<TSettingsFile>(SettingsPath);
+    DebugLog("settings", QStringLiteral("settings file %1, support folder %2").arg(SettingsFile->FileName(), InstallFolder));
+}
+
+void ResetSettingsLocation()
+{
+    SettingsFile.reset();
+    ProgramFolder.clear();
+    SaverBaseName.clear();
+    SettingsPath.clear();
+    InstallFolder.clear();
+    TempPicturePath.clear();
+    ScratchList.clear();
+}
+
+bool ResolveListedPath(QString& path)
+{
+    path.replace(QStringLiteral("**"), QStringLiteral("="));
+    if (path.isEmpty())
+        return false;
+    if (path.contains(QStringLiteral("://")))
+        return true;
+    if (IsSeparator(path.back())) {
+        // A folder, accepted unchecked; given in Linux form when its drive maps.
+        const QString mapped = MapListedPath(path);
+        if (!mapped.isEmpty())
+            path = mapped;
+        return true;
+    }
+    const QString mapped = MapListedPath(path);
+    if (IsExistingFile(mapped)) {
+        path = mapped;
+        return true;
+    }
+    const QString name = FileNamePart(path);
+    for (const QString& folder : {ProgramFolder, InstallFolder.isEmpty() ? QString() : InstallFolder + QStringLiteral("sample/")}) {
+        const QString found = FindFileIn(folder, name);
+        if (!found.isEmpty()) {
+            path = found;
+            return true;
+        }
+    }
+    return false;
+}

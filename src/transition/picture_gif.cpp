@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -35,51 +36,22 @@ QString GifError(int code)
 
 }  // namespace
 
-QImage DecodeGifFile(const QString& path, const QColor& color)
-{
-    int error = 0;
-    GifHandle gif(DGifOpenFileName(QFile::encodeName(path).constData(), &error));
-    if (!gif)
-        Fail(path, GifError(error));
+namespace {
 
-    const int screenW = gif->SWidth, screenH = gif->SHeight;
-    if (screenW <= 0 || screenH <= 0)
-        Fail(path, QStringLiteral("empty logical screen %1 x %2").arg(screenW).arg(screenH));
-    if (qint64(screenW) * screenH > kPicturePixelLimit)
-        Fail(path, QStringLiteral("%1 x %2 pixels exceed the limit").arg(screenW).arg(screenH));
+// Work allowed for one picture: images of a combined first frame stop being
+// drawn beyond these, so a file of endless tiny images cannot stall the show.
+constexpr int kMaxCombinedImages = 4096;
+constexpr qint64 kMaxDecodedPixels = 2 * kPicturePixelLimit;
 
+struct FrameControl {
     int transparent = NO_TRANSPARENT_COLOR;
-    for (;;) {
-        GifRecordType record = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
-            Fail(path, GifError(gif->Error));
-        if (record == TERMINATE_RECORD_TYPE)
-            Fail(path, QStringLiteral("no image"));
-        if (record == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
-                Fail(path, GifError(gif->Error));
-            // The last graphic control block before the image rules it.
-            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
-                GraphicsControlBlock gcb;
-                if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK)
-                    transparent = gcb.TransparentColor;
-            }
-            while (block) {
-                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
-                    Fail(path, GifError(gif->Error));
-            }
-            continue;
-        }
-        if (record != IMAGE_DESC_RECORD_TYPE)
-            continue;  // unknown record types carry nothing to read here
+    int delay = 0;
+};
 
-        if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
-            Fail(path, GifError(gif->Error));
-        break;
-    }
-
+// Draws the image whose descriptor was just read onto the canvas. Throws on
+// a decoding error.
+void DrawImage(GifFileType* gif, QImage& canvas, int transparent, const QString& path)
+{
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map || !map->Colors || map->ColorCount <= 0)
@@ -88,20 +60,17 @@ QImage DecodeGifFile(const QString& path, const QColor& color)
     const int left = desc.Left, top = desc.Top, width = desc.Width, height = desc.Height;
     if (width < 0 || height < 0 || qint64(width) * height > kPicturePixelLimit)
         Fail(path, QStringLiteral("image of %1 x %2 pixels refused").arg(width).arg(height));
-
-    QImage canvas = NewCanvas(QSize(screenW, screenH), color);
-    if (canvas.isNull())
-        Fail(path, QStringLiteral("out of memory for %1 x %2").arg(screenW).arg(screenH));
     if (width == 0 || height == 0)
-        return canvas;
+        return;
 
     // Interlaced images arrive as four passes over every 8th, 8th, 4th and
     // 2nd row; the row each line belongs to follows from the pass.
     static const int kPassStart[4] = {0, 4, 2, 1};
     static const int kPassStep[4] = {8, 8, 4, 2};
     std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+    const int screenW = canvas.width(), screenH = canvas.height();
     const int visibleX0 = std::max(0, left), visibleX1 = std::min(screenW, left + width);
-    int pass = 0, row = desc.Interlace ? kPassStart[0] : 0;
+    int pass = 0, row = 0;
     for (int n = 0; n < height; ++n) {
         if (desc.Interlace) {
             while (row >= height && pass < 3) {
@@ -109,7 +78,7 @@ QImage DecodeGifFile(const QString& path, const QColor& color)
                 row = kPassStart[pass];
             }
         }
-        if (DGifGetLine(gif.get(), line.data(), width) == GIF_ERROR)
+        if (DGifGetLine(gif, line.data(), width) == GIF_ERROR)
             Fail(path, GifError(gif->Error));
         const int y = top + row;
         if (y >= 0 && y < screenH) {
@@ -126,5 +95,116 @@ QImage DecodeGifFile(const QString& path, const QColor& color)
         }
         row += desc.Interlace ? kPassStep[pass] : 1;
     }
+}
+
+bool IsLoopExtension(const GifByteType* block)
+{
+    return block && block[0] == 11 &&
+           (std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(block + 1, "ANIMEXTS1.0", 11) == 0);
+}
+
+}  // namespace
+
+// Images shown without a delay between them build one frame together (the
+// way files with more than 256 colours are made), so images are drawn until
+// one asks for a delay. A looping animation in which no image asks for one is
+// a plain sequence of frames: its first frame is its first image.
+QImage DecodeGifFile(const QString& path, const QColor& color)
+{
+    int error = 0;
+    GifHandle gif(DGifOpenFileName(QFile::encodeName(path).constData(), &error));
+    if (!gif)
+        Fail(path, GifError(error));
+
+    const int screenW = gif->SWidth, screenH = gif->SHeight;
+    if (screenW <= 0 || screenH <= 0)
+        Fail(path, QStringLiteral("empty logical screen %1 x %2").arg(screenW).arg(screenH));
+    if (qint64(screenW) * screenH > kPicturePixelLimit)
+        Fail(path, QStringLiteral("%1 x %2 pixels exceed the limit").arg(screenW).arg(screenH));
+
+    QImage canvas, firstImage;
+    bool delayed = false;
+    FrameControl control;
+    bool looping = false;
+    int images = 0;
+    qint64 decoded = 0;
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) {
+            if (images > 0)
+                break;  // the first frame is complete; later damage does not matter
+            Fail(path, GifError(gif->Error));
+        }
+        if (record == TERMINATE_RECORD_TYPE)
+            break;
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) {
+                if (images > 0)
+                    break;
+                Fail(path, GifError(gif->Error));
+            }
+            // The last graphic control block before an image rules it.
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+                GraphicsControlBlock gcb;
+                if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) {
+                    control.transparent = gcb.TransparentColor;
+                    control.delay = gcb.DelayTime;
+                }
+            }
+            if (code == APPLICATION_EXT_FUNC_CODE && IsLoopExtension(block))
+                looping = true;
+            bool damaged = false;
+            while (block && !damaged) {
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) {
+                    if (images == 0)
+                        Fail(path, GifError(gif->Error));
+                    damaged = true;
+                }
+            }
+            if (damaged)
+                break;
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE)
+            continue;  // unknown record types carry nothing to read here
+
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
+            if (images > 0)
+                break;
+            Fail(path, GifError(gif->Error));
+        }
+        if (canvas.isNull()) {
+            canvas = NewCanvas(QSize(screenW, screenH), color);
+            if (canvas.isNull())
+                Fail(path, QStringLiteral("out of memory for %1 x %2").arg(screenW).arg(screenH));
+        }
+        decoded += qint64(std::max(0, gif->Image.Width)) * std::max(0, gif->Image.Height);
+        if (images > 0 && (images >= kMaxCombinedImages || decoded > kMaxDecodedPixels))
+            break;
+        if (images == 0) {
+            DrawImage(gif.get(), canvas, control.transparent, path);
+        } else {
+            // A damaged later image keeps the rows it delivered, as viewers do.
+            try {
+                DrawImage(gif.get(), canvas, control.transparent, path);
+            } catch (const PictureReadError&) {
+                break;
+            }
+        }
+        ++images;
+        if (control.delay > 0) {
+            delayed = true;
+            break;
+        }
+        if (images == 1)
+            firstImage = canvas.copy();
+        control = FrameControl();
+    }
+    if (images == 0)
+        Fail(path, QStringLiteral("no image"));
+    if (!delayed && images > 1 && looping && !firstImage.isNull())
+        return firstImage;
     return canvas;
 }

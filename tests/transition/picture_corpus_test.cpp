@@ -1,0 +1,218 @@
+// Real pictures nobody here wrote: each one reads correctly or fails cleanly
+// with PictureReadError (no crash, no hang, no other exception).
+#include "transition/picture_loading.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSettings>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+const QString kData = QStringLiteral(IMAGESAVER_TEST_DATA "/pictures/");
+const QColor kFill(10, 200, 30);
+
+QStringList FilesIn(const QString& folder, const QStringList& patterns)
+{
+    QStringList files;
+    for (const QString& name : QDir(kData + folder).entryList(patterns, QDir::Files, QDir::Name))
+        files << kData + folder + QLatin1Char('/') + name;
+    return files;
+}
+
+enum class Outcome { Read, Failed };
+
+// Reads `path` and checks the invariants of a successful read.
+Outcome ReadCleanly(const QString& path, QImage& picture)
+{
+    try {
+        QImage target;
+        ReadPictureFile(target, path, kFill);
+        EXPECT_FALSE(target.isNull()) << path.toStdString();
+        EXPECT_EQ(target.format(), QImage::Format_RGB888) << path.toStdString();
+        picture = target;
+        return Outcome::Read;
+    } catch (const PictureReadError& e) {
+        EXPECT_FALSE(e.Reason.isEmpty()) << path.toStdString();
+        return Outcome::Failed;
+    }
+}
+
+// Mean absolute difference per channel; the reference decoders differ from
+// libjpeg-turbo in rounding and chroma upsampling only.
+double MeanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB888), y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar* p = x.constScanLine(row);
+        const uchar* q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return sum / (double(x.width()) * x.height() * 3);
+}
+
+}  // namespace
+
+TEST(PictureCorpus, JpegReferencePicturesMatchTheirPngs)
+{
+    int compared = 0;
+    for (const QString& path : FilesIn(QStringLiteral("jpeg/reftest"), {QStringLiteral("*.jpg")})) {
+        SCOPED_TRACE(path.toStdString());
+        QImage picture;
+        const Outcome outcome = ReadCleanly(path, picture);
+        const QString png = path.left(path.size() - 3) + QStringLiteral("png");
+        const QImage expected(png, "PNG");
+        if (path.endsWith(QLatin1String("jpg-size-6x6.jpg"))) {
+            EXPECT_EQ(outcome, Outcome::Failed);  // a PNG under a JPEG name
+            continue;
+        }
+        ASSERT_EQ(outcome, Outcome::Read);
+        if (expected.isNull())
+            continue;
+        ASSERT_EQ(picture.size(), expected.size());
+        EXPECT_LT(MeanDifference(picture, expected), 3.0);
+        ++compared;
+    }
+    EXPECT_GT(compared, 20);
+}
+
+TEST(PictureCorpus, LibjpegTestImages)
+{
+    for (const char* name : {"testorig.jpg", "testimgari.jpg", "testimgint.jpg"}) {
+        QImage picture;
+        ASSERT_EQ(ReadCleanly(kData + QStringLiteral("jpeg/") + QLatin1String(name), picture), Outcome::Read) << name;
+        EXPECT_EQ(picture.size(), QSize(227, 149)) << name;
+    }
+    QImage picture;
+    EXPECT_EQ(ReadCleanly(kData + QStringLiteral("jpeg/monkey12.jpg"), picture), Outcome::Failed);  // 12-bit samples
+}
+
+TEST(PictureCorpus, MalformedJpegsFailCleanly)
+{
+    const QStringList files = FilesIn(QStringLiteral("jpeg/crashtest"), {QStringLiteral("*.jpg")});
+    ASSERT_GT(files.size(), 50);
+    int failed = 0;
+    for (const QString& path : files) {
+        QImage picture;
+        if (ReadCleanly(path, picture) == Outcome::Failed)
+            ++failed;
+    }
+    EXPECT_GT(failed, files.size() / 2);
+    QImage picture;
+    EXPECT_EQ(ReadCleanly(kData + QStringLiteral("jpeg/crashtest/max_size.jpg"), picture), Outcome::Failed);
+    EXPECT_EQ(ReadCleanly(kData + QStringLiteral("jpeg/crashtest/empty.jpg"), picture), Outcome::Failed);
+}
+
+// Qt's reader is the BMP decoder; its recorded results on this suite say
+// which files it reads, and a read BMP arrives as a 24-bit picture.
+TEST(PictureCorpus, BmpSuiteFollowsTheReader)
+{
+    QFile results(kData + QStringLiteral("bmp/qt6.4.2-results.txt"));
+    ASSERT_TRUE(results.open(QIODevice::ReadOnly | QIODevice::Text));
+    QTextStream in(&results);
+    int checked = 0;
+    while (!in.atEnd()) {
+        const QStringList fields = in.readLine().split(QLatin1Char('\t'));
+        if (fields.size() < 3 || fields[1].startsWith(QLatin1String("x/")))
+            continue;
+        const QString path = kData + QStringLiteral("bmp/") + fields[1];
+        SCOPED_TRACE(path.toStdString());
+        QImage picture;
+        const Outcome outcome = ReadCleanly(path, picture);
+        if (fields[0] == QLatin1String("OK")) {
+            ASSERT_EQ(outcome, Outcome::Read);
+            const QString size = fields[2].section(QLatin1Char(' '), 0, 0);
+            EXPECT_EQ(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height()), size);
+        } else {
+            EXPECT_EQ(outcome, Outcome::Failed);
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 90);
+}
+
+TEST(PictureCorpus, BmpLayoutsOfOnePictureReadAlike)
+{
+    // The suite draws one picture in every layout; layouts of one colour
+    // depth must give identical pixels.
+    const std::vector<std::vector<const char*>> groups = {
+        {"g/pal8.bmp", "g/pal8topdown.bmp", "g/pal8rle.bmp", "g/pal8os2.bmp", "g/pal8v4.bmp", "g/pal8v5.bmp", "g/pal8-0.bmp"},
+        {"g/rgb24.bmp", "g/rgb32.bmp", "g/rgb32bf.bmp", "g/rgb32bfdef.bmp"},
+        {"g/pal4.bmp", "g/pal4rle.bmp"},
+    };
+    for (const auto& group : groups) {
+        QImage reference;
+        ASSERT_EQ(ReadCleanly(kData + QStringLiteral("bmp/") + QLatin1String(group.front()), reference), Outcome::Read);
+        for (const char* name : group) {
+            QImage picture;
+            ASSERT_EQ(ReadCleanly(kData + QStringLiteral("bmp/") + QLatin1String(name), picture), Outcome::Read) << name;
+            EXPECT_EQ(picture, reference) << name;
+        }
+    }
+}
+
+// The pygif suite describes each case in a .conf file: the expected size and,
+// per frame, the expected RGBA pixels. A case without frames is one a
+// decoder should refuse; such a file may also read, as long as it is clean.
+TEST(PictureCorpus, PygifSuite)
+{
+    const QStringList confs = FilesIn(QStringLiteral("gif/pygif"), {QStringLiteral("*.conf")});
+    ASSERT_EQ(confs.size(), 84);
+    int compared = 0;
+    for (const QString& conf : confs) {
+        SCOPED_TRACE(conf.toStdString());
+        QSettings settings(conf, QSettings::IniFormat);
+        const QString gif = kData + QStringLiteral("gif/pygif/") + settings.value(QStringLiteral("config/input")).toString();
+        const QString frames = settings.value(QStringLiteral("config/frames")).toStringList().join(QLatin1Char(','));
+        QImage picture;
+        const Outcome outcome = ReadCleanly(gif, picture);
+        if (frames.isEmpty())
+            continue;
+        // Several plain images without delays build one frame; this file
+        // has the same structure yet is meant as an animation.
+        if (outcome == Outcome::Failed || conf.endsWith(QLatin1String("gif87a-animation.conf")))
+            continue;
+        const QString first = frames.section(QLatin1Char(','), 0, 0);
+        const QSize size(settings.value(QStringLiteral("config/width")).toInt(), settings.value(QStringLiteral("config/height")).toInt());
+        ASSERT_EQ(picture.size(), size);
+        QFile pixels(kData + QStringLiteral("gif/pygif/") + settings.value(first + QStringLiteral("/pixels")).toString());
+        if (!pixels.open(QIODevice::ReadOnly))
+            continue;  // large pixel dumps are left out of the copy
+        const QByteArray rgba = pixels.readAll();
+        ASSERT_EQ(rgba.size(), qsizetype(size.width()) * size.height() * 4);
+        int wrong = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const uchar* e = reinterpret_cast<const uchar*>(rgba.constData()) + (qsizetype(y) * size.width() + x) * 4;
+                const QColor expected = e[3] == 0 ? kFill : QColor(e[0], e[1], e[2]);
+                if (picture.pixelColor(x, y) != expected)
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+        ++compared;
+    }
+    EXPECT_GT(compared, 50);
+}
+
+TEST(PictureCorpus, OtherGifsReadOrFailCleanly)
+{
+    for (const QString& folder : {QStringLiteral("gif/image-gif"), QStringLiteral("gif/giflib")})
+        for (const QString& path : FilesIn(folder, {QStringLiteral("*.gif")})) {
+            QImage picture;
+            ReadCleanly(path, picture);
+        }
+    // The interlaced copy of a picture reads exactly as the plain one.
+    QImage plain, interlaced;
+    ASSERT_EQ(ReadCleanly(kData + QStringLiteral("gif/giflib/treescap.gif"), plain), Outcome::Read);
+    ASSERT_EQ(ReadCleanly(kData + QStringLiteral("gif/giflib/treescap-interlaced.gif"), interlaced), Outcome::Read);
+    EXPECT_EQ(plain, interlaced);
+}

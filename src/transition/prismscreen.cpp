@@ -1,0 +1,589 @@
+#include "transition/prismscreen.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <new>
+
+#include "platform/debug_log.h"
+#include "transition/animate_thread.h"
+#include "transition/frame_renderer.h"
+#include "transition/mul_div.h"
+#include "transition/stretch_copy.h"
+#include "transition/transition_steps.h"
+
+TCustomPrismscreen::TCustomPrismscreen(QWidget* owner) : QWidget(owner)
+{
+    // The control paints every pixel itself from PaintBuffer.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    resize(100, 100);
+}
+
+TCustomPrismscreen::~TCustomPrismscreen()
+{
+    destroying_ = true;
+    // A worker may be blocked on a step request to this control: keep
+    // answering those requests (they do nothing now) until every worker has
+    // ended, then release them.
+    for (TAnimateThread* w : liveWorkers_)
+        w->RequestEnd();
+    while (!liveWorkers_.empty()) {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (liveWorkers_.empty())
+            break;
+        TAnimateThread* w = liveWorkers_.front();
+        if (w->wait(QDeadlineTimer(2))) {
+            liveWorkers_.erase(liveWorkers_.begin());
+            delete w;
+        }
+    }
+    worker_ = nullptr;
+}
+
+// --- Properties ------------------------------------------------------------
+
+void TCustomPrismscreen::SetPicture(const QImage& picture)
+{
+    picture_ = picture;
+    PictureChanged();
+}
+
+void TCustomPrismscreen::SetBgPicture(const QImage& picture)
+{
+    bgPicture_ = picture;
+    BackgroundChanged();
+}
+
+void TCustomPrismscreen::SetBgMode(TBackgroundMode mode)
+{
+    if (mode == bgMode_)
+        return;
+    bgMode_ = mode;
+    if (!bgPicture_.isNull() && !painting_)
+        RequestRepaint(rect());
+}
+
+void TCustomPrismscreen::SetAutoSize(bool value)
+{
+    if (value == autoSize_)
+        return;
+    autoSize_ = value;
+    if (value)
+        AutoSizeToPicture();
+}
+
+void TCustomPrismscreen::SetCenter(bool value)
+{
+    if (value == center_)
+        return;
+    center_ = value;
+    if (!picture_.isNull())
+        UpdateDisplayRect();
+    if (!screenBuffer_.isNull() && !painting_)
+        RequestRepaint(rect());
+}
+
+void TCustomPrismscreen::SetStretch(bool value)
+{
+    if (value == stretch_)
+        return;
+    stretch_ = value;
+    if (!screenBuffer_.isNull() && !painting_)
+        RequestRepaint(rect());
+}
+
+void TCustomPrismscreen::SetStretchFine(bool value)
+{
+    if (value == stretchFine_)
+        return;
+    stretchFine_ = value;
+    if (!screenBuffer_.isNull() && !painting_)
+        RequestRepaint(rect());
+}
+
+void TCustomPrismscreen::SetStep(int value) { step_ = static_cast<std::uint16_t>(ClampStep(value)); }
+
+void TCustomPrismscreen::SetColor(const QColor& color)
+{
+    if (color == color_)
+        return;
+    color_ = color;
+    if (!painting_)
+        RequestRepaint(rect());
+}
+
+void TCustomPrismscreen::SetAlign(TAlign align)
+{
+    if (align == align_)
+        return;
+    align_ = align;
+    if (QWidget* parent = parentWidget()) {
+        if (align_ == alClient) {
+            parent->installEventFilter(this);
+            setGeometry(parent->rect());
+        } else {
+            parent->removeEventFilter(this);
+        }
+    }
+}
+
+bool TCustomPrismscreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (align_ == alClient && watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- Layout and painting -----------------------------------------------------
+
+void TCustomPrismscreen::UpdateDisplayRect()
+{
+    if (screenBuffer_.isNull())
+        return;
+    displayRect_ = ComputeDisplayRect(screenBuffer_.size(), size(), center_);
+}
+
+FrameRect TCustomPrismscreen::FrameTargetRect() const
+{
+    return ::FrameTargetRect(displayRect_, size(), stretch_, stretchFine_);
+}
+
+void TCustomPrismscreen::AutoSizeToPicture()
+{
+    if (!picture_.isNull() && align_ == alNone)
+        resize(picture_.size());
+}
+
+void TCustomPrismscreen::PictureChanged()
+{
+    if (destroying_)
+        return;
+    if (!picture_.isNull() && autoSize_)
+        AutoSizeToPicture();
+    if (OnChange)
+        OnChange(this);
+}
+
+void TCustomPrismscreen::BackgroundChanged()
+{
+    if (bgMode_ != bmNone && !painting_)
+        RequestRepaint(rect());
+}
+
+void TCustomPrismscreen::InvalidateFrameRect(const FrameRect& r)
+{
+    if (destroying_)
+        return;
+    FrameRect area;
+    if (stretch_) {
+        const FrameRect t = FrameTargetRect();
+        const int dw = displayRect_.Width(), dh = displayRect_.Height();
+        area = FrameRect{t.Left + MulDiv(r.Left, t.Width(), dw), t.Top + MulDiv(r.Top, t.Height(), dh),
+                         t.Left + MulDiv(r.Right, t.Width(), dw), t.Top + MulDiv(r.Bottom, t.Height(), dh)};
+        // Nearest-pixel scaling may round a changed pixel just across the
+        // mapped edge; one more pixel on each side covers it.
+        area = FrameRect{area.Left - 1, area.Top - 1, area.Right + 1, area.Bottom + 1};
+    } else {
+        area = r.Normalized();
+        if (center_)
+            area = area.Translated(displayRect_.Left, displayRect_.Top);
+        area = area.Intersected(displayRect_);
+    }
+    const QRect q = area.Normalized().ToQRect().intersected(rect());
+    if (!q.isEmpty())
+        RequestRepaint(q);
+}
+
+void TCustomPrismscreen::RequestRepaint(const QRect& clientRect)
+{
+    pendingPaint_ += clientRect;
+    update(clientRect);
+}
+
+PaintScene TCustomPrismscreen::Scene() const
+{
+    PaintScene scene;
+    scene.clientSize = size();
+    scene.color = color_;
+    scene.bgPicture = &bgPicture_;
+    scene.bgMode = bgMode_;
+    scene.screenBuffer = &screenBuffer_;
+    scene.displayRect = displayRect_;
+    scene.stretch = stretch_;
+    scene.stretchFine = stretchFine_;
+    return scene;
+}
+
+void TCustomPrismscreen::Paint()
+{
+    pendingPaint_ = QRegion();
+    ComposePaintBuffer(paintBuffer_, Scene(), FrameRect::OfSize(width(), height()));
+    if (isVisible() && !painting_)
+        repaint();
+}
+
+void TCustomPrismscreen::paintEvent(QPaintEvent* event)
+{
+    // Paint requests arriving during a paint or off the main thread draw
+    // nothing; the next repaint shows the current state.
+    if (painting_ || QThread::currentThread() != thread())
+        return;
+    painting_ = true;
+    try {
+        const PaintScene scene = Scene();
+        const bool resized = paintBuffer_.size() != size();
+        const QRegion area = resized ? QRegion(rect()) : (pendingPaint_ + event->region()).intersected(rect());
+        pendingPaint_ = QRegion();
+        for (const QRect& r : area)
+            ComposePaintBuffer(paintBuffer_, scene, FrameRect::FromQRect(r));
+        QPainter painter(this);
+        for (const QRect& r : event->region())
+            painter.drawImage(r.topLeft(), paintBuffer_, r);
+    } catch (const std::exception& e) {
+        DebugLog("transition", QStringLiteral("paint failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    painting_ = false;
+}
+
+void TCustomPrismscreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!picture_.isNull()) {
+        UpdateDisplayRect();
+        if (!screenBuffer_.isNull() && !painting_)
+            RequestRepaint(rect());
+    }
+}
+
+void TCustomPrismscreen::ClearScreen()
+{
+    if (inTransition_ || screenBuffer_.isNull() || QThread::currentThread() != thread())
+        return;
+    screenBuffer_ = QImage();
+    RequestRepaint(rect());
+}
+
+// --- Mouse -----------------------------------------------------------------
+
+void TCustomPrismscreen::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    if (OnMouseEnter)
+        OnMouseEnter(this);
+}
+
+void TCustomPrismscreen::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (OnMouseLeave)
+        OnMouseLeave(this);
+}
+
+void TCustomPrismscreen::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    if (OnMouseDown)
+        OnMouseDown(this, event);
+}
+
+void TCustomPrismscreen::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+    if (OnMouseMove)
+        OnMouseMove(this, event);
+}
+
+void TCustomPrismscreen::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (OnMouseUp)
+        OnMouseUp(this, event);
+    if (OnClick && rect().contains(event->position().toPoint()))
+        OnClick(this);
+}
+
+void TCustomPrismscreen::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+// --- Driver ------------------------------------------------------------------
+
+void TCustomPrismscreen::StartTransition()
+{
+    if (inTransition_ || picture_.isNull())
+        return;
+    inTransition_ = true;
+    try {
+        PrepareTransition();
+        if (!manual_)
+            RunTransition();
+    } catch (...) {
+        ReleaseFrames();
+        inTransition_ = false;
+        throw;
+    }
+}
+
+void TCustomPrismscreen::PrepareTransition()
+{
+    // PaintBuffer must hold what is on screen: compose whatever was requested
+    // but has not been painted yet (a hidden control is never painted).
+    if (paintBuffer_.size() != size())
+        pendingPaint_ = QRegion(rect());
+    if (!pendingPaint_.isEmpty()) {
+        const PaintScene scene = Scene();
+        for (const QRect& r : pendingPaint_.intersected(rect()))
+            ComposePaintBuffer(paintBuffer_, scene, FrameRect::FromQRect(r));
+        pendingPaint_ = QRegion();
+    }
+
+    // 1. ScreenBuffer at the picture's size; what the resize adds is Color.
+    const QSize size = picture_.size();
+    if (screenBuffer_.size() != size || screenBuffer_.format() != QImage::Format_RGB888) {
+        QImage resized(size, QImage::Format_RGB888);
+        if (resized.isNull())
+            throw std::bad_alloc();
+        resized.fill(color_);
+        if (!screenBuffer_.isNull())
+            CopyFrame(resized, screenBuffer_.convertToFormat(QImage::Format_RGB888));
+        screenBuffer_ = resized;
+    }
+    // 2.
+    UpdateDisplayRect();
+
+    // 3. The outgoing frame: what PaintBuffer shows where the picture will
+    // appear. A target reaching beyond the client area takes Color there.
+    const int W = size.width(), H = size.height();
+    outgoingFrame_ = QImage(size, QImage::Format_RGB888);
+    if (outgoingFrame_.isNull())
+        throw std::bad_alloc();
+    const FrameRect target = FrameTargetRect();
+    const FrameRect client = FrameRect::OfSize(paintBuffer_.width(), paintBuffer_.height());
+    const FrameRect inside = target.Intersected(client);
+    if (inside == target) {
+        StretchCopy(outgoingFrame_, FrameRect::OfSize(W, H), paintBuffer_, target);
+    } else {
+        outgoingFrame_.fill(color_);
+        if (!inside.IsEmpty() && target.Width() > 0 && target.Height() > 0) {
+            const auto mapX = [&](int v) { return MulDiv(v - target.Left, W, target.Width()); };
+            const auto mapY = [&](int v) { return MulDiv(v - target.Top, H, target.Height()); };
+            StretchCopy(outgoingFrame_, FrameRect{mapX(inside.Left), mapY(inside.Top), mapX(inside.Right), mapY(inside.Bottom)},
+                        paintBuffer_, inside);
+        }
+    }
+
+    // 4. The incoming frame.
+    incomingFrame_ = picture_.convertToFormat(QImage::Format_RGB888);
+    if (incomingFrame_.isNull())
+        throw std::bad_alloc();
+
+    // 5.
+    SetProgress(StartProgress(reverse_));
+}
+
+void TCustomPrismscreen::SetProgress(int value)
+{
+    value = ClampProgress(value);
+    if (!inTransition_ || value == Progress())
+        return;
+    // A frame with less of the new picture must repaint what the previous
+    // frame changed.
+    if (value < Progress() && !painting_)
+        InvalidateFrameRect(FrameRect::OfSize(screenBuffer_.width(), screenBuffer_.height()));
+    progress_ = value;
+    RenderFrame();
+    if (!destroying_ && OnProgress)
+        OnProgress(this);
+}
+
+void TCustomPrismscreen::RenderFrame()
+{
+    FrameJob job(outgoingFrame_, incomingFrame_, screenBuffer_);
+    job.progress = Progress();
+    job.style = style_;
+    job.step = step_;
+    job.reverse = reverse_;
+    if (OnBeforeNewFrame)
+        job.onBeforeNewFrame = [this](const QImage& p, QImage& s) { OnBeforeNewFrame(this, p, s); };
+    if (OnAfterNewFrame)
+        job.onAfterNewFrame = [this](const QImage& p, QImage& s) { OnAfterNewFrame(this, p, s); };
+    if (OnCustomDraw)
+        job.onCustomDraw = [this](const QImage& p, QImage& s) { OnCustomDraw(this, p, s); };
+    job.invalidate = [this](const FrameRect& r) { InvalidateFrameRect(r); };
+    const FrameOutcome outcome = ::RenderFrame(job);
+    progress_ = outcome.progress;
+    // Each frame reaches the screen before the next step.
+    if (!painting_ && !destroying_ && isVisible() && !pendingPaint_.isEmpty())
+        repaint(pendingPaint_);
+}
+
+bool TCustomPrismscreen::AdvanceStep()
+{
+    SetProgress(NextStepProgress(Progress(), step_, reverse_));
+    return TransitionEnded(Progress(), reverse_);
+}
+
+void TCustomPrismscreen::RunTransition()
+{
+    ++runToken_;
+    if (threaded_) {
+        auto* w = new TAnimateThread(this);
+        connect(w, &QThread::finished, this, [this, w] { WorkerFinished(w); }, Qt::QueuedConnection);
+        liveWorkers_.push_back(w);
+        worker_ = w;
+        w->start(static_cast<QThread::Priority>(threadPriority_));
+        return;
+    }
+    RunLoop();
+}
+
+// Steps on the calling (main) thread, processing events while it waits, so
+// timers, input and paints are handled during the transition. A handler may
+// stop the transition, switch to manual mode or even start a new transition
+// from inside; the loop then returns at once.
+void TCustomPrismscreen::RunLoop()
+{
+    const unsigned token = runToken_;
+    const auto current = [&] { return token == runToken_ && inTransition_ && !manual_ && !stopping_; };
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    bool ended = false;
+    do {
+        const std::uint32_t t0 = TickCount();
+        ended = AdvanceStep();
+        if (!ended) {
+            for (;;) {
+                const std::uint32_t elapsed = TickCount() - t0;
+                if (elapsed > delay_.load() || !current())
+                    break;
+                wake.start(int(delay_.load() - elapsed) + 1);
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            }
+        }
+    } while (!ended && current());
+    if (ended && token == runToken_ && inTransition_ && !manual_)
+        FinishTransition();
+}
+
+bool TCustomPrismscreen::WorkerStep(TAnimateThread* worker)
+{
+    if (destroying_ || worker != worker_ || worker->EndRequested() || !inTransition_)
+        return true;
+    // A failure in a step ends the worker; the transition then finishes as on
+    // a normal end.
+    inWorkerStep_ = true;
+    bool ended = true;
+    try {
+        ended = AdvanceStep();
+    } catch (const std::exception& e) {
+        DebugLog("transition", QStringLiteral("transition step failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        DebugLog("transition", QStringLiteral("transition step failed"));
+    }
+    inWorkerStep_ = false;
+    return ended;
+}
+
+void TCustomPrismscreen::WorkerFinished(TAnimateThread* worker)
+{
+    const auto it = std::find(liveWorkers_.begin(), liveWorkers_.end(), worker);
+    if (it == liveWorkers_.end())
+        return;
+    liveWorkers_.erase(it);
+    worker->wait();
+    delete worker;
+    if (worker == worker_)
+        FinishTransition();
+    if (stopWait_)
+        stopWait_->quit();
+}
+
+void TCustomPrismscreen::FinishTransition()
+{
+    worker_ = nullptr;
+    if (!stopping_ && manual_)
+        return;  // stays prepared for the application to drive
+    inTransition_ = false;
+    ReleaseFrames();
+    if (!destroying_ && !stopping_ && OnComplete)
+        OnComplete(this);
+}
+
+void TCustomPrismscreen::ReleaseFrames()
+{
+    incomingFrame_ = QImage();
+    outgoingFrame_ = QImage();
+}
+
+void TCustomPrismscreen::StopTransition()
+{
+    if (!inTransition_ || stopping_)
+        return;
+    stopping_ = true;
+    try {
+        TAnimateThread* w = worker_;
+        if (w && !inWorkerStep_) {
+            // Wait for the worker, answering its step requests and letting its
+            // end notification finish the transition.
+            w->RequestEnd();
+            QEventLoop loop;
+            stopWait_ = &loop;
+            while (worker_ == w)
+                loop.exec(QEventLoop::ExcludeUserInputEvents);
+            stopWait_ = nullptr;
+        } else {
+            // No worker, or stopped from inside one of the worker's own steps
+            // (waiting for it there would wait for ourselves): the worker is
+            // told to end and left to finish on its own.
+            if (w)
+                w->RequestEnd();
+            FinishTransition();
+        }
+    } catch (...) {
+        stopWait_ = nullptr;
+        stopping_ = false;
+        throw;
+    }
+    stopping_ = false;
+}
+
+void TCustomPrismscreen::SetManual(bool value)
+{
+    if (value == manual_)
+        return;
+    manual_ = value;
+    if (!inTransition_) {
+        progress_ = StartProgress(reverse_);
+        return;
+    }
+    if (value) {
+        // The stepping ends at its next check; the transition stays prepared.
+        if (worker_)
+            worker_->RequestEnd();
+        return;
+    }
+    try {
+        RunTransition();
+    } catch (const std::exception& e) {
+        DebugLog("transition", QStringLiteral("resuming the transition failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        ReleaseFrames();
+        inTransition_ = false;
+    }
+}
+
+// --- TPrismscreen ------------------------------------------------------------
+
+void TPrismscreen::ReadPictureFile(QImage& target, const QString& path) const
+{
+    ::ReadPictureFile(target, path, Color());
+}

@@ -1,0 +1,226 @@
+#pragma once
+#include <QColor>
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "transition/frame_rect.h"
+#include "transition/paint_composer.h"
+#include "transition/picture_loading.h"
+
+// The drawing control on which the show is seen. It holds the current frame
+// (ScreenBuffer), lays it out over a background, loads and composes the next
+// picture (TPictureComposer) and animates the change from what is on screen to
+// that picture through one of the numbered transition styles.
+//
+// Every pixel of the control is painted from an off-screen PaintBuffer, so it
+// never flickers; that buffer is also what the next transition starts from.
+// A transition is paced by a worker thread (TAnimateThread) that only keeps
+// time and runs each step on the main thread, or, with Threaded off, by a loop
+// inside StartTransition that keeps processing events between steps.
+
+using TShowStyle = int;  // 0..127
+
+enum TThreadPriority : std::uint8_t {
+    tpIdle,
+    tpLowest,
+    tpLower,
+    tpNormal,
+    tpHigher,
+    tpHighest,
+    tpTimeCritical,
+};
+
+// alClient makes the control follow its parent's client area; AutoSize only
+// acts on a control that is not aligned.
+enum TAlign : std::uint8_t { alNone, alClient };
+
+class QEventLoop;
+class QMouseEvent;
+class TCustomPrismscreen;
+class TAnimateThread;
+
+using TNotifyEvent = std::function<void(TCustomPrismscreen* sender)>;
+// Picture is the incoming frame, Screen the frame being built.
+using TCustomDrawEvent = std::function<void(TCustomPrismscreen* sender, const QImage& picture, QImage& screen)>;
+using TMouseEvent = std::function<void(TCustomPrismscreen* sender, QMouseEvent* event)>;
+
+class TCustomPrismscreen : public QWidget, public TPictureComposer {
+    Q_OBJECT
+public:
+    explicit TCustomPrismscreen(QWidget* owner = nullptr);
+    ~TCustomPrismscreen() override;
+
+    // --- Properties -------------------------------------------------------
+    // The next picture, the transition's target. Assigning copies; a null
+    // image clears it. Every change runs PictureChanged.
+    const QImage& Picture() const { return picture_; }
+    void SetPicture(const QImage& picture);
+    // Painted behind the frame according to BgMode.
+    const QImage& BgPicture() const { return bgPicture_; }
+    void SetBgPicture(const QImage& picture);
+    TBackgroundMode BgMode() const { return bgMode_; }
+    void SetBgMode(TBackgroundMode mode);
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value);
+    bool Center() const { return center_; }
+    void SetCenter(bool value);
+    bool Stretch() const { return stretch_; }
+    void SetStretch(bool value);
+    bool StretchFine() const { return stretchFine_; }
+    void SetStretchFine(bool value);
+    bool Threaded() const { return threaded_; }
+    void SetThreaded(bool value) { threaded_ = value; }
+    TThreadPriority ThreadPriority() const { return threadPriority_; }
+    void SetThreadPriority(TThreadPriority value) { threadPriority_ = value; }
+    bool Manual() const { return manual_; }
+    void SetManual(bool value);
+    bool Reverse() const { return reverse_; }
+    void SetReverse(bool value) { reverse_ = value; }
+    TShowStyle Style() const { return style_; }
+    void SetStyle(TShowStyle value) { style_ = value; }
+    std::uint16_t Step() const { return step_; }
+    void SetStep(int value);  // 0 is stored as 1, values above 100 as 100
+    std::uint16_t Delay() const { return delay_; }
+    void SetDelay(std::uint16_t value) { delay_ = value; }
+    // The colour of everything the control fills: background, padding, the
+    // areas a picture does not cover.
+    QColor Color() const { return color_; }
+    void SetColor(const QColor& color);
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+
+    // --- Events (one handler each, sender first) ---------------------------
+    TNotifyEvent OnChange;      // after every change of Picture
+    TNotifyEvent OnProgress;    // after each frame rendered for a new Progress
+    TNotifyEvent OnComplete;    // when a transition reaches its end
+    TCustomDrawEvent OnCustomDraw;      // style 0 draws through it when set
+    TCustomDrawEvent OnBeforeNewFrame;  // Screen holds the outgoing frame
+    TCustomDrawEvent OnAfterNewFrame;   // Screen holds the finished frame
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+
+    // --- Transition driver ------------------------------------------------
+    // Animates from what is on screen to Picture. Ignored without a picture
+    // or during a transition. Returns at once when Threaded or Manual, else
+    // after the whole transition. Throws when the transition cannot be
+    // prepared (the control is then idle again).
+    void StartTransition();
+    // Ends a running transition without OnComplete, leaving the frame shown.
+    // Returns when the worker thread has ended.
+    void StopTransition();
+    // Renders the frame for `value` (capped to 0..100) during a transition.
+    void SetProgress(int value);
+    int Progress() const { return progress_.load(std::memory_order_relaxed); }
+    bool InTransition() const { return inTransition_; }
+
+    // --- Display ----------------------------------------------------------
+    // Discards the shown frame: the next paint shows only the background and
+    // the next transition starts from it. Does nothing during a transition.
+    void ClearScreen();
+    const QImage& ScreenBuffer() const { return screenBuffer_; }
+    const QImage& PaintBuffer() const { return paintBuffer_; }
+    FrameRect DisplayRect() const { return displayRect_; }
+    // Where ScreenBuffer appears in the client area.
+    FrameRect FrameTargetRect() const;
+    void UpdateDisplayRect();
+    void AutoSizeToPicture();
+    // Schedules a repaint of `r` given in ScreenBuffer coordinates.
+    void InvalidateFrameRect(const FrameRect& r);
+    // Composes the whole client area into PaintBuffer and copies it to the
+    // control's surface.
+    void Paint();
+
+protected:
+    // Runs whenever Picture changes: auto-size, then OnChange.
+    virtual void PictureChanged();
+    void BackgroundChanged();
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // TPictureComposer
+    QSize ControlSize() const override { return size(); }
+    QColor ControlColor() const override { return color_; }
+    const QImage& CurrentPicture() const override { return picture_; }
+    void AssignPicture(const QImage& picture) override { SetPicture(picture); }
+
+private:
+    friend class TAnimateThread;
+
+    void PrepareTransition();
+    void RunTransition();
+    void RunLoop();
+    // One step of the driver; true when the transition has reached its end.
+    bool AdvanceStep();
+    void FinishTransition();
+    void RenderFrame();
+    void ReleaseFrames();
+    // Runs a step for `worker`, unless it is no longer the current one.
+    bool WorkerStep(TAnimateThread* worker);
+    void WorkerFinished(TAnimateThread* worker);
+    void RequestRepaint(const QRect& clientRect);
+    PaintScene Scene() const;
+
+    QImage picture_;
+    QImage bgPicture_;
+    TBackgroundMode bgMode_ = bmTiled;
+    bool autoSize_ = true;
+    bool center_ = false;
+    bool stretch_ = false;
+    bool stretchFine_ = false;
+    bool threaded_ = true;
+    TThreadPriority threadPriority_ = tpNormal;
+    // Read by the worker between steps, written on the main thread only.
+    std::atomic<bool> manual_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> progress_{0};
+    bool reverse_ = false;
+    TShowStyle style_ = 101;
+    std::uint16_t step_ = 4;
+    std::atomic<std::uint16_t> delay_{30};
+    QColor color_ = Qt::black;
+    TAlign align_ = alNone;
+
+    QImage screenBuffer_;   // RGB888, the current frame
+    QImage paintBuffer_;    // 32-bit, client-sized composition
+    QImage outgoingFrame_;  // present only during a transition
+    QImage incomingFrame_;
+    FrameRect displayRect_;
+    QRegion pendingPaint_;  // requested but not yet composed into PaintBuffer
+
+    bool inTransition_ = false;
+    bool painting_ = false;
+    bool destroying_ = false;
+    bool inWorkerStep_ = false;
+    unsigned runToken_ = 0;  // changes whenever stepping (re)starts
+    TAnimateThread* worker_ = nullptr;              // the current worker
+    std::vector<TAnimateThread*> liveWorkers_;      // every worker not yet ended
+    QEventLoop* stopWait_ = nullptr;
+};
+
+class TPrismscreen : public TCustomPrismscreen {
+    Q_OBJECT
+public:
+    using TCustomPrismscreen::TCustomPrismscreen;
+
+    // Reads the file at `path` into `target` by its extension (formats other
+    // than JPEG, GIF and BMP flattened over Color). Throws PictureReadError.
+    void ReadPictureFile(QImage& target, const QString& path) const;
+};

@@ -1,20 +1,52 @@
 #include "show/show_entry.h"
 
-#include <cstdio>
+#include "platform/debug_log.h"
+#include "platform/termination_signals.h"
+#include "platform/x11_window.h"
+#include "show/embedded_show.h"
+#include "show/fullscreen_form.h"
+#include "show/host_arguments.h"
+#include "show/saver_password.h"
 
-int RunFullscreenShow(const QStringList&)
+#include <QApplication>
+
+int RunFullscreenShow(const QStringList& arguments)
 {
-    std::fputs("imagesaver: the show is not built yet\n", stderr);
-    return 1;
+    const std::optional<std::uint32_t> host = HostWindowFromArguments(arguments, XScreenSaverWindowFromEnvironment());
+    if (host) {
+        // XScreenSaver runs us: draw into its window, leave input, locking
+        // and ending to it, and end cleanly when it signals.
+        TEmbeddedShowForm form(TEmbeddedShowForm::Kind::Hosted, *host);
+        InstallTerminationHandler([&form](int signalNumber) {
+            DebugLog("show", QStringLiteral("signal %1: ending the show").arg(signalNumber));
+            form.EndShow();
+        });
+        if (!form.Start())
+            return 0;
+        const int result = QApplication::exec();
+        RemoveTerminationHandler();
+        return result;
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    TFullscreenForm form;
+    form.ShowFullscreen();
+    return QApplication::exec();
 }
 
-int RunPreview(quint32)
+int RunPreview(quint32 hostWindow)
 {
-    std::fputs("imagesaver: the preview is not built yet\n", stderr);
-    return 1;
+    if (hostWindow == 0) {
+        TPreviewForm form;
+        form.show();
+        return QApplication::exec();
+    }
+    TEmbeddedShowForm form(TEmbeddedShowForm::Kind::Preview, hostWindow);
+    if (!form.Start())
+        return 0;
+    return QApplication::exec();
 }
 
-int RunPasswordChange(quint32)
+int RunPasswordChange(quint32 hostWindow)
 {
-    return -1;
+    return ChangeSaverPassword(hostWindow);
 }

@@ -89,3 +89,9 @@ int StepIntervalMs(int imageIntervalSeconds)
     constexpr int maxSeconds = std::numeric_limits<int>::max() / 1000;
     return imageIntervalSeconds > maxSeconds ? maxSeconds * 1000 : imageIntervalSeconds * 1000;
 }
+
+QString ClosingMessageText(const QString& nagText)
+{
+    QString text = nagText;
+    return text.replace(QLatin1String("$$"), QLatin1String("\n"));
+}

@@ -60,3 +60,7 @@ std::optional<bool> ChooseReverse(bool allowReverse);
 // The pause after a transition in milliseconds. A negative interval counts
 // as 0. 0 means the show stays on its picture: the step timer is not armed.
 int StepIntervalMs(int imageIntervalSeconds);
+
+// The closing message as shown: "$$" stands for a line break. Empty when
+// there is no message.
+QString ClosingMessageText(const QString& nagText);

@@ -1,0 +1,113 @@
+#include "show/embedded_show.h"
+
+#include "platform/debug_log.h"
+#include "platform/x11_window.h"
+#include "show/run_prismscreen.h"
+#include "show/show_music.h"
+#include "transition/prismscreen.h"
+
+#include <QCoreApplication>
+#include <QWindow>
+
+TEmbeddedShowForm::TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const TSaverSetting& settings)
+    : kind_(kind), host_(hostWindow), settings_(settings)
+{
+    setWindowTitle(kind == Kind::Preview ? QStringLiteral("PreviewForm") : QStringLiteral("Screen Show"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+}
+
+bool TEmbeddedShowForm::Start()
+{
+    const std::optional<QSize> hostSize = X11WindowSize(host_);
+    if (!hostSize) {
+        DebugLog("show", QStringLiteral("host window 0x%1 does not exist").arg(host_, 0, 16));
+        return false;
+    }
+    // The host owns input: XScreenSaver watches and grabs it itself. Events
+    // fall through our window to the host's.
+    if (kind_ == Kind::Hosted)
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    winId();
+    QWindow* window = windowHandle();
+    if (kind_ == Kind::Hosted)
+        window->setFlag(Qt::WindowTransparentForInput);
+    if (!X11EmbedInto(window, host_))
+        return false;
+    // An embedded window has no frame, so covering the host's area exactly
+    // keeps the picture centred in it.
+    setGeometry(0, 0, hostSize->width(), hostSize->height());
+
+    watcher_ = new THostWindowWatcher(host_, 250, this);
+    connect(watcher_, &THostWindowWatcher::HostResized, this, [this](QSize size) {
+        if (size != this->size())
+            setGeometry(0, 0, size.width(), size.height());
+    });
+    connect(watcher_, &THostWindowWatcher::HostGone, this, &TEmbeddedShowForm::EndShow);
+    show();
+    return true;
+}
+
+void TEmbeddedShowForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TEmbeddedShowForm::FormShow()
+{
+    Runner = new TRunPrismscreen(this, kind_ == Kind::Preview, settings_);
+    if (kind_ == Kind::Hosted)
+        StartShowMusic();
+    if (Runner->Display != nullptr)
+        Runner->Display->repaint();
+}
+
+void TEmbeddedShowForm::EndShow()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    if (kind_ == Kind::Hosted)
+        StopShowMusic();
+    if (Runner != nullptr) {
+        if (Runner->Display != nullptr) {
+            try {
+                Runner->Display->StopTransition();
+            } catch (const std::exception& error) {
+                DebugLog("show", QStringLiteral("stopping the transition failed: %1").arg(error.what()));
+            }
+        }
+        if (Runner->StepTimer != nullptr)
+            Runner->StepTimer->stop();
+    }
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+TPreviewForm::TPreviewForm(const TSaverSetting& settings) : settings_(settings)
+{
+    setWindowTitle(QStringLiteral("PreviewForm"));
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+    move(235, 129);
+    resize(517, 392);
+}
+
+void TPreviewForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    X11SetSkipTaskbar(static_cast<std::uint32_t>(winId()));
+    Runner = new TRunPrismscreen(this, true, settings_);
+}

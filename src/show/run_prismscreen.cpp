@@ -1,0 +1,190 @@
+#include "show/run_prismscreen.h"
+
+#include "platform/debug_log.h"
+#include "platform/random.h"
+#include "settings/settings_file.h"
+#include "settings/settings_location.h"
+#include "show/scrambled_picture.h"
+#include "transition/prismscreen.h"
+
+#include <QFileInfo>
+#include <QWidget>
+
+#include <exception>
+
+namespace {
+
+constexpr int kFirstStepMs = 100;
+
+QColor ColorFromBgr(std::int32_t value)
+{
+    const auto v = static_cast<std::uint32_t>(value);
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+std::optional<QString> CaptionFromSettingsFile(const QString& fileName)
+{
+    if (!SettingsFile || !SettingsFile->HasKey(QStringLiteral("captions"), fileName))
+        return std::nullopt;
+    return SettingsFile->ReadText(QStringLiteral("captions"), fileName, QString());
+}
+
+}  // namespace
+
+TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const TSaverSetting& settings)
+    : QObject(owner), IsPreview(preview), CaptionLookup(CaptionFromSettingsFile), settings_(settings)
+{
+    try {
+        Display = new TPrismscreen(owner);
+        Display->SetColor(Qt::black);
+        Display->SetAlign(alClient);
+        Display->SetAutoSize(false);
+        Display->SetBgMode(bmNone);
+        Display->SetCenter(true);
+        Display->SetStretch(false);
+        Display->SetStretchFine(false);
+        ApplySettings();
+        Display->ShrinkToFit = true;
+        if (preview)
+            Display->PreviewMode = true;
+        Display->OnComplete = [this](TCustomPrismscreen*) { DisplayComplete(); };
+        Display->show();
+    } catch (const std::exception& error) {
+        DebugLog("runner", QStringLiteral("set-up failed: %1").arg(QString::fromLocal8Bit(error.what())));
+    }
+    StepTimer = new QTimer(this);
+    StepTimer->setSingleShot(false);
+    StepTimer->setInterval(kFirstStepMs);
+    connect(StepTimer, &QTimer::timeout, this, &TRunPrismscreen::StepTimerTimer);
+    StepTimer->start();
+}
+
+void TRunPrismscreen::ApplySettings()
+{
+    UseMediaPlayerForMp3 = settings_.MediaPlayerMp3;
+    Display->EnlargeToFit = settings_.StetchImage;
+    Display->SetColor(ColorFromBgr(settings_.BackgroundColor));
+    if (const std::optional<TEffectSpeed> speed = SpeedForEffect(settings_.EffectSpeed)) {
+        Display->SetStep(speed->Step);
+        Display->SetDelay(static_cast<std::uint16_t>(speed->Delay));
+    }
+
+    Display->CaptionPosition = settings_.Position;
+    Display->CaptionX = settings_.X;
+    Display->CaptionY = settings_.Y;
+    QFont font(settings_.FontName);
+    if (settings_.FontSize > 0)
+        font.setPointSize(settings_.FontSize);
+    font.setBold(settings_.FontBold);
+    font.setItalic(settings_.FontItalic);
+    font.setUnderline(settings_.FontUnderline);
+    font.setStrikeOut(settings_.FontStrikeout);
+    Display->CaptionFont = font;
+    Display->CaptionColor = ColorFromBgr(settings_.FontColor);
+
+    Display->BackgroundFill = 0;
+    if (IsPreview || settings_.Back_Mode_UseColor || !QFileInfo(settings_.Back_Image_Filename).isFile())
+        return;
+    try {
+        QImage background;
+        Display->ReadPictureFile(background, settings_.Back_Image_Filename);
+        Display->BackgroundImage = std::move(background);
+        Display->BackgroundFill = settings_.Back_Image_UseTiled ? 1 : 2;
+    } catch (const std::exception& error) {
+        Display->BackgroundFill = 0;
+        DebugLog("runner", QStringLiteral("background picture %1 not used: %2")
+                               .arg(settings_.Back_Image_Filename, QString::fromLocal8Bit(error.what())));
+    }
+}
+
+void TRunPrismscreen::StepTimerTimer()
+{
+    StepTimer->stop();
+    const int interval = StepIntervalMs(settings_.ImageInterval);
+    StepTimer->setInterval(interval);
+    if (Display == nullptr)
+        return;
+    LoadNextPicture();
+    const bool started = StartNextTransition();
+    // A step that started nothing (the first pictures missing or unreadable)
+    // tries the next picture after the pause instead of halting for good. An
+    // empty list has nothing to try, and interval 0 means "stay".
+    if (!started && !Display->InTransition() && !StepTimer->isActive() && interval > 0
+        && !settings_.PictureList.isEmpty())
+        StepTimer->start();
+}
+
+void TRunPrismscreen::DisplayComplete()
+{
+    // Interval 0 keeps the show on its picture; a Qt timer of interval 0
+    // would instead fire at once, again and again.
+    if (StepTimer->interval() > 0)
+        StepTimer->start();
+}
+
+void TRunPrismscreen::LoadNextPicture()
+{
+    try {
+        RandomizeFromClock();
+        sequence_.Next(settings_.PictureList, settings_.RandomImage);
+        const QString& file = sequence_.CurrentFile;
+        if (file.isEmpty() || !QFileInfo(file).isFile()) {
+            if (!file.isEmpty())
+                DebugLog("runner", QStringLiteral("picture %1 does not exist").arg(file));
+            return;
+        }
+        UpdateCaption();
+        if (settings_.ImageEncrypt)
+            LoadScrambledPicture(file);
+        else if (!Display->LoadPictureFile(file))
+            DebugLog("runner", QStringLiteral("picture %1 could not be loaded").arg(file));
+    } catch (const std::exception& error) {
+        DebugLog("runner", QStringLiteral("loading failed: %1").arg(QString::fromLocal8Bit(error.what())));
+    }
+}
+
+void TRunPrismscreen::UpdateCaption()
+{
+    Display->CaptionText.clear();
+    const TCaptionRule rule{settings_.ForceHide, settings_.Position, IsPreview};
+    Display->CaptionText = CaptionForPicture(sequence_.CurrentFile, rule, CaptionLookup, FileNameNoExt);
+    if (!Display->CaptionText.isEmpty())
+        Display->update();
+}
+
+void TRunPrismscreen::LoadScrambledPicture(const QString& path)
+{
+    // The plain bytes go to a private temporary file that is gone again
+    // before this returns, never to a fixed name in a shared folder.
+    std::optional<TRestoredPicture> restored = RestoreScrambledPicture(path);
+    if (!restored)
+        return;
+    if (!Display->LoadPictureFile(restored->Path()))
+        DebugLog("runner", QStringLiteral("scrambled picture %1 could not be loaded").arg(path));
+}
+
+bool TRunPrismscreen::StartNextTransition()
+{
+    if (settings_.PictureList.isEmpty())
+        return false;
+    try {
+        if (Display->InTransition())
+            Display->StopTransition();
+        const int style = ChooseTransitionStyle(settings_.EnabledTransitions);
+        Display->RandomPosition = settings_.RandomPosition;
+        Display->SetStyle(style);
+        if (const std::optional<bool> reverse = ChooseReverse(settings_.AllowReverseTransition))
+            Display->SetReverse(*reverse);
+        if (settings_.ClearOldImage) {
+            Display->ClearScreen();
+            Display->repaint();
+        }
+        if (Display->Picture().isNull())
+            return false;
+        Display->StartTransition();
+        return true;
+    } catch (const std::exception& error) {
+        DebugLog("runner", QStringLiteral("transition failed: %1").arg(QString::fromLocal8Bit(error.what())));
+        return false;
+    }
+}

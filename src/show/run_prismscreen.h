@@ -1,0 +1,52 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "settings/saver_settings.h"
+#include "show/show_rules.h"
+
+class QWidget;
+class TPrismscreen;
+
+// The engine of the slide show. A window creates one runner and hands it
+// itself as owner; the runner places one display control over the whole
+// window, copies the settings into it and drives the show with one timer:
+// each step chooses the next picture, sets its caption, loads it, chooses a
+// transition and starts it. When the transition has finished the timer is
+// armed again, so the pause between pictures counts from the end of each
+// transition. The runner knows nothing of input, music or exit.
+class TRunPrismscreen : public QObject {
+    Q_OBJECT
+public:
+    // `settings` is read at every step and must outlive the runner. The
+    // timer runs from construction: the first step comes after 100 ms.
+    TRunPrismscreen(QWidget* owner, bool preview, const TSaverSetting& settings = SaverSettings);
+
+    TPrismscreen* Display = nullptr;  // child of the owner window
+    QTimer* StepTimer = nullptr;
+    bool IsPreview = false;
+
+    const QString& CurrentFile() const { return sequence_.CurrentFile; }
+    int SequenceIndex() const { return sequence_.SequenceIndex; }
+
+    // The caption entry for a file name (section "captions" of the settings
+    // file by default); no value when there is none.
+    std::function<std::optional<QString>(const QString& fileName)> CaptionLookup;
+
+    void StepTimerTimer();
+    void DisplayComplete();
+
+private:
+    void ApplySettings();
+    void LoadNextPicture();
+    void UpdateCaption();
+    void LoadScrambledPicture(const QString& path);
+    // True when a transition was started.
+    bool StartNextTransition();
+
+    const TSaverSetting& settings_;
+    TPictureSequence sequence_;
+};

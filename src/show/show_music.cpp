@@ -1,0 +1,34 @@
+#include "show/show_music.h"
+
+#include "platform/debug_log.h"
+#include "settings/saver_settings.h"
+
+#include <exception>
+
+#ifdef IMAGESAVER_HAVE_MUSIC
+#include "music/music_playlist.h"
+#endif
+
+void StartShowMusic()
+{
+#ifdef IMAGESAVER_HAVE_MUSIC
+    try {
+        StartMusic(SaverSettings.PlayMusic, SaverSettings.MusicList, SaverSettings.RandomMusic,
+                   SaverSettings.LoopMusic);
+    } catch (const std::exception& error) {
+        DebugLog("music", QStringLiteral("music did not start: %1").arg(QString::fromLocal8Bit(error.what())));
+    }
+#endif
+}
+
+void StopShowMusic()
+{
+#ifdef IMAGESAVER_HAVE_MUSIC
+    try {
+        ClearPlaylist();
+        StopMusic();
+    } catch (const std::exception& error) {
+        DebugLog("music", QStringLiteral("music did not stop: %1").arg(QString::fromLocal8Bit(error.what())));
+    }
+#endif
+}

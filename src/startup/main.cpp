@@ -1,0 +1,98 @@
+// The program's entry: one instance per user, the command line turned into a
+// run mode, the saver's catalogue loaded, then the window of the mode.
+
+#include <QApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+#include "platform/executable_path.h"
+#include "platform/foreground_window.h"
+#include "platform/instance_lock.h"
+#include "settings/media_lists.h"
+#include "startup/command_line.h"
+
+#ifdef IMAGESAVER_HAVE_DIALOG
+#include "dialog/dialog_entry.h"
+#endif
+#ifdef IMAGESAVER_HAVE_SHOW
+#include "show/show_entry.h"
+#endif
+
+namespace {
+
+[[maybe_unused]] int MissingMode(const char* mode)
+{
+    std::fprintf(stderr, "imagesaver: the %s is not part of this build\n", mode);
+    return 0;
+}
+
+QStringList ProgramArguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // A second start, in any mode, ends at once and silently.
+    if (AcquireInstanceLock() == TInstanceLockResult::ilAlreadyRunning)
+        return 0;
+
+    SetExecutableArgument(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
+    const QStringList arguments = ProgramArguments(argc, argv);
+    ParseCommandLine(arguments, CurrentForegroundWindow);
+    LoadSaverData();
+
+    if (RunMode == 5) {
+        if (HostWindow == 0)
+            return 0;  // no parent window: nothing to do
+#ifdef IMAGESAVER_HAVE_SHOW
+        QApplication application(argc, argv);
+        RunPasswordChange(HostWindow);
+        return 0;
+#else
+        return MissingMode("password change");
+#endif
+    }
+
+    int result = 0;
+    switch (RunMode) {
+    case 1:
+    case 2: {
+#ifdef IMAGESAVER_HAVE_DIALOG
+        QApplication application(argc, argv);
+        result = RunConfigDialog(RunMode);
+#else
+        return MissingMode("settings dialog");
+#endif
+        break;
+    }
+    case 3: {
+#ifdef IMAGESAVER_HAVE_SHOW
+        QApplication application(argc, argv);
+        result = RunFullscreenShow(arguments);
+#else
+        return MissingMode("full-screen show");
+#endif
+        break;
+    }
+    case 4: {
+#ifdef IMAGESAVER_HAVE_SHOW
+        QApplication application(argc, argv);
+        result = RunPreview(HostWindow);
+#else
+        return MissingMode("preview");
+#endif
+        break;
+    }
+    }
+
+    if (RunMode == 3 && PreviousForeground != 0)
+        SetForegroundWindow(PreviousForeground);
+    return result;
+}

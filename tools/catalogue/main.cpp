@@ -1,0 +1,66 @@
+// imagesaver-catalogue EXE_PATH
+// Loads a saver's settings file, support folder and media lists exactly as
+// the program would when started as EXE_PATH, and prints them as one JSON
+// object. Reads only; never writes a file.
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+#include "platform/executable_path.h"
+#include "settings/media_lists.h"
+#include "settings/saver_settings.h"
+#include "settings/settings_location.h"
+#include "settings/settings_record_io.h"
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: imagesaver-catalogue EXE_PATH\n");
+        return 2;
+    }
+    SetExecutableArgument(QString::fromLocal8Bit(argv[1]));
+    LoadSaverData();
+
+    QJsonObject settings;
+    for (const TSettingKey& key : SettingKeys()) {
+        const QVariant value = SettingValue(SaverSettings, key);
+        switch (key.Kind) {
+        case TSettingKind::skFlag:
+            settings.insert(QLatin1String(key.Key), value.toBool() ? 1 : 0);
+            break;
+        case TSettingKind::skNumber:
+            settings.insert(QLatin1String(key.Key), value.toInt());
+            break;
+        case TSettingKind::skText:
+            settings.insert(QLatin1String(key.Key), value.toString());
+            break;
+        }
+    }
+    QJsonArray transitions;
+    for (int style = 0; style < 128; ++style)
+        if (SaverSettings.EnabledTransitions.test(static_cast<size_t>(style)))
+            transitions.append(style);
+
+    QJsonObject catalogue{
+        {QStringLiteral("ProgramFolder"), ProgramFolder},
+        {QStringLiteral("SaverBaseName"), SaverBaseName},
+        {QStringLiteral("SettingsPath"), SettingsPath},
+        {QStringLiteral("InstallFolder"), InstallFolder},
+        {QStringLiteral("TempPicturePath"), TempPicturePath},
+        {QStringLiteral("Settings"), settings},
+        {QStringLiteral("EnabledTransitions"), transitions},
+        {QStringLiteral("PictureList"), QJsonArray::fromStringList(SaverSettings.PictureList)},
+        {QStringLiteral("MusicList"), QJsonArray::fromStringList(SaverSettings.MusicList)},
+        {QStringLiteral("FlashList"), QJsonArray::fromStringList(SaverSettings.FlashList)},
+        {QStringLiteral("VideoList"), QJsonArray::fromStringList(SaverSettings.VideoList)},
+        {QStringLiteral("WebList"), QJsonArray::fromStringList(SaverSettings.WebList)},
+    };
+    const QByteArray json = QJsonDocument(catalogue).toJson(QJsonDocument::Indented);
+    std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+    return 0;
+}

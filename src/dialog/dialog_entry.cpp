@@ -1,0 +1,27 @@
+#include "dialog/dialog_entry.h"
+
+#include "dialog/distribute_config_form.h"
+#include "dialog/flat_style.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+int RunConfigDialog(int runMode)
+{
+    Q_UNUSED(runMode);  // both dialog modes show the same window
+    // The dialog is the program's only window: the whole application takes
+    // its flat style (the colour dialog and hint timing included).
+    QApplication::setStyle(new TFlatStyle);
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    TDistributeConfigForm form;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desktop = screen->availableGeometry();
+        form.move(desktop.center() - QPoint(form.width() / 2, form.height() / 2));
+    }
+    form.show();
+    form.raise();
+    form.activateWindow();
+    return QApplication::exec();
+}

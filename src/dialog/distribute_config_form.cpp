@@ -1,0 +1,463 @@
+#include "dialog/distribute_config_form.h"
+
+#include "dialog/dialog_links.h"
+#include "dialog/dialog_skin.h"
+#include "dialog/flat_color_combo_box.h"
+#include "dialog/flat_spin_edit.h"
+#include "dialog/flat_style.h"
+#include "dialog/form_label.h"
+#include "dialog/readme_text.h"
+#include "platform/debug_log.h"
+#include "settings/saver_settings.h"
+#include "settings/settings_location.h"
+#include "settings/settings_record_io.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#ifndef IMAGESAVER_HOMEPAGE
+#define IMAGESAVER_HOMEPAGE ""
+#endif
+
+namespace {
+
+// Colours are 0x00BBGGRR, as the form stores them.
+const QColor kLinkBlue = ColorFromBgr(16725815);
+const QColor kCreditGrey(0x80, 0x80, 0x80);
+
+// The first of `families` that is installed; else the first, for fontconfig
+// to substitute. One resolved family rather than a family list, because a
+// list is not handed on to child widgets reliably.
+QString InstalledFamily(const QStringList& families)
+{
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& family : families) {
+        if (installed.contains(family, Qt::CaseInsensitive))
+            return family;
+    }
+    return families.first();
+}
+
+// The form's font is "MS Sans Serif" at 11 pixels. Where it is missing, the
+// faces after it keep the texts about as wide as the dialog was laid out for.
+QFont SansFont(int pixelSize)
+{
+    static const QString family = InstalledFamily(
+        {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+         QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed")});
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QFont TitleFont()
+{
+    static const QString family = InstalledFamily(
+        {QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans")});
+    QFont font(family);
+    font.setPixelSize(19);
+    return font;
+}
+
+void SetTextColor(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+template <typename T>
+T* Place(T* widget, const char* name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+// Widens a control whose text would be cut off at its laid-out width (fonts
+// other than the one the dialog was drawn for run wider), as far as
+// maxRight allows.
+void Widen(QWidget* widget, int maxRight)
+{
+    const int wanted = widget->sizeHint().width();
+    if (wanted > widget->width())
+        widget->resize(std::min(wanted, std::max(widget->width(), maxRight - widget->x())), widget->height());
+}
+
+}  // namespace
+
+TDistributeConfigForm::TDistributeConfigForm(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DistributeConfigForm"));
+    setWindowTitle(QStringLiteral("Image Saver Setting"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setFixedSize(FormWidth, FormHeight);
+    setFont(SansFont(11));
+
+    // The style first, then the sheet: the sheet falls back to this style for
+    // what it does not draw itself.
+    setStyle(new TFlatStyle);
+    style()->setParent(this);
+    setStyleSheet(FlatStyleSheet());
+
+    OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    CreateComponents();
+    // The controls inside the tab control do not take on the form's font
+    // through the style sheet's polish: give it to them explicitly.
+    for (QWidget* child : PageControl1->findChildren<QWidget*>())
+        child->setFont(font());
+    FitTexts();
+}
+
+TDistributeConfigForm::~TDistributeConfigForm() = default;
+
+void TDistributeConfigForm::CreateComponents()
+{
+    Image1 = new TSkinImage(this);
+    Image1->move(0, 0);
+
+    Shape1 = Place(new TTitleShape(this), "Shape1", 30, 33, 396, 51);
+
+    CaptionLabel = new TFormLabel(QStringLiteral("CaptionLabel"), this);
+    CaptionLabel->move(44, 8);
+    CaptionLabel->SetFullText(QStringLiteral("Nimbus Image Screensaver Properties"));
+
+    title_label = new TFormLabel(QStringLiteral("title_label"), this);
+    title_label->setGeometry(40, 36, 228, 26);
+    title_label->setFont(TitleFont());
+    title_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    title_label->SetFixedTextWidth(228);
+
+    AuthorLabel = new TFormLabel(QStringLiteral("AuthorLabel"), this);
+    AuthorLabel->setGeometry(272, 48, 144, 14);
+    AuthorLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    AuthorLabel->SetFixedTextWidth(144);
+
+    WebsiteLabel = new TFormLabel(QStringLiteral("WebsiteLabel"), this);
+    WebsiteLabel->setGeometry(140, 63, 276, 16);
+    WebsiteLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont linkFont = SansFont(12);
+    linkFont.setUnderline(true);
+    WebsiteLabel->setFont(linkFont);
+    SetTextColor(WebsiteLabel, kLinkBlue);
+    WebsiteLabel->SetFixedTextWidth(276);
+    WebsiteLabel->SetOnClick([this](TFormLabel* sender) { _TextWebsiteClick(sender); });
+
+    PageControl1 = Place(new QTabWidget(this), "PageControl1", 29, 95, 397, 201);
+    PageControl1->setDocumentMode(false);
+    PageControl1->setUsesScrollButtons(false);
+    TabSheet1 = new QWidget(PageControl1);
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet4 = new QWidget(PageControl1);
+    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
+    TabSheet2 = new QWidget(PageControl1);
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("Options"));
+    PageControl1->addTab(TabSheet4, QStringLiteral("Exit Conditions"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Readme"));
+    CreateOptionsPage();
+    CreateExitPage();
+    CreateReadmePage();
+
+    _BtnOK = Place(new QPushButton(QStringLiteral("&OK"), this), "_BtnOK", 265, 305, 73, 25);
+    _BtnOK->setDefault(true);
+    _BtnOK->setAutoDefault(true);
+    connect(_BtnOK, &QPushButton::clicked, this, &TDistributeConfigForm::_BtnOKClick);
+    Button1 = Place(new QPushButton(QStringLiteral("&Cancel"), this), "Button1", 349, 305, 73, 25);
+    Button1->setAutoDefault(true);
+    connect(Button1, &QPushButton::clicked, this, &TDistributeConfigForm::Button1Click);
+
+    _Textnimbus = new TFormLabel(QStringLiteral("_Textnimbus"), this);
+    _Textnimbus->move(33, 308);
+    SetTextColor(_Textnimbus, kCreditGrey);
+    _Textnimbus->SetFullText(QStringLiteral("- Powered by"));
+
+    _TextWebsite = new TFormLabel(QStringLiteral("_TextWebsite"), this);
+    _TextWebsite->move(98, 308);
+    SetTextColor(_TextWebsite, kCreditGrey);
+    _TextWebsite->SetFullText(QStringLiteral("Image Saver"));
+    if (!CreditAddress().isEmpty()) {
+        QFont creditFont = font();
+        creditFont.setUnderline(true);
+        _TextWebsite->setFont(creditFont);
+        _TextWebsite->SetHint(CreditAddress());
+        _TextWebsite->SetOnClick([this](TFormLabel* sender) { _TextWebsiteClick(sender); });
+    }
+
+    // Tab order follows the pages, then the buttons.
+    setTabOrder(PageControl1, BackcolorCb);
+    setTabOrder(BackcolorCb, IntervalEdit);
+    setTabOrder(IntervalEdit, SpeedEdit);
+    setTabOrder(SpeedEdit, OriginalRadio);
+    setTabOrder(OriginalRadio, StretchRadio);
+    setTabOrder(StretchRadio, NormalizeRadio);
+    setTabOrder(NormalizeRadio, RandomizeRadio);
+    setTabOrder(RandomizeRadio, PlayMusicCheck);
+    setTabOrder(PlayMusicCheck, CaptionCheck);
+    setTabOrder(CaptionCheck, MouseMoveCheck);
+    setTabOrder(MouseMoveCheck, MousePressCheck);
+    setTabOrder(MousePressCheck, KeyboardCheck);
+    setTabOrder(KeyboardCheck, ShowCursorCheck);
+    setTabOrder(ShowCursorCheck, EscKeyCheck);
+    setTabOrder(EscKeyCheck, Memo1);
+    setTabOrder(Memo1, _BtnOK);
+    setTabOrder(_BtnOK, Button1);
+}
+
+void TDistributeConfigForm::CreateOptionsPage()
+{
+    QWidget* page = TabSheet1;
+
+    FlatGroupBox1 = Place(new QGroupBox(QStringLiteral("Image Size"), page), "FlatGroupBox1", 212, 15, 167, 50);
+    OriginalRadio =
+        Place(new QRadioButton(QStringLiteral("Original Size"), FlatGroupBox1), "OriginalRadio", 8, 24, 81, 17);
+    OriginalRadio->setChecked(true);
+    StretchRadio = Place(new QRadioButton(QStringLiteral("Stretch"), FlatGroupBox1), "StretchRadio", 92, 24, 65, 17);
+
+    FlatGroupBox5 =
+        Place(new QGroupBox(QStringLiteral("Transition Setting"), page), "FlatGroupBox5", 10, 15, 191, 102);
+    Label5 = new QLabel(QStringLiteral("Background Color: "), FlatGroupBox5);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->move(10, 23);
+    BackcolorCb = Place(new TFlatColorComboBox(FlatGroupBox5), "BackcolorCb", 112, 19, 69, 22);
+    Label6 = new QLabel(QStringLiteral("Image Interval (secs):"), FlatGroupBox5);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    Label6->move(10, 50);
+    IntervalEdit = Place(new TFlatSpinEdit(1, 1000, 3, FlatGroupBox5), "IntervalEdit", 124, 46, 57, 20);
+    Label7 = new QLabel(QStringLiteral("Effect Speed:"), FlatGroupBox5);
+    Label7->setObjectName(QStringLiteral("Label7"));
+    Label7->move(10, 75);
+    SpeedEdit = Place(new TFlatSpinEdit(1, 5, 4, FlatGroupBox5), "SpeedEdit", 124, 72, 57, 20);
+    for (QLabel* label : {Label5, Label6, Label7}) {
+        label->setTextFormat(Qt::PlainText);
+        label->adjustSize();
+    }
+
+    FlatGroupBox2 =
+        Place(new QGroupBox(QStringLiteral("Image Sequence"), page), "FlatGroupBox2", 212, 71, 167, 46);
+    NormalizeRadio =
+        Place(new QRadioButton(QStringLiteral("Normalize"), FlatGroupBox2), "NormalizeRadio", 8, 20, 93, 17);
+    NormalizeRadio->setChecked(true);
+    RandomizeRadio =
+        Place(new QRadioButton(QStringLiteral("Shuffle"), FlatGroupBox2), "RandomizeRadio", 92, 20, 65, 17);
+
+    PlayMusicCheck =
+        Place(new QCheckBox(QStringLiteral("Play background music"), page), "PlayMusicCheck", 20, 126, 141, 17);
+    CaptionCheck =
+        Place(new QCheckBox(QStringLiteral("Show Image Caption"), page), "CaptionCheck", 20, 146, 141, 17);
+}
+
+void TDistributeConfigForm::CreateExitPage()
+{
+    QWidget* page = TabSheet4;
+    FlatGroupBox6 = Place(new QGroupBox(QStringLiteral("Saver Exit Conditions"), page), "FlatGroupBox6", 18, 11,
+                          255, 96);
+    MouseMoveCheck =
+        Place(new QCheckBox(QStringLiteral("Mouse Move Event"), FlatGroupBox6), "MouseMoveCheck", 20, 21, 181, 17);
+    MousePressCheck = Place(new QCheckBox(QStringLiteral("Mouse Button Press"), FlatGroupBox6), "MousePressCheck",
+                            20, 45, 173, 17);
+    KeyboardCheck = Place(new QCheckBox(QStringLiteral("Keyboard Button Press"), FlatGroupBox6), "KeyboardCheck",
+                          20, 69, 173, 17);
+    ShowCursorCheck = Place(new QCheckBox(QStringLiteral("Show mouse cursor && Ignore mouse events"), page),
+                            "ShowCursorCheck", 30, 115, 257, 17);
+    EscKeyCheck =
+        Place(new QCheckBox(QStringLiteral("Exit only when press ESC key "), page), "EscKeyCheck", 30, 136, 257, 17);
+
+    for (QCheckBox* box : {MouseMoveCheck, MousePressCheck, KeyboardCheck, ShowCursorCheck, EscKeyCheck})
+        connect(box, &QCheckBox::clicked, this, &TDistributeConfigForm::ShowCursorCheckClick);
+}
+
+void TDistributeConfigForm::CreateReadmePage()
+{
+    Memo1 = new QPlainTextEdit(TabSheet2);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto* layout = new QVBoxLayout(TabSheet2);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(Memo1);
+}
+
+void TDistributeConfigForm::FitTexts()
+{
+    // Within a group box a control may grow to the box's inner right edge;
+    // the side-by-side radio buttons push their right neighbour along.
+    for (QRadioButton* left : {OriginalRadio, NormalizeRadio}) {
+        QRadioButton* right = left == OriginalRadio ? StretchRadio : RandomizeRadio;
+        const int inner = left->parentWidget()->width() - 4;
+        const int rightWanted = right->sizeHint().width();
+        Widen(left, inner - rightWanted - 4);
+        if (right->x() < left->x() + std::min(left->width(), left->sizeHint().width()) + 4)
+            right->move(left->x() + std::min(left->width(), left->sizeHint().width()) + 4, right->y());
+        Widen(right, inner);
+    }
+    for (QCheckBox* box : {MouseMoveCheck, MousePressCheck, KeyboardCheck})
+        Widen(box, FlatGroupBox6->width() - 4);
+    for (QCheckBox* box : {PlayMusicCheck, CaptionCheck})
+        Widen(box, FlatGroupBox5->x() + FlatGroupBox5->width() + 150);
+    for (QCheckBox* box : {ShowCursorCheck, EscKeyCheck})
+        Widen(box, TabSheet4->width() - 4);
+    // The credit line's second half follows its first.
+    if (_TextWebsite->x() < _Textnimbus->x() + _Textnimbus->width() + 3)
+        _TextWebsite->move(_Textnimbus->x() + _Textnimbus->width() + 3, _TextWebsite->y());
+}
+
+QString TDistributeConfigForm::CreditAddress()
+{
+    return QStringLiteral(IMAGESAVER_HOMEPAGE);
+}
+
+void TDistributeConfigForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TDistributeConfigForm::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the default button OK; Escape cancels, as in any dialog.
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            _BtnOK->click();
+            return;
+        case Qt::Key_Escape:
+            Button1->click();
+            return;
+        default:
+            break;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TDistributeConfigForm::FormShow()
+{
+    const TSaverSetting& s = SaverSettings;
+
+    PageControl1->setCurrentIndex(0);
+
+    AuthorLabel->SetFullText(s.Author);
+    WebsiteLabel->SetFullText(s.Website);
+    title_label->SetFullText(s.ScrName);
+
+    Memo1->setPlainText(LoadReadmeText(InstallFolder));
+
+    OriginalRadio->setChecked(!s.StetchImage);
+    StretchRadio->setChecked(s.StetchImage);
+    NormalizeRadio->setChecked(!s.RandomImage);
+    RandomizeRadio->setChecked(s.RandomImage);
+
+    BackcolorCb->SetValue(s.BackgroundColor);
+
+    IntervalEdit->SetValue(s.ImageInterval);
+    SpeedEdit->SetValue(s.EffectSpeed);
+
+    PlayMusicCheck->setVisible(!s.MusicList.isEmpty());
+    CaptionCheck->setVisible(s.Position != 0);
+    if (!CaptionCheck->isHidden())
+        CaptionCheck->setChecked(!s.ForceHide);
+    if (!PlayMusicCheck->isHidden())
+        PlayMusicCheck->setChecked(s.PlayMusic);
+
+    MouseMoveCheck->setChecked(s.MouseMove);
+    MousePressCheck->setChecked(s.MousePress);
+    KeyboardCheck->setChecked(s.KeyboardPress);
+    ShowCursorCheck->setChecked(s.ShowCursor);
+    EscKeyCheck->setChecked(s.OnlyEscKeyExit);
+
+    ShowCursorCheckClick();
+
+    _TextWebsite->setVisible(!s.HideNimbusText);
+    _Textnimbus->setVisible(!s.HideNimbusText);
+
+    if (s.NoUserSetting) {
+        PageControl1->setTabVisible(0, false);
+        PageControl1->setTabVisible(1, false);
+        if (Memo1->toPlainText().isEmpty())
+            PageControl1->setTabVisible(2, false);
+        PageControl1->setCurrentIndex(2);
+    }
+
+    CaptionLabel->setVisible(!s.HideNimbusText);
+
+    // The web-site line links to the address as stored; an "http://" prefix
+    // is not shown.
+    WebsiteLabel->SetHint(WebsiteLabel->FullText());
+    if (PosNoCase(QStringLiteral("http://"), WebsiteLabel->FullText()) == 1)
+        WebsiteLabel->SetFullText(WebsiteLabel->FullText().mid(7, 100));
+
+    const bool hasEmail = !s.ScrEmail.isEmpty();
+    const bool hasWebsite = !s.Website.isEmpty();
+    if (hasEmail && hasWebsite) {
+        // The author's name becomes the e-mail link.
+        AuthorLabel->setFont(WebsiteLabel->font());
+        SetTextColor(AuthorLabel, WebsiteLabel->palette().color(QPalette::WindowText));
+        AuthorLabel->SetHint(QStringLiteral("mailto:") + s.ScrEmail);
+        AuthorLabel->SetOnClick([this](TFormLabel* sender) { _TextWebsiteClick(sender); });
+    } else if (hasEmail) {
+        // The web-site line becomes the e-mail link.
+        WebsiteLabel->SetHint(QStringLiteral("mailto:") + s.ScrEmail);
+        WebsiteLabel->SetFullText(s.ScrEmail);
+    } else if (!hasWebsite) {
+        // The author's name takes the place of the empty web-site line.
+        AuthorLabel->move(AuthorLabel->x(), WebsiteLabel->y());
+    }
+}
+
+void TDistributeConfigForm::ShowCursorCheckClick()
+{
+    const bool enabled = !ShowCursorCheck->isChecked() && !EscKeyCheck->isChecked();
+    MouseMoveCheck->setEnabled(enabled);
+    MousePressCheck->setEnabled(enabled);
+    KeyboardCheck->setEnabled(enabled);
+}
+
+void TDistributeConfigForm::_BtnOKClick()
+{
+    TSaverSetting& s = SaverSettings;
+    s.MouseMove = MouseMoveCheck->isChecked();
+    s.MousePress = MousePressCheck->isChecked();
+    s.KeyboardPress = KeyboardCheck->isChecked();
+    s.ShowCursor = ShowCursorCheck->isChecked();
+    s.OnlyEscKeyExit = EscKeyCheck->isChecked();
+    s.BackgroundColor = BackcolorCb->Value();
+    s.ImageInterval = IntervalEdit->Value();
+    s.StetchImage = StretchRadio->isChecked();
+    s.RandomImage = RandomizeRadio->isChecked();
+    s.EffectSpeed = SpeedEdit->Value();
+    // Hidden check boxes count as unchecked.
+    s.PlayMusic = !PlayMusicCheck->isHidden() && PlayMusicCheck->isChecked();
+    s.ForceHide = !(!CaptionCheck->isHidden() && CaptionCheck->isChecked());
+    SaveSettings();
+    close();
+}
+
+void TDistributeConfigForm::Button1Click()
+{
+    close();
+}
+
+void TDistributeConfigForm::_TextWebsiteClick(TFormLabel* sender)
+{
+    const QUrl url = SafeLinkUrl(sender->Hint());
+    if (!url.isValid()) {
+        DebugLog("dialog", QStringLiteral("link not opened, not a web or mail address: %1").arg(sender->Hint()));
+        return;
+    }
+    if (OpenUrl)
+        OpenUrl(url);
+}

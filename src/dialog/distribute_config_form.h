@@ -1,0 +1,106 @@
+#pragma once
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class TFlatColorComboBox;
+class TFlatSpinEdit;
+class TFormLabel;
+class TSkinImage;
+class TTitleShape;
+
+// The settings dialog: a borderless, skinned window of 442 x 342 pixels that
+// shows the saver's title, author, links and readme text, and edits twelve
+// settings of SaverSettings. OK copies the controls into the record and
+// writes the settings file back; Cancel writes nothing. Either closes the
+// window.
+//
+// The components carry their design-time names and are public so that the
+// dialog can be driven from tests.
+class TDistributeConfigForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDistributeConfigForm(QWidget* parent = nullptr);
+    ~TDistributeConfigForm() override;
+
+    static constexpr int FormWidth = 442;
+    static constexpr int FormHeight = 342;
+
+    TSkinImage* Image1;
+    TTitleShape* Shape1;
+    TFormLabel* CaptionLabel;
+    TFormLabel* title_label;
+    TFormLabel* AuthorLabel;
+    TFormLabel* WebsiteLabel;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;  // "Options"
+    QWidget* TabSheet4;  // "Exit Conditions"
+    QWidget* TabSheet2;  // "Readme"
+    QPushButton* _BtnOK;
+    QPushButton* Button1;
+    TFormLabel* _Textnimbus;
+    TFormLabel* _TextWebsite;
+
+    // Page "Options"
+    QGroupBox* FlatGroupBox1;
+    QRadioButton* OriginalRadio;
+    QRadioButton* StretchRadio;
+    QGroupBox* FlatGroupBox5;
+    QLabel* Label5;
+    TFlatColorComboBox* BackcolorCb;
+    QLabel* Label6;
+    TFlatSpinEdit* IntervalEdit;
+    QLabel* Label7;
+    TFlatSpinEdit* SpeedEdit;
+    QGroupBox* FlatGroupBox2;
+    QRadioButton* NormalizeRadio;
+    QRadioButton* RandomizeRadio;
+    QCheckBox* PlayMusicCheck;
+    QCheckBox* CaptionCheck;
+
+    // Page "Exit Conditions"
+    QGroupBox* FlatGroupBox6;
+    QCheckBox* MouseMoveCheck;
+    QCheckBox* MousePressCheck;
+    QCheckBox* KeyboardCheck;
+    QCheckBox* ShowCursorCheck;
+    QCheckBox* EscKeyCheck;
+
+    // Page "Readme"
+    QPlainTextEdit* Memo1;
+
+    // Hands an address to the desktop's default handler (a web browser or a
+    // mail program). Replaceable for tests.
+    std::function<void(const QUrl&)> OpenUrl;
+
+    // Event handlers.
+    void FormShow();
+    void _BtnOKClick();
+    void Button1Click();
+    void ShowCursorCheckClick();
+    void _TextWebsiteClick(TFormLabel* sender);
+
+    // The address the credit line shows and opens; empty shows the credit
+    // line as plain text.
+    static QString CreditAddress();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void CreateComponents();
+    void CreateOptionsPage();
+    void CreateExitPage();
+    void CreateReadmePage();
+    void FitTexts();
+
+    bool FShown = false;
+};

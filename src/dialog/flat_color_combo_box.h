@@ -1,0 +1,35 @@
+#pragma once
+#include <QColor>
+#include <QComboBox>
+#include <functional>
+
+// A colour box: the sixteen standard colours by name, each with a swatch,
+// and last an entry "Custom" that asks the user for any colour. Values are
+// 0x00BBGGRR, as the settings file stores colours.
+class TFlatColorComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TFlatColorComboBox(QWidget* parent = nullptr);
+
+    std::int32_t Value() const { return FValue; }
+    // Selects the first entry holding value; a colour no entry holds leaves
+    // the box unchanged.
+    void SetValue(std::int32_t value);
+
+    // Asks the user for a colour, starting from the given one; an invalid
+    // colour means the user cancelled. Replaceable for tests.
+    std::function<QColor(const QColor& initial, QWidget* parent)> PickColor;
+
+    static int CustomIndex() { return 16; }
+
+private:
+    void EntryActivated(int index);
+    void SetCustomEntry(std::int32_t value);
+    int IndexOf(std::int32_t value) const;
+
+    std::int32_t FValue = 0;
+    bool FCustomHeld = false;
+};
+
+QColor ColorFromBgr(std::int32_t value);
+std::int32_t BgrFromColor(const QColor& colour);

@@ -1,0 +1,27 @@
+#pragma once
+#include <QColor>
+#include <QProxyStyle>
+#include <QString>
+
+// The dialog's flat look. Borders, fills and colours come from the style
+// sheet (FlatStyleSheet); the few glyphs a style sheet cannot draw without
+// image files (check marks, radio dots, spin and drop-down arrows) come from
+// TFlatStyle, which the style sheet falls back to. Both draw in logical
+// pixels, so the controls stay sharp at any device pixel ratio.
+
+// Border colour of every flat control: 9408399, a mid grey.
+inline constexpr QRgb FlatBorderRgb = 0x8F8F8F;
+
+QString FlatStyleSheet();
+
+class TFlatStyle : public QProxyStyle {
+public:
+    TFlatStyle();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+};

@@ -1,0 +1,78 @@
+#include "dialog/form_label.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+
+TFormLabel::TFormLabel(const QString& name, QWidget* parent) : QLabel(parent)
+{
+    setObjectName(name);
+    setTextFormat(Qt::PlainText);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+}
+
+void TFormLabel::SetFullText(const QString& text)
+{
+    FFullText = text;
+    Relayout();
+}
+
+void TFormLabel::SetFixedTextWidth(int width)
+{
+    FFixedWidth = width;
+    Relayout();
+}
+
+void TFormLabel::Relayout()
+{
+    const QFontMetrics metrics(font());
+    // Line breaks in a one-line label would show as nothing useful.
+    QString shown = FFullText;
+    shown.replace(u'\n', u' ').replace(u'\r', u' ');
+    if (FFixedWidth >= 0) {
+        shown = metrics.elidedText(shown, Qt::ElideRight, FFixedWidth);
+        setText(shown);
+        resize(FFixedWidth, std::max(height(), metrics.height()));
+    } else {
+        setText(shown);
+        resize(std::max(1, metrics.horizontalAdvance(shown) + 1), std::max(height(), metrics.height()));
+    }
+}
+
+void TFormLabel::SetOnClick(TClickHandler handler)
+{
+    FOnClick = std::move(handler);
+    if (FOnClick)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void TFormLabel::mousePressEvent(QMouseEvent* event)
+{
+    if (!FOnClick || event->button() != Qt::LeftButton) {
+        QLabel::mousePressEvent(event);
+        return;
+    }
+    FPressed = true;
+    event->accept();
+}
+
+void TFormLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!FOnClick || !FPressed || event->button() != Qt::LeftButton) {
+        QLabel::mouseReleaseEvent(event);
+        return;
+    }
+    FPressed = false;
+    event->accept();
+    if (rect().contains(event->position().toPoint()))
+        FOnClick(this);
+}
+
+void TFormLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        Relayout();
+}

@@ -1,0 +1,79 @@
+#include "dialog/readme_text.h"
+
+#include "platform/debug_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+namespace {
+
+// Windows-1252 characters 0x80..0x9F; the rest of the code page is Latin-1.
+// Five unassigned bytes map to themselves, as Windows does.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString FindReadme(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    const QDir dir(folder);
+    const QString exact = dir.filePath(QStringLiteral("readme.txt"));
+    if (QFileInfo(exact).isFile())
+        return exact;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Readable)) {
+        if (name.compare(u"readme.txt", Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    }
+    return {};
+}
+
+}  // namespace
+
+QString DecodeWindowsText(const QByteArray& bytes)
+{
+    QString text;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        text = decoded;
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+    } else {
+        text.reserve(bytes.size());
+        for (const char byte : bytes) {
+            const auto b = static_cast<unsigned char>(byte);
+            text.append(b >= 0x80 && b < 0xA0 ? QChar(kCp1252High[b - 0x80]) : QChar(b));
+        }
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    // A text box shows nothing after a NUL byte on some platforms and odd
+    // boxes on others: drop them.
+    text.remove(QChar(0));
+    return text;
+}
+
+QString LoadReadmeText(const QString& folder)
+{
+    const QString path = FindReadme(folder);
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        DebugLog("dialog", QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return {};
+    }
+    QByteArray bytes = file.read(MaxReadmeBytes);
+    if (!file.atEnd())
+        DebugLog("dialog", QStringLiteral("%1 is larger than %2 bytes; the rest is not shown")
+                               .arg(path)
+                               .arg(MaxReadmeBytes));
+    QString text = DecodeWindowsText(bytes);
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
+}

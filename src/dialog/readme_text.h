@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+// The text of the support folder's "readme.txt" (found without regard to the
+// name's letter case), ready to show as plain text: UTF-8 when the bytes are
+// valid UTF-8, otherwise Windows-1252; line breaks CR LF, CR or LF. Empty when
+// the folder is unknown or holds no such file. A huge file is cut after
+// MaxReadmeBytes.
+QString LoadReadmeText(const QString& folder);
+
+inline constexpr qint64 MaxReadmeBytes = 4 * 1024 * 1024;
+
+// Bytes of a text file from a Windows tool, decoded as LoadReadmeText does.
+QString DecodeWindowsText(const QByteArray& bytes);

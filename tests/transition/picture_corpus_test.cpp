@@ -112,6 +112,26 @@ TEST(PictureCorpus, MalformedJpegsFailCleanly)
     EXPECT_EQ(ReadCleanly(kData + QStringLiteral("jpeg/crashtest/empty.jpg"), picture), Outcome::Failed);
 }
 
+// Camera photos with every Exif orientation (small copies keeping each
+// file's own Exif segment) all read as the same upright picture.
+TEST(PictureCorpus, ExifOrientationExamplesShowUpright)
+{
+    for (const char* kind : {"Landscape", "Portrait"}) {
+        QImage upright;
+        ASSERT_EQ(ReadCleanly(kData + QStringLiteral("jpeg/exif/%1_1.jpg").arg(QLatin1String(kind)), upright), Outcome::Read);
+        for (int orientation = 0; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(testing::Message() << kind << "_" << orientation);
+            QImage picture;
+            ASSERT_EQ(ReadCleanly(kData + QStringLiteral("jpeg/exif/%1_%2.jpg").arg(QLatin1String(kind)).arg(orientation), picture), Outcome::Read);
+            ASSERT_EQ(picture.size(), upright.size());
+            EXPECT_LT(MeanDifference(picture, upright), 8.0);
+        }
+        // Small copies re-encoded apart differ a little; a wrong turn differs a lot.
+        EXPECT_GT(MeanDifference(upright.mirrored(true, false), upright), 16.0);
+        EXPECT_GT(MeanDifference(upright.mirrored(false, true), upright), 16.0);
+    }
+}
+
 // Qt's reader is the BMP decoder; its recorded results on this suite say
 // which files it reads, and a read BMP arrives as a 24-bit picture.
 TEST(PictureCorpus, BmpSuiteFollowsTheReader)

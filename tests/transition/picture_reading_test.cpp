@@ -1,0 +1,399 @@
+// Reading pictures from small files made here: colour spaces, orientation,
+// reduced-scale decoding, flattening and a table of broken files.
+#include "transition/picture_exif.h"
+#include "transition/picture_fitting.h"
+#include "transition/picture_jpeg.h"
+#include "transition/picture_loading.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+const QColor kFill(10, 200, 30);
+
+class PictureFiles : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QString Save(const QString& name, const QImage& image, const char* format, int quality = 95)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, format, quality));
+        return Write(name, bytes);
+    }
+};
+
+// Four flat quadrants: red, green / blue, white.
+QImage Quadrants(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB888);
+    QPainter p(&image);
+    p.fillRect(0, 0, w / 2, h / 2, Qt::red);
+    p.fillRect(w / 2, 0, w - w / 2, h / 2, Qt::green);
+    p.fillRect(0, h / 2, w / 2, h - h / 2, Qt::blue);
+    p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, Qt::white);
+    return image;
+}
+
+bool Near(const QColor& a, const QColor& b, int tolerance = 24)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// An APP1 Exif segment holding only the orientation tag.
+QByteArray ExifSegment(int orientation, bool bigEndian)
+{
+    QByteArray tiff;
+    auto u16 = [&](int v) {
+        if (bigEndian)
+            tiff.append(char(v >> 8)).append(char(v & 0xff));
+        else
+            tiff.append(char(v & 0xff)).append(char(v >> 8));
+    };
+    auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            tiff.append(char(bigEndian ? (v >> (24 - 8 * i)) & 0xff : (v >> (8 * i)) & 0xff));
+    };
+    tiff.append(bigEndian ? "MM" : "II");
+    u16(42);
+    u32(8);
+    u16(2);  // two entries: one unrelated tag first
+    u16(0x010f), u16(2), u32(4), u32(0);
+    u16(0x0112), u16(3), u32(1), u16(orientation), u16(0);
+    u32(0);
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xff\xe1", 2);
+    segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xff));
+    return segment + body;
+}
+
+QByteArray JpegBytes(const QImage& image, int quality = 95)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", quality);
+    return bytes;
+}
+
+// A JPEG written by libjpeg itself, for what Qt's writer cannot make:
+// CMYK and YCCK with the Adobe marker, grayscale, progressive.
+enum class Kind { Cmyk, Ycck, Gray, Progressive };
+QByteArray LibjpegBytes(Kind kind, int w, int h, const std::vector<unsigned char>& pixel)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = w;
+    cinfo.image_height = h;
+    const bool ink = kind == Kind::Cmyk || kind == Kind::Ycck;
+    cinfo.input_components = ink ? 4 : kind == Kind::Gray ? 1 : 3;
+    cinfo.in_color_space = ink ? JCS_CMYK : kind == Kind::Gray ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 98, TRUE);
+    if (kind == Kind::Ycck)
+        jpeg_set_colorspace(&cinfo, JCS_YCCK);
+    if (kind == Kind::Progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row;
+    for (int x = 0; x < w; ++x)
+        row.insert(row.end(), pixel.begin(), pixel.end());
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return bytes;
+}
+
+}  // namespace
+
+// Camera orientation: the stored picture is the upright one turned back, so
+// reading it must give the upright quadrants again, in both byte orders.
+TEST_F(PictureFiles, ExifOrientationShowsPhotosUpright)
+{
+    const QImage upright = Quadrants(64, 32);
+    // What a camera stores for each orientation, made from the upright picture.
+    auto stored = [&](int o) {
+        QTransform t;
+        switch (o) {
+        case 2: return upright.mirrored(true, false);
+        case 3: return upright.mirrored(true, true);
+        case 4: return upright.mirrored(false, true);
+        case 5: return upright.transformed(t.rotate(90)).mirrored(true, false);
+        case 6: return upright.transformed(t.rotate(-90));
+        case 7: return upright.transformed(t.rotate(-90)).mirrored(true, false);
+        case 8: return upright.transformed(t.rotate(90));
+        default: return upright;
+        }
+    };
+    for (bool bigEndian : {false, true})
+        for (int o = 1; o <= 8; ++o) {
+            SCOPED_TRACE(testing::Message() << "orientation " << o << (bigEndian ? " MM" : " II"));
+            QByteArray bytes = JpegBytes(stored(o).convertToFormat(QImage::Format_RGB888));
+            bytes.insert(2, ExifSegment(o, bigEndian));
+            QImage picture;
+            QSize full;
+            ReadPictureFile(picture, Write(QStringLiteral("photo.jpg"), bytes), kFill, QSize(), &full);
+            ASSERT_EQ(picture.size(), QSize(64, 32));
+            EXPECT_EQ(full, QSize(64, 32));
+            EXPECT_TRUE(Near(picture.pixelColor(4, 4), Qt::red));
+            EXPECT_TRUE(Near(picture.pixelColor(59, 4), Qt::green));
+            EXPECT_TRUE(Near(picture.pixelColor(4, 27), Qt::blue));
+            EXPECT_TRUE(Near(picture.pixelColor(59, 27), Qt::white));
+        }
+}
+
+TEST(ExifOrientation, DamagedSegmentsCountAsUpright)
+{
+    const QByteArray good = ExifSegment(6, false).mid(4);
+    auto read = [](const QByteArray& b) { return ExifOrientation(reinterpret_cast<const unsigned char*>(b.constData()), std::size_t(b.size())); };
+    EXPECT_EQ(read(good), 6);
+    for (int cut = 0; cut < good.size() - 6; ++cut)
+        EXPECT_EQ(read(good.left(cut)), 1) << "cut at " << cut;  // tag value lies in the last bytes
+    QByteArray farOffset = good;
+    farOffset[10] = char(0xff), farOffset[11] = char(0xff), farOffset[12] = char(0xff), farOffset[13] = char(0x7f);
+    EXPECT_EQ(read(farOffset), 1);
+    QByteArray badValue = ExifSegment(9, false).mid(4);
+    EXPECT_EQ(read(badValue), 1);
+    EXPECT_EQ(read(QByteArray("JFIF\0\0II*\0", 10)), 1);
+}
+
+TEST_F(PictureFiles, InkAndGrayJpegsArriveAsRgb)
+{
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::vector<unsigned char> pixel;
+        QColor expected;
+    };
+    // libjpeg writes CMYK as given and marks it Adobe, so the stored values
+    // are read back as inverted ink: 255 means no ink.
+    const Case cases[] = {
+        {"cmyk-red", Kind::Cmyk, {255, 0, 0, 255}, QColor(255, 0, 0)},
+        {"cmyk-gray", Kind::Cmyk, {255, 255, 255, 128}, QColor(128, 128, 128)},
+        {"ycck-blue", Kind::Ycck, {0, 0, 255, 255}, QColor(0, 0, 255)},
+        {"gray", Kind::Gray, {77}, QColor(77, 77, 77)},
+        {"progressive", Kind::Progressive, {200, 40, 90}, QColor(200, 40, 90)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture;
+        ReadPictureFile(picture, Write(QStringLiteral("%1.jpeg").arg(QLatin1String(c.name)), LibjpegBytes(c.kind, 24, 16, c.pixel)), kFill);
+        ASSERT_EQ(picture.size(), QSize(24, 16));
+        EXPECT_EQ(picture.format(), QImage::Format_RGB888);
+        EXPECT_TRUE(Near(picture.pixelColor(12, 8), c.expected, 6)) << picture.pixelColor(12, 8).name().toStdString();
+    }
+}
+
+TEST(JpegScale, SmallestScaleThatKeepsTheFittedSize)
+{
+    struct Case {
+        QSize stored, needed;
+        int scale;
+    };
+    const Case cases[] = {
+        {{6000, 4000}, {1620, 1080}, 3},  // 2250 x 1500
+        {{6000, 4000}, {750, 500}, 1},
+        {{6000, 4000}, {751, 500}, 2},
+        {{1000, 900}, {666, 600}, 6},  // 750 x 675
+        {{800, 600}, {800, 600}, 8},
+        {{7, 7}, {1, 1}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseJpegScale(c.stored, c.needed), c.scale) << c.stored.width() << "x" << c.stored.height();
+}
+
+// A large photo read for a small control decodes at a reduced scale but
+// reports its full size, from which the fitted size is computed.
+TEST_F(PictureFiles, ReducedScaleKeepsTheFittedSizeAndReportsTheFullSize)
+{
+    QByteArray bytes = JpegBytes(Quadrants(1600, 1000).convertToFormat(QImage::Format_RGB888), 80);
+    const QString path = Write(QStringLiteral("big.jpg"), bytes);
+    QImage picture;
+    QSize full;
+    ReadPictureFile(picture, path, kFill, QSize(300, 200), &full);
+    EXPECT_EQ(full, QSize(1600, 1000));
+    const QSize fitted = *FittedPictureSize(full, QSize(300, 200), false);
+    EXPECT_EQ(fitted, QSize(300, 187));
+    EXPECT_LT(picture.width(), 1600);
+    EXPECT_GE(picture.width(), fitted.width());
+    EXPECT_GE(picture.height(), fitted.height());
+    EXPECT_TRUE(Near(picture.pixelColor(picture.width() - 5, picture.height() - 5), Qt::white));
+
+    // Turned photos: the scale is chosen for the stored, unturned picture.
+    bytes.insert(2, ExifSegment(6, false));
+    ReadPictureFile(picture, Write(QStringLiteral("turned.jpg"), bytes), kFill, QSize(200, 300), &full);
+    EXPECT_EQ(full, QSize(1000, 1600));
+    const QSize turnedFit = *FittedPictureSize(full, QSize(200, 300), false);
+    EXPECT_LT(picture.height(), 1600);
+    EXPECT_GE(picture.width(), turnedFit.width());
+    EXPECT_GE(picture.height(), turnedFit.height());
+
+    // A picture that already fits is read whole.
+    ReadPictureFile(picture, path, kFill, QSize(2000, 2000), &full);
+    EXPECT_EQ(picture.size(), QSize(1600, 1000));
+}
+
+TEST_F(PictureFiles, OnlyGenericFormatsAreFlattenedOverTheColour)
+{
+    QImage translucent(4, 2, QImage::Format_ARGB32);
+    translucent.fill(QColor(255, 0, 0, 0));
+    translucent.setPixelColor(1, 0, QColor(255, 0, 0, 255));
+    translucent.setPixelColor(2, 0, QColor(0, 0, 255, 128));
+
+    QImage picture;
+    ReadPictureFile(picture, Save(QStringLiteral("a.png"), translucent, "PNG"), kFill);
+    EXPECT_EQ(picture.format(), QImage::Format_RGB888);
+    EXPECT_EQ(picture.pixelColor(0, 0), kFill);
+    EXPECT_EQ(picture.pixelColor(1, 0), QColor(255, 0, 0));
+    EXPECT_TRUE(Near(picture.pixelColor(2, 0), QColor(5, 100, 143), 2));
+
+    // A BMP is a bitmap already: its colour channels show as stored.
+    ReadPictureFile(picture, Save(QStringLiteral("a.bmp"), translucent, "BMP"), kFill);
+    EXPECT_EQ(picture.format(), QImage::Format_RGB888);
+    EXPECT_EQ(picture.pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(picture.pixelColor(2, 0), QColor(0, 0, 255));
+}
+
+TEST_F(PictureFiles, ExtensionsChooseTheReaderWhateverTheirCase)
+{
+    const QImage image = Quadrants(8, 8);
+    const QByteArray png = [&] {
+        QByteArray b;
+        QBuffer buffer(&b);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return b;
+    }();
+    QImage picture;
+    ReadPictureFile(picture, Write(QStringLiteral("UPPER.PNG"), png), kFill);
+    EXPECT_EQ(picture.size(), QSize(8, 8));
+    ReadPictureFile(picture, Write(QStringLiteral("photo.JPEG"), JpegBytes(image)), kFill);
+    EXPECT_EQ(picture.size(), QSize(8, 8));
+}
+
+// Every one of these fails with PictureReadError and leaves the target as it was.
+TEST_F(PictureFiles, BrokenFilesFailCleanly)
+{
+    const QByteArray jpeg = JpegBytes(Quadrants(64, 64));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        Quadrants(8, 8).save(&buffer, "PNG");
+    }
+    // A JPEG header claiming 65000 x 65000 pixels, then nothing.
+    QByteArray jpegBomb = jpeg;
+    const int sof = jpegBomb.indexOf(QByteArray("\xff\xc0", 2));
+    jpegBomb[sof + 5] = char(0xfd), jpegBomb[sof + 6] = char(0xe8), jpegBomb[sof + 7] = char(0xfd), jpegBomb[sof + 8] = char(0xe8);
+    // A GIF whose screen is 65535 x 65535.
+    const QByteArray gifBomb("GIF89a\xff\xff\xff\xff\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+                             ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x4c\x01\x00;", 35);
+    // A small screen with an image claiming 65535 x 65535 pixels.
+    const QByteArray gifHugeImage("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+                                  ",\x00\x00\x00\x00\xff\xff\xff\xff\x00\x02\x02\x4c\x01\x00;", 35);
+    // A PNG header claiming 60000 x 60000 pixels.
+    QByteArray pngBomb = png;
+    pngBomb.replace(16, 8, QByteArray("\x00\x00\xea\x60\x00\x00\xea\x60", 8));
+    QByteArray garbage(4096, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919) ^ (i >> 3));
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"truncated.jpg", jpeg.left(jpeg.size() / 2)},
+        {"header-only.jpg", jpeg.left(sof + 20)},
+        {"empty.jpg", QByteArray()},
+        {"bomb.jpg", jpegBomb},
+        {"png-inside.jpg", png},
+        {"garbage.jpg", garbage},
+        {"garbage.gif", garbage},
+        {"empty.gif", QByteArray()},
+        {"bomb.gif", gifBomb},
+        {"huge-image.gif", gifHugeImage},
+        {"truncated.gif", gifBomb.left(20)},
+        {"jpeg-inside.gif", jpeg},
+        {"garbage.bmp", garbage},
+        {"garbage.png", garbage},
+        {"bomb.png", pngBomb},
+        {"jpeg-inside.png", jpeg},
+        {"picture.xyz", png},
+        {"no-extension", png},
+    };
+    const QImage before = Quadrants(3, 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage target = before;
+        EXPECT_THROW(ReadPictureFile(target, Write(QLatin1String(c.name), c.bytes), kFill), PictureReadError);
+        EXPECT_EQ(target, before);
+    }
+    QImage target;
+    EXPECT_THROW(ReadPictureFile(target, dir.filePath(QStringLiteral("missing.jpg")), kFill), PictureReadError);
+    EXPECT_THROW(ReadPictureFile(target, dir.filePath(QStringLiteral("missing.gif")), kFill), PictureReadError);
+    EXPECT_THROW(ReadPictureFile(target, dir.path(), kFill), PictureReadError);
+}
+
+TEST_F(PictureFiles, GifTransparencyAndFramesOutsideTheScreen)
+{
+    // 3 x 2 screen; one 2 x 2 image at (2, 1) with colour 1 transparent:
+    // pixels outside the image and transparent ones show the colour.
+    const QByteArray gif("GIF89a\x03\x00\x02\x00\x80\x00\x00"
+                         "\xff\x00\x00\x00\x00\xff"
+                         "!\xf9\x04\x01\x00\x00\x01\x00"
+                         ",\x02\x00\x01\x00\x02\x00\x02\x00\x00"
+                         "\x02\x03\x44\x34\x05\x00;",
+                         44);
+    QImage picture;
+    ReadPictureFile(picture, Write(QStringLiteral("t.gif"), gif), kFill);
+    ASSERT_EQ(picture.size(), QSize(3, 2));
+    EXPECT_EQ(picture.pixelColor(0, 0), kFill);
+    EXPECT_EQ(picture.pixelColor(2, 0), kFill);
+    EXPECT_EQ(picture.pixelColor(1, 1), kFill);
+    EXPECT_EQ(picture.pixelColor(2, 1), QColor(255, 0, 0));
+}
+
+TEST(SmoothScaling, ShrinkingAveragesInsteadOfPicking)
+{
+    QImage checker(64, 64, QImage::Format_RGB888);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            checker.setPixelColor(x, y, (x + y) % 2 ? Qt::white : Qt::black);
+    const QImage small = ScalePictureSmooth(checker, QSize(16, 16));
+    ASSERT_EQ(small.format(), QImage::Format_RGB888);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_TRUE(Near(small.pixelColor(x, y), QColor(128, 128, 128), 8));
+}

@@ -1,0 +1,338 @@
+// The display control with a real event loop on the offscreen platform.
+// Nothing here depends on how fast the machine is: waits poll for a condition
+// and only give up after a generous limit.
+#include "transition/prismscreen.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "frame_test_support.h"
+
+using namespace frame_test;
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& condition, int limitMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+QImage Solid(int w, int h, QColor color)
+{
+    QImage image(w, h, QImage::Format_RGB888);
+    image.fill(color);
+    return image;
+}
+
+// A control with a recorder of the progress values it renders.
+struct Recorder {
+    explicit Recorder(bool threaded)
+    {
+        control = std::make_unique<TPrismscreen>();
+        control->SetThreaded(threaded);
+        control->SetDelay(1);
+        control->SetStyle(5);
+        control->OnProgress = [this](TCustomPrismscreen* sender) { frames.push_back(sender->Progress()); };
+        control->OnComplete = [this](TCustomPrismscreen*) { ++completions; };
+    }
+    // Runs one transition to `picture` and waits for its end.
+    void Run(const QImage& picture)
+    {
+        frames.clear();
+        const int before = completions;
+        control->SetPicture(picture);
+        control->StartTransition();
+        ASSERT_TRUE(WaitUntil([&] { return completions > before; }));
+        ASSERT_FALSE(control->InTransition());
+    }
+    std::unique_ptr<TPrismscreen> control;
+    std::vector<int> frames;
+    int completions = 0;
+};
+
+std::vector<int> Range(int from, int to, int by)
+{
+    std::vector<int> values;
+    for (int v = from; by > 0 ? v <= to : v >= to; v += by)
+        values.push_back(v);
+    return values;
+}
+
+class DriverSequence : public testing::TestWithParam<bool> {};
+
+}  // namespace
+
+TEST(Prismscreen, PropertiesStartWithTheirDefaults)
+{
+    TPrismscreen c;
+    EXPECT_EQ(c.Style(), 101);
+    EXPECT_EQ(c.Step(), 4);
+    EXPECT_EQ(c.Delay(), 30);
+    EXPECT_EQ(c.BgMode(), bmTiled);
+    EXPECT_TRUE(c.AutoSize());
+    EXPECT_TRUE(c.Threaded());
+    EXPECT_EQ(c.ThreadPriority(), tpNormal);
+    EXPECT_FALSE(c.Manual() || c.Reverse() || c.Center() || c.Stretch() || c.StretchFine());
+    EXPECT_EQ(c.size(), QSize(100, 100));
+    EXPECT_TRUE(c.ScreenBuffer().isNull());
+    EXPECT_EQ(c.Progress(), 0);
+    EXPECT_TRUE(c.testAttribute(Qt::WA_OpaquePaintEvent));
+
+    for (auto [set, read] : {std::pair{0, 1}, {1, 1}, {57, 57}, {100, 100}, {250, 100}, {65535, 100}}) {
+        c.SetStep(set);
+        EXPECT_EQ(c.Step(), read) << set;
+    }
+}
+
+TEST(Prismscreen, PictureChangesAutoSizeAndNotify)
+{
+    TPrismscreen c;
+    int changes = 0;
+    c.OnChange = [&](TCustomPrismscreen* sender) {
+        EXPECT_EQ(sender, &c);
+        EXPECT_EQ(sender->size(), QSize(64, 48)) << "auto-size runs before OnChange";
+        ++changes;
+    };
+    c.SetPicture(Solid(64, 48, Qt::blue));
+    EXPECT_EQ(changes, 1);
+
+    QWidget parent;
+    parent.resize(300, 200);
+    parent.show();
+    TPrismscreen aligned(&parent);
+    aligned.SetAlign(alClient);
+    aligned.SetPicture(Solid(64, 48, Qt::blue));
+    EXPECT_EQ(aligned.size(), QSize(300, 200)) << "an aligned control keeps its parent's size";
+    parent.resize(320, 240);
+    EXPECT_EQ(aligned.size(), QSize(320, 240));
+}
+
+TEST_P(DriverSequence, RendersTheStepsOfEachDirection)
+{
+    Recorder r(GetParam());
+    const QImage a = TaggedFrame(40, 30, kOutgoingTag), b = TaggedFrame(40, 30, kIncomingTag);
+
+    // A new control is at 0 already: the first frame is at Step.
+    r.Run(a);
+    EXPECT_EQ(r.frames, Range(4, 100, 4));
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_TRUE(SameFrame(r.control->ScreenBuffer(), a));
+
+    // From 100, a forward transition renders 0 while preparing.
+    r.control->SetStep(6);
+    r.Run(b);
+    std::vector<int> expected = Range(0, 96, 6);
+    expected.push_back(100);
+    EXPECT_EQ(r.frames, expected);
+    EXPECT_TRUE(SameFrame(r.control->ScreenBuffer(), b));
+
+    // Reverse from 100: 94, 88, ..., 4, then 0.
+    r.control->SetReverse(true);
+    r.Run(a);
+    expected = Range(94, 4, -6);
+    expected.push_back(0);
+    EXPECT_EQ(r.frames, expected);
+    EXPECT_EQ(r.frames.size(), 17u);
+
+    // Step 100 finishes after one frame (forward from 0).
+    r.control->SetReverse(false);
+    r.control->SetStep(100);
+    r.Run(b);
+    EXPECT_EQ(r.frames, (std::vector<int>{100}));
+    EXPECT_EQ(r.completions, 4);
+}
+
+TEST_P(DriverSequence, StyleZeroCutsInOneStepUnlessTheApplicationDraws)
+{
+    Recorder r(GetParam());
+    r.control->SetStyle(0);
+    r.Run(Solid(20, 10, Qt::blue));
+    EXPECT_EQ(r.frames, (std::vector<int>{100}));
+    EXPECT_TRUE(SameFrame(r.control->ScreenBuffer(), Solid(20, 10, Qt::blue)));
+
+    int drawn = 0;
+    r.control->OnCustomDraw = [&](TCustomPrismscreen*, const QImage&, QImage&) { ++drawn; };
+    r.control->SetStep(25);
+    r.Run(Solid(20, 10, Qt::green));
+    EXPECT_EQ(r.frames, (std::vector<int>{0, 25, 50, 75, 100}));
+    EXPECT_EQ(drawn, 5) << "every frame is the application's (the last one is then covered)";
+    EXPECT_TRUE(SameFrame(r.control->ScreenBuffer(), Solid(20, 10, Qt::green)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DriverSequence, testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Threaded" : "Loop"; });
+
+TEST(Prismscreen, StartIsIgnoredWithoutPictureAndDuringATransition)
+{
+    Recorder r(true);
+    r.control->StartTransition();
+    EXPECT_FALSE(r.control->InTransition());
+
+    r.control->SetDelay(60000);  // the worker sleeps after its first step
+    r.control->SetPicture(Solid(20, 10, Qt::blue));
+    r.control->StartTransition();
+    ASSERT_TRUE(WaitUntil([&] { return !r.frames.empty(); }));
+    r.control->StartTransition();
+    r.control->StopTransition();
+    EXPECT_EQ(r.frames, (std::vector<int>{4}));
+}
+
+TEST(Prismscreen, StopLeavesThePartialFrameWithoutCompletion)
+{
+    for (bool threaded : {true, false}) {
+        Recorder r(threaded);
+        r.control->StopTransition();  // idle: nothing
+        r.control->SetPicture(Solid(40, 30, Qt::blue));
+        r.control->SetDelay(60000);
+        if (!threaded)  // the loop only returns when stopped from inside
+            r.control->OnProgress = [&](TCustomPrismscreen* sender) {
+                r.frames.push_back(sender->Progress());
+                sender->StopTransition();
+            };
+        r.control->StartTransition();
+        ASSERT_TRUE(WaitUntil([&] { return !r.frames.empty(); }));
+        r.control->StopTransition();
+        EXPECT_FALSE(r.control->InTransition());
+        EXPECT_EQ(r.completions, 0);
+        EXPECT_EQ(r.frames, (std::vector<int>{4}));
+        // Style 5 at 4 on 40 wide: 2 columns of the new picture.
+        const QImage& shown = r.control->ScreenBuffer();
+        EXPECT_EQ(shown.pixelColor(1, 5), QColor(Qt::blue));
+        EXPECT_NE(shown.pixelColor(2, 5), QColor(Qt::blue));
+    }
+}
+
+TEST(Prismscreen, ManualModeHandsProgressToTheApplicationAndResumes)
+{
+    for (bool threaded : {true, false}) {
+        Recorder r(threaded);
+        r.control->SetManual(true);
+        r.control->SetPicture(TaggedFrame(40, 30, kIncomingTag));
+        r.control->StartTransition();
+        EXPECT_TRUE(r.control->InTransition());
+        EXPECT_EQ(r.control->Progress(), 0);
+        EXPECT_TRUE(r.frames.empty());
+
+        r.control->SetProgress(50);
+        EXPECT_EQ(r.frames, (std::vector<int>{50}));
+        EXPECT_EQ(OriginOf(r.control->ScreenBuffer(), 19, 3).tag, kIncomingTag);
+        EXPECT_NE(OriginOf(r.control->ScreenBuffer(), 20, 3).tag, kIncomingTag);
+        r.control->SetProgress(100);  // reaching the end does not end a manual transition
+        r.control->SetProgress(50);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(r.control->InTransition());
+        EXPECT_EQ(r.completions, 0);
+
+        r.frames.clear();
+        r.control->SetManual(false);
+        ASSERT_TRUE(WaitUntil([&] { return r.completions == 1; }));
+        std::vector<int> expected = Range(54, 98, 4);
+        expected.push_back(100);
+        EXPECT_EQ(r.frames, expected);
+    }
+}
+
+TEST(Prismscreen, SwitchingManualOnPausesARunningTransition)
+{
+    Recorder r(true);
+    r.control->SetPicture(Solid(40, 30, Qt::blue));
+    r.control->SetDelay(60000);
+    r.control->StartTransition();
+    ASSERT_TRUE(WaitUntil([&] { return !r.frames.empty(); }));
+    r.control->SetManual(true);
+    // Switched off again at once, before the old worker has even noticed:
+    // only one worker may step from here on.
+    r.control->SetManual(false);
+    r.control->SetDelay(1);
+    ASSERT_TRUE(WaitUntil([&] { return r.completions == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.frames.front(), 4);
+    EXPECT_EQ(r.frames.back(), 100);
+    EXPECT_TRUE(std::is_sorted(r.frames.begin(), r.frames.end()));
+    EXPECT_EQ(std::adjacent_find(r.frames.begin(), r.frames.end()), r.frames.end());
+    EXPECT_EQ(r.completions, 1);
+}
+
+TEST(Prismscreen, ChangingManualWhileIdleResetsProgress)
+{
+    TPrismscreen c;
+    c.SetReverse(true);
+    c.SetManual(true);
+    EXPECT_EQ(c.Progress(), 100);
+    c.SetReverse(false);
+    c.SetManual(false);
+    EXPECT_EQ(c.Progress(), 0);
+}
+
+TEST(Prismscreen, TransitionStartsFromWhatIsOnScreenWhereThePictureAppears)
+{
+    TPrismscreen c;
+    c.SetAlign(alNone);
+    c.SetAutoSize(false);
+    c.resize(200, 100);
+    c.SetColor(Qt::red);
+    c.SetCenter(true);
+    c.SetThreaded(false);
+    c.SetStep(100);
+    c.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+    c.SetPicture(Solid(200, 100, Qt::blue));
+    c.StartTransition();
+    ASSERT_FALSE(c.InTransition());
+
+    QImage outgoing;
+    c.OnBeforeNewFrame = [&](TCustomPrismscreen*, const QImage&, QImage& screen) { outgoing = screen.copy(); };
+    c.SetPicture(Solid(100, 50, Qt::green));
+    c.StartTransition();
+    EXPECT_TRUE(SameFrame(outgoing, Solid(100, 50, Qt::blue)));
+    EXPECT_EQ(c.DisplayRect(), (FrameRect{50, 25, 150, 75}));
+
+    // After ClearScreen the next transition starts from the background.
+    c.ClearScreen();
+    EXPECT_TRUE(c.ScreenBuffer().isNull());
+    c.SetPicture(Solid(120, 60, Qt::blue));
+    c.StartTransition();
+    EXPECT_TRUE(SameFrame(outgoing, Solid(120, 60, Qt::red)));
+
+    // A repaint shows the frame over Color.
+    c.repaint();
+    EXPECT_EQ(c.PaintBuffer().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(c.PaintBuffer().pixelColor(100, 50), QColor(Qt::blue));
+}
+
+TEST(Prismscreen, ClearScreenDuringATransitionDoesNothing)
+{
+    Recorder r(true);
+    r.control->SetPicture(Solid(20, 10, Qt::blue));
+    r.control->SetManual(true);
+    r.control->StartTransition();
+    r.control->SetProgress(50);
+    r.control->ClearScreen();
+    EXPECT_FALSE(r.control->ScreenBuffer().isNull());
+    r.control->StopTransition();
+    r.control->ClearScreen();
+    EXPECT_TRUE(r.control->ScreenBuffer().isNull());
+}
+
+TEST(Prismscreen, DestroyingARunningControlEndsItsWorkerQuietly)
+{
+    Recorder r(true);
+    r.control->SetPicture(Solid(40, 30, Qt::blue));
+    r.control->StartTransition();
+    ASSERT_TRUE(WaitUntil([&] { return !r.frames.empty(); }));
+    r.control.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.completions, 0);
+}

@@ -37,8 +37,11 @@ void TMediaTrackPlayer::PlayFinished()
         return;
     PlayPending = false;
     // Delivered later from the event loop, as the platform's notification
-    // would be, never from inside the call that stopped the play. A play that
-    // was superseded by a newer one reports nothing.
+    // would be, never from inside the call that stopped the play. A report
+    // that arrives after the player was closed, opened or started again
+    // belongs to a play nobody waits for any more and is dropped: it would
+    // otherwise advance a playlist that has moved on (Open runs the event
+    // loop, so it could even arrive in the middle of starting the next track).
     const unsigned long long number = PlayNumber;
     QMetaObject::invokeMethod(
         this,
@@ -51,6 +54,7 @@ void TMediaTrackPlayer::PlayFinished()
 
 void TMediaTrackPlayer::Close()
 {
+    ++PlayNumber;
     if (Player->source().isEmpty())
         return;
     Player->stop();
@@ -59,6 +63,7 @@ void TMediaTrackPlayer::Close()
 
 bool TMediaTrackPlayer::Open()
 {
+    ++PlayNumber;
     const QFileInfo info(FileName);
     if (!info.isFile() || !info.isReadable())
         return false;

@@ -41,5 +41,5 @@ private:
     QString FileName;
     std::function<void()> OnNotify;
     bool PlayPending = false;        // a play whose notify has not been sent
-    unsigned long long PlayNumber = 0;  // counts plays; a newer play supersedes a late notify
+    unsigned long long PlayNumber = 0;  // bumped by Close, Open and Play; a late notify of an older one is dropped
 };

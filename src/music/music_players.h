@@ -34,6 +34,7 @@ public:
     virtual bool IsPlaying() = 0;
     virtual void Stop() = 0;
     // Raised on the main thread, later, once for every play: when it has
-    // ended or was interrupted.
+    // ended or was interrupted (by Stop). A play that is closed, or followed
+    // by another Open or Play before its report is delivered, reports nothing.
     virtual void SetOnNotify(std::function<void()> handler) = 0;
 };

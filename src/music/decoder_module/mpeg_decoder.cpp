@@ -134,6 +134,7 @@ void MpegDecoder::Open(const char* fileName, std::int32_t streamFlag, MpegOpenSt
         if (fileName && *fileName) {
             mpg123_replace_reader(decoder_, nullptr, nullptr);
             result = mpg123_open(decoder_, fileName);
+            fileName_ = fileName;
         }
     }
     // A stream counts as open only once its first frame has been found.
@@ -331,16 +332,27 @@ void MpegDecoder::Pause(bool resume)
 
 bool MpegDecoder::Rewind()
 {
-    if (!streamMode_ || !nonSeekable_)
-        return mpg123_seek(decoder_, MsToSamples(std::max(0, startPos_)), SEEK_SET) >= 0;
-    // A stream that cannot seek is asked to start over and read afresh.
-    std::uint8_t ok = 0;
-    if (restartProc_)
-        restartProc_(context_, streamContext_, &ok);
-    if (!ok)
-        return false;
-    mpg123_close(decoder_);
-    return mpg123_open_handle(decoder_, this) == MPG123_OK;
+    // Reopening gives the same samples as the first play; a seek to the
+    // start would not (the decoder's state differs after a seek).
+    if (!streamMode_) {
+        mpg123_close(decoder_);
+        if (mpg123_open(decoder_, fileName_.c_str()) != MPG123_OK)
+            return false;
+    } else if (!nonSeekable_) {
+        if (mpg123_seek(decoder_, 0, SEEK_SET) < 0)
+            return false;
+    } else {
+        // A stream that cannot seek is asked to start over and read afresh.
+        std::uint8_t ok = 0;
+        if (restartProc_)
+            restartProc_(context_, streamContext_, &ok);
+        if (!ok)
+            return false;
+        mpg123_close(decoder_);
+        if (mpg123_open_handle(decoder_, this) != MPG123_OK)
+            return false;
+    }
+    return startPos_ <= 0 || mpg123_seek(decoder_, MsToSamples(startPos_), SEEK_SET) >= 0;
 }
 
 void MpegDecoder::Restart()

@@ -72,6 +72,7 @@ private:
     bool opened_ = false;
     bool streamMode_ = false;
     bool nonSeekable_ = false;
+    std::string fileName_;
     MpegOpenStreamProc openProc_ = nullptr;
     MpegCloseStreamProc closeProc_ = nullptr;
     MpegRestartStreamProc restartProc_ = nullptr;

@@ -1,0 +1,286 @@
+// The real decoder module (bin/mpegdll.so) driven through the MPEG player:
+// decoded samples, the end flag, the playing thread, and the default output.
+#include "music/mpeg_player.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <mpg123.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString kTone = QStringLiteral(IMAGESAVER_TEST_DATA "/music/tone.mp3");
+const QString kModuleFolder = QStringLiteral(IMAGESAVER_BINARY_DIR "/bin");
+
+// The samples libmpg123 gives for the file when asked directly.
+std::vector<std::int16_t> DecodeDirectly(const QString& file, long& rate, int& channels)
+{
+    std::vector<std::int16_t> samples;
+    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    mpg123_format_none(handle);
+    const long* rates = nullptr;
+    size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; ++i)
+        mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (mpg123_open(handle, QFile::encodeName(file).constData()) == MPG123_OK) {
+        int encoding = 0;
+        mpg123_getformat(handle, &rate, &channels, &encoding);
+        unsigned char buffer[8192];
+        size_t done = 0;
+        int result;
+        do {
+            result = mpg123_read(handle, buffer, sizeof buffer, &done);
+            const auto* s = reinterpret_cast<const std::int16_t*>(buffer);
+            samples.insert(samples.end(), s, s + done / 2);
+        } while (result == MPG123_OK || result == MPG123_NEW_FORMAT);
+        mpg123_close(handle);
+    }
+    mpg123_delete(handle);
+    return samples;
+}
+
+std::vector<std::int16_t> ReadPcm(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    std::vector<std::int16_t> samples(static_cast<size_t>(bytes.size()) / 2);
+    memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    return samples;
+}
+
+template <typename F>
+TMPEGError Raised(F&& f)
+{
+    try {
+        f();
+    } catch (const TMPEGError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no TMPEGError raised";
+    return TMPEGError(QString(), 255);
+}
+
+class DecoderModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        player.SetPathToDLL(kModuleFolder);
+        player.SetUseTimer(true);
+        player.SetTimerFreq(20);
+        player.OnPlayEnd = [this](QObject*) { ++ends; };
+        player.LoadMPEGLibrary();
+    }
+    void UsePcmFile()
+    {
+        player.SetOutFilename(pcmPath());
+        player.SetOutputDevice(TOutputDevice::pcmfile);
+    }
+    QString pcmPath() const { return dir.filePath("out.pcm"); }
+    bool WaitForEnds(int count) { return QTest::qWaitFor([&] { return ends == count; }, 60000); }
+
+    QTemporaryDir dir;
+    TMPEGPlayer player;
+    int ends = 0;
+};
+
+TEST_F(DecoderModuleTest, PcmFileHoldsTheSamplesLibmpg123DecodesAndTheEndIsFlagged)
+{
+    long rate = 0;
+    int channels = 0;
+    const std::vector<std::int16_t> expected = DecodeDirectly(kTone, rate, channels);
+    ASSERT_EQ(rate, 22050);
+    ASSERT_EQ(channels, 1);
+    ASSERT_GT(expected.size(), 20000u);
+
+    UsePcmFile();
+    player.SetStreamName(kTone);
+    player.Play();
+    // Lengths and positions are milliseconds of sound.
+    EXPECT_EQ(player.StreamLength(), static_cast<int>(expected.size() * 1000 / rate));
+    ASSERT_TRUE(WaitForEnds(1));
+    EXPECT_FALSE(player.Playing());
+    EXPECT_NE(player.GetPlayerMode(), kMpegModePlaying);
+    EXPECT_EQ(ReadPcm(pcmPath()), expected);
+
+    // Played again without closing: the module restarts from the beginning.
+    QFile::remove(pcmPath());
+    player.Play();
+    EXPECT_EQ(player.PlayedXTimes(), 3);
+    ASSERT_TRUE(WaitForEnds(2));
+    EXPECT_EQ(ReadPcm(pcmPath()), expected);
+    player.Close();
+    EXPECT_EQ(player.GetPlayerMode(), kMpegModeClosed);
+}
+
+TEST_F(DecoderModuleTest, UnreadableStreamsFailAtOpen)
+{
+    for (const QString& file : {QStringLiteral(IMAGESAVER_TEST_DATA "/music/broken.mp3"),
+                                QStringLiteral(IMAGESAVER_TEST_DATA "/music/missing.mp3"),
+                                QStringLiteral(IMAGESAVER_TEST_DATA "/music")}) {
+        player.SetStreamName(file);
+        const TMPEGError error = Raised([&] { player.Open(); });
+        EXPECT_EQ(error.ErrorCode, 3) << file.toStdString();
+        EXPECT_EQ(error.Message().toStdString(), "Input stream error");
+        EXPECT_FALSE(player.Opened());
+    }
+}
+
+// An endless stream read through the stream events keeps the module playing
+// until it is told to stop: pause, resume, stop and close end its thread.
+TEST_F(DecoderModuleTest, EndlessStreamPausesStopsAndCloses)
+{
+    QFile tone(kTone);
+    ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+    const QByteArray bytes = tone.readAll();
+    qsizetype offset = 0;
+    int opens = 0, closes = 0;
+    player.SetFromStream(true);
+    player.OnOpenStream = [&](bool& nonseekable, void*& context) {
+        nonseekable = true;
+        context = &offset;
+        ++opens;
+    };
+    player.OnCloseStream = [&](void*) { ++closes; };
+    player.OnReadStream = [&](void*, void* buffer, std::int32_t wanted, std::int32_t& got, bool& res) {
+        // Small pieces, slowly, so the unpaced file output stays small.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        got = std::min<std::int32_t>(wanted, 256);
+        for (std::int32_t i = 0; i < got; ++i)
+            static_cast<char*>(buffer)[i] = bytes[(offset + i) % bytes.size()];
+        offset += got;
+        res = true;
+    };
+    UsePcmFile();
+    player.Play();
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(player.GetPlayerMode(), kMpegModePlaying);
+    player.Pause(true);
+    EXPECT_EQ(player.GetPlayerMode(), kMpegModePaused);
+    player.Play();
+    EXPECT_EQ(player.GetPlayerMode(), kMpegModePlaying);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.GetCurrentPos() > 0; }, 60000));
+    player.Stop();
+    EXPECT_EQ(player.GetPlayerMode(), kMpegModeStopped);
+    const qint64 written = QFileInfo(pcmPath()).size();
+    EXPECT_GT(written, 0);
+    QTest::qWait(50);
+    EXPECT_EQ(QFileInfo(pcmPath()).size(), written);  // nothing plays after Stop
+    player.Close();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(ends, 0);
+}
+
+TEST_F(DecoderModuleTest, UnwritableOutputFileIsAnOutputDeviceFailure)
+{
+    player.SetOutFilename(dir.filePath("no/such/folder/out.pcm"));
+    player.SetOutputDevice(TOutputDevice::pcmfile);
+    player.SetStreamName(kTone);
+    const TMPEGError error = Raised([&] { player.Play(); });
+    EXPECT_EQ(error.ErrorCode, 5);
+    EXPECT_EQ(error.Message().toStdString(), "Output device failure");
+    EXPECT_FALSE(player.Playing());
+    EXPECT_NE(player.GetPlayerMode(), kMpegModePlaying);
+}
+
+TEST_F(DecoderModuleTest, DefaultOutputWithoutSoundServerFailsQuietly)
+{
+    if (QFileInfo::exists(QStringLiteral("/dev/snd")))
+        GTEST_SKIP() << "this machine has a sound card";
+    qputenv("PULSE_SERVER", QFile::encodeName("unix:" + dir.filePath("no-server")));
+    player.SetStreamName(kTone);
+    const TMPEGError error = Raised([&] { player.Play(); });
+    qunsetenv("PULSE_SERVER");
+    EXPECT_EQ(error.ErrorCode, 5);
+    EXPECT_FALSE(player.Playing());
+    EXPECT_EQ(player.GetPlayerMode(), kMpegModeOpened);
+}
+
+// A private PulseAudio server with a null sink: a real, paced output path.
+class NullSinkServer {
+public:
+    explicit NullSinkServer(const QString& folder) : socket(folder + "/native")
+    {
+        const QString pulse = QStandardPaths::findExecutable("pulseaudio");
+        if (pulse.isEmpty())
+            return;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "HOME"})
+            env.insert(name, folder);
+        server.setProcessEnvironment(env);
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(pulse, {"--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
+                             "--realtime=no", "--high-priority=no", "--log-target=stderr", "--log-level=0",
+                             "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket,
+                             "--load=module-null-sink sink_name=nullsink", "--load=module-always-sink"});
+        if (!server.waitForStarted(10000))
+            return;
+        ready = QTest::qWaitFor([&] { return Run({"info"}).has_value(); }, 15000);
+    }
+    ~NullSinkServer()
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            if (!server.waitForFinished(10000)) {
+                server.kill();
+                server.waitForFinished(10000);
+            }
+        }
+    }
+    std::optional<QString> Run(const QStringList& arguments)
+    {
+        QProcess pactl;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PULSE_SERVER", "unix:" + socket);
+        pactl.setProcessEnvironment(env);
+        pactl.start("pactl", arguments);
+        if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromLocal8Bit(pactl.readAllStandardOutput());
+    }
+    QString socket;
+    QProcess server;
+    bool ready = false;
+};
+
+TEST_F(DecoderModuleTest, DefaultOutputPlaysIntoTheSoundServerUntilStopped)
+{
+    NullSinkServer server(dir.path());
+    if (!server.ready)
+        GTEST_SKIP() << "no PulseAudio server could be started";
+    qputenv("PULSE_SERVER", QFile::encodeName("unix:" + server.socket));
+    player.SetStreamName(kTone);
+    player.Play();
+    // The null sink takes the sound in real time, so one second of music is
+    // still playing right after the start.
+    EXPECT_EQ(player.GetPlayerMode(), kMpegModePlaying);
+    const auto inputs = server.Run({"list", "short", "sink-inputs"});
+    ASSERT_TRUE(inputs.has_value());
+    EXPECT_EQ(inputs->trimmed().split('\n', Qt::SkipEmptyParts).size(), 1) << inputs->toStdString();
+    player.Stop();
+    player.Close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.Run({"list", "short", "sink-inputs"}) == QString(); },
+                                10000));
+    // Played to the end, the end event follows.
+    player.Play();
+    EXPECT_TRUE(WaitForEnds(1));
+    player.Close();
+    qunsetenv("PULSE_SERVER");
+}
+
+}  // namespace

@@ -1,0 +1,368 @@
+// Playlist sequences with recording stand-ins for both players.
+#include "music/mpeg_error.h"
+#include "music/music_playlist.h"
+#include "settings/saver_settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> events;
+
+class FakeMpegPlayer : public IMpegTrackPlayer {
+public:
+    void LoadMPEGLibrary() override
+    {
+        events.push_back("mpeg:load");
+        if (libraryMissing)
+            throw TMPEGError("Can't load MPEG library", 0);
+        loaded = true;
+    }
+    void SetStreamName(const QString& name) override
+    {
+        stream = QFileInfo(name).fileName();
+        opened = false;
+    }
+    void Open() override
+    {
+        if (!loaded)
+            throw TMPEGError("MPEG library not loaded", 0);
+        opened = true;
+    }
+    void Play() override
+    {
+        events.push_back("mpeg:play " + stream.toStdString());
+        playing = true;
+    }
+    std::int32_t GetPlayerMode() override { return playing ? 3 : (opened ? 2 : 0); }
+    void Stop() override
+    {
+        events.push_back("mpeg:stop");
+        playing = false;
+    }
+    void Close() override
+    {
+        events.push_back("mpeg:close");
+        opened = false;
+    }
+    void SetOnPlayEnd(std::function<void()> handler) override { onEnd = std::move(handler); }
+    // The stream played to its end and the position timer noticed it.
+    void End()
+    {
+        playing = false;
+        onEnd();
+    }
+
+    static inline bool libraryMissing = false;
+    bool loaded = false;
+    bool opened = false;
+    bool playing = false;
+    QString stream;
+    std::function<void()> onEnd;
+};
+
+class FakeMediaPlayer : public IMediaTrackPlayer {
+public:
+    void Close() override
+    {
+        if (!file.isEmpty())
+            events.push_back("media:close");
+        file.clear();
+    }
+    void SetFileName(const QString& name) override { file = QFileInfo(name).fileName(); }
+    bool Open() override { return !file.startsWith("bad"); }
+    void Play() override
+    {
+        events.push_back("media:play " + file.toStdString());
+        playing = true;
+    }
+    bool IsPlaying() override { return playing; }
+    void Stop() override
+    {
+        events.push_back("media:stop");
+        playing = false;  // the interrupted play still reports, later
+    }
+    void SetOnNotify(std::function<void()> handler) override { onNotify = std::move(handler); }
+    void End()
+    {
+        playing = false;
+        onNotify();
+    }
+
+    bool playing = false;
+    QString file;
+    std::function<void()> onNotify;
+};
+
+class PlaylistTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        events.clear();
+        FakeMpegPlayer::libraryMissing = false;
+        UseMediaPlayerForMp3 = false;
+        mpeg = nullptr;
+        media = nullptr;
+        TMusicPlayerFactory factory;
+        factory.CreateMpegPlayer = [this] {
+            events.push_back("mpeg:create");
+            auto player = std::make_unique<FakeMpegPlayer>();
+            mpeg = player.get();
+            return player;
+        };
+        factory.CreateMediaPlayer = [this] {
+            events.push_back("media:create");
+            auto player = std::make_unique<FakeMediaPlayer>();
+            media = player.get();
+            return player;
+        };
+        SetMusicPlayerFactory(factory);
+        ClearPlaylist();
+    }
+    void TearDown() override { SetMusicPlayerFactory(DefaultMusicPlayerFactory()); }
+
+    QStringList Files(const QStringList& names)
+    {
+        QStringList paths;
+        for (const QString& name : names) {
+            QFile file(dir.filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            paths << file.fileName();
+        }
+        return paths;
+    }
+    // Ends whichever track plays now, as its player would.
+    void EndTrack()
+    {
+        if (mpeg && mpeg->playing)
+            mpeg->End();
+        else if (media && media->playing)
+            media->End();
+        else
+            ADD_FAILURE() << "nothing is playing";
+    }
+    bool AnythingPlays() const { return (mpeg && mpeg->playing) || (media && media->playing); }
+    // The played track names, in order.
+    std::vector<std::string> Played() const
+    {
+        std::vector<std::string> played;
+        for (const std::string& e : events) {
+            const auto at = e.find(":play ");
+            if (at != std::string::npos)
+                played.push_back(e.substr(at + 6));
+        }
+        return played;
+    }
+
+    QTemporaryDir dir;
+    FakeMpegPlayer* mpeg = nullptr;
+    FakeMediaPlayer* media = nullptr;
+};
+
+TEST_F(PlaylistTest, ListOrderPlaysEachTrackOnceOrLoops)
+{
+    const QStringList list = Files({"a.mp3", "b.wav", "c.mp3"});
+    StartMusic(true, list, false, false);
+    for (int i = 0; i < 3; ++i)
+        EndTrack();
+    EXPECT_EQ(Played(), (std::vector<std::string>{"a.mp3", "b.wav", "c.mp3"}));
+    EXPECT_FALSE(AnythingPlays());
+    EXPECT_EQ(MusicSet().TrackIndex, -1);
+    EXPECT_TRUE(MusicSet().CurrentTrack.isEmpty());
+
+    events.clear();
+    StartMusic(true, list, false, true);
+    for (int i = 0; i < 4; ++i)
+        EndTrack();
+    EXPECT_EQ(Played(), (std::vector<std::string>{"a.mp3", "b.wav", "c.mp3", "a.mp3", "b.wav"}));
+    EXPECT_TRUE(AnythingPlays());
+}
+
+TEST_F(PlaylistTest, EachPlayerIsCreatedOnFirstUseOnly)
+{
+    StartMusic(true, Files({"a.wav", "b.mp3", "c.mp3", "d.wav"}), false, true);
+    for (int i = 0; i < 7; ++i)
+        EndTrack();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "media:create"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "mpeg:create"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "mpeg:load"), 1);
+    EXPECT_EQ(events[0], "media:create");
+}
+
+TEST_F(PlaylistTest, RandomOrderWithoutLoopMakesExactlyCountDraws)
+{
+    const QStringList list = Files({"a.wav", "b.wav", "c.wav"});
+    for (int round = 0; round < 20; ++round) {
+        events.clear();
+        StartMusic(true, list, true, false);
+        std::vector<int> counts;
+        while (AnythingPlays()) {
+            counts.push_back(MusicSet().PlayCount);
+            EndTrack();
+        }
+        EXPECT_EQ(counts, (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(MusicSet().PlayCount, -1);
+        EXPECT_EQ(MusicSet().TrackIndex, -1);
+    }
+}
+
+TEST_F(PlaylistTest, RandomOrderWithLoopDrawsWithoutEndAndReachesEveryTrack)
+{
+    StartMusic(true, Files({"a.wav", "b.wav", "c.wav"}), true, true);
+    for (int i = 0; i < 200; ++i)
+        EndTrack();
+    const auto played = Played();
+    EXPECT_EQ(played.size(), 201u);
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        EXPECT_GT(std::count(played.begin(), played.end(), name), 20) << name;
+}
+
+TEST_F(PlaylistTest, OneTrackLoopsAgainAndAgain)
+{
+    StartMusic(true, Files({"only.mp3"}), false, true);
+    for (int i = 0; i < 4; ++i)
+        EndTrack();
+    EXPECT_EQ(Played(), std::vector<std::string>(5, "only.mp3"));
+}
+
+TEST_F(PlaylistTest, StartMusicWithMusicOffOrNoListLeavesPlayingMusicAlone)
+{
+    const QStringList list = Files({"a.wav", "b.wav"});
+    StartMusic(true, list, false, false);
+    events.clear();
+    StartMusic(false, list, false, false);
+    StartMusic(true, {}, false, false);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(media->playing);
+    EXPECT_EQ(MusicSet().TrackIndex, 0);
+}
+
+TEST_F(PlaylistTest, StartMusicReadsTheSettings)
+{
+    const QStringList list = Files({"a.wav", "b.wav"});
+    const TSaverSetting saved = SaverSettings;
+    SaverSettings.PlayMusic = true;
+    SaverSettings.MusicList = list;
+    SaverSettings.RandomMusic = false;
+    SaverSettings.LoopMusic = false;
+    StartMusic();
+    SaverSettings = saved;
+    EndTrack();
+    EndTrack();
+    EXPECT_EQ(Played(), (std::vector<std::string>{"a.wav", "b.wav"}));
+    EXPECT_FALSE(AnythingPlays());
+}
+
+TEST_F(PlaylistTest, ExtensionChoosesThePlayer)
+{
+    const struct {
+        const char* file;
+        bool mediaForMp3;
+        bool mpeg;
+    } cases[] = {
+        {"/m/song.mp3", false, true},   {"/m/SONG.Mp3", false, true},  {"/m/song.wav", false, false},
+        {"/m/song.mid", false, false},  {"/m/song.mp2", false, false}, {"/m/song.mp3", true, false},
+        {"/m/x.mp3/song", false, false}, {"C:\\m.mp3\\song", false, false}, {"/m/song.ogg.mp3", false, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsMpegTrack(c.file, c.mediaForMp3), c.mpeg) << c.file << " " << c.mediaForMp3;
+
+    const QStringList files = Files({"x.mp3"});
+    UseMediaPlayerForMp3 = true;
+    PlayNextTrack(files[0]);
+    UseMediaPlayerForMp3 = false;
+    PlayNextTrack(files[0]);
+    EXPECT_EQ(events, (std::vector<std::string>{"media:create", "media:play x.mp3", "mpeg:create", "mpeg:load",
+                                                "mpeg:play x.mp3"}));
+}
+
+TEST_F(PlaylistTest, AMissingFileEndsTheMusic)
+{
+    const QStringList list = Files({"a.wav", "b.wav", "c.wav"});
+    QFile::remove(list[1]);
+    StartMusic(true, list, false, true);
+    EndTrack();
+    EXPECT_EQ(Played(), std::vector<std::string>{"a.wav"});
+    EXPECT_FALSE(AnythingPlays());
+    EXPECT_EQ(MusicSet().TrackIndex, 1);  // not skipped
+}
+
+TEST_F(PlaylistTest, TrackThatCannotBeOpenedEndsTheMusic)
+{
+    StartMusic(true, Files({"a.wav", "bad.wav", "c.wav"}), false, true);
+    EndTrack();
+    EXPECT_EQ(Played(), std::vector<std::string>{"a.wav"});
+    EXPECT_FALSE(AnythingPlays());
+}
+
+TEST_F(PlaylistTest, MissingDecoderLibraryEndsTheMusicAndIsNotRetried)
+{
+    FakeMpegPlayer::libraryMissing = true;
+    const QStringList list = Files({"a.wav", "b.mp3", "c.wav"});
+    StartMusic(true, list, false, false);
+    EndTrack();
+    EXPECT_EQ(Played(), std::vector<std::string>{"a.wav"});
+    EXPECT_FALSE(AnythingPlays());
+
+    events.clear();
+    PlayNextTrack(list[1]);
+    EXPECT_TRUE(events.empty());  // no second load, and Open fails quietly
+}
+
+TEST_F(PlaylistTest, CloseDuringAMediaTrackStopsItAndTheLateReportPlaysNothing)
+{
+    StartMusic(true, Files({"a.wav", "b.wav"}), false, true);
+    events.clear();
+    CloseMusic();
+    EXPECT_EQ(events, (std::vector<std::string>{"media:stop", "media:close"}));
+    media->onNotify();  // the interrupted play reports after the stop
+    EXPECT_EQ(Played(), std::vector<std::string>{});
+    EXPECT_TRUE(MusicSet().CurrentTrack.isEmpty());
+}
+
+TEST_F(PlaylistTest, StopMusicStopsOnlyAPlayingMpegStream)
+{
+    const QStringList list = Files({"a.mp3"});
+    StartMusic(true, list, false, false);
+    events.clear();
+    StopMusic();
+    EXPECT_EQ(events, (std::vector<std::string>{"mpeg:stop", "mpeg:close"}));
+    EXPECT_EQ(MusicSet().TrackIndex, 0);  // the list keeps its place
+
+    PlayNextTrack(list[0]);
+    mpeg->End();  // ended: the stream stays open, nothing to stop
+    events.clear();
+    StopMusic();
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(PlaylistTest, NamedFilePlaysOnceAndEmptiesThePlaylist)
+{
+    const QStringList list = Files({"a.wav", "b.wav", "named.mp3"});
+    SetPlaylist(list.mid(0, 2), false, true);
+    PlayNextTrack(list[2]);
+    EXPECT_EQ(MusicSet().CurrentTrack, list[2]);
+    ASSERT_TRUE(MusicSet().Tracks.has_value());
+    EXPECT_TRUE(MusicSet().Tracks->isEmpty());
+    EndTrack();
+    EXPECT_EQ(Played(), std::vector<std::string>{"named.mp3"});
+    EXPECT_FALSE(AnythingPlays());
+}
+
+TEST_F(PlaylistTest, ChoosingAfterTheEndStartsOver)
+{
+    SetPlaylist({"/m/a", "/m/b"}, false, false);
+    std::vector<std::string> chosen;
+    for (int i = 0; i < 5; ++i) {
+        SelectNextTrack();
+        chosen.push_back(QFileInfo(MusicSet().CurrentTrack).fileName().toStdString());
+    }
+    EXPECT_EQ(chosen, (std::vector<std::string>{"a", "b", "", "a", "b"}));
+}
+
+}  // namespace

@@ -153,12 +153,46 @@ struct TIniDocument::Index {
         QStringList Order;
     };
     QHash<QString, Section> Sections;  // folded name -> first occurrence
+    bool SectionsTruncated = false;       // more names than the index holds
+    QHash<QString, bool> Searched;        // names looked up beyond the index
     QHash<QString, Keys> KeysBySection;  // built on first use
     QByteArray LineBreak = QByteArrayLiteral("\r\n");
     int FileIsUtf8 = -1;  // unknown until a write needs it
 
+    // A section the index has no room for is searched for once by a scan.
+    void FindBeyondIndex(const QByteArray& bytes, const QString& folded)
+    {
+        if (!SectionsTruncated || Sections.contains(folded) || Searched.contains(folded))
+            return;
+        Searched.insert(folded, true);
+        const char* d = bytes.constData();
+        const qsizetype n = bytes.size();
+        Section* open = nullptr;
+        for (qsizetype pos = 0; pos < n;) {
+            const qsizetype end = LineEnd(d, n, pos);
+            const qsizetype next = NextLineStart(d, n, end);
+            qsizetype begin = pos;
+            while (begin < end && IsBlank(d[begin]))
+                ++begin;
+            if (begin < end && d[begin] == '[') {
+                if (open) {
+                    open->End = pos;
+                    return;
+                }
+                qsizetype nameBegin = begin + 1, nameEnd = nameBegin;
+                while (nameEnd < end && d[nameEnd] != ']')
+                    ++nameEnd;
+                Trim(d, nameBegin, nameEnd);
+                if (Fold(DecodeIniText(d + nameBegin, nameEnd - nameBegin)) == folded)
+                    open = &Sections.insert(folded, Section{next, n}).value();
+            }
+            pos = next;
+        }
+    }
+
     const Keys* KeysOf(const QByteArray& bytes, const QString& folded)
     {
+        FindBeyondIndex(bytes, folded);
         const auto section = Sections.constFind(folded);
         if (section == Sections.constEnd())
             return nullptr;
@@ -296,8 +330,12 @@ void TIniDocument::Parse()
                 ++nameEnd;
             Trim(d, nameBegin, nameEnd);
             const QString folded = Fold(DecodeIniText(d + nameBegin, nameEnd - nameBegin));
-            if (!index_->Sections.contains(folded) && index_->Sections.size() < kMaxSections)
-                open = &index_->Sections.insert(folded, Index::Section{next, n}).value();
+            if (!index_->Sections.contains(folded)) {
+                if (index_->Sections.size() < kMaxSections)
+                    open = &index_->Sections.insert(folded, Index::Section{next, n}).value();
+                else
+                    index_->SectionsTruncated = true;
+            }
         }
         pos = next;
     }
@@ -307,7 +345,9 @@ void TIniDocument::Parse()
 
 bool TIniDocument::HasSection(const QString& section) const
 {
-    return index_->Sections.contains(Fold(section));
+    const QString folded = Fold(section);
+    index_->FindBeyondIndex(bytes_, folded);
+    return index_->Sections.contains(folded);
 }
 
 std::optional<QString> TIniDocument::Value(const QString& section, const QString& key) const

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 #include "platform/debug_log.h"
@@ -45,6 +46,8 @@ struct TFileStamp {
                && Changed.tv_nsec == other.Changed.tv_nsec;
     }
 };
+
+constexpr off_t kRacyReloadLimit = 1 << 20;
 
 bool IsBlankChar(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
@@ -114,6 +117,7 @@ struct TSettingsFile::Cache {
     TFileStamp Stamp;
     TIniDocument Document;
     bool Valid = false;
+    bool Racy = false;
 };
 
 TSettingsFile::TSettingsFile(QString path) : path_(std::move(path)), cache_(std::make_unique<Cache>()) {}
@@ -125,9 +129,16 @@ const TIniDocument* TSettingsFile::Current() const
     if (updating_ && pending_)
         return &*pending_;
     const TFileStamp stamp = TFileStamp::Of(path_);
-    if (cache_->Valid && cache_->Stamp == stamp)
+    if (cache_->Valid && cache_->Stamp == stamp && !cache_->Racy)
         return &cache_->Document;
     cache_->Valid = true;
+    // File times are coarse: a small file changed in the same tick as it was
+    // read would look unchanged, so one modified moments before the read is
+    // read again each time (as git treats "racily clean" files).
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    cache_->Racy = stamp.Exists && stamp.Size < kRacyReloadLimit
+                   && now.tv_sec - stamp.Modified.tv_sec < 3;
     cache_->Stamp = stamp;
     QString error;
     std::optional<TIniDocument> loaded;

@@ -1,0 +1,180 @@
+// Writing rules: only the value written changes, new keys and sections go
+// where a reader expects them, the file is replaced whole or not at all.
+#include <QDirIterator>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "settings/settings_file.h"
+#include "temp_tree.h"
+
+namespace {
+
+const QString S = QStringLiteral("Set");
+
+QStringList FolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+TEST(IniWriting, ChangesOnlyTheBytesOfTheValue)
+{
+    TTempTree tree;
+    const QByteArray before = "; made by hand\r\n[Set]\r\nImageInterval = 3  \nName=\"quoted\"\r[Caption]\r\nX=1\r\n"
+                              "[Set]\r\nImageInterval=99\r\n";
+    const QString path = tree.Write(QStringLiteral("a.002"), before);
+    TSettingsFile file(path);
+    ASSERT_TRUE(file.WriteNumber(S, QStringLiteral("imageinterval"), 12));
+    ASSERT_TRUE(file.WriteText(S, QStringLiteral("Name"), QStringLiteral("plain")));
+    EXPECT_EQ(TTempTree::Read(path), "; made by hand\r\n[Set]\r\nImageInterval =12\nName=plain\r[Caption]\r\nX=1\r\n"
+                                     "[Set]\r\nImageInterval=99\r\n");
+    EXPECT_EQ(file.ReadNumber(S, QStringLiteral("ImageInterval"), 0), 12);
+}
+
+TEST(IniWriting, NewKeysAndSections)
+{
+    struct Case {
+        const char* Name;
+        QByteArray Before;
+        const char* Section;
+        QByteArray After;
+    };
+    const Case cases[] = {
+        {"after the section's last line, before blank lines", "[Set]\r\na=1\r\n\r\n[B]\r\nb=2\r\n", "Set",
+         "[Set]\r\na=1\r\nk=v\r\n\r\n[B]\r\nb=2\r\n"},
+        {"last section without a final line end", "[B]\nb=2\n[Set]\na=1", "Set", "[B]\nb=2\n[Set]\na=1\nk=v\n"},
+        {"empty section", "[Set]\r\n[B]\r\n", "Set", "[Set]\r\nk=v\r\n[B]\r\n"},
+        {"header alone at the end", "[Set]", "Set", "[Set]\r\nk=v\r\n"},
+        {"missing section, LF file", "[B]\nb=2", "Set", "[B]\nb=2\n[Set]\nk=v\n"},
+        {"missing section, CR file", "[B]\rb=2\r", "Set", "[B]\rb=2\r[Set]\rk=v\r"},
+        {"into the first of two sections", "[Set]\r\na=1\r\n[Set]\r\nk=old\r\n", "set",
+         "[Set]\r\na=1\r\nk=v\r\n[Set]\r\nk=old\r\n"},
+        {"empty file", "", "Set", "[Set]\r\nk=v\r\n"},
+    };
+    TTempTree tree;
+    for (const Case& c : cases) {
+        const QString path = tree.Write(QStringLiteral("new.ini"), c.Before);
+        ASSERT_TRUE(TSettingsFile(path).WriteText(QString::fromLatin1(c.Section), QStringLiteral("k"), QStringLiteral("v")))
+            << c.Name;
+        EXPECT_EQ(TTempTree::Read(path), c.After) << c.Name;
+    }
+    // A missing file is created.
+    const QString created = tree.Path(QStringLiteral("created.ini"));
+    ASSERT_TRUE(TSettingsFile(created).WriteFlag(S, QStringLiteral("On"), true));
+    EXPECT_EQ(TTempTree::Read(created), "[Set]\r\nOn=1\r\n");
+}
+
+TEST(IniWriting, KeepsTheEncodingOfEachValue)
+{
+    TTempTree tree;
+    // A Windows-1252 file stays Windows-1252; a UTF-8 value stays UTF-8.
+    const QString path = tree.Write(QStringLiteral("e.ini"), "[S]\nw=M\xfcnchen\nu=\xc3\xa9t\xc3\xa9\n");
+    TSettingsFile file(path);
+    ASSERT_TRUE(file.WriteText(QStringLiteral("S"), QStringLiteral("w"), QStringLiteral("Zürich")));
+    ASSERT_TRUE(file.WriteText(QStringLiteral("S"), QStringLiteral("u"), QStringLiteral("Genève")));
+    ASSERT_TRUE(file.WriteText(QStringLiteral("S"), QStringLiteral("n"), QStringLiteral("Bär")));
+    EXPECT_EQ(TTempTree::Read(path), "[S]\nw=Z\xfcrich\nu=Gen\xc3\xa8ve\nn=B\xe4r\n");
+    EXPECT_EQ(file.ReadText(QStringLiteral("S"), QStringLiteral("n"), QString()), QStringLiteral("Bär"));
+
+    // UTF-16LE files are written back as UTF-16LE.
+    const QByteArray utf16("\xff\xfe[\0S\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0", 22);
+    const QString wide = tree.Write(QStringLiteral("w.ini"), utf16);
+    ASSERT_TRUE(TSettingsFile(wide).WriteText(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("x")));
+    EXPECT_EQ(TTempTree::Read(wide), QByteArray("\xff\xfe[\0S\0]\0\r\0\n\0k\0=\0x\0\r\0\n\0", 22));
+}
+
+TEST(IniWriting, RefusesTextThatWouldBreakTheLayout)
+{
+    TTempTree tree;
+    const QByteArray before = "[Set]\r\na=1\r\n";
+    const QString path = tree.Write(QStringLiteral("r.ini"), before);
+    TSettingsFile file(path);
+    QString error;
+    EXPECT_FALSE(file.WriteText(S, QStringLiteral("a"), QStringLiteral("1\r\n[Set]\r\nInjected=1"), &error));
+    EXPECT_TRUE(error.contains(path));
+    EXPECT_FALSE(file.WriteText(S, QStringLiteral("k=x"), QStringLiteral("1")));
+    EXPECT_FALSE(file.WriteText(QStringLiteral("A]B"), QStringLiteral("k"), QStringLiteral("1")));
+    EXPECT_FALSE(file.WriteText(S, QStringLiteral(";k"), QStringLiteral("1")));
+    EXPECT_FALSE(file.WriteText(S, QString(), QStringLiteral("1")));
+    EXPECT_EQ(TTempTree::Read(path), before);
+}
+
+TEST(IniWriting, FailsWhereNoFileCanBe)
+{
+    TTempTree tree;
+    tree.Write(QStringLiteral("plain"), "x");
+    QString error;
+    const QString path = tree.Path(QStringLiteral("plain/s.002"));  // its "folder" is a file
+    EXPECT_FALSE(TSettingsFile(path).WriteText(S, QStringLiteral("a"), QStringLiteral("1"), &error));
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    const QString folder = tree.Folder(QStringLiteral("folder.002"));  // a folder where the file should be
+    EXPECT_FALSE(TSettingsFile(folder).WriteText(S, QStringLiteral("a"), QStringLiteral("1")));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST(IniWriting, FailsWithoutTouchingAProtectedFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes everywhere";
+    TTempTree tree;
+    const QByteArray before = "[Set]\r\na=1\r\n";
+    const QString path = tree.Write(QStringLiteral("ro/r.002"), before);
+    ::chmod(QFile::encodeName(path).constData(), 0444);
+    TSettingsFile file(path);
+    QString error;
+    EXPECT_FALSE(file.WriteText(S, QStringLiteral("a"), QStringLiteral("2"), &error));
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_EQ(TTempTree::Read(path), before);
+
+    // A writable file in a folder that is not: nothing changes either.
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    ::chmod(QFile::encodeName(tree.Path(QStringLiteral("ro"))).constData(), 0555);
+    EXPECT_FALSE(file.WriteText(S, QStringLiteral("a"), QStringLiteral("2"), &error));
+    EXPECT_EQ(TTempTree::Read(path), before);
+    EXPECT_EQ(FolderEntries(tree.Path(QStringLiteral("ro"))), QStringList{QStringLiteral("r.002")});
+    ::chmod(QFile::encodeName(tree.Path(QStringLiteral("ro"))).constData(), 0755);
+}
+
+TEST(IniWriting, ReplacesTheFileWholeAndLeavesNothingBeside)
+{
+    TTempTree tree;
+    const QString path = tree.Write(QStringLiteral("f/a.002"), "[Set]\r\na=1\r\n");
+    struct stat before {};
+    ::stat(QFile::encodeName(path).constData(), &before);
+    TSettingsFile file(path);
+    ASSERT_TRUE(file.WriteText(S, QStringLiteral("a"), QStringLiteral("2")));
+    struct stat after {};
+    ::stat(QFile::encodeName(path).constData(), &after);
+    EXPECT_NE(before.st_ino, after.st_ino);  // a new file renamed into place
+    EXPECT_EQ(FolderEntries(tree.Path(QStringLiteral("f"))), QStringList{QStringLiteral("a.002")});
+}
+
+TEST(IniWriting, UpdateWritesOnceAndKeepsWritesBeforeAFailure)
+{
+    TTempTree tree;
+    const QString path = tree.Write(QStringLiteral("u.ini"), "[Set]\r\na=1\r\n");
+    TSettingsFile file(path);
+    file.BeginUpdate();
+    ASSERT_TRUE(file.WriteText(S, QStringLiteral("a"), QStringLiteral("2")));
+    EXPECT_EQ(file.ReadText(S, QStringLiteral("a"), QString()), QStringLiteral("2"));  // reads see the update
+    EXPECT_EQ(TTempTree::Read(path), "[Set]\r\na=1\r\n");                               // the file not yet
+    ASSERT_TRUE(file.WriteText(S, QStringLiteral("b"), QStringLiteral("3")));
+    EXPECT_FALSE(file.WriteText(S, QStringLiteral("c"), QStringLiteral("bad\nvalue")));
+    ASSERT_TRUE(file.EndUpdate());
+    EXPECT_EQ(TTempTree::Read(path), "[Set]\r\na=2\r\nb=3\r\n");
+}
+
+TEST(IniWriting, ReadsSeeChangesMadeByOthers)
+{
+    TTempTree tree;
+    const QString path = tree.Write(QStringLiteral("c.ini"), "[captions]\r\na.jpg=one\r\n");
+    const TSettingsFile file(path);
+    EXPECT_EQ(file.ReadText(QStringLiteral("captions"), QStringLiteral("a.jpg"), QString()), QStringLiteral("one"));
+    tree.Write(QStringLiteral("c.ini"), "[captions]\r\na.jpg=two\r\n");
+    EXPECT_EQ(file.ReadText(QStringLiteral("captions"), QStringLiteral("a.jpg"), QString()), QStringLiteral("two"));
+    QFile::remove(path);
+    EXPECT_EQ(file.ReadText(QStringLiteral("captions"), QStringLiteral("a.jpg"), QStringLiteral("gone")),
+              QStringLiteral("gone"));
+}

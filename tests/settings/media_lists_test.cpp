@@ -1,0 +1,89 @@
+// Building the media lists from the list sections.
+#include "platform/executable_path.h"
+#include "settings/media_lists.h"
+#include "settings/saver_settings.h"
+#include "settings/settings_file.h"
+#include "settings/settings_location.h"
+#include "temp_tree.h"
+
+namespace {
+
+class MediaLists : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        drive = tree.Folder(QStringLiteral("c"));
+        tree.Store("[Drives]\r\nC=" + QFile::encodeName(drive) + "\r\n");
+    }
+    // Loads the saver "bin/s" with the given settings text, as start-up does.
+    void Load(const QByteArray& settings)
+    {
+        tree.Write(QStringLiteral("bin/s.002"), settings);
+        ResetSettingsLocation();
+        SetExecutableArgument(tree.Path(QStringLiteral("bin/s")));
+        SaverSettings = TSaverSetting();
+        LoadSaverData();
+    }
+    QString C(const char* relative) const { return drive + QString::fromUtf8(relative); }
+    TTempTree tree;
+    QString drive;
+};
+
+}  // namespace
+
+TEST_F(MediaLists, EnableFlagsAndUnresolvableEntries)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e=f.jpg"})
+        tree.Write(QStringLiteral("c/") + QString::fromUtf8(name), "x");
+    tree.Write(QStringLiteral("bin/moved.jpg"), "x");
+    Load("[Pictures]\r\nC:\\a.jpg=1\r\nC:\\b.jpg=0\r\nC:\\c.jpg=\r\nC:\\d.jpg=true\r\nC:\\gone.jpg=1\r\n"
+         "C:\\old\\moved.jpg=1\r\nC:\\e**f.jpg=0\r\nC:\\e**f.jpg=1\r\nhttp://x/y.jpg=1\r\n");
+    EXPECT_EQ(SaverSettings.PictureList,
+              (QStringList{C("a.jpg"), C("c.jpg"), C("d.jpg"), tree.Path(QStringLiteral("bin/moved.jpg")), QStringLiteral("http://x/y.jpg")}));
+}
+
+TEST_F(MediaLists, PictureFoldersExpandWithoutDuplicates)
+{
+    for (const char* name : {"x.JPG", "y.gif", "z.bmp", "w.jpeg", "v.png", "a.jpg"})
+        tree.Write(QStringLiteral("c/P/") + QString::fromUtf8(name), "x");
+    tree.Folder(QStringLiteral("c/P/sub.jpg"));
+    Load("[Pictures]\r\nC:\\P\\x.jpg=1\r\nC:\\p\\=1\r\nC:\\P\\z.bmp=1\r\nC:\\Missing\\=1\r\n"
+         "[Music]\r\nC:\\P\\=1\r\n[Video]\r\nC:\\P\\=1\r\n[Flash]\r\nC:\\P\\y.gif=1\r\n");
+    EXPECT_EQ(SaverSettings.PictureList, (QStringList{C("P/x.JPG"), C("P/a.jpg"), C("P/y.gif"), C("P/z.bmp"),
+                                                      C("P/z.bmp"), C("Missing/")}));
+    EXPECT_EQ(SaverSettings.MusicList, QStringList{C("P/")});
+    EXPECT_EQ(SaverSettings.VideoList, QStringList{C("P/")});
+    EXPECT_EQ(SaverSettings.FlashList, QStringList{C("P/y.gif")});
+
+    // The duplicate test compares without regard to case against the whole list.
+    QStringList list{C("P/X.jpg").toUpper()};
+    AddPictureFolder(C("P/"), list);
+    EXPECT_EQ(list, (QStringList{C("P/X.jpg").toUpper(), C("P/a.jpg"), C("P/y.gif"), C("P/z.bmp")}));
+    AddPictureFolder(C("Missing/"), list);
+    EXPECT_EQ(list.size(), 4);
+}
+
+TEST_F(MediaLists, WebFoldersAddTheirShortcutAddresses)
+{
+    tree.Write(QStringLiteral("c/W/a.url"), "[InternetShortcut]\r\nURL=http://example.com/a\r\n");
+    tree.Write(QStringLiteral("c/W/b.URL"), "[InternetShortcut]\r\nIconIndex=0\r\n");
+    tree.Write(QStringLiteral("c/W/c.url"), QByteArray("\x00\xff\x13garbage", 10));
+    tree.Write(QStringLiteral("c/W/d.url"), "[InternetShortcut]\r\nURL=http://example.com/a\r\n");
+    tree.Folder(QStringLiteral("c/W/e.url"));
+    Load("[Web]\r\nC:\\W\\=1\r\nhttps://example.org/=1\r\nC:\\W\\=0\r\n");
+    EXPECT_EQ(SaverSettings.WebList,
+              (QStringList{QStringLiteral("http://example.com/a"), QStringLiteral("http://example.com/a"),
+                           QStringLiteral("https://example.org/")}));
+}
+
+TEST_F(MediaLists, NoSettingsFileLeavesEveryListEmpty)
+{
+    ResetSettingsLocation();
+    SetExecutableArgument(tree.Path(QStringLiteral("bin/none")));
+    SaverSettings.PictureList = QStringList{QStringLiteral("stale")};
+    LoadSaverData();
+    for (const QStringList* list : {&SaverSettings.PictureList, &SaverSettings.MusicList, &SaverSettings.FlashList,
+                                    &SaverSettings.VideoList, &SaverSettings.WebList})
+        EXPECT_TRUE(list->isEmpty());
+    EXPECT_EQ(SaverSettings.ScrName, QStringLiteral("Screensaver Setting"));
+}

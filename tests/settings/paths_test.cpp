@@ -1,0 +1,167 @@
+// Locating a saver's files and resolving the paths its settings file lists.
+#include "platform/executable_path.h"
+#include "settings/saver_settings.h"
+#include "settings/settings_file.h"
+#include "settings/settings_location.h"
+#include "temp_tree.h"
+
+TEST(PathHelpers, FileNameNoExt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\a\\x.jpg.jpg", "x"}, {"C:\\a\\noext", "noext"}, {"b.c.jpg", "b.c"},
+        {"/opt/savers/Sunset", "Sunset"}, {"/opt/sav.ers/Sunset.scr", "Sunset"}, {"C:x.scr", "x"},
+        {"/a/b/", ""},
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(FileNameNoExt(QString::fromUtf8(path)), QString::fromUtf8(name)) << path;
+}
+
+TEST(PathHelpers, PosNoCase)
+{
+    EXPECT_EQ(PosNoCase(QStringLiteral("http://"), QStringLiteral("HTTP://example.com")), 1);
+    EXPECT_EQ(PosNoCase(QStringLiteral("Ä"), QStringLiteral("xxä")), 3);
+    EXPECT_EQ(PosNoCase(QStringLiteral("www"), QStringLiteral("mailto:x")), 0);
+}
+
+TEST(PathHelpers, MasksAndFolderListing)
+{
+    const std::tuple<const char*, const char*, bool> masks[] = {
+        {"x.JPG", "*.jpg", true},  {"w.jpeg", "*.jpg", false}, {"a.jpg.bak", "*.jpg", false},
+        {"SunsetBeaches.002", "SUNSET*.002", true}, {"ab.002", "a?.002", true}, {"a.002", "a?.002", false},
+        {"noext", "*.*", false},   {"a", "*", true},          {"aaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*c", false},
+    };
+    for (const auto& [name, mask, match] : masks)
+        EXPECT_EQ(MatchesMask(QString::fromUtf8(name), QString::fromUtf8(mask)), match) << name << " ~ " << mask;
+
+    TTempTree tree;
+    for (const char* name : {"b.JPG", "a.jpg", ".hidden.jpg", "c.jpeg", "d.gif", "A.Jpg"})
+        tree.Write(QStringLiteral("f/") + QString::fromUtf8(name), "x");
+    tree.Folder(QStringLiteral("f/folder.jpg"));
+    QStringList list{QStringLiteral("stale")};
+    ListFolderFiles(tree.Path(QStringLiteral("f")), QStringLiteral("*.jpg"), list, true);
+    EXPECT_EQ(list, (QStringList{QStringLiteral(".hidden.jpg"), QStringLiteral("A.Jpg"), QStringLiteral("a.jpg"),
+                                 QStringLiteral("b.JPG")}));
+    ListFolderFiles(tree.Path(QStringLiteral("f")) + QLatin1Char('/'), QStringLiteral("*.jpg"), list, false);
+    EXPECT_EQ(list, (QStringList{QStringLiteral(".hidden"), QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("b")}));
+    ListFolderFiles(tree.Path(QStringLiteral("missing")), QStringLiteral("*"), list, true);
+    EXPECT_TRUE(list.isEmpty());
+}
+
+namespace {
+
+class Location : public ::testing::Test {
+protected:
+    void Start(const QString& executable)
+    {
+        ResetSettingsLocation();
+        SetExecutableArgument(executable);
+        LocateSettingsFile();
+    }
+    void SetUp() override
+    {
+        drive = tree.Folder(QStringLiteral("drive_c"));
+        tree.Store("[Drives]\r\nC=" + QFile::encodeName(drive) + "\r\n[Software\\Orbitec\\PrismPro]\r\n@=C:\\Prism\r\n");
+    }
+    TTempTree tree;
+    QString drive;
+};
+
+}  // namespace
+
+TEST_F(Location, ShortNameFindsTheLongSettingsFile)
+{
+    tree.Write(QStringLiteral("savers/SunsetBeaches.002"), "");
+    tree.Write(QStringLiteral("savers/SunsetCity.002"), "");
+    tree.Write(QStringLiteral("config/imagesaver/registry.ini"),
+               "[Software\\Orbitec\\SunsetBeaches]\r\n@=/opt/sunset\r\n[Software\\Orbitec\\PrismPro]\r\n@=/opt/prism\r\n");
+    Start(tree.Path(QStringLiteral("savers/SUNSET~1.SCR")));
+    EXPECT_EQ(ProgramFolder, tree.Path(QStringLiteral("savers/")));
+    EXPECT_EQ(SaverBaseName, QStringLiteral("SunsetBeaches"));  // the first of two in name order
+    EXPECT_EQ(SettingsPath, tree.Path(QStringLiteral("savers/SunsetBeaches.002")));
+    EXPECT_EQ(SettingsFile->FileName(), SettingsPath);
+    EXPECT_EQ(InstallFolder, QStringLiteral("/opt/sunset/"));
+    EXPECT_EQ(TempPicturePath, tree.Path(QStringLiteral("savers/tempimagefile")));
+    EXPECT_EQ(SaverSettings.TempPicturePath, TempPicturePath);
+
+    // No match keeps the short name; a file of the exact name wins.
+    Start(tree.Path(QStringLiteral("savers/MOON~1")));
+    EXPECT_EQ(SaverBaseName, QStringLiteral("MOON~1"));
+    tree.Write(QStringLiteral("savers/Sunset~2.002"), "");
+    Start(tree.Path(QStringLiteral("savers/Sunset~2")));
+    EXPECT_EQ(SaverBaseName, QStringLiteral("Sunset~2"));
+}
+
+TEST_F(Location, SupportFolderFromTheStoreOrTheFixedFolders)
+{
+    // The edition's key, with a drive path mapped through the drive map.
+    tree.Folder(QStringLiteral("drive_c/Prism"));
+    Start(tree.Path(QStringLiteral("bin/saver")));
+    EXPECT_EQ(SaverBaseName, QStringLiteral("saver"));
+    EXPECT_EQ(InstallFolder, drive + QStringLiteral("Prism/"));
+
+    // "D:" is kept as "D:\"; an empty value gives a fixed folder.
+    tree.Store("[Software\\Orbitec\\saver]\r\n@=D:\r\n");
+    Start(tree.Path(QStringLiteral("bin/saver")));
+    EXPECT_EQ(InstallFolder, QStringLiteral("D:/"));
+    for (const QByteArray& store : {QByteArray("[Software\\Orbitec\\saver]\r\n@=\r\n"), QByteArray("[\\software\\orbitec\\SAVER\\]\r\nother=1\r\n"),
+                                    QByteArray()}) {
+        tree.Store(store);
+        Start(tree.Path(QStringLiteral("bin/saver")));
+        const QString expected = QFileInfo(QString::fromLatin1(kFirstDefaultInstallFolder)).isDir()
+                                     ? QString::fromLatin1(kFirstDefaultInstallFolder)
+                                     : QString::fromLatin1(kSecondDefaultInstallFolder);
+        EXPECT_EQ(InstallFolder, expected) << store.constData();
+    }
+}
+
+TEST_F(Location, SettingsFileBoundOnceAndFoundWithoutRegardToCase)
+{
+    tree.Write(QStringLiteral("bin/MySaver.002"), "[Set]\r\nScrName=Mine\r\n");
+    Start(tree.Path(QStringLiteral("bin/mysaver")));
+    EXPECT_EQ(SettingsFile->ReadText(QStringLiteral("Set"), QStringLiteral("ScrName"), QString()), QStringLiteral("Mine"));
+    SetExecutableArgument(tree.Path(QStringLiteral("bin/other")));
+    LocateSettingsFile();  // a second locate does not re-bind
+    EXPECT_EQ(SettingsFile->FileName(), tree.Path(QStringLiteral("bin/MySaver.002")));
+}
+
+TEST_F(Location, ResolveListedPath)
+{
+    tree.Folder(QStringLiteral("drive_c/Prism/sample"));
+    tree.Write(QStringLiteral("drive_c/Pics/a=b.jpg"), "x");
+    tree.Write(QStringLiteral("drive_c/Pics/Photo.JPG"), "x");
+    tree.Write(QStringLiteral("drive_c/Prism/sample/moved.jpg"), "x");
+    tree.Write(QStringLiteral("bin/beside.jpg"), "x");
+    tree.Write(QStringLiteral("bin/Pics"), "a file named like a folder");
+    tree.Folder(QStringLiteral("drive_c/Prism/sample/Dir.jpg"));
+    Start(tree.Path(QStringLiteral("bin/saver")));
+
+    struct Case {
+        QString Listed;
+        bool Found;
+        QString Result;
+    };
+    const Case cases[] = {
+        {QStringLiteral("C:\\Pics\\a**b.jpg"), true, drive + QStringLiteral("Pics/a=b.jpg")},
+        {QStringLiteral("c:\\PICS\\photo.jpg"), true, drive + QStringLiteral("Pics/Photo.JPG")},
+        {QStringLiteral("C:/Pics/Photo.JPG"), true, drive + QStringLiteral("Pics/Photo.JPG")},
+        {QStringLiteral("not an address://really"), true, QStringLiteral("not an address://really")},
+        {QStringLiteral("http://x/a**b"), true, QStringLiteral("http://x/a=b")},
+        {QStringLiteral("C:\\Nowhere\\"), true, drive + QStringLiteral("Nowhere/")},
+        {QStringLiteral("C:\\pics\\"), true, drive + QStringLiteral("Pics/")},
+        {QStringLiteral("Q:\\Unmapped\\"), true, QStringLiteral("Q:\\Unmapped\\")},
+        {QStringLiteral("C:\\Pics"), true, tree.Path(QStringLiteral("bin/Pics"))},  // only as a file beside the program
+        {QStringLiteral("D:\\old\\beside.jpg"), true, tree.Path(QStringLiteral("bin/beside.jpg"))},
+        {QStringLiteral("E:\\old\\MOVED.jpg"), true, drive + QStringLiteral("Prism/sample/moved.jpg")},
+        {QStringLiteral("C:\\old\\Dir.jpg"), false, QStringLiteral("C:\\old\\Dir.jpg")},  // a folder is no file
+        {QStringLiteral("C:\\old\\gone.jpg"), false, QStringLiteral("C:\\old\\gone.jpg")},
+        {QStringLiteral("C:\\old\\..\\.."), false, QStringLiteral("C:\\old\\..\\..")},
+        {tree.Path(QStringLiteral("bin/beside.jpg")), true, tree.Path(QStringLiteral("bin/beside.jpg"))},
+        {QString(), false, QString()},
+        {QStringLiteral("**"), false, QStringLiteral("=")},
+    };
+    for (const Case& c : cases) {
+        QString path = c.Listed;
+        EXPECT_EQ(ResolveListedPath(path), c.Found) << c.Listed.toStdString();
+        EXPECT_EQ(path, c.Result) << c.Listed.toStdString();
+    }
+}

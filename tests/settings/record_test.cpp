@@ -1,0 +1,169 @@
+// Loading and saving the settings record.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/executable_path.h"
+#include "settings/settings_file.h"
+#include "settings/settings_location.h"
+#include "settings/settings_record_io.h"
+#include "temp_tree.h"
+
+namespace {
+
+// A saver "s" in its own folder, located as the program would locate it.
+class SettingsRecord : public ::testing::Test {
+protected:
+    void Locate(const QByteArray& settingsText)
+    {
+        tree.Store("[Software\\Orbitec\\PrismPro]\r\n@=" + QFile::encodeName(tree.Folder(QStringLiteral("support"))) + "\r\n");
+        path = tree.Write(QStringLiteral("bin/s.002"), settingsText);
+        ResetSettingsLocation();
+        SetExecutableArgument(tree.Path(QStringLiteral("bin/s")));
+        LocateSettingsFile();
+        SaverSettings = TSaverSetting();
+        LoadSettings();
+    }
+    TTempTree tree;
+    QString path;
+};
+
+std::vector<int> Members(const std::bitset<128>& set)
+{
+    std::vector<int> styles;
+    for (int n = 0; n < 128; ++n)
+        if (set.test(static_cast<size_t>(n)))
+            styles.push_back(n);
+    return styles;
+}
+
+}  // namespace
+
+TEST_F(SettingsRecord, EmptyFileGivesTheDefaults)
+{
+    Locate("");
+    const TSaverSetting defaults;
+    for (const TSettingKey& key : SettingKeys()) {
+        if (qstrcmp(key.Key, "Back_Image_Path") == 0)
+            continue;
+        EXPECT_EQ(SettingValue(SaverSettings, key), SettingValue(defaults, key)) << key.Key;
+    }
+    EXPECT_EQ(SaverSettings.Back_Image_Path, InstallFolder + QStringLiteral("background/"));
+    EXPECT_EQ(SaverSettings.FontName, QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(SaverSettings.FontColor, 16777215);
+    EXPECT_TRUE(SaverSettings.RandomImage);
+    const auto styles = Members(SaverSettings.EnabledTransitions);
+    EXPECT_EQ(styles.size(), 123u);
+    EXPECT_EQ(styles.front(), 1);
+    EXPECT_EQ(styles.back(), 127);
+    for (int off : {0, 119, 120, 121, 122})
+        EXPECT_FALSE(SaverSettings.EnabledTransitions.test(static_cast<size_t>(off)));
+    EXPECT_EQ(SettingKeys().size(), 78u);
+}
+
+TEST_F(SettingsRecord, TransitionsSectionOnlyDisables)
+{
+    struct Case {
+        const char* Lines;
+        std::vector<int> Off;  // styles disabled beyond the default ones
+    };
+    const Case cases[] = {
+        {"30=0", {10}},      {"31=0", {10}},       {"32=0\r\n33=1", {10}},
+        {"30=1", {}},        {"120=1", {}},        {"360=0", {}},
+        {"abc=0\r\n6=0", {2}}, {"0=0\r\n2=0", {}}, {"381=0", {127}},
+        {"384=0\r\n-3=0", {}}, {"9=yes\r\n12=\r\n15=2", {3, 4}},
+        {"0x1E=0", {10}},
+    };
+    for (const Case& c : cases) {
+        Locate(QByteArray("[Transitions]\r\n") + c.Lines + "\r\n");
+        std::bitset<128> expected = DefaultEnabledTransitions();
+        for (int style : c.Off)
+            expected.reset(static_cast<size_t>(style));
+        EXPECT_EQ(SaverSettings.EnabledTransitions, expected) << c.Lines;
+    }
+}
+
+TEST_F(SettingsRecord, Normalisations)
+{
+    for (const char* position : {"7", "-1", "256", "x"}) {
+        Locate(QByteArray("[Caption]\r\nPosition=") + position + "\r\n");
+        EXPECT_EQ(SaverSettings.Position, 0) << position;
+    }
+    Locate("[Caption]\r\nPosition=5\r\n[Set]\r\nRandomImage=yes\r\nStetchImage=-1\r\nMouseMove=0x1\r\n"
+           "Back_Image_Filename=background\\sky.jpg\r\nBack_Image_Path=\r\nMediaPlayerMp3=1\r\nImageInterval=100000\r\n");
+    EXPECT_EQ(SaverSettings.Position, 5);
+    EXPECT_TRUE(SaverSettings.RandomImage);
+    EXPECT_TRUE(SaverSettings.StetchImage);
+    EXPECT_TRUE(SaverSettings.MouseMove);
+    EXPECT_EQ(SaverSettings.Back_Image_Filename, InstallFolder + QStringLiteral("background/sky.jpg"));
+    EXPECT_EQ(SaverSettings.Back_Image_Path, QString());  // present and empty wins over the default
+    EXPECT_TRUE(UseMediaPlayerForMp3);
+    EXPECT_EQ(SaverSettings.ImageInterval, 100000);  // not bounded on load
+
+    Locate("[Set]\r\nRandomImage=0\r\nBack_Image_Filename=Z:\\bg.jpg\r\nMediaPlayerMp3=0\r\n");
+    EXPECT_FALSE(SaverSettings.RandomImage);
+    EXPECT_EQ(SaverSettings.Back_Image_Filename, QStringLiteral("Z:\\bg.jpg"));  // drive Z is not mapped here
+    EXPECT_FALSE(UseMediaPlayerForMp3);
+}
+
+TEST_F(SettingsRecord, SaveWritesSeventyFiveKeysInOrderAndKeepsTheRest)
+{
+    Locate("; authoring tool\r\n[Transitions]\r\n30=0\r\n[Caption]\r\nPosition=9\r\n[Set]\r\nAuthor=Me\r\n"
+           "Back_Image_Filename=bg.jpg\r\n[captions]\r\na.jpg=Hello\r\n[Pictures]\r\nC:\\a.jpg=1\r\n");
+    SaverSettings.ImageInterval = 42;
+    SaveSettings();
+    const QString text = QString::fromUtf8(TTempTree::Read(path));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("; authoring tool\r\n[Transitions]\r\n30=0\r\n[Caption]\r\nPosition=0\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[captions]\r\na.jpg=Hello\r\n[Pictures]\r\nC:\\a.jpg=1\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nAuthor=Me\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nScrName=Screensaver Setting\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nImageInterval=42\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nBack_Image_Filename=") + InstallFolder + QStringLiteral("bg.jpg\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nFontName=MS Sans Serif\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nBuildName=\r\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("\r\nWebsite=")));
+
+    // Each saved key appears once, in the order of the table within its section.
+    QStringList setKeys, captionKeys;
+    SettingsFile->ListKeys(QStringLiteral("Set"), setKeys);
+    SettingsFile->ListKeys(QStringLiteral("Caption"), captionKeys);
+    EXPECT_EQ(setKeys.size() + captionKeys.size(), 75 + 1);  // and Author
+    QStringList expectedSet{QStringLiteral("Author")}, expectedCaption;
+    for (const TSettingKey& key : SettingKeys()) {
+        if (!key.Saved)
+            continue;
+        (qstrcmp(key.Section, "Set") == 0 ? expectedSet : expectedCaption).append(QString::fromLatin1(key.Key));
+    }
+    expectedCaption.removeOne(QStringLiteral("Position"));
+    expectedCaption.prepend(QStringLiteral("Position"));
+    expectedSet.removeOne(QStringLiteral("Back_Image_Filename"));
+    expectedSet.insert(1, QStringLiteral("Back_Image_Filename"));
+    EXPECT_EQ(setKeys, expectedSet);
+    EXPECT_EQ(captionKeys, expectedCaption);
+
+    // Loading what was saved gives the same record.
+    const TSaverSetting saved = SaverSettings;
+    SaverSettings = TSaverSetting();
+    LoadSettings();
+    for (const TSettingKey& key : SettingKeys())
+        EXPECT_EQ(SettingValue(SaverSettings, key), SettingValue(saved, key)) << key.Key;
+}
+
+TEST_F(SettingsRecord, SaveOnAProtectedFileChangesNothing)
+{
+    Locate("[Set]\r\nImageInterval=5\r\n");
+    ::chmod(QFile::encodeName(path).constData(), 0444);
+    if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
+        GTEST_SKIP() << "root writes everywhere";
+    SaverSettings.ImageInterval = 6;
+    SaveSettings();
+    EXPECT_EQ(TTempTree::Read(path), "[Set]\r\nImageInterval=5\r\n");
+}
+
+TEST_F(SettingsRecord, HostileFileGivesDefaults)
+{
+    QByteArray garbage = "[Set]\r\nImageInterval=\0\x01\x02" + QByteArray(300000, '[') + "\n[Caption\nPosition=\xff\xfe\n";
+    Locate(garbage);
+    EXPECT_EQ(SaverSettings.ImageInterval, 3);
+    EXPECT_EQ(SaverSettings.Position, 0);
+    EXPECT_EQ(SaverSettings.EnabledTransitions, DefaultEnabledTransitions());
+}

@@ -139,7 +139,7 @@ void TDistributeConfigForm::CreateComponents()
     title_label->SetFixedTextWidth(228);
 
     AuthorLabel = new TFormLabel(QStringLiteral("AuthorLabel"), this);
-    AuthorLabel->setGeometry(272, 48, 144, 14);
+    AuthorLabel->setGeometry(272, 48, 144, 15);
     AuthorLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     AuthorLabel->SetFixedTextWidth(144);
 
@@ -238,10 +238,8 @@ void TDistributeConfigForm::CreateOptionsPage()
     Label7->setObjectName(QStringLiteral("Label7"));
     Label7->move(10, 75);
     SpeedEdit = Place(new TFlatSpinEdit(1, 5, 4, FlatGroupBox5), "SpeedEdit", 124, 72, 57, 20);
-    for (QLabel* label : {Label5, Label6, Label7}) {
+    for (QLabel* label : {Label5, Label6, Label7})
         label->setTextFormat(Qt::PlainText);
-        label->adjustSize();
-    }
 
     FlatGroupBox2 =
         Place(new QGroupBox(QStringLiteral("Image Sequence"), page), "FlatGroupBox2", 212, 71, 167, 46);
@@ -291,26 +289,31 @@ void TDistributeConfigForm::CreateReadmePage()
 
 void TDistributeConfigForm::FitTexts()
 {
-    // Within a group box a control may grow to the box's inner right edge;
-    // the side-by-side radio buttons push their right neighbour along.
+    // The dialog's positions were drawn for a font that other machines lack;
+    // a wider face must neither cut texts off nor push controls onto one
+    // another. Labels take the width of their text, and controls grow as far
+    // as their neighbours allow.
+    for (QLabel* label : {Label5, Label6, Label7})
+        label->adjustSize();
+
+    // Side-by-side radio buttons: the left one keeps its text, the right one
+    // moves along when it must.
     for (QRadioButton* left : {OriginalRadio, NormalizeRadio}) {
         QRadioButton* right = left == OriginalRadio ? StretchRadio : RandomizeRadio;
-        const int inner = left->parentWidget()->width() - 4;
-        const int rightWanted = right->sizeHint().width();
-        Widen(left, inner - rightWanted - 4);
-        if (right->x() < left->x() + std::min(left->width(), left->sizeHint().width()) + 4)
-            right->move(left->x() + std::min(left->width(), left->sizeHint().width()) + 4, right->y());
+        const int inner = left->parentWidget()->width() - 3;
+        const int leftWanted = left->sizeHint().width();
+        right->move(std::max(right->x(), left->x() + leftWanted + 4), right->y());
+        left->resize(right->x() - 2 - left->x(), left->height());
         Widen(right, inner);
     }
+    // The page's width: the tab control less its frame.
+    const int pageWidth = PageControl1->width() - 4;
     for (QCheckBox* box : {MouseMoveCheck, MousePressCheck, KeyboardCheck})
-        Widen(box, FlatGroupBox6->width() - 4);
-    for (QCheckBox* box : {PlayMusicCheck, CaptionCheck})
-        Widen(box, FlatGroupBox5->x() + FlatGroupBox5->width() + 150);
-    for (QCheckBox* box : {ShowCursorCheck, EscKeyCheck})
-        Widen(box, TabSheet4->width() - 4);
+        Widen(box, FlatGroupBox6->width() - 3);
+    for (QCheckBox* box : {PlayMusicCheck, CaptionCheck, ShowCursorCheck, EscKeyCheck})
+        Widen(box, pageWidth);
     // The credit line's second half follows its first.
-    if (_TextWebsite->x() < _Textnimbus->x() + _Textnimbus->width() + 3)
-        _TextWebsite->move(_Textnimbus->x() + _Textnimbus->width() + 3, _TextWebsite->y());
+    _TextWebsite->move(std::max(_TextWebsite->x(), _Textnimbus->x() + _Textnimbus->width() + 3), _TextWebsite->y());
 }
 
 QString TDistributeConfigForm::CreditAddress()

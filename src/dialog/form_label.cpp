@@ -25,17 +25,15 @@ void TFormLabel::SetFixedTextWidth(int width)
 
 void TFormLabel::Relayout()
 {
-    const QFontMetrics metrics(font());
     // Line breaks in a one-line label would show as nothing useful.
     QString shown = FFullText;
     shown.replace(u'\n', u' ').replace(u'\r', u' ');
     if (FFixedWidth >= 0) {
-        shown = metrics.elidedText(shown, Qt::ElideRight, FFixedWidth);
-        setText(shown);
-        resize(FFixedWidth, std::max(height(), metrics.height()));
+        setText(fontMetrics().elidedText(shown, Qt::ElideRight, FFixedWidth));
+        resize(FFixedWidth, height());
     } else {
         setText(shown);
-        resize(std::max(1, metrics.horizontalAdvance(shown) + 1), std::max(height(), metrics.height()));
+        resize(sizeHint());
     }
 }
 

@@ -1,0 +1,540 @@
+// The settings dialog driven as a user would, against a settings file in a
+// temporary folder; the file is checked afterwards.
+#include "dialog/distribute_config_form.h"
+#include "dialog/flat_color_combo_box.h"
+#include "dialog/flat_spin_edit.h"
+#include "dialog/form_label.h"
+#include "dialog/dialog_skin.h"
+#include "platform/executable_path.h"
+#include "settings/media_lists.h"
+#include "settings/saver_settings.h"
+#include "settings/settings_file.h"
+#include "settings/settings_location.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        QApplication::setQuitOnLastWindowClosed(false);
+        Support = Dir.filePath(QStringLiteral("support/"));
+        QDir().mkpath(Support);
+        // The per-user store names the support folder.
+        const QString config = Dir.filePath(QStringLiteral("config"));
+        QDir().mkpath(config + QStringLiteral("/imagesaver"));
+        WriteFile(config + QStringLiteral("/imagesaver/registry.ini"),
+                  QStringLiteral("[Software\\Orbitec\\MySaver]\n@=%1\n").arg(Support).toUtf8());
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        SettingsPath = Dir.filePath(QStringLiteral("MySaver.002"));
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        ResetSettingsLocation();
+        SaverSettings = TSaverSetting{};
+    }
+
+    static void WriteFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    // Writes the settings file, loads the catalogue as start-up does and
+    // shows the dialog.
+    void Open(const QString& settings, const QByteArray& readme = {})
+    {
+        WriteFile(SettingsPath, settings.toUtf8());
+        if (!readme.isNull())
+            WriteFile(Support + QStringLiteral("readme.txt"), readme);
+        SetExecutableArgument(Dir.filePath(QStringLiteral("MySaver")));
+        ResetSettingsLocation();
+        SaverSettings = TSaverSetting{};
+        LoadSaverData();
+        Form = std::make_unique<TDistributeConfigForm>();
+        Form->OpenUrl = [this](const QUrl& url) { Opened.append(url.toString()); };
+        Form->move(100, 100);
+        Form->show();
+    }
+
+    QByteArray FileBytes() const
+    {
+        QFile file(SettingsPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    std::int32_t Number(const char* section, const char* key) const
+    {
+        return TSettingsFile(SettingsPath).ReadNumber(QString::fromLatin1(section), QString::fromLatin1(key), -999);
+    }
+
+    QString Text(const char* section, const char* key) const
+    {
+        return TSettingsFile(SettingsPath).ReadText(QString::fromLatin1(section), QString::fromLatin1(key),
+                                                    QStringLiteral("<missing>"));
+    }
+
+    QString MusicSection()
+    {
+        const QString song = Dir.filePath(QStringLiteral("song.mp3"));
+        WriteFile(song, "ID3");
+        return QStringLiteral("[Music]\n%1=1\n").arg(song);
+    }
+
+    QTemporaryDir Dir;
+    QString Support;
+    QString SettingsPath;
+    std::unique_ptr<TDistributeConfigForm> Form;
+    QStringList Opened;
+};
+
+void TypeInto(TFlatSpinEdit* edit, const QString& text)
+{
+    QLineEdit* line = edit->findChild<QLineEdit*>();
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClicks(line, text);
+}
+
+}  // namespace
+
+TEST_F(DialogTest, ShowsTheStoredSettings)
+{
+    Open(QStringLiteral("[Set]\nScrName=Sunset Beaches\nAuthor=Jane\nStetchImage=1\nRandomImage=0\n"
+                        "BackgroundColor=8388608\nImageInterval=7\nEffectSpeed=2\nMouseMove=1\nMousePress=0\n"
+                        "KeyboardPress=0\nShowCursor=0\nOnlyEscKeyExit=0\n"));
+    EXPECT_EQ(Form->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(Form->title_label->text(), QStringLiteral("Sunset Beaches"));
+    EXPECT_EQ(Form->AuthorLabel->text(), QStringLiteral("Jane"));
+    EXPECT_TRUE(Form->StretchRadio->isChecked());
+    EXPECT_FALSE(Form->OriginalRadio->isChecked());
+    EXPECT_TRUE(Form->NormalizeRadio->isChecked());
+    EXPECT_FALSE(Form->RandomizeRadio->isChecked());
+    EXPECT_EQ(Form->BackcolorCb->currentText(), QStringLiteral("Navy"));
+    EXPECT_EQ(Form->IntervalEdit->Value(), 7);
+    EXPECT_EQ(Form->SpeedEdit->Value(), 2);
+    EXPECT_TRUE(Form->MouseMoveCheck->isChecked());
+    EXPECT_FALSE(Form->MousePressCheck->isChecked());
+    EXPECT_FALSE(Form->KeyboardCheck->isChecked());
+    EXPECT_TRUE(Form->MouseMoveCheck->isEnabled());
+    EXPECT_FALSE(Form->CaptionLabel->isHidden());
+    EXPECT_FALSE(Form->_Textnimbus->isHidden());
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Image Saver Setting"));
+    EXPECT_EQ(Form->size(), QSize(442, 342));
+    EXPECT_TRUE(Form->windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST_F(DialogTest, OkWritesTheTwelveFieldsAndCloses)
+{
+    Open(MusicSection()
+         + QStringLiteral("[Set]\nAuthor=Jane\nWebsite=http://example.com\nScrEmail=j@example.com\nPlayMusic=0\n"
+                          "ImageInterval=3\nEffectSpeed=3\nLoopMusic=0\nMyOwnKey=kept\n"
+                          "[Caption]\nPosition=2\nForceHide=1\n[Transitions]\n30=0\n"));
+    ASSERT_FALSE(Form->PlayMusicCheck->isHidden());
+    ASSERT_FALSE(Form->CaptionCheck->isHidden());
+
+    Form->StretchRadio->setChecked(true);
+    Form->RandomizeRadio->setChecked(false);
+    Form->NormalizeRadio->setChecked(true);
+    Form->BackcolorCb->SetValue(0x0000FF);
+    Form->IntervalEdit->SetValue(42);
+    Form->SpeedEdit->SetValue(5);
+    Form->PlayMusicCheck->setChecked(true);
+    Form->CaptionCheck->setChecked(true);
+    Form->MouseMoveCheck->setChecked(true);
+    Form->MousePressCheck->setChecked(false);
+    Form->KeyboardCheck->setChecked(false);
+    Form->ShowCursorCheck->setChecked(true);
+    Form->EscKeyCheck->setChecked(true);
+    QTest::mouseClick(Form->_BtnOK, Qt::LeftButton);
+
+    EXPECT_FALSE(Form->isVisible());
+    const std::pair<const char*, int> set[] = {
+        {"StetchImage", 1},   {"RandomImage", 0}, {"BackgroundColor", 255}, {"ImageInterval", 42},
+        {"EffectSpeed", 5},   {"PlayMusic", 1},   {"MouseMove", 1},         {"MousePress", 0},
+        {"KeyboardPress", 0}, {"ShowCursor", 1},  {"OnlyEscKeyExit", 1},    {"LoopMusic", 0},
+    };
+    for (const auto& [key, value] : set)
+        EXPECT_EQ(Number("Set", key), value) << key;
+    EXPECT_EQ(Number("Caption", "ForceHide"), 0);
+    EXPECT_EQ(Number("Caption", "Position"), 2);
+    // The record's other keys are written back as loaded; what the dialog
+    // does not own stays as it was.
+    EXPECT_EQ(Text("Set", "ScrName"), QStringLiteral("Screensaver Setting"));
+    EXPECT_EQ(Text("Set", "Website"), QStringLiteral("http://example.com"));
+    EXPECT_EQ(Text("Set", "MyOwnKey"), QStringLiteral("kept"));
+    EXPECT_EQ(Number("Transitions", "30"), 0);
+    EXPECT_EQ(SaverSettings.ImageInterval, 42);
+}
+
+TEST_F(DialogTest, CancelWritesNothing)
+{
+    Open(QStringLiteral("[Set]\nImageInterval=9\n"));
+    const QByteArray before = FileBytes();
+    Form->IntervalEdit->SetValue(20);
+    Form->StretchRadio->setChecked(true);
+    Form->MouseMoveCheck->setChecked(true);
+    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(SaverSettings.ImageInterval, 9);
+    EXPECT_FALSE(SaverSettings.StetchImage);
+}
+
+TEST_F(DialogTest, KeysEnterSavesAndEscapeCancels)
+{
+    Open(QStringLiteral("[Set]\nImageInterval=9\n"));
+    const QByteArray before = FileBytes();
+    Form->IntervalEdit->SetValue(20);
+    QTest::keyClick(Form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(FileBytes(), before);
+
+    Open(QStringLiteral("[Set]\nImageInterval=9\n"));
+    // Enter in the interval field presses OK at once: what was typed is
+    // still clamped.
+    TypeInto(Form->IntervalEdit, QStringLiteral("5000"));
+    QTest::keyClick(Form->IntervalEdit->findChild<QLineEdit*>(), Qt::Key_Return);
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Number("Set", "ImageInterval"), 1000);
+}
+
+TEST_F(DialogTest, HiddenMusicAndCaptionBoxesSaveAsUnchecked)
+{
+    struct Case {
+        bool Music;
+        int Position;
+        int ForceHide;
+        int PlayMusic;
+        bool CheckCaption;  // the user checks the caption box when it shows
+        bool MusicShown, CaptionShown, CaptionChecked;
+        int SavedPlayMusic, SavedForceHide;
+    };
+    const Case cases[] = {
+        {false, 0, 0, 1, false, false, false, false, 0, 1},
+        {true, 0, 0, 1, false, true, false, false, 1, 1},
+        {true, 3, 1, 0, false, true, true, false, 0, 1},
+        {true, 3, 1, 0, true, true, true, false, 0, 0},
+        {false, 5, 0, 1, false, false, true, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "music " << c.Music << " position " << c.Position << " forcehide "
+                                        << c.ForceHide << " check " << c.CheckCaption);
+        Open((c.Music ? MusicSection() : QString())
+             + QStringLiteral("[Set]\nPlayMusic=%1\n[Caption]\nPosition=%2\nForceHide=%3\n")
+                   .arg(c.PlayMusic)
+                   .arg(c.Position)
+                   .arg(c.ForceHide));
+        EXPECT_EQ(!Form->PlayMusicCheck->isHidden(), c.MusicShown);
+        EXPECT_EQ(!Form->CaptionCheck->isHidden(), c.CaptionShown);
+        EXPECT_EQ(Form->CaptionCheck->isChecked(), c.CaptionChecked);
+        if (c.CheckCaption)
+            Form->CaptionCheck->click();
+        Form->_BtnOK->click();
+        EXPECT_EQ(Number("Set", "PlayMusic"), c.SavedPlayMusic);
+        EXPECT_EQ(Number("Caption", "ForceHide"), c.SavedForceHide);
+    }
+}
+
+TEST_F(DialogTest, CursorAndEscapeBoxesDisableTheOtherThreeWithoutChangingThem)
+{
+    Open(QStringLiteral("[Set]\nMouseMove=1\nMousePress=0\nKeyboardPress=1\nShowCursor=0\nOnlyEscKeyExit=1\n"));
+    Form->PageControl1->setCurrentIndex(1);
+    QCheckBox* three[] = {Form->MouseMoveCheck, Form->MousePressCheck, Form->KeyboardCheck};
+    auto enabled = [&] {
+        const bool first = three[0]->isEnabled();
+        for (QCheckBox* box : three)
+            EXPECT_EQ(box->isEnabled(), first);
+        return first;
+    };
+    EXPECT_FALSE(enabled());  // the stored ESC flag applies at once
+
+    // (box clicked, enabled afterwards)
+    const std::pair<QCheckBox*, bool> steps[] = {
+        {Form->EscKeyCheck, true},      // neither checked
+        {Form->ShowCursorCheck, false}, // cursor
+        {Form->EscKeyCheck, false},     // both
+        {Form->ShowCursorCheck, false}, // ESC
+        {Form->EscKeyCheck, true},      // neither
+        {Form->EscKeyCheck, false},     // ESC
+    };
+    for (const auto& [box, expected] : steps) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_EQ(enabled(), expected) << box->objectName().toStdString();
+    }
+
+    EXPECT_TRUE(Form->MouseMoveCheck->isChecked());
+    EXPECT_FALSE(Form->MousePressCheck->isChecked());
+    EXPECT_TRUE(Form->KeyboardCheck->isChecked());
+    Form->_BtnOK->click();
+    EXPECT_EQ(Number("Set", "MouseMove"), 1);
+    EXPECT_EQ(Number("Set", "MousePress"), 0);
+    EXPECT_EQ(Number("Set", "KeyboardPress"), 1);
+    EXPECT_EQ(Number("Set", "ShowCursor"), 0);
+    EXPECT_EQ(Number("Set", "OnlyEscKeyExit"), 1);
+}
+
+TEST_F(DialogTest, IntervalAndSpeedAreClamped)
+{
+    struct Case {
+        const char* Interval;
+        const char* Speed;
+        int ShownInterval, ShownSpeed;
+    };
+    const Case cases[] = {
+        {"5000", "9", 1000, 5},
+        {"0", "0", 1, 1},
+        {"-3", "-1", 1, 1},
+        {"1000", "5", 1000, 5},
+        {"abc", "", 3, 3},  // not numbers: the record's defaults
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Interval << " " << c.Speed);
+        Open(QStringLiteral("[Set]\nImageInterval=%1\nEffectSpeed=%2\n")
+                 .arg(QString::fromLatin1(c.Interval), QString::fromLatin1(c.Speed)));
+        EXPECT_EQ(Form->IntervalEdit->findChild<QLineEdit*>()->text(), QString::number(c.ShownInterval));
+        EXPECT_EQ(Form->SpeedEdit->findChild<QLineEdit*>()->text(), QString::number(c.ShownSpeed));
+        Form->_BtnOK->click();
+        EXPECT_EQ(Number("Set", "ImageInterval"), c.ShownInterval);
+        EXPECT_EQ(Number("Set", "EffectSpeed"), c.ShownSpeed);
+    }
+}
+
+TEST_F(DialogTest, TypedIntervalIsClampedOrReadsAsOne)
+{
+    const std::pair<const char*, int> cases[] = {{"", 1}, {"5000", 1000}, {"-", 1}, {"250", 250}};
+    for (const auto& [typed, saved] : cases) {
+        SCOPED_TRACE(typed);
+        Open(QStringLiteral("[Set]\nImageInterval=9\n"));
+        Form->IntervalEdit->setFocus();
+        TypeInto(Form->IntervalEdit, QString::fromLatin1(typed));
+        // Leaving the field, then OK with the mouse.
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(Form->IntervalEdit, &out);
+        EXPECT_EQ(Form->IntervalEdit->findChild<QLineEdit*>()->text(), QString::number(saved));
+        QTest::mouseClick(Form->_BtnOK, Qt::LeftButton);
+        EXPECT_EQ(Number("Set", "ImageInterval"), saved);
+    }
+}
+
+TEST_F(DialogTest, ColourOutsideTheListIsShownAndSavedAsBlack)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"1193046", 0}, {"-1", 0}, {"65535", 65535}, {"16777215", 16777215}, {"8421376", 8421376}};
+    for (const auto& [stored, saved] : cases) {
+        SCOPED_TRACE(stored);
+        Open(QStringLiteral("[Set]\nBackgroundColor=%1\n").arg(QString::fromLatin1(stored)));
+        Form->_BtnOK->click();
+        EXPECT_EQ(Number("Set", "BackgroundColor"), saved);
+    }
+
+    Open(QStringLiteral("[Set]\nBackgroundColor=255\n"));
+    Form->BackcolorCb->PickColor = [](const QColor&, QWidget*) { return QColor(0x12, 0x34, 0x56); };
+    Form->BackcolorCb->setCurrentIndex(TFlatColorComboBox::CustomIndex());
+    emit Form->BackcolorCb->activated(TFlatColorComboBox::CustomIndex());
+    Form->_BtnOK->click();
+    EXPECT_EQ(Number("Set", "BackgroundColor"), 0x563412);
+}
+
+TEST_F(DialogTest, WebsiteAndEmailLinks)
+{
+    struct Case {
+        const char* Website;
+        const char* Email;
+        const char* WebsiteShown;
+        const char* WebsiteOpens;  // "" = nothing opened
+        bool AuthorIsLink;
+        const char* AuthorOpens;
+        int AuthorTop;
+    };
+    const Case cases[] = {
+        {"http://www.example.com/x", "", "www.example.com/x", "http://www.example.com/x", false, "", 48},
+        {"HtTp://Example.com", "", "Example.com", "http://example.com", false, "", 48},
+        {"www.example.com", "", "www.example.com", "http://www.example.com", false, "", 48},
+        {"https://example.com", "", "https://example.com", "https://example.com", false, "", 48},
+        {"http://example.com", "jane@example.com", "example.com", "http://example.com", true,
+         "mailto:jane@example.com", 48},
+        {"", "jane@example.com", "jane@example.com", "mailto:jane@example.com", false, "", 48},
+        {"", "", "", "", false, "", 63},
+        // Text from the file that is no web or mail address is never opened.
+        {"file:///etc/passwd", "", "file:///etc/passwd", "", false, "", 48},
+        {"/usr/bin/xterm", "", "/usr/bin/xterm", "", false, "", 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Website << " / " << c.Email);
+        Open(QStringLiteral("[Set]\nAuthor=Jane Example\nWebsite=%1\nScrEmail=%2\n")
+                 .arg(QString::fromLatin1(c.Website), QString::fromLatin1(c.Email)));
+        EXPECT_EQ(Form->WebsiteLabel->text(), QString::fromLatin1(c.WebsiteShown));
+        EXPECT_EQ(Form->AuthorLabel->text(), QStringLiteral("Jane Example"));
+        EXPECT_EQ(Form->AuthorLabel->y(), c.AuthorTop);
+        EXPECT_EQ(Form->AuthorLabel->IsLink(), c.AuthorIsLink);
+
+        Opened.clear();
+        QTest::mouseClick(Form->WebsiteLabel, Qt::LeftButton);
+        EXPECT_EQ(Opened.join(u' '), QString::fromLatin1(c.WebsiteOpens));
+        Opened.clear();
+        QTest::mouseClick(Form->AuthorLabel, Qt::LeftButton);
+        EXPECT_EQ(Opened.join(u' '), QString::fromLatin1(c.AuthorOpens));
+        EXPECT_EQ(Form->AuthorLabel->font().underline(), c.AuthorIsLink);
+    }
+}
+
+TEST_F(DialogTest, LongWebsiteShowsAtMostOneHundredCharacters)
+{
+    const QString path = QString(150, u'a');
+    Open(QStringLiteral("[Set]\nWebsite=http://example.com/%1\n").arg(path));
+    EXPECT_EQ(Form->WebsiteLabel->FullText(), (QStringLiteral("example.com/") + path).left(100));
+    // The label's text is shortened to its width, not cut off.
+    EXPECT_TRUE(Form->WebsiteLabel->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(Form->WebsiteLabel->Hint(), QStringLiteral("http://example.com/") + path);
+}
+
+TEST_F(DialogTest, NoUserSettingShowsOnlyTheReadme)
+{
+    Open(QStringLiteral("[Set]\nNoUserSetting=1\nImageInterval=5000\nStetchImage=1\nPlayMusic=1\n"),
+         "Welcome <i>to</i> the saver.\r\n");
+    QTabWidget* tabs = Form->PageControl1;
+    EXPECT_FALSE(tabs->isTabVisible(0));
+    EXPECT_FALSE(tabs->isTabVisible(1));
+    EXPECT_TRUE(tabs->isTabVisible(2));
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(Form->Memo1->toPlainText(), QStringLiteral("Welcome <i>to</i> the saver."));
+    EXPECT_TRUE(Form->Memo1->isReadOnly());
+    // OK still copies the hidden controls and saves by the same rules.
+    Form->_BtnOK->click();
+    EXPECT_EQ(Number("Set", "ImageInterval"), 1000);
+    EXPECT_EQ(Number("Set", "StetchImage"), 1);
+    EXPECT_EQ(Number("Set", "PlayMusic"), 0);
+    EXPECT_EQ(Number("Set", "NoUserSetting"), 1);
+
+    Open(QStringLiteral("[Set]\nNoUserSetting=1\n"), "");
+    tabs = Form->PageControl1;
+    EXPECT_FALSE(tabs->isTabVisible(2));
+    EXPECT_FALSE(tabs->isTabVisible(0));
+    EXPECT_EQ(Form->Memo1->toPlainText(), QString());
+}
+
+TEST_F(DialogTest, ReadmeWithoutNoUserSetting)
+{
+    Open(QStringLiteral("[Set]\n"), "caf\xe9\r\nline two");
+    EXPECT_TRUE(Form->PageControl1->isTabVisible(0));
+    EXPECT_TRUE(Form->PageControl1->isTabVisible(2));
+    EXPECT_EQ(Form->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(Form->Memo1->toPlainText(), QStringLiteral("caf\u00e9\nline two"));
+}
+
+TEST_F(DialogTest, HideNimbusTextHidesHeadingAndCreditLine)
+{
+    Open(QStringLiteral("[Set]\nHideNimbusText=1\n"));
+    EXPECT_TRUE(Form->CaptionLabel->isHidden());
+    EXPECT_TRUE(Form->_Textnimbus->isHidden());
+    EXPECT_TRUE(Form->_TextWebsite->isHidden());
+    EXPECT_FALSE(Form->title_label->isHidden());
+}
+
+TEST_F(DialogTest, DraggingTheSkinMovesTheWindowButNotFromALabel)
+{
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        Open(QStringLiteral("[Set]\nScrName=Title\n"));
+        const QPoint start = Form->pos();
+        QTest::mousePress(Form->Image1, button, {}, QPoint(300, 12));
+        EXPECT_TRUE(Form->Image1->Dragging());
+        QTest::mouseMove(Form->Image1, QPoint(330, 27));
+        QTest::mouseRelease(Form->Image1, button, {}, QPoint(330, 27));
+        EXPECT_FALSE(Form->Image1->Dragging());
+        EXPECT_EQ(Form->pos(), start + QPoint(30, 15)) << button;
+
+        // After the release, moving does nothing.
+        QTest::mouseMove(Form->Image1, QPoint(10, 10));
+        EXPECT_EQ(Form->pos(), start + QPoint(30, 15));
+    }
+
+    const QPoint start = Form->pos();
+    QTest::mousePress(Form->title_label, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(Form->Image1->Dragging());
+    QTest::mouseMove(Form->title_label, QPoint(40, 20));
+    QTest::mouseRelease(Form->title_label, Qt::LeftButton, {}, QPoint(40, 20));
+    EXPECT_EQ(Form->pos(), start);
+}
+
+TEST_F(DialogTest, UnwritableSettingsFileStillCloses)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root can write any file";
+    Open(QStringLiteral("[Set]\nImageInterval=9\n"));
+    const QByteArray before = FileBytes();
+    QFile::setPermissions(SettingsPath, QFileDevice::ReadOwner);
+    QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    Form->IntervalEdit->SetValue(20);
+    Form->_BtnOK->click();
+    QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(FileBytes(), before);
+}
+
+// Every text shows in full: with the fonts of this machine, at the scale this
+// run uses (the suite runs it at 1 and at 2).
+TEST(DialogLayout, NoTextIsCutOffAndNoControlsOverlap)
+{
+    SaverSettings = TSaverSetting{};
+    SaverSettings.MusicList = QStringList{QStringLiteral("a.mp3")};
+    SaverSettings.Position = 1;
+    TDistributeConfigForm form;
+    form.OpenUrl = [](const QUrl&) {};
+    form.show();
+
+    const QList<QWidget*> all = form.findChildren<QWidget*>();
+    for (QWidget* widget : all) {
+        const auto* formLabel = qobject_cast<TFormLabel*>(widget);
+        const bool fixedWidth = formLabel
+                                && (formLabel == form.title_label || formLabel == form.AuthorLabel
+                                    || formLabel == form.WebsiteLabel);
+        const bool text = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLabel*>(widget);
+        if (!text || fixedWidth || qobject_cast<QTabBar*>(widget->parentWidget()))
+            continue;
+        const QSize hint = widget->sizeHint();
+        EXPECT_LE(hint.width(), widget->width()) << widget->objectName().toStdString();
+        EXPECT_LE(hint.height(), widget->height() + 2) << widget->objectName().toStdString();
+        // Inside its parent; all pages have the size of the one shown.
+        QWidget* parent = widget->parentWidget();
+        if (parent == form.TabSheet4 || parent == form.TabSheet2)
+            parent = form.TabSheet1;
+        EXPECT_TRUE(QRect(QPoint(0, 0), parent->size()).contains(widget->geometry()))
+            << widget->objectName().toStdString();
+    }
+    EXPECT_LE(form.PageControl1->tabBar()->sizeHint().width(), form.PageControl1->width());
+
+    // Controls side by side in the same box do not overlap.
+    const QList<QWidget*> rows[] = {
+        {form.Label5, form.BackcolorCb},      {form.Label6, form.IntervalEdit}, {form.Label7, form.SpeedEdit},
+        {form.OriginalRadio, form.StretchRadio}, {form.NormalizeRadio, form.RandomizeRadio},
+        {form._Textnimbus, form._TextWebsite}, {form.CaptionLabel, form.title_label},
+    };
+    for (const QList<QWidget*>& row : rows)
+        EXPECT_FALSE(row[0]->geometry().intersects(row[1]->geometry()))
+            << row[0]->objectName().toStdString() << " / " << row[1]->objectName().toStdString();
+    for (QGroupBox* box : form.findChildren<QGroupBox*>())
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->title()) + 20, box->width());
+}

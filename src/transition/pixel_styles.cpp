@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/debug_log.h"
@@ -10,9 +11,10 @@
 namespace {
 
 // new = old * (100 - p) div 100 + picture * p div 100, each term truncated on
-// its own. Written as a plain byte loop in 16-bit arithmetic (the products
-// stay below 25600) so the compiler turns the division by the constant into
-// vector multiplies.
+// its own. The products stay below 25600, so a 16-bit lane holds them, and
+// v div 100 is (v * 5243) >> 19 exactly in that range (5243 / 2^19 exceeds
+// 1/100 by less than 1/(100 * 25600)); written this way the compiler turns
+// the byte loop into 16-bit vector multiplies.
 void CrossFade(QImage& screen, const QImage& picture, int p)
 {
     const std::uint16_t keep = static_cast<std::uint16_t>(100 - p), take = static_cast<std::uint16_t>(p);
@@ -21,8 +23,10 @@ void CrossFade(QImage& screen, const QImage& picture, int p)
         std::uint8_t* __restrict out = screen.scanLine(r);
         const std::uint8_t* __restrict in = picture.constScanLine(r);
         for (int i = 0; i < rowBytes; ++i) {
-            const std::uint16_t a = static_cast<std::uint16_t>(out[i] * keep) / 100;
-            const std::uint16_t b = static_cast<std::uint16_t>(in[i] * take) / 100;
+            const std::uint16_t x = static_cast<std::uint16_t>(out[i] * keep);
+            const std::uint16_t y = static_cast<std::uint16_t>(in[i] * take);
+            const std::uint16_t a = static_cast<std::uint16_t>((std::uint32_t(x) * 5243u) >> 16) >> 3;
+            const std::uint16_t b = static_cast<std::uint16_t>((std::uint32_t(y) * 5243u) >> 16) >> 3;
             out[i] = static_cast<std::uint8_t>(a + b);
         }
     }
@@ -43,39 +47,75 @@ inline int RoundEven(double v)
 // pivot turned by theta:
 //   sx = cx + round(dx c - dy s), sy = cy + round(dx s + dy c).
 // The products dx*c and dx*s depend on the column only, dy*s and dy*c on the
-// row only, so both are taken from per-frame tables; the sums and roundings
-// are the same operations on the same doubles as the formula, so the result
-// is bit for bit the formula's.
+// row only, so both come from per-frame tables; the sums and roundings are
+// the same operations on the same doubles as the formula, so the result is
+// bit for bit the formula's.
+//
+// With 0 <= theta <= pi/2, c and s are not negative, so along a row sx and sy
+// never decrease (rounded products of a growing dx, plus a constant). The
+// columns whose source lies inside the picture therefore form one interval,
+// found by binary search; only those are computed, without bounds checks.
+// Rows are walked in tiles so the turned source reads stay in cache.
 void RotateIn(QImage& screen, const QImage& picture, int cx, int cy, double theta)
 {
     const double s = std::sin(theta), c = std::cos(theta);
     const int W = screen.width(), H = screen.height();
     const int PW = picture.width(), PH = picture.height();
+    if (!(s >= 0 && c >= 0))
+        return;
     std::vector<double> colC(W), colS(W);
     for (int m = 0; m < W; ++m) {
         const double dx = m - cx;
         colC[m] = dx * c;
         colS[m] = dx * s;
     }
-    std::vector<int> sxs(W), sys(W);
+    std::vector<int> first(H), last(H);
     for (int r = 0; r < H; ++r) {
         const double dy = r - cy;
         const double rowS = dy * s, rowC = dy * c;
-        for (int m = 0; m < W; ++m) {
-            sxs[m] = cx + RoundEven(colC[m] - rowS);
-            sys[m] = cy + RoundEven(colS[m] + rowC);
-        }
-        std::uint8_t* out = screen.scanLine(r);
-        for (int m = 0; m < W; ++m) {
-            const int sx = sxs[m], sy = sys[m];
-            if (static_cast<unsigned>(sx) < static_cast<unsigned>(PW) && static_cast<unsigned>(sy) < static_cast<unsigned>(PH)) {
-                const std::uint8_t* src = picture.constScanLine(sy) + sx * 3;
-                out[m * 3] = src[0];
-                out[m * 3 + 1] = src[1];
-                out[m * 3 + 2] = src[2];
+        auto sx = [&](int m) { return cx + RoundEven(colC[m] - rowS); };
+        auto sy = [&](int m) { return cy + RoundEven(colS[m] + rowC); };
+        // first column in 0..W whose value reaches v
+        auto reach = [W](auto f, int v) {
+            int lo = 0, hi = W;
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (f(mid) >= v)
+                    hi = mid;
+                else
+                    lo = mid + 1;
             }
-        }
+            return lo;
+        };
+        first[r] = std::max(reach(sx, 0), reach(sy, 0));
+        last[r] = std::max(first[r], std::min(reach(sx, PW), reach(sy, PH)));
     }
+
+    constexpr int kTileRows = 32, kTileCols = 128;
+    int sxs[kTileCols], rows[kTileCols];
+    const uchar* src = picture.constBits();
+    const qsizetype srcStride = picture.bytesPerLine();
+    uchar* dst = screen.bits();
+    const qsizetype dstStride = screen.bytesPerLine();
+    for (int r0 = 0; r0 < H; r0 += kTileRows)
+        for (int t0 = 0; t0 < W; t0 += kTileCols)
+            for (int r = r0; r < std::min(H, r0 + kTileRows); ++r) {
+                const int m0 = std::max(first[r], t0), m1 = std::min(last[r], t0 + kTileCols);
+                if (m0 >= m1)
+                    continue;
+                const double dy = r - cy;
+                const double rowS = dy * s, rowC = dy * c;
+                const int n = m1 - m0;
+                const double* __restrict cc = colC.data() + m0;
+                const double* __restrict cs = colS.data() + m0;
+                for (int k = 0; k < n; ++k) {
+                    sxs[k] = cx + RoundEven(cc[k] - rowS);
+                    rows[k] = cy + RoundEven(cs[k] + rowC);
+                }
+                uchar* out = dst + r * dstStride + m0 * 3;
+                for (int k = 0; k < n; ++k)
+                    std::memcpy(out + k * 3, src + rows[k] * srcStride + sxs[k] * 3, 3);
+            }
 }
 
 } // namespace

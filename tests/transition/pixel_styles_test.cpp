@@ -68,6 +68,23 @@ TEST(CrossFade, TruncatesEachTermSeparately)
     }
 }
 
+// Every pair of bytes at every p against the rule written out.
+TEST(CrossFade, EveryByteAndProgressFollowsTheRule)
+{
+    QImage old(256, 256, QImage::Format_RGB888), pic(256, 256, QImage::Format_RGB888);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            std::memset(old.scanLine(y) + x * 3, x, 3);
+            std::memset(pic.scanLine(y) + x * 3, y, 3);
+        }
+    for (int p = 0; p <= 100; ++p) {
+        const QImage out = Render(118, old, pic, p);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                ASSERT_EQ(out.constScanLine(y)[x * 3 + 1], x * (100 - p) / 100 + y * p / 100) << p << " " << x << " " << y;
+    }
+}
+
 TEST(RotateIn, EndsShowOldAndNewFrames)
 {
     const QImage old = Pattern(40, 30, 11), pic = Pattern(40, 30, 222);
@@ -94,7 +111,7 @@ TEST(RotateIn, PivotOutsideTheCornerAtAQuarterTurnHalfWay)
 // halves to even.
 TEST(RotateIn, MatchesThePerPixelFormulaExactly)
 {
-    for (auto [w, h] : {std::pair{41, 27}, {16, 64}}) {
+    for (auto [w, h] : {std::pair{41, 27}, {16, 64}, {300, 70}}) {
         const QImage old = Pattern(w, h, 11), pic = Pattern(w, h, 222);
         for (int style = 119; style <= 122; ++style)
             for (int p : {1, 13, 25, 50, 67, 90, 99}) {

@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo="$(pwd)"
-build="${IMAGESAVER_BUILD:-build-demo}"
+build="$(realpath -m "${IMAGESAVER_BUILD:-build-demo}")"
 out="$(realpath -m "${IMAGESAVER_DEMO_OUTPUT:-demo-output}")"
 seconds="${IMAGESAVER_DEMO_SECONDS:-12}"
 saver="$out/saver/ImageSaverDemo"
@@ -52,7 +52,7 @@ cmake --build "$build" -j"$(nproc)"
 
 echo "demo: writing the demo saver to $out/saver"
 rm -rf "$out/saver"
-"$build/bin/imagesaver-demo-saver" "$out/saver" --program "$repo/$build/bin/imagesaver" >/dev/null
+"$build/bin/imagesaver-demo-saver" "$out/saver" --program "$build/bin/imagesaver" >/dev/null
 
 if [ "${1:-}" != "--xvfb" ] && [ -n "${DISPLAY:-}" ] && xprop -root >/dev/null 2>&1; then
   echo "demo: showing on $DISPLAY; press a key or click to end it"

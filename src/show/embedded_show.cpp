@@ -88,7 +88,7 @@ void TEmbeddedShowForm::EndShow()
         if (Runner->StepTimer != nullptr)
             Runner->StepTimer->stop();
     }
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 TPreviewForm::TPreviewForm(const TSaverSetting& settings) : settings_(settings)

@@ -157,5 +157,5 @@ void TFullscreenForm::closeEvent(QCloseEvent* event)
         box.exec();
     }
     event->accept();
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }

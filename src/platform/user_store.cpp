@@ -87,6 +87,8 @@ QString UserStoreDriveRoot(QChar letter)
         QString prefix = qEnvironmentVariable("WINEPREFIX");
         if (prefix.isEmpty())
             prefix = QDir::homePath() + QStringLiteral("/.wine");
+        while (prefix.endsWith(QLatin1Char('/')))
+            prefix.chop(1);
         const QString driveC = prefix + QStringLiteral("/drive_c");
         if (QFileInfo(driveC).isDir())
             root = driveC;

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // The stretch works with a precomputed map from each visible destination
 // column to the byte offset of its source pixel, and one source row per
 // destination row; consecutive destination rows that share a source row are
@@ -89,21 +93,53 @@ void GatherRow888(uchar* d, const uchar* s, const int* offsets, size_t n, bool s
     }
 }
 
-void ConvertRow(uchar* d, int dbpp, const uchar* s, int sbpp, size_t n)
+// RGB888 bytes R, G, B read as a little-endian word hold 0x..BBGGRR; the
+// byte swap turns that into 0xRRGGBB.. so one shift gives the 32-bit pixel.
+// The last pixel is read bytewise so no read passes the end of the row.
+#if defined(__x86_64__)
+// Four pixels per 16-byte shuffle; used when the processor has SSSE3.
+__attribute__((target("ssse3"))) size_t Rgb888ToRgb32Ssse3(uchar* d, const uchar* s, size_t n)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    size_t j = 0;
+    for (; j + 6 <= n; j += 4) {  // a 16-byte load covers 5 1/3 pixels
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * j));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * j), _mm_or_si128(_mm_shuffle_epi8(v, order), alpha));
+    }
+    return j;
+}
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
+void ConvertRow(uchar* __restrict d, int dbpp, const uchar* __restrict s, int sbpp, size_t n)
 {
     if (sbpp == 3 && dbpp == 4) {
-        auto* out = reinterpret_cast<std::uint32_t*>(d);
-        for (size_t j = 0; j < n; ++j, s += 3)
-            out[j] = 0xFF000000u | (std::uint32_t(s[0]) << 16) | (std::uint32_t(s[1]) << 8) | s[2];
+        size_t j = 0;
+#if defined(__x86_64__)
+        if (kHaveSsse3)
+            j = Rgb888ToRgb32Ssse3(d, s, n);
+#endif
+        for (; j + 1 < n; ++j) {
+            std::uint32_t v;
+            std::memcpy(&v, s + 3 * j, 4);
+            const std::uint32_t px = 0xFF000000u | (__builtin_bswap32(v) >> 8);
+            std::memcpy(d + 4 * j, &px, 4);
+        }
+        for (; j < n; ++j) {
+            const uchar* p = s + 3 * j;
+            const std::uint32_t px = 0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+            std::memcpy(d + 4 * j, &px, 4);
+        }
         return;
     }
     if (sbpp == 4 && dbpp == 3) {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(s);
-        for (size_t j = 0; j < n; ++j, d += 3) {
-            const std::uint32_t v = in[j];
-            d[0] = uchar(v >> 16);
-            d[1] = uchar(v >> 8);
-            d[2] = uchar(v);
+        for (size_t j = 0; j < n; ++j) {
+            std::uint32_t v;
+            std::memcpy(&v, s + 4 * j, 4);
+            d[3 * j] = uchar(v >> 16);
+            d[3 * j + 1] = uchar(v >> 8);
+            d[3 * j + 2] = uchar(v);
         }
         return;
     }

@@ -73,3 +73,19 @@ TEST(StretchCopy, CopyFrameAroundLeavesTheHoleAlone)
             EXPECT_EQ(OriginOf(target, x, y).tag, hole ? -1 : kOutgoingTag) << x << "," << y;
         }
 }
+
+TEST(StretchCopy, UnscaledRowsConvertToThirtyTwoBitsExactly)
+{
+    // Widths around the converter's 4-pixel blocks and its tail.
+    for (int w : {1, 5, 6, 7, 37, 64}) {
+        const QImage source = TaggedFrame(w, 3, kIncomingTag);
+        QImage surface(w + 2, 3, QImage::Format_RGB32);
+        surface.fill(Qt::black);
+        StretchCopy(surface, FrameRect{1, 0, w + 1, 3}, source, FrameRect{0, 0, w, 3});
+        const QImage expected = source.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(surface.pixel(x + 1, y), expected.pixel(x, y)) << w << ": " << x << "," << y;
+        EXPECT_EQ(surface.pixel(w + 1, 0), QColor(Qt::black).rgb());
+    }
+}

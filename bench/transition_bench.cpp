@@ -1,0 +1,121 @@
+// Cost of the transition frames at full-screen sizes.
+//   FrameCopy/WxH            one plain copy of a whole 24-bit frame: the floor
+//   RenderFrame/S/P/WxH      one frame of style S at progress P
+//   Paint/WxH                one full paint of the control: composing the
+//                            paint buffer and copying it to a 32-bit surface
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/random.h"
+#include "transition/frame_renderer.h"
+#include "transition/paint_composer.h"
+
+namespace {
+
+struct Size {
+    int w, h;
+};
+constexpr Size kSizes[] = {{1920, 1080}, {3840, 2160}};
+constexpr int kProgressValues[] = {25, 50, 75};
+
+// A picture with detail everywhere, so no copy can get away with less work.
+QImage Picture(int w, int h, int seed)
+{
+    QImage image(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = uchar(x * 7 + seed);
+            row[3 * x + 1] = uchar(y * 5 + seed * 3);
+            row[3 * x + 2] = uchar((x ^ y) + seed);
+        }
+    }
+    return image;
+}
+
+struct Frames {
+    QImage outgoing, incoming, screen;
+};
+
+Frames& FramesOf(Size s)
+{
+    static std::map<int, std::unique_ptr<Frames>> cache;
+    auto& slot = cache[s.w];
+    if (!slot) {
+        slot = std::make_unique<Frames>();
+        slot->outgoing = Picture(s.w, s.h, 1);
+        slot->incoming = Picture(s.w, s.h, 2);
+        slot->screen = QImage(s.w, s.h, QImage::Format_RGB888);
+    }
+    return *slot;
+}
+
+QString SizeName(Size s) { return QStringLiteral("%1x%2").arg(s.w).arg(s.h); }
+
+void FrameCopy(benchmark::State& state, Size s)
+{
+    Frames& f = FramesOf(s);
+    const size_t bytes = size_t(f.outgoing.sizeInBytes());
+    for (auto _ : state) {
+        std::memcpy(f.screen.bits(), f.outgoing.constBits(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+void Render(benchmark::State& state, Size s, int style, int progress)
+{
+    Frames& f = FramesOf(s);
+    SeedRandom(1);
+    for (auto _ : state) {
+        FrameJob job(f.outgoing, f.incoming, f.screen);
+        job.style = style;
+        job.progress = progress;
+        job.step = 4;
+        benchmark::DoNotOptimize(RenderFrame(job));
+        benchmark::ClobberMemory();
+    }
+}
+
+void Paint(benchmark::State& state, Size s)
+{
+    Frames& f = FramesOf(s);
+    QImage paintBuffer;
+    QImage surface(s.w, s.h, QImage::Format_ARGB32_Premultiplied);
+    PaintScene scene;
+    scene.clientSize = QSize(s.w, s.h);
+    scene.color = Qt::black;
+    scene.screenBuffer = &f.incoming;
+    scene.displayRect = ComputeDisplayRect(f.incoming.size(), scene.clientSize, true);
+    const FrameRect all = FrameRect::OfSize(s.w, s.h);
+    ComposePaintBuffer(paintBuffer, scene, all);
+    for (auto _ : state) {
+        ComposePaintBuffer(paintBuffer, scene, all);
+        QPainter painter(&surface);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, paintBuffer);
+        painter.end();
+        benchmark::ClobberMemory();
+    }
+}
+
+const bool kRegistered = [] {
+    for (Size s : kSizes) {
+        const std::string name = SizeName(s).toStdString();
+        benchmark::RegisterBenchmark(("FrameCopy/" + name).c_str(), FrameCopy, s)->Unit(benchmark::kMillisecond);
+        for (int style = 0; style <= 127; ++style)
+            for (int p : kProgressValues)
+                benchmark::RegisterBenchmark(
+                    ("RenderFrame/" + std::to_string(style) + "/" + std::to_string(p) + "/" + name).c_str(), Render, s,
+                    style, p)
+                    ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Paint/" + name).c_str(), Paint, s)->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+}  // namespace

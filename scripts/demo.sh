@@ -9,7 +9,8 @@
 #
 # Environment: IMAGESAVER_BUILD (build folder, default build-demo),
 # IMAGESAVER_DEMO_OUTPUT (output folder, default demo-output),
-# IMAGESAVER_DEMO_SECONDS (length of the Xvfb run, default 12).
+# IMAGESAVER_DEMO_SECONDS (length of the Xvfb run, default 12), IMAGESAVER_JOBS
+# (parallel build jobs, default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo="$(pwd)"
@@ -48,7 +49,7 @@ fi
 
 echo "demo: building in $build"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DIMAGESAVER_TESTS=OFF -DIMAGESAVER_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${IMAGESAVER_JOBS:-$(nproc)}"
 
 echo "demo: writing the demo saver to $out/saver"
 rm -rf "$out/saver"

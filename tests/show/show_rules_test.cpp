@@ -1,4 +1,5 @@
 #include "show/show_rules.h"
+#include "show/host_arguments.h"
 
 #include "platform/random.h"
 
@@ -133,6 +134,35 @@ TEST(Interval, SecondsNegativeAndHuge)
     EXPECT_EQ(StepIntervalMs(0), 0);
     EXPECT_EQ(StepIntervalMs(-5), 0);
     EXPECT_GT(StepIntervalMs(2147483647), 0);  // no overflow into a negative interval
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClosingMessage, DoubleDollarIsALineBreak)
+{
+    EXPECT_EQ(ClosingMessageText("Thanks.$$Bye."), "Thanks.\nBye.");
+    EXPECT_EQ(ClosingMessageText("a$$$$b$"), "a\n\nb$");
+    EXPECT_EQ(ClosingMessageText(""), "");
+}
+
+TEST(HostWindow, XScreenSaverArguments)
+{
+    struct Case { QStringList arguments; std::optional<std::uint32_t> environment; std::optional<std::uint32_t> host; };
+    const Case cases[] = {
+        {{"-root"}, 0x2a00007u, 0x2a00007u},
+        {{"--root"}, 42u, 42u},
+        {{"-root"}, std::nullopt, std::nullopt},   // no window named: the show's own window
+        {{"/s"}, 42u, std::nullopt},               // the environment alone does not count
+        {{"-window-id", "0x1e00003"}, std::nullopt, 0x1e00003u},
+        {{"--window-id", "31457283"}, 7u, 31457283u},
+        {{"--window-id=0x10"}, std::nullopt, 0x10u},
+        {{"-window-id"}, std::nullopt, std::nullopt},
+        {{"-window-id", "garbage", "-root"}, 9u, 9u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HostWindowFromArguments(c.arguments, c.environment), c.host) << c.arguments.join(' ').toStdString();
 }
 
 }  // namespace

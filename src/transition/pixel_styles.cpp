@@ -1,6 +1,7 @@
 #include "transition/pixel_styles.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -91,12 +92,19 @@ void RotateIn(QImage& screen, const QImage& picture, int cx, int cy, double thet
         last[r] = std::max(first[r], std::min(reach(sx, PW), reach(sy, PH)));
     }
 
-    constexpr int kTileRows = 32, kTileCols = 128;
-    int sxs[kTileCols], rows[kTileCols];
+    // The source byte offset sy * stride + sx * 3 is formed in doubles (all
+    // terms are integers well inside 2^53, so it is exact) and converted once.
+    const qsizetype srcBytes = picture.sizeInBytes();
+    if (srcBytes > INT_MAX)
+        return;
     const uchar* src = picture.constBits();
-    const qsizetype srcStride = picture.bytesPerLine();
+    const double srcStride = static_cast<double>(picture.bytesPerLine());
+    const double base = cy * srcStride + cx * 3.0;
     uchar* dst = screen.bits();
     const qsizetype dstStride = screen.bytesPerLine();
+    constexpr double kMagic = 6755399441055744.0;  // see RoundEven
+    constexpr int kTileRows = 32, kTileCols = 128;
+    int offsets[kTileCols];
     for (int r0 = 0; r0 < H; r0 += kTileRows)
         for (int t0 = 0; t0 < W; t0 += kTileCols)
             for (int r = r0; r < std::min(H, r0 + kTileRows); ++r) {
@@ -109,12 +117,23 @@ void RotateIn(QImage& screen, const QImage& picture, int cx, int cy, double thet
                 const double* __restrict cc = colC.data() + m0;
                 const double* __restrict cs = colS.data() + m0;
                 for (int k = 0; k < n; ++k) {
-                    sxs[k] = cx + RoundEven(cc[k] - rowS);
-                    rows[k] = cy + RoundEven(cs[k] + rowC);
+                    const double rx = ((cc[k] - rowS) + kMagic) - kMagic;
+                    const double ry = ((cs[k] + rowC) + kMagic) - kMagic;
+                    offsets[k] = static_cast<int>(base + ry * srcStride + rx * 3.0);
                 }
+                // Four-byte moves: the extra byte written lands on the next
+                // pixel, which is written right after; the last pixel of the
+                // run, and a source pixel at the very end of the picture, move
+                // three bytes.
                 uchar* out = dst + r * dstStride + m0 * 3;
-                for (int k = 0; k < n; ++k)
-                    std::memcpy(out + k * 3, src + rows[k] * srcStride + sxs[k] * 3, 3);
+                int k = 0;
+                for (; k + 1 < n; ++k) {
+                    std::uint32_t v = 0;
+                    const qsizetype o = offsets[k];
+                    std::memcpy(&v, src + o, o + 4 <= srcBytes ? 4 : 3);
+                    std::memcpy(out + k * 3, &v, 4);
+                }
+                std::memcpy(out + k * 3, src + offsets[k], 3);
             }
 }
 

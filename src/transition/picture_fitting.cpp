@@ -3,6 +3,7 @@
 #include "platform/debug_log.h"
 #include "transition/picture_canvas.h"
 #include "transition/picture_loading.h"
+#include "transition/picture_resample.h"
 
 #include <algorithm>
 
@@ -32,6 +33,8 @@ QImage ScalePictureSmooth(const QImage& picture, QSize size)
 {
     if (picture.size() == size)
         return ToRgb888(picture);
+    if (size.width() <= picture.width() && size.height() <= picture.height())
+        return ShrinkPicture(ToRgb888(picture), size);
     return ToRgb888(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 

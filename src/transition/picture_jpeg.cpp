@@ -4,6 +4,7 @@
 #include "transition/picture_exif.h"
 #include "transition/picture_fitting.h"
 #include "transition/picture_loading.h"
+#include "transition/picture_resample.h"
 
 #include <QFile>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -50,8 +52,13 @@ void EmitMessage(j_common_ptr cinfo, int level)
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     if (level >= 0)
         return;  // trace messages
-    if (cinfo->err->msg_code == JWRN_JPEG_EOF)
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
+        // Stop at once: decoding the rest of a large picture from nothing
+        // would only cost time.
         err->truncated = true;
+        std::snprintf(err->message, sizeof err->message, "the file ends early");
+        std::longjmp(err->jump, 1);
+    }
     if (cinfo->err->num_warnings++ == 0 && DebugLogEnabled()) {
         char text[JMSG_LENGTH_MAX];
         (*cinfo->err->format_message)(cinfo, text);
@@ -85,6 +92,9 @@ struct JpegSession {
     jpeg_progress_mgr progress{};
     std::FILE* file = nullptr;
     QSize fitWithin;
+    QSize target;  // stored orientation; empty: the decoded size
+    std::unique_ptr<AreaShrinker> shrinker;
+    std::vector<uchar> rgbRow;
     QImage image;
     QSize fullSize;
     int orientation = 1;
@@ -150,7 +160,8 @@ bool RunDecode(JpegSession& s)
     if (!s.fitWithin.isEmpty()) {
         const std::optional<QSize> fitted = FittedPictureSize(s.fullSize, s.fitWithin, false);
         if (fitted) {
-            cinfo->scale_num = ChooseJpegScale(stored, OrientedSize(*fitted, s.orientation));
+            s.target = OrientedSize(*fitted, s.orientation);
+            cinfo->scale_num = ChooseJpegScale(stored, s.target);
             cinfo->scale_denom = 8;
             // Shrinking by a further filtered step follows, so the faster
             // decoding shortcuts cost nothing visible.
@@ -164,27 +175,42 @@ bool RunDecode(JpegSession& s)
         return false;
     }
     const JDIMENSION width = cinfo->output_width;
-    s.image = QImage(int(width), int(cinfo->output_height), QImage::Format_RGB888);
-    if (s.image.isNull()) {
-        s.failure = QStringLiteral("out of memory for %1 x %2").arg(width).arg(cinfo->output_height);
-        return false;
-    }
-    jpeg_start_decompress(cinfo);
-    if (cmyk) {
-        JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, width * 4, 1);
-        const bool inverted = cinfo->saw_Adobe_marker;
-        while (cinfo->output_scanline < cinfo->output_height) {
-            const int y = int(cinfo->output_scanline);
-            if (jpeg_read_scanlines(cinfo, row, 1) != 1)
-                break;
-            ConvertCmykRow(s.image.scanLine(y), row[0], width, inverted);
+    const QSize decoded(int(width), int(cinfo->output_height));
+    // The decoded rows go straight into the picture, or, when the picture is
+    // to be fitted smaller still, through the shrinker, so the full decoded
+    // picture is never held.
+    const bool shrink = !s.target.isEmpty() && s.target != decoded && s.target.width() <= decoded.width() &&
+                        s.target.height() <= decoded.height();
+    if (shrink) {
+        s.shrinker = std::make_unique<AreaShrinker>(decoded, s.target);
+        if (s.shrinker->Result().isNull()) {
+            s.failure = QStringLiteral("out of memory for %1 x %2").arg(s.target.width()).arg(s.target.height());
+            return false;
         }
     } else {
-        while (cinfo->output_scanline < cinfo->output_height) {
-            JSAMPROW rows[1] = {s.image.scanLine(int(cinfo->output_scanline))};
-            if (jpeg_read_scanlines(cinfo, rows, 1) != 1)
-                break;
+        s.image = QImage(decoded, QImage::Format_RGB888);
+        if (s.image.isNull()) {
+            s.failure = QStringLiteral("out of memory for %1 x %2").arg(width).arg(cinfo->output_height);
+            return false;
         }
+    }
+    if (shrink || cmyk)
+        s.rgbRow.resize(std::size_t(width) * 3);
+    jpeg_start_decompress(cinfo);
+    JSAMPARRAY inkRow = nullptr;
+    if (cmyk)
+        inkRow = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, width * 4, 1);
+    const bool inverted = cinfo->saw_Adobe_marker;
+    while (cinfo->output_scanline < cinfo->output_height) {
+        const int y = int(cinfo->output_scanline);
+        uchar* rgb = shrink ? s.rgbRow.data() : s.image.scanLine(y);
+        JSAMPROW rows[1] = {cmyk ? inkRow[0] : rgb};
+        if (jpeg_read_scanlines(cinfo, rows, 1) != 1)
+            break;
+        if (cmyk)
+            ConvertCmykRow(rgb, inkRow[0], width, inverted);
+        if (shrink)
+            s.shrinker->PushRow(rgb);
     }
     if (cinfo->output_scanline < cinfo->output_height || s.err.truncated) {
         s.failure = QStringLiteral("the file ends early");
@@ -192,6 +218,8 @@ bool RunDecode(JpegSession& s)
     }
     // jpeg_finish_decompress is left out on purpose: it only reads on to the
     // end marker, and a file missing nothing but its last bytes still shows.
+    if (shrink)
+        s.image = s.shrinker->Result();
     return true;
 }
 

@@ -7,7 +7,8 @@
 // Grayscale, RGB, YCbCr, CMYK and YCCK files, baseline and progressive, are
 // read; the Exif orientation is applied. When `fitWithin` is not empty the
 // file is decoded at the smallest DCT scale (M/8) whose result is still at
-// least as large as the picture fitted into `fitWithin`. `fullSize` receives
+// least as large as the picture fitted into `fitWithin`, and shrunk while it
+// is decoded to exactly that fitted size. `fullSize` receives
 // the upright size at full scale. Every libjpeg error, a file cut short, a
 // picture over kPicturePixelLimit and a file with an absurd number of
 // progressive scans throw PictureReadError; nothing is printed or leaked.

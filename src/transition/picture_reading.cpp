@@ -1,4 +1,3 @@
-#include "platform/debug_log.h"
 #include "transition/picture_canvas.h"
 #include "transition/picture_flatten.h"
 #include "transition/picture_gif.h"
@@ -8,7 +7,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <cmath>
 
 PictureReadError::PictureReadError(const QString& path, const QString& reason)
     : std::runtime_error((path + QStringLiteral(": ") + reason).toStdString()), Path(path), Reason(reason)
@@ -47,7 +45,12 @@ QImage ReadWithImageReader(const QString& path, const QString& extension)
 
 void ReadPictureFile(QImage& target, const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize)
 {
-    const QString extension = QFileInfo(path).suffix().toUpper();
+    const QFileInfo info(path);
+    // Only plain files: reading a pipe or a device named like a picture
+    // could wait for ever.
+    if (!info.isFile())
+        throw PictureReadError(path, info.exists() ? QStringLiteral("not a regular file") : QStringLiteral("no such file"));
+    const QString extension = info.suffix().toUpper();
     QImage picture;
     QSize full;
     if (extension == QLatin1String("JPG") || extension == QLatin1String("JPEG")) {

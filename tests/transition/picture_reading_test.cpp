@@ -4,6 +4,7 @@
 #include "transition/picture_fitting.h"
 #include "transition/picture_jpeg.h"
 #include "transition/picture_loading.h"
+#include "transition/picture_resample.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <vector>
 
 #include <jpeglib.h>
@@ -364,6 +366,10 @@ TEST_F(PictureFiles, BrokenFilesFailCleanly)
     EXPECT_THROW(ReadPictureFile(target, dir.filePath(QStringLiteral("missing.jpg")), kFill), PictureReadError);
     EXPECT_THROW(ReadPictureFile(target, dir.filePath(QStringLiteral("missing.gif")), kFill), PictureReadError);
     EXPECT_THROW(ReadPictureFile(target, dir.path(), kFill), PictureReadError);
+    // A pipe named like a picture would block a reader for ever.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_THROW(ReadPictureFile(target, pipe, kFill), PictureReadError);
 }
 
 TEST_F(PictureFiles, GifTransparencyAndFramesOutsideTheScreen)
@@ -396,4 +402,31 @@ TEST(SmoothScaling, ShrinkingAveragesInsteadOfPicking)
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             ASSERT_TRUE(Near(small.pixelColor(x, y), QColor(128, 128, 128), 8));
+}
+
+TEST(SmoothScaling, AreaAveragesCountPartlyCoveredPixelsByTheirShare)
+{
+    QImage row(3, 1, QImage::Format_RGB888);
+    row.setPixelColor(0, 0, QColor(0, 0, 0));
+    row.setPixelColor(1, 0, QColor(90, 90, 90));
+    row.setPixelColor(2, 0, QColor(180, 180, 180));
+    const QImage two = ShrinkPicture(row, QSize(2, 1));
+    EXPECT_EQ(two.pixelColor(0, 0), QColor(30, 30, 30));
+    EXPECT_EQ(two.pixelColor(1, 0), QColor(150, 150, 150));
+
+    // Against Qt's own area-averaging scaler on a busy picture.
+    QImage busy(301, 203, QImage::Format_RGB888);
+    for (int y = 0; y < busy.height(); ++y)
+        for (int x = 0; x < busy.width(); ++x)
+            busy.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * x + y) % 256, (y * 5) % 256));
+    for (QSize target : {QSize(100, 67), QSize(300, 203), QSize(1, 1), QSize(301, 50)}) {
+        const QImage ours = ShrinkPicture(busy, target);
+        const QImage qt = busy.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+        ASSERT_EQ(ours.size(), target);
+        double diff = 0;
+        for (int y = 0; y < target.height(); ++y)
+            for (int i = 0; i < target.width() * 3; ++i)
+                diff += std::abs(ours.constScanLine(y)[i] - qt.constScanLine(y)[i]);
+        EXPECT_LT(diff / (target.width() * target.height() * 3), 3.0) << target.width() << "x" << target.height();
+    }
 }

@@ -1,0 +1,94 @@
+#include "transition/picture_resample.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Output pixel i covers source [i * s / t, (i + 1) * s / t). The overlaps
+// with source pixels, in 4096ths, are rounded and the largest one corrected
+// so that each output pixel's weights add up to exactly 4096.
+std::vector<std::vector<AreaShrinker::Tap>> AreaShrinker::Taps(int source, int target)
+{
+    std::vector<std::vector<Tap>> taps(static_cast<std::size_t>(target));
+    const double scale = double(source) / target;
+    for (int i = 0; i < target; ++i) {
+        const double begin = i * scale, end = std::min(double(source), (i + 1) * scale);
+        std::vector<Tap>& list = taps[std::size_t(i)];
+        int sum = 0;
+        for (int s = int(begin); s < source && s < end; ++s) {
+            const double overlap = std::min(end, s + 1.0) - std::max(begin, double(s));
+            const int weight = int(std::lround(overlap / scale * 4096.0));
+            if (weight > 0) {
+                list.push_back({s, weight});
+                sum += weight;
+            }
+        }
+        if (list.empty())
+            list.push_back({std::min(source - 1, int(begin)), 0});
+        auto largest = std::max_element(list.begin(), list.end(), [](const Tap& a, const Tap& b) { return a.weight < b.weight; });
+        largest->weight += 4096 - sum;
+    }
+    return taps;
+}
+
+AreaShrinker::AreaShrinker(QSize source, QSize target) : source_(source), target_(target, QImage::Format_RGB888)
+{
+    if (target_.isNull())
+        return;
+    columns_ = Taps(source.width(), target.width());
+    const std::vector<std::vector<Tap>> perOutputRow = Taps(source.height(), target.height());
+    rows_.resize(std::size_t(source.height()));
+    lastSourceRow_.resize(std::size_t(target.height()));
+    for (int j = 0; j < target.height(); ++j) {
+        for (const Tap& t : perOutputRow[std::size_t(j)])
+            rows_[std::size_t(t.index)].push_back({j, t.weight});
+        lastSourceRow_[std::size_t(j)] = perOutputRow[std::size_t(j)].back().index;
+    }
+    horizontal_.assign(std::size_t(target.width()) * 3, 0);
+    accumulator_[0].assign(horizontal_.size(), 0);
+    accumulator_[1].assign(horizontal_.size(), 0);
+}
+
+void AreaShrinker::PushRow(const uchar* rgb)
+{
+    if (target_.isNull() || row_ >= source_.height())
+        return;
+    const int tw = target_.width();
+    for (int i = 0; i < tw; ++i) {
+        unsigned r = 0, g = 0, b = 0;
+        for (const Tap& t : columns_[std::size_t(i)]) {
+            const uchar* p = rgb + std::size_t(t.index) * 3;
+            r += p[0] * unsigned(t.weight);
+            g += p[1] * unsigned(t.weight);
+            b += p[2] * unsigned(t.weight);
+        }
+        horizontal_[std::size_t(i) * 3] = r >> 4;
+        horizontal_[std::size_t(i) * 3 + 1] = g >> 4;
+        horizontal_[std::size_t(i) * 3 + 2] = b >> 4;
+    }
+    // Each source row feeds at most two neighbouring output rows, kept in
+    // two accumulators by the parity of the output row.
+    for (const Tap& t : rows_[std::size_t(row_)]) {
+        std::vector<unsigned>& acc = accumulator_[t.index & 1];
+        const unsigned w = unsigned(t.weight);
+        for (std::size_t k = 0; k < acc.size(); ++k)
+            acc[k] += horizontal_[k] * w;
+        if (lastSourceRow_[std::size_t(t.index)] == row_) {
+            uchar* out = target_.scanLine(t.index);
+            for (std::size_t k = 0; k < acc.size(); ++k) {
+                out[k] = uchar(std::min(255u, (acc[k] + (1u << 19)) >> 20));
+                acc[k] = 0;
+            }
+        }
+    }
+    ++row_;
+}
+
+QImage ShrinkPicture(const QImage& rgb888, QSize target)
+{
+    AreaShrinker shrinker(rgb888.size(), target);
+    if (shrinker.Result().isNull())
+        return QImage();
+    for (int y = 0; y < rgb888.height(); ++y)
+        shrinker.PushRow(rgb888.constScanLine(y));
+    return shrinker.Result();
+}

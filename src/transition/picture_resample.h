@@ -1,0 +1,38 @@
+#pragma once
+#include <QImage>
+#include <QSize>
+#include <vector>
+
+// Shrinks a 24-bit picture by area averaging: every output pixel is the mean
+// of the source area it covers, partly covered source pixels counting by
+// their share. Source rows are pushed one at a time, top to bottom, so a
+// decoder can shrink while it decodes and never hold the full-size picture.
+// Both output sides must be at most the source's (and at least 1).
+class AreaShrinker {
+public:
+    AreaShrinker(QSize source, QSize target);
+    // The output; complete after the last source row was pushed. Null when
+    // it could not be allocated.
+    QImage& Result() { return target_; }
+    // `rgb` holds one source row of RGB888 pixels.
+    void PushRow(const uchar* rgb);
+
+private:
+    struct Tap {
+        int index;
+        int weight;  // 1/4096ths of the output pixel
+    };
+    static std::vector<std::vector<Tap>> Taps(int source, int target);
+
+    QSize source_;
+    QImage target_;
+    std::vector<std::vector<Tap>> columns_;  // source columns feeding each output column
+    std::vector<std::vector<Tap>> rows_;     // output rows each source row feeds
+    std::vector<int> lastSourceRow_;         // per output row
+    std::vector<unsigned> horizontal_;       // one shrunk source row, 8.8 fixed point
+    std::vector<unsigned> accumulator_[2];   // output rows in progress
+    int row_ = 0;
+};
+
+// The whole picture shrunk by area averaging (RGB888 in and out).
+QImage ShrinkPicture(const QImage& rgb888, QSize target);

@@ -106,8 +106,7 @@ TDistributeConfigForm::TDistributeConfigForm(QWidget* parent) : QWidget(parent)
 
     // The style first, then the sheet: the sheet falls back to this style for
     // what it does not draw itself.
-    setStyle(new TFlatStyle);
-    style()->setParent(this);
+    setStyle(SharedFlatStyle());
     setStyleSheet(FlatStyleSheet());
 
     OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };

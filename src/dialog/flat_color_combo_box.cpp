@@ -5,6 +5,9 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleOptionComboBox>
+
+#include "dialog/flat_style.h"
 
 namespace {
 
@@ -123,4 +126,15 @@ void TFlatColorComboBox::EntryActivated(int index)
     }
     SetCustomEntry(value);
     setCurrentIndex(CustomIndex());
+}
+
+void TFlatColorComboBox::paintEvent(QPaintEvent* event)
+{
+    QComboBox::paintEvent(event);
+    // The style sheet draws the flat drop-down button; its arrow comes here.
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    QPainter painter(this);
+    const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    DrawFlatArrow(&painter, arrow.adjusted(1, 0, 0, 0), false, isEnabled());
 }

@@ -22,6 +22,9 @@ public:
 
     static int CustomIndex() { return 16; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void EntryActivated(int index);
     void SetCustomEntry(std::int32_t value);

@@ -1,6 +1,10 @@
 #include "dialog/flat_spin_edit.h"
 
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionSpinBox>
+
+#include "dialog/flat_style.h"
 #include <algorithm>
 
 #include "settings/settings_file.h"
@@ -79,4 +83,18 @@ void TFlatSpinEdit::focusOutEvent(QFocusEvent* event)
 {
     QAbstractSpinBox::focusOutEvent(event);
     SetValue(Value());
+}
+
+void TFlatSpinEdit::paintEvent(QPaintEvent* event)
+{
+    QAbstractSpinBox::paintEvent(event);
+    // The style sheet draws the flat buttons; the arrows on them come here.
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    QPainter painter(this);
+    const StepEnabled steps = stepEnabled();
+    const QRect up = style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, this);
+    const QRect down = style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, this);
+    DrawFlatArrow(&painter, up.adjusted(1, 0, 0, 0), true, isEnabled() && (steps & StepUpEnabled));
+    DrawFlatArrow(&painter, down.adjusted(1, 0, 0, 0), false, isEnabled() && (steps & StepDownEnabled));
 }

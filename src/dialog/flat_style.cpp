@@ -1,6 +1,8 @@
 #include "dialog/flat_style.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -30,10 +32,15 @@ QRectF IndicatorBox(const QRect& rect, int size)
     return QRectF(centre.x() - side / 2.0, centre.y() - side / 2.0, side, side);
 }
 
-void DrawArrow(QPainter* painter, const QRect& rect, bool up, const QColor& colour)
+}  // namespace
+
+void DrawFlatArrow(QPainter* painter, const QRect& rect, bool up, bool enabled)
 {
+    const QColor colour = enabled ? kMark : kMarkDisabled;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
     const QPointF c = QRectF(rect).center();
-    const qreal half = std::max(2.0, std::min(rect.width(), rect.height()) / 4.0);
+    const qreal half = std::clamp(std::min(rect.width(), rect.height()) / 3.0, 2.0, 4.0);
     QPainterPath path;
     if (up) {
         path.moveTo(c.x() - half, c.y() + half / 2);
@@ -46,9 +53,8 @@ void DrawArrow(QPainter* painter, const QRect& rect, bool up, const QColor& colo
     }
     path.closeSubpath();
     painter->fillPath(path, colour);
+    painter->restore();
 }
-
-}  // namespace
 
 TFlatStyle::TFlatStyle() : QProxyStyle(BaseStyle()) {}
 
@@ -101,12 +107,9 @@ void TFlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     case PE_IndicatorSpinDown:
     case PE_IndicatorSpinPlus:
     case PE_IndicatorSpinMinus: {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, true);
         const bool up = element == PE_IndicatorArrowUp || element == PE_IndicatorSpinUp
                         || element == PE_IndicatorSpinPlus;
-        DrawArrow(painter, option->rect, up, enabled ? kMark : kMarkDisabled);
-        painter->restore();
+        DrawFlatArrow(painter, option->rect, up, enabled);
         return;
     }
     default:
@@ -170,6 +173,26 @@ QComboBox {
     padding: 0px 0px 0px 2px;
     selection-background-color: #3d6fb0;
 }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {
+    subcontrol-origin: padding;
+    width: 12px;
+    border: none;
+    border-left: 1px solid #8f8f8f;
+    background: #ececec;
+}
+QAbstractSpinBox::up-button { subcontrol-position: top right; }
+QAbstractSpinBox::down-button { subcontrol-position: bottom right; }
+QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover { background: #dde4ee; }
+QAbstractSpinBox::up-button:pressed, QAbstractSpinBox::down-button:pressed { background: #c9d3e0; }
+QComboBox::drop-down {
+    subcontrol-origin: padding;
+    subcontrol-position: top right;
+    width: 12px;
+    border: none;
+    border-left: 1px solid #8f8f8f;
+    background: #ececec;
+}
+QComboBox::drop-down:hover { background: #dde4ee; }
 QComboBox QAbstractItemView {
     border: 1px solid #8f8f8f;
     background: #ffffff;
@@ -213,4 +236,14 @@ QToolTip {
     padding: 1px 3px;
 }
 )");
+}
+
+TFlatStyle* SharedFlatStyle()
+{
+    static QPointer<TFlatStyle> style;
+    if (!style) {
+        style = new TFlatStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
 }

@@ -14,6 +14,9 @@ inline constexpr QRgb FlatBorderRgb = 0x8F8F8F;
 
 QString FlatStyleSheet();
 
+// A small filled triangle pointing up or down, centred in rect.
+void DrawFlatArrow(QPainter* painter, const QRect& rect, bool up, bool enabled);
+
 class TFlatStyle : public QProxyStyle {
 public:
     TFlatStyle();
@@ -25,3 +28,7 @@ public:
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
 };
+
+// One TFlatStyle for the dialog's windows, owned by the application object so
+// that it outlives every widget that uses it.
+TFlatStyle* SharedFlatStyle();

@@ -134,7 +134,18 @@ void X11SetSkipTaskbar(std::uint32_t window)
         XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
     }
+    if (trap.Failed())
+        DebugLog("x11", QStringLiteral("skip-taskbar state for 0x%1 failed").arg(window, 0, 16));
+}
 
+void X11RequestSkipTaskbar(std::uint32_t window)
+{
+    Display* display = OwnDisplay();
+    if (display == nullptr || window == 0)
+        return;
+    ErrorTrap trap(display);
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom skipTaskbar = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
     // A window manager that already manages the window only listens to
     // requests sent to the root window.
     XEvent event = {};

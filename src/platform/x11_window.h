@@ -28,10 +28,12 @@ bool X11Available();
 // (or no display is reachable).
 std::optional<QSize> X11WindowSize(std::uint32_t window);
 
-// Marks a window so that task bars leave it out (_NET_WM_STATE_SKIP_TASKBAR):
-// in the property a window manager reads when the window is mapped, and as a
-// request to a running window manager for a window already shown.
+// Marks a window so that task bars leave it out (_NET_WM_STATE_SKIP_TASKBAR).
+// Before the window is mapped: in the property a window manager reads when
+// it maps the window. Once it is shown: as a request to the window manager
+// (the property then belongs to the window manager and to Qt).
 void X11SetSkipTaskbar(std::uint32_t window);
+void X11RequestSkipTaskbar(std::uint32_t window);
 
 // Makes `window` a child of the foreign X11 window `host` (its native window
 // is re-parented). Returns false when `host` does not exist.

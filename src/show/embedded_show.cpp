@@ -108,6 +108,6 @@ void TPreviewForm::showEvent(QShowEvent* event)
     if (shown_)
         return;
     shown_ = true;
-    X11SetSkipTaskbar(static_cast<std::uint32_t>(winId()));
+    X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
     Runner = new TRunPrismscreen(this, true, settings_);
 }

@@ -85,7 +85,7 @@ void TFullscreenForm::showEvent(QShowEvent* event)
 
 void TFullscreenForm::FormShow()
 {
-    X11SetSkipTaskbar(static_cast<std::uint32_t>(winId()));
+    X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
     SetSaverRunning(true, !settings_.ShowCursor);
     // The runner comes before the music: its set-up hands MediaPlayerMp3 on.
     Runner = new TRunPrismscreen(this, false, settings_);

@@ -37,6 +37,7 @@ int RunPreview(quint32 hostWindow)
 {
     if (hostWindow == 0) {
         TPreviewForm form;
+        X11SetSkipTaskbar(static_cast<std::uint32_t>(form.winId()));
         form.show();
         return QApplication::exec();
     }

@@ -216,6 +216,24 @@ protected:
         return QSize(attributes.width, attributes.height);
     }
 
+    bool HasState(Window window, const char* name)
+    {
+        const Atom wanted = XInternAtom(display_, name, False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_STATE", False), 0, 64, False,
+                               XA_ATOM, &type, &format, &count, &remaining, &data) == Success && data != nullptr) {
+            const Atom* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i)
+                found = found || atoms[i] == wanted;
+            XFree(data);
+        }
+        return found;
+    }
+
     Display* display_ = nullptr;
     QTemporaryDir dir_;
     QString program_;
@@ -230,6 +248,8 @@ TEST_F(ShowEndToEnd, CoversTheScreenShowsThePictureAndEndsOnAKey)
     const std::optional<Window> window = FindWindow("Screen Show");
     ASSERT_TRUE(window);
     EXPECT_EQ(WindowSize(*window), ScreenSize());
+    EXPECT_TRUE(HasState(*window, "_NET_WM_STATE_SKIP_TASKBAR"));  // no task-bar button
+    EXPECT_TRUE(HasState(*window, "_NET_WM_STATE_ABOVE"));
     EXPECT_TRUE(ShowsPicture());
     EXPECT_EQ(show->state(), QProcess::Running);
 
@@ -271,6 +291,23 @@ TEST_F(ShowEndToEnd, OnlyEscapeEndsTheShowWhenOnlyEscKeyExitIsSet)
     XdoTool({"key", "Return"});
     EXPECT_FALSE(show->waitForFinished(1500));
     XdoTool({"key", "Escape"});
+    EXPECT_TRUE(Ends(show, 10000));
+}
+
+TEST_F(ShowEndToEnd, SteadyMotionEndsTheShowWhenMouseMoveIsSetButAJiggleDoesNot)
+{
+    WriteSettings({"MouseMove=1"});
+    QProcess* show = Start({"/s"});
+    ASSERT_TRUE(FindWindow("Screen Show"));
+    ASSERT_TRUE(ShowsPicture());
+    for (int i = 0; i < 3; ++i)
+        XdoTool({"mousemove", QString::number(300 + 20 * i), "300"});
+    EXPECT_FALSE(show->waitForFinished(500));
+    // Many motion events within one two-second period.
+    QStringList path;
+    for (int i = 0; i < 12; ++i)
+        path << "mousemove" << QString::number(100 + 15 * i) << QString::number(100 + 10 * i);
+    XdoTool(path);
     EXPECT_TRUE(Ends(show, 10000));
 }
 

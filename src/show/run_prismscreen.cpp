@@ -181,6 +181,9 @@ bool TRunPrismscreen::StartNextTransition()
         }
         if (Display->Picture().isNull())
             return false;
+        if (DebugLogEnabled())
+            DebugLog("runner", QStringLiteral("%1: style %2%3").arg(sequence_.CurrentFile).arg(style)
+                                   .arg(Display->Reverse() ? QStringLiteral(" reversed") : QString()));
         Display->StartTransition();
         return true;
     } catch (const std::exception& error) {

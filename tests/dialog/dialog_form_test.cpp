@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -144,6 +145,9 @@ TEST_F(DialogTest, ShowsTheStoredSettings)
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Image Saver Setting"));
     EXPECT_EQ(Form->size(), QSize(442, 342));
     EXPECT_TRUE(Form->windowFlags() & Qt::FramelessWindowHint);
+    // Hints appear after the pointer has rested 100 milliseconds.
+    EXPECT_EQ(Form->WebsiteLabel->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, Form->WebsiteLabel),
+              100);
 }
 
 TEST_F(DialogTest, OkWritesTheTwelveFieldsAndCloses)

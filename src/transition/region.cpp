@@ -241,9 +241,48 @@ Region Region::Polygon(const std::vector<QPoint>& points)
     return out;
 }
 
-// Plane sweep over the distinct top and bottom edges. Between two of them the
-// set of covering boxes is fixed; it is kept sorted by left edge, so each band
-// is one linear merge pass.
+namespace {
+
+// Orders boxes by top edge, then left edge. Tops usually lie in a range not
+// much larger than the number of boxes (rows of a picture), so a counting
+// sort by top does it in linear time; only the few boxes sharing a top are
+// then ordered by left edge.
+void SortBoxes(std::vector<Region::Box>& boxes)
+{
+    if (boxes.size() < 2)
+        return;
+    const auto [lo, hi] = std::minmax_element(boxes.begin(), boxes.end(),
+                                              [](const Region::Box& a, const Region::Box& b) { return a.t < b.t; });
+    const std::int64_t range = std::int64_t(hi->t) - lo->t + 1;
+    auto byLeft = [](const Region::Box& a, const Region::Box& b) { return a.l < b.l; };
+    if (range > std::int64_t(boxes.size()) * 4 + 4096) {
+        std::sort(boxes.begin(), boxes.end(), [](const Region::Box& a, const Region::Box& b) {
+            return a.t < b.t || (a.t == b.t && a.l < b.l);
+        });
+        return;
+    }
+    const int base = lo->t;
+    std::vector<int> start(static_cast<std::size_t>(range) + 1, 0);
+    for (const auto& b : boxes)
+        ++start[b.t - base + 1];
+    for (std::size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<Region::Box> sorted(boxes.size());
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (const auto& b : boxes)
+        sorted[fill[b.t - base]++] = b;
+    for (std::size_t i = 0; i + 1 < start.size(); ++i)
+        if (start[i + 1] - start[i] > 1)
+            std::sort(sorted.begin() + start[i], sorted.begin() + start[i + 1], byLeft);
+    boxes.swap(sorted);
+}
+
+} // namespace
+
+// Plane sweep down the boxes. Between two consecutive edges (a top of a box
+// still to come or a bottom of an active one) the set of covering boxes is
+// fixed; it is kept sorted by left edge, so each band is one linear merge
+// pass, which also finds the next bottom edge.
 Region Region::FromBoxes(std::vector<Box>& boxes)
 {
     Region out;
@@ -251,23 +290,16 @@ Region Region::FromBoxes(std::vector<Box>& boxes)
                 boxes.end());
     if (boxes.empty())
         return out;
-    std::vector<int> ys;
-    ys.reserve(boxes.size() * 2);
-    for (const Box& b : boxes) {
-        ys.push_back(b.t);
-        ys.push_back(b.b);
-    }
-    std::sort(ys.begin(), ys.end());
-    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.t < b.t || (a.t == b.t && a.l < b.l); });
+    SortBoxes(boxes);
 
     RegionWriter writer(out);
     std::vector<Box> active, merged;
     std::vector<Span> spans;
     std::size_t next = 0;
-    for (std::size_t k = 0; k + 1 < ys.size(); ++k) {
-        const int y = ys[k];
-        active.erase(std::remove_if(active.begin(), active.end(), [y](const Box& b) { return b.b <= y; }), active.end());
+    int y = boxes.front().t;
+    while (next < boxes.size() || !active.empty()) {
+        if (active.empty())
+            y = boxes[next].t;
         const std::size_t from = next;
         while (next < boxes.size() && boxes[next].t == y)
             ++next;
@@ -279,13 +311,17 @@ Region Region::FromBoxes(std::vector<Box>& boxes)
             active.swap(merged);
         }
         spans.clear();
+        int bottom = next < boxes.size() ? boxes[next].t : INT_MAX;
         for (const Box& b : active) {
+            bottom = std::min(bottom, b.b);
             if (!spans.empty() && b.l <= spans.back().x2)
                 spans.back().x2 = std::max(spans.back().x2, b.r);
             else
                 spans.push_back({b.l, b.r});
         }
-        writer.Append(y, ys[k + 1], spans);
+        writer.Append(y, bottom, spans);
+        y = bottom;
+        active.erase(std::remove_if(active.begin(), active.end(), [y](const Box& b) { return b.b <= y; }), active.end());
     }
     assert(out.IsWellFormed());
     return out;

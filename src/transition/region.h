@@ -17,6 +17,10 @@ public:
         int x1, x2;
         bool operator==(const Span&) const = default;
     };
+    // A rectangle with exclusive right and bottom edges.
+    struct Box {
+        int l, t, r, b;
+    };
 
     Region() = default;
 
@@ -54,6 +58,14 @@ public:
                 fn(b.top, b.bottom, spans_[i].x1, spans_[i].x2);
     }
 
+    // Calls fn(top, bottom, spans, count) for each band in y order.
+    template <class Fn>
+    void ForEachBand(Fn&& fn) const
+    {
+        for (const Band& b : bands_)
+            fn(b.top, b.bottom, spans_.data() + b.first, b.last - b.first);
+    }
+
     // True when the bands hold their invariant (sorted, disjoint, coalesced).
     bool IsWellFormed() const;
 
@@ -68,9 +80,6 @@ private:
     friend class RegionBuilder;
     enum class Op { Union, Intersect, Xor };
     Region Combine(const Region& other, Op op) const;
-    struct Box {
-        int l, t, r, b;
-    };
     static Region FromBoxes(std::vector<Box>& boxes);
 
     std::vector<Band> bands_;

@@ -1,6 +1,7 @@
 #include "transition/region_styles.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/debug_log.h"
@@ -283,6 +284,42 @@ std::optional<Region> BuildStyleRegion(int style, const FrameGeometry& g)
     return result;
 }
 
+namespace {
+
+// Copies n bytes (n >= 3, a whole number of pixels). Region spans are often
+// only one to a few pixels wide, where a library call per span costs more
+// than the copy; short spans move in overlapping 8-, 4- or 2-byte pieces
+// that stay inside the span.
+inline void CopySpan(uchar* dst, const uchar* src, std::size_t n)
+{
+    if (n >= 32) {
+        std::memcpy(dst, src, n);
+    } else if (n >= 8) {
+        std::uint64_t v;
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&v, src + i, 8);
+            std::memcpy(dst + i, &v, 8);
+        }
+        std::memcpy(&v, src + n - 8, 8);
+        std::memcpy(dst + n - 8, &v, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + n - 4, 4);
+        std::memcpy(dst, &a, 4);
+        std::memcpy(dst + n - 4, &b, 4);
+    } else {
+        std::uint16_t a;
+        std::memcpy(&a, src, 2);
+        std::memcpy(dst, &a, 2);
+        dst[2] = src[2];
+    }
+}
+
+} // namespace
+
+// Row by row within each band, so consecutive copies touch neighbouring
+// memory even when a band holds hundreds of narrow spans.
 void DrawThroughRegion(QImage& screen, const QImage& incoming, const Region& region)
 {
     if (screen.size() != incoming.size() || screen.format() != QImage::Format_RGB888
@@ -294,15 +331,24 @@ void DrawThroughRegion(QImage& screen, const QImage& incoming, const Region& reg
     const qsizetype dstStride = screen.bytesPerLine(), srcStride = incoming.bytesPerLine();
     uchar* dst = screen.bits();
     const uchar* src = incoming.constBits();
-    region.ForEachRect([&](int top, int bottom, int x1, int x2) {
+    region.ForEachBand([&](int top, int bottom, const Region::Span* spans, int count) {
         top = std::max(top, 0);
         bottom = std::min(bottom, H);
-        x1 = std::max(x1, 0);
-        x2 = std::min(x2, W);
-        if (top >= bottom || x1 >= x2)
+        if (top >= bottom)
             return;
-        const std::size_t bytes = static_cast<std::size_t>(x2 - x1) * 3;
-        for (int y = top; y < bottom; ++y)
-            std::memcpy(dst + y * dstStride + x1 * 3, src + y * srcStride + x1 * 3, bytes);
+        // spans cut to the picture
+        int first = 0, last = count;
+        while (first < last && spans[first].x2 <= 0)
+            ++first;
+        while (last > first && spans[last - 1].x1 >= W)
+            --last;
+        for (int y = top; y < bottom; ++y) {
+            uchar* d = dst + y * dstStride;
+            const uchar* s = src + y * srcStride;
+            for (int i = first; i < last; ++i) {
+                const int x1 = std::max(spans[i].x1, 0), x2 = std::min(spans[i].x2, W);
+                CopySpan(d + x1 * 3, s + x1 * 3, static_cast<std::size_t>(x2 - x1) * 3);
+            }
+        }
     });
 }

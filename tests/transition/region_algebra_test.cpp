@@ -125,6 +125,16 @@ TEST(RegionAlgebra, XorCutsAHoleAndIntersectionOfGridsIsTheirCrossings)
     EXPECT_TRUE(Region::FromRects(rows).Intersected(Region()).IsEmpty());
 }
 
+TEST(RegionAlgebra, ShapesFarApartKeepTheirOrder)
+{
+    const Region r = Region::FromRects({QRect(0, 100000, 5, 5), QRect(0, -100000, 5, 5), QRect(2, -99998, 5, 5)});
+    EXPECT_TRUE(r.IsWellFormed());
+    EXPECT_EQ(r.Area(), 25 + 25 + 25 - 9);
+    EXPECT_TRUE(r.Contains(6, -99994));
+    EXPECT_TRUE(r.Contains(4, 100004));
+    EXPECT_FALSE(r.Contains(0, 0));
+}
+
 TEST(RegionAlgebra, TouchingPiecesMergeIntoOneCanonicalForm)
 {
     const Region side = Region::Rect(0, 0, 5, 5).United(Region::Rect(5, 0, 10, 5));

@@ -181,6 +181,15 @@ TEST(RegionStyles, DrawingIsCutToThePicture)
     Drawn d{screen};
     EXPECT_EQ(d.CountNew(), 20);
     EXPECT_TRUE(d.IsNew(0, 7) && d.IsNew(9, 6));
+    // spans of every short width copy exactly their own pixels
+    for (int width = 1; width <= 13; ++width) {
+        QImage wide = Frame(40, 3, 11);
+        DrawThroughRegion(wide, Frame(40, 3, 222), Region::Rect(7, 1, 7 + width, 2).United(Region::Rect(30, 1, 30 + width / 2 + 1, 2)));
+        const Drawn w{wide};
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(w.IsNew(x, 1), (x >= 7 && x < 7 + width) || (x >= 30 && x < 31 + width / 2)) << width << " " << x;
+        ASSERT_EQ(w.CountNew(), width + width / 2 + 1);
+    }
     // frames of another size or format are left alone
     QImage other = Frame(5, 5, 11);
     DrawThroughRegion(other, incoming, Region::Rect(0, 0, 5, 5));

@@ -31,10 +31,18 @@ public:
         if (!IsExistingFolder(folderIn))
             return;
         const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
-        QStringList names;
-        for (const char* mask : {"*.jpg", "*.gif", "*.bmp"}) {
-            ListFolderFiles(folder, QString::fromLatin1(mask), names, true);
-            for (const QString& name : std::as_const(names)) {
+        // One reading of the folder serves the three masks: JPEG files
+        // first, then GIF, then BMP.
+        QList<QStringList> lists;
+        ListFolderFilesMatching(folder, {QStringLiteral("*.jpg"), QStringLiteral("*.gif"), QStringLiteral("*.bmp")},
+                                lists);
+        qsizetype total = 0;
+        for (const QStringList& names : std::as_const(lists))
+            total += names.size();
+        folded_.reserve(folded_.size() + total);
+        list.reserve(list.size() + total);
+        for (const QStringList& names : std::as_const(lists)) {
+            for (const QString& name : names) {
                 const QString full = folder + name;
                 if (Insert(full.toCaseFolded()))
                     list.append(full);

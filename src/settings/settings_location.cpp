@@ -69,18 +69,20 @@ QString InstallFolderFromStore()
 
 }  // namespace
 
-bool MatchesMask(const QString& name, const QString& mask)
+namespace {
+
+// Iterative wildcard match with one back-tracking point (never exponential),
+// folding case one character at a time so that nothing is allocated.
+bool MatchesFoldedMask(const QString& name, const QString& foldedMask)
 {
-    // Iterative wildcard match with one back-tracking point: linear in
-    // practice, never exponential.
-    const QString text = name.toCaseFolded();
-    const QString pattern = mask.toCaseFolded();
+    const qsizetype n = name.size(), m = foldedMask.size();
     qsizetype t = 0, p = 0, starP = -1, starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == QLatin1Char('?') || pattern[p] == text[t])) {
+    while (t < n) {
+        const QChar c = name[t].toCaseFolded();
+        if (p < m && (foldedMask[p] == QLatin1Char('?') || foldedMask[p] == c)) {
             ++t;
             ++p;
-        } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+        } else if (p < m && foldedMask[p] == QLatin1Char('*')) {
             starP = p++;
             starT = t;
         } else if (starP >= 0) {
@@ -90,31 +92,28 @@ bool MatchesMask(const QString& name, const QString& mask)
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+    while (p < m && foldedMask[p] == QLatin1Char('*'))
         ++p;
-    return p == pattern.size();
+    return p == m;
 }
 
-void ListFolderFiles(const QString& folderIn, const QString& mask, QStringList& list, bool keepExtension)
+// The names of the files (not folders; hidden ones too) of a folder, in the
+// platform's order.
+QStringList FolderFileNames(const QString& folder)
 {
-    list.clear();
-    const QString folder = WithSlash(folderIn);
+    QStringList names;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir) {
         const QString mapped = MapListedPath(folder);
         if (!mapped.isEmpty() && mapped != folder)
             dir = ::opendir(QFile::encodeName(mapped).constData());
         if (!dir)
-            return;
+            return names;
     }
     const int dirFd = ::dirfd(dir);
-    QStringList names;
     while (const dirent* entry = ::readdir(dir)) {
         const char* raw = entry->d_name;
         if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
-            continue;
-        const QString name = QFile::decodeName(raw);
-        if (!MatchesMask(name, mask))
             continue;
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
@@ -122,21 +121,53 @@ void ListFolderFiles(const QString& folderIn, const QString& mask, QStringList& 
             isFolder = ::fstatat(dirFd, raw, &info, 0) == 0 && S_ISDIR(info.st_mode);
         }
         if (!isFolder)
-            names.append(name);
+            names.append(QFile::decodeName(raw));
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    return names;
+}
+
+// The names matching `mask`, sorted by name without regard to case (ties in
+// code order, so the order never depends on the file system).
+QStringList MatchingSorted(const QStringList& names, const QString& mask)
+{
+    const QString folded = mask.toCaseFolded();
+    QStringList matching;
+    for (const QString& name : names)
+        if (MatchesFoldedMask(name, folded))
+            matching.append(name);
+    std::sort(matching.begin(), matching.end(), [](const QString& a, const QString& b) {
         const int order = a.compare(b, Qt::CaseInsensitive);
         return order != 0 ? order < 0 : a < b;
     });
+    return matching;
+}
+
+}  // namespace
+
+bool MatchesMask(const QString& name, const QString& mask)
+{
+    return MatchesFoldedMask(name, mask.toCaseFolded());
+}
+
+void ListFolderFilesMatching(const QString& folder, const QStringList& masks, QList<QStringList>& lists)
+{
+    const QStringList names = FolderFileNames(WithSlash(folder));
+    lists.clear();
+    for (const QString& mask : masks)
+        lists.append(MatchingSorted(names, mask));
+}
+
+void ListFolderFiles(const QString& folderIn, const QString& mask, QStringList& list, bool keepExtension)
+{
+    list = MatchingSorted(FolderFileNames(WithSlash(folderIn)), mask);
     if (!keepExtension) {
-        for (QString& name : names) {
+        for (QString& name : list) {
             const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
             if (dot >= 0)
                 name.truncate(dot);
         }
     }
-    list = std::move(names);
 }
 
 int PosNoCase(const QString& part, const QString& text)

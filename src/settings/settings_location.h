@@ -47,6 +47,10 @@ bool ResolveListedPath(QString& path);
 // the last ".") when keepExtension is false.
 void ListFolderFiles(const QString& folder, const QString& mask, QStringList& list, bool keepExtension);
 
+// ListFolderFiles for several masks over one reading of the folder: `lists`
+// gets one sorted list of names (with extension) per mask.
+void ListFolderFilesMatching(const QString& folder, const QStringList& masks, QList<QStringList>& lists);
+
 // 1-based position of `part` in `text`, both lower-cased; 0 when absent.
 int PosNoCase(const QString& part, const QString& text);
 

@@ -1,0 +1,99 @@
+// Building the picture list from a folder of 100,000 pictures: the duplicate
+// test of a folder expansion is a hash lookup, so the whole list builds in
+// time linear in its size.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/executable_path.h"
+#include "settings/media_lists.h"
+#include "settings/saver_settings.h"
+#include "settings/settings_location.h"
+
+namespace {
+
+constexpr int kPictures = 100000;
+
+// bin/s (the saver), bin/s.002 (its settings), pics/ with the pictures:
+// 60 % .jpg, 20 % .gif, 20 % .bmp, names in mixed case.
+struct TPictureTree {
+    QTemporaryDir Root;
+    QString Pictures;
+
+    TPictureTree()
+    {
+        Pictures = Root.path() + QStringLiteral("/pics/");
+        QDir().mkpath(Pictures);
+        QDir().mkpath(Root.path() + QStringLiteral("/bin"));
+        QDir().mkpath(Root.path() + QStringLiteral("/config"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Root.path() + QStringLiteral("/config")));
+        const char* extensions[] = {".jpg", ".JPG", ".jpg", ".gif", ".bmp"};
+        for (int i = 0; i < kPictures; ++i) {
+            const QByteArray name = QFile::encodeName(Pictures) + "Picture" + QByteArray::number(i) + extensions[i % 5];
+            const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+    void WriteSettings(const QByteArray& pictures) const
+    {
+        QFile file(Root.path() + QStringLiteral("/bin/s.002"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("[Pictures]\r\n" + pictures);
+    }
+};
+
+TPictureTree& Tree()
+{
+    static TPictureTree tree;
+    return tree;
+}
+
+void BM_AddPictureFolder(benchmark::State& state)
+{
+    const TPictureTree& tree = Tree();
+    for (auto _ : state) {
+        QStringList list;
+        AddPictureFolder(tree.Pictures, list);
+        if (list.size() != kPictures)
+            state.SkipWithError("wrong picture count");
+        benchmark::DoNotOptimize(list);
+    }
+    state.SetItemsProcessed(state.iterations() * kPictures);
+}
+BENCHMARK(BM_AddPictureFolder)->Unit(benchmark::kMillisecond);
+
+// The section lists every picture by name and then the folder: 100,000 listed
+// files, then 100,000 duplicate tests against the full list.
+void BM_ReadMediaSection(benchmark::State& state)
+{
+    const TPictureTree& tree = Tree();
+    QByteArray section;
+    if (state.range(0) == 1) {
+        QStringList names;
+        ListFolderFiles(tree.Pictures, QStringLiteral("*"), names, true);
+        for (const QString& name : names)
+            section += QFile::encodeName(tree.Pictures + name) + "=1\r\n";
+    }
+    section += QFile::encodeName(tree.Pictures) + "=1\r\n";
+    tree.WriteSettings(section);
+    ResetSettingsLocation();
+    SetExecutableArgument(tree.Root.path() + QStringLiteral("/bin/s"));
+    LocateSettingsFile();
+    for (auto _ : state) {
+        SaverSettings.PictureList.clear();
+        ReadMediaSection(QStringLiteral("Pictures"), SaverSettings.PictureList);
+        if (SaverSettings.PictureList.size() != kPictures)
+            state.SkipWithError("wrong picture count");
+    }
+    state.SetItemsProcessed(state.iterations() * kPictures);
+}
+BENCHMARK(BM_ReadMediaSection)->Arg(0)->Arg(1)->ArgName("files_listed_too")->Unit(benchmark::kMillisecond);
+
+}  // namespace

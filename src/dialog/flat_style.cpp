@@ -229,6 +229,23 @@ QPlainTextEdit#Memo1 {
     background: #f4f4f4;
     selection-background-color: #3d6fb0;
 }
+QScrollBar:vertical {
+    border: none;
+    border-left: 1px solid #d4d4d4;
+    background: #ededed;
+    width: 12px;
+    margin: 0px;
+}
+QScrollBar::handle:vertical {
+    background: #c2c7cf;
+    min-height: 24px;
+    margin: 2px 2px 2px 3px;
+    border-radius: 3px;
+}
+QScrollBar::handle:vertical:hover { background: #a4abb6; }
+QScrollBar::handle:vertical:pressed { background: #8b94a2; }
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; background: none; }
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
 QToolTip {
     border: 1px solid #8f8f8f;
     background: #ffffe1;

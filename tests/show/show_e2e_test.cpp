@@ -303,11 +303,12 @@ TEST_F(ShowEndToEnd, SteadyMotionEndsTheShowWhenMouseMoveIsSetButAJiggleDoesNot)
     for (int i = 0; i < 3; ++i)
         XdoTool({"mousemove", QString::number(300 + 20 * i), "300"});
     EXPECT_FALSE(show->waitForFinished(500));
-    // Many motion events within one two-second period.
-    QStringList path;
-    for (int i = 0; i < 12; ++i)
-        path << "mousemove" << QString::number(100 + 15 * i) << QString::number(100 + 10 * i);
-    XdoTool(path);
+    // Steady motion: events 50 ms apart (Qt merges motion events that queue
+    // up), enough of them in any two-second period of the motion timer.
+    for (int i = 0; i < 24 && show->state() == QProcess::Running; ++i) {
+        XdoTool({"mousemove", QString::number(100 + 15 * i), QString::number(100 + 10 * i)});
+        QThread::msleep(50);
+    }
     EXPECT_TRUE(Ends(show, 10000));
 }
 

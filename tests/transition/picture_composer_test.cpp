@@ -1,6 +1,6 @@
 // Composition on load through a fake control: fitting, background, caption,
-// padding to the previous picture, failures. (A widget test only for the
-// QGuiApplication that fonts need; no widget is made.)
+// padding to the previous picture, failures. No widget is made; captions need
+// fonts, so the tests that load make a QGuiApplication first.
 #include "platform/random.h"
 #include "transition/picture_caption.h"
 #include "transition/picture_fitting.h"
@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,17 @@ QImage Solid(int w, int h, const QColor& c)
 
 class Composer : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        if (!QGuiApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "picture_composer_test";
+            static char* argv[] = {name, nullptr};
+            static QGuiApplication* app = new QGuiApplication(argc, argv);
+            (void)app;
+        }
+    }
+
     QTemporaryDir dir;
     FakeControl control;
 

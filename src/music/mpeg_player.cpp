@@ -26,13 +26,19 @@ TMPEGPlayer::TMPEGPlayer(QObject* owner) : QObject(owner) {}
 
 TMPEGPlayer::~TMPEGPlayer()
 {
-    // The module holds the address of our end flag while it plays; stop its
-    // thread so it cannot write into a player that is gone. The stream stays
-    // open and the library loaded.
-    if (LibHandle && FOpened && Stop_ && GetPlayerMode_) {
+    // The module holds the address of our end flag while it plays, and the
+    // player itself as the context of a stream read through our events: stop
+    // its thread so it cannot write into a player that is gone, and close a
+    // stream whose events die with us. A file stays open and the library
+    // stays loaded.
+    if (LibHandle && FOpened) {
         const std::int32_t mode = GetPlayerMode_();
         if (mode == kMpegModePlaying || mode == kMpegModePaused) {
             Stop_();
+            ReadLastError();
+        }
+        if (FFromStream) {
+            Close_();
             ReadLastError();
         }
     }

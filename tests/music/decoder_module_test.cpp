@@ -186,6 +186,41 @@ TEST_F(DecoderModuleTest, EndlessStreamPausesStopsAndCloses)
     EXPECT_EQ(ends, 0);
 }
 
+// The module's thread writes the end flag into the player and reads through
+// its events: a player destroyed while playing stops and closes such a stream.
+TEST_F(DecoderModuleTest, PlayerDestroyedWhilePlayingLeavesNoThreadBehind)
+{
+    QFile tone(kTone);
+    ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+    const QByteArray bytes = tone.readAll();
+    qsizetype offset = 0;
+    int closes = 0;
+    auto doomed = std::make_unique<TMPEGPlayer>();
+    doomed->SetPathToDLL(kModuleFolder);
+    doomed->LoadMPEGLibrary();
+    doomed->SetFromStream(true);
+    doomed->OnOpenStream = [](bool& nonseekable, void*&) { nonseekable = true; };
+    doomed->OnCloseStream = [&](void*) { ++closes; };
+    doomed->OnReadStream = [&](void*, void* buffer, std::int32_t wanted, std::int32_t& got, bool& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        got = std::min<std::int32_t>(wanted, 256);
+        for (std::int32_t i = 0; i < got; ++i)
+            static_cast<char*>(buffer)[i] = bytes[(offset + i) % bytes.size()];
+        offset += got;
+        res = true;
+    };
+    doomed->SetOutFilename(pcmPath());
+    doomed->SetOutputDevice(TOutputDevice::pcmfile);
+    doomed->Play();
+    ASSERT_EQ(doomed->GetPlayerMode(), kMpegModePlaying);
+    doomed.reset();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(player.GetPlayerMode(), kMpegModeClosed);
+    const qint64 written = QFileInfo(pcmPath()).size();
+    QTest::qWait(50);
+    EXPECT_EQ(QFileInfo(pcmPath()).size(), written);
+}
+
 TEST_F(DecoderModuleTest, UnwritableOutputFileIsAnOutputDeviceFailure)
 {
     player.SetOutFilename(dir.filePath("no/such/folder/out.pcm"));

@@ -327,7 +327,9 @@ void MpegDecoder::Pause(bool resume)
         pauseRequested_ = !resume;
     }
     wake_.notify_all();
-    mode_ = resume ? kMpegModePlaying : kMpegModePaused;
+    // The thread may have reached the end meanwhile; its Stopped stays.
+    std::int32_t expected = mode;
+    mode_.compare_exchange_strong(expected, resume ? kMpegModePlaying : kMpegModePaused);
 }
 
 bool MpegDecoder::Rewind()

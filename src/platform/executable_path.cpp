@@ -63,6 +63,10 @@ void SetExecutableArgument(const QString& argv0) { RecordedArgument() = argv0; }
 
 QString ExecutablePath()
 {
+    if (RecordedArgument().isEmpty()) {
+        // Started without argv[0]: the kernel's path (links resolved) is all there is.
+        return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    }
     return ResolveExecutablePath(RecordedArgument(), QDir::currentPath(),
                                  qEnvironmentVariable("PATH"));
 }

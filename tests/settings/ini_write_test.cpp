@@ -178,3 +178,18 @@ TEST(IniWriting, ReadsSeeChangesMadeByOthers)
     EXPECT_EQ(file.ReadText(QStringLiteral("captions"), QStringLiteral("a.jpg"), QStringLiteral("gone")),
               QStringLiteral("gone"));
 }
+
+TEST(IniWriting, KeepsPermissionsAndLinks)
+{
+    TTempTree tree;
+    const QString target = tree.Write(QStringLiteral("real/s.002"), "[Set]\r\na=1\r\n");
+    ::chmod(QFile::encodeName(target).constData(), 0640);
+    const QString link = tree.Path(QStringLiteral("s.002"));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_TRUE(TSettingsFile(link).WriteText(S, QStringLiteral("a"), QStringLiteral("2")));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(TTempTree::Read(target), "[Set]\r\na=2\r\n");
+    struct stat info {};
+    ::stat(QFile::encodeName(target).constData(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}

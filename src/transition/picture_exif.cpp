@@ -84,24 +84,28 @@ QImage ApplyExifOrientation(const QImage& picture, int orientation)
     if (out.isNull())
         return QImage();
     const int ow = outSize.width(), oh = outSize.height();
-    // For every output pixel (x, y), the stored pixel it shows.
+    // Along an output row the stored pixel moves by a fixed step, so each
+    // row is one pointer walk: (sx, sy) = (ax * x + bx, ay * x + by).
+    const qsizetype bpl = src.bytesPerLine();
     for (int y = 0; y < oh; ++y) {
+        int ax = 1, bx = 0, ay = 0, by = y;
+        switch (orientation) {
+        case 2: ax = -1, bx = sw - 1, ay = 0, by = y; break;           // mirrored left-right
+        case 3: ax = -1, bx = sw - 1, ay = 0, by = sh - 1 - y; break;  // upside down
+        case 4: ax = 1, bx = 0, ay = 0, by = sh - 1 - y; break;        // mirrored top-bottom
+        case 5: ax = 0, bx = y, ay = 1, by = 0; break;                 // transposed
+        case 6: ax = 0, bx = y, ay = -1, by = sh - 1; break;           // turned clockwise to show
+        case 7: ax = 0, bx = sw - 1 - y, ay = -1, by = sh - 1; break;  // transversed
+        case 8: ax = 0, bx = sw - 1 - y, ay = 1, by = 0; break;        // turned anticlockwise to show
+        }
+        const uchar* bits = src.constBits();
+        qsizetype at = by * bpl + qsizetype(bx) * 3;
+        const qsizetype step = ay * bpl + qsizetype(ax) * 3;
         uchar* dst = out.scanLine(y);
-        for (int x = 0; x < ow; ++x) {
-            int sx = x, sy = y;
-            switch (orientation) {
-            case 2: sx = sw - 1 - x; sy = y; break;           // mirrored left-right
-            case 3: sx = sw - 1 - x; sy = sh - 1 - y; break;  // upside down
-            case 4: sx = x; sy = sh - 1 - y; break;           // mirrored top-bottom
-            case 5: sx = y; sy = x; break;                    // transposed
-            case 6: sx = y; sy = sh - 1 - x; break;           // turned 90 degrees clockwise to show
-            case 7: sx = sw - 1 - y; sy = sh - 1 - x; break;  // transversed
-            case 8: sx = sw - 1 - y; sy = x; break;           // turned 90 degrees anticlockwise to show
-            }
-            const uchar* s = src.constScanLine(sy) + sx * 3;
-            dst[x * 3] = s[0];
-            dst[x * 3 + 1] = s[1];
-            dst[x * 3 + 2] = s[2];
+        for (int x = 0; x < ow; ++x, at += step, dst += 3) {
+            dst[0] = bits[at];
+            dst[1] = bits[at + 1];
+            dst[2] = bits[at + 2];
         }
     }
     return out;

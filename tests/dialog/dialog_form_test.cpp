@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -485,8 +486,19 @@ TEST_F(DialogTest, DraggingTheSkinMovesTheWindowButNotFromALabel)
 
 TEST_F(DialogTest, UnwritableSettingsFileStillCloses)
 {
+    // A settings path that cannot be replaced, for any user: a folder has
+    // taken the file's place since it was read.
+    Open(QStringLiteral("[Set]\nImageInterval=9\n"));
+    ASSERT_TRUE(QFile::remove(SettingsPath));
+    ASSERT_TRUE(QDir().mkdir(SettingsPath));
+    Form->IntervalEdit->SetValue(20);
+    Form->_BtnOK->click();
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_TRUE(QFileInfo(SettingsPath).isDir());
+
     if (geteuid() == 0)
-        GTEST_SKIP() << "root can write any file";
+        return;  // root writes read-only files
+    ASSERT_TRUE(QDir().rmdir(SettingsPath));
     Open(QStringLiteral("[Set]\nImageInterval=9\n"));
     const QByteArray before = FileBytes();
     QFile::setPermissions(SettingsPath, QFileDevice::ReadOwner);

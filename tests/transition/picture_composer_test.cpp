@@ -49,15 +49,20 @@ QImage Solid(int w, int h, const QColor& c)
 
 class Composer : public ::testing::Test {
 protected:
+    static inline QGuiApplication* app = nullptr;
     static void SetUpTestSuite()
     {
         if (!QGuiApplication::instance()) {
             static int argc = 1;
             static char name[] = "picture_composer_test";
             static char* argv[] = {name, nullptr};
-            static QGuiApplication* app = new QGuiApplication(argc, argv);
-            (void)app;
+            app = new QGuiApplication(argc, argv);
         }
+    }
+    static void TearDownTestSuite()
+    {
+        delete app;
+        app = nullptr;
     }
 
     QTemporaryDir dir;

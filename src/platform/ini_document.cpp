@@ -21,7 +21,7 @@ const char16_t kWindows1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v'; }
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 bool IsValidUtf8(const char* data, qsizetype size)
@@ -95,7 +95,20 @@ void Trim(const char* d, qsizetype& begin, qsizetype& end)
         --end;
 }
 
+// A section or key asked for loses the spaces around it (tabs stay, so "k\t"
+// never matches a key "k"), as with the Windows profile functions.
+QString StripSpaces(const QString& name)
+{
+    qsizetype begin = 0, end = name.size();
+    while (begin < end && name[begin] == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && name[end - 1] == QLatin1Char(' '))
+        --end;
+    return name.mid(begin, end - begin);
+}
+
 QString Fold(const QString& name) { return name.toCaseFolded(); }
+QString FoldQuery(const QString& name) { return StripSpaces(name).toCaseFolded(); }
 
 }  // namespace
 
@@ -345,17 +358,17 @@ void TIniDocument::Parse()
 
 bool TIniDocument::HasSection(const QString& section) const
 {
-    const QString folded = Fold(section);
+    const QString folded = FoldQuery(section);
     index_->FindBeyondIndex(bytes_, folded);
     return index_->Sections.contains(folded);
 }
 
 std::optional<QString> TIniDocument::Value(const QString& section, const QString& key) const
 {
-    const Index::Keys* keys = index_->KeysOf(bytes_, Fold(section));
+    const Index::Keys* keys = index_->KeysOf(bytes_, FoldQuery(section));
     if (!keys)
         return std::nullopt;
-    const auto line = keys->ByName.constFind(Fold(key));
+    const auto line = keys->ByName.constFind(FoldQuery(key));
     if (line == keys->ByName.constEnd())
         return std::nullopt;
     const char* d = bytes_.constData();
@@ -370,7 +383,7 @@ std::optional<QString> TIniDocument::Value(const QString& section, const QString
 
 QStringList TIniDocument::Keys(const QString& section) const
 {
-    const Index::Keys* keys = index_->KeysOf(bytes_, Fold(section));
+    const Index::Keys* keys = index_->KeysOf(bytes_, FoldQuery(section));
     return keys ? keys->Order : QStringList();
 }
 
@@ -391,9 +404,11 @@ QByteArray TIniDocument::Bytes() const
 
 bool TIniDocument::Writable() const { return writable_; }
 
-bool TIniDocument::SetValue(const QString& section, const QString& key, const QString& value,
+bool TIniDocument::SetValue(const QString& sectionIn, const QString& keyIn, const QString& value,
                             QString* error)
 {
+    const QString section = StripSpaces(sectionIn);
+    const QString key = StripSpaces(keyIn);
     auto refuse = [&](const QString& why) {
         if (error)
             *error = why;

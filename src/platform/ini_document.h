@@ -16,8 +16,9 @@
 //   removed, and a value enclosed in a matching pair of " or ' loses them;
 // - lines starting with ";" and lines without "=" are no keys; key lines
 //   before the first section belong to no section;
-// - section and key names compare without regard to letter case; only the
-//   first section of a name counts, and in it the first line of a key;
+// - section and key names compare without regard to letter case (spaces
+//   around a name asked for do not count); only the first section of a name
+//   counts, and in it the first line of a key;
 // - a NUL byte ends the key or value it stands in;
 // - each key and value is taken as UTF-8 when its bytes are valid UTF-8,
 //   otherwise as Windows-1252; a file starting with the UTF-16LE byte order
@@ -51,7 +52,8 @@ public:
     // line after the section's last non-blank line, else a new section at the
     // end. False (nothing changed) when the names or the value cannot be
     // stored in a line: a line break or NUL anywhere, "=" in the key, "]" in
-    // the section, a key starting with ";" or "[", empty or blank-padded names.
+    // the section, a key starting with ";" or "[", empty names, names with
+    // blanks other than spaces around them (spaces are dropped).
     bool SetValue(const QString& section, const QString& key, const QString& value,
                   QString* error = nullptr);
 

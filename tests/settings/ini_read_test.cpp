@@ -153,6 +153,9 @@ TEST(IniReading, KeyListing)
     file.ListKeys(QStringLiteral("a"), keys);
     EXPECT_EQ(keys, (QStringList{QStringLiteral("b"), QStringLiteral("d")}));
     EXPECT_TRUE(file.HasKey(QStringLiteral("A"), QStringLiteral("D")));
+    // Spaces around a name asked for do not count; tabs do.
+    EXPECT_EQ(file.ReadText(QStringLiteral(" A "), QStringLiteral(" d "), QString()), QStringLiteral("4"));
+    EXPECT_EQ(file.ReadText(QStringLiteral("A"), QStringLiteral("d\t"), QStringLiteral("none")), QStringLiteral("none"));
     EXPECT_FALSE(file.HasKey(QStringLiteral("A"), QStringLiteral("e")));
     file.ListKeys(QStringLiteral("missing"), keys);
     EXPECT_TRUE(keys.isEmpty());

@@ -33,7 +33,6 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
-    bool truncated;
 };
 
 // libjpeg's own handler calls exit(); this one returns to the decoder with
@@ -55,7 +54,6 @@ void EmitMessage(j_common_ptr cinfo, int level)
     if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
         // Stop at once: decoding the rest of a large picture from nothing
         // would only cost time.
-        err->truncated = true;
         std::snprintf(err->message, sizeof err->message, "the file ends early");
         std::longjmp(err->jump, 1);
     }
@@ -212,12 +210,12 @@ bool RunDecode(JpegSession& s)
         if (shrink)
             s.shrinker->PushRow(rgb);
     }
-    if (cinfo->output_scanline < cinfo->output_height || s.err.truncated) {
+    if (cinfo->output_scanline < cinfo->output_height) {
         s.failure = QStringLiteral("the file ends early");
         return false;
     }
     // jpeg_finish_decompress is left out on purpose: it only reads on to the
-    // end marker, and a file missing nothing but its last bytes still shows.
+    // end marker, which the picture does not need.
     if (shrink)
         s.image = s.shrinker->Result();
     return true;

@@ -5,9 +5,10 @@
 
 // The dialog's flat look. Borders, fills and colours come from the style
 // sheet (FlatStyleSheet); the few glyphs a style sheet cannot draw without
-// image files (check marks, radio dots, spin and drop-down arrows) come from
-// TFlatStyle, which the style sheet falls back to. Both draw in logical
-// pixels, so the controls stay sharp at any device pixel ratio.
+// image files come from code: check marks and radio dots from TFlatStyle,
+// which the style sheet falls back to, and the arrows on the flat buttons of
+// the number fields and the colour box from DrawFlatArrow. All of it is drawn
+// in logical pixels, so the controls stay sharp at any device pixel ratio.
 
 // Border colour of every flat control: 9408399, a mid grey.
 inline constexpr QRgb FlatBorderRgb = 0x8F8F8F;

@@ -31,8 +31,10 @@ public:
 
 // Reads `path` by its extension into `target` as a 24-bit (RGB888) picture:
 // JPEG through libjpeg, GIF (first frame; transparent pixels show `color`)
-// through giflib, everything else through Qt's image reader, flattened over
-// `color`. `target` is unchanged on failure. `fitWithin`, when not empty, lets
+// through giflib, everything else through Qt's image reader in the format the
+// extension names (an extension it does not know fails), flattened over
+// `color` unless it is a BMP. Only plain files are read. `target` is
+// unchanged on failure. `fitWithin`, when not empty, lets
 // a JPEG decode at a reduced scale as long as the result stays at least as
 // large as the picture fitted into that size would be. `fullSize`, when given,
 // receives the picture's size at full scale (upright), which the fitting step

@@ -12,6 +12,8 @@
 
 #include <mpg123.h>
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -219,6 +221,60 @@ TEST_F(DecoderModuleTest, PlayerDestroyedWhilePlayingLeavesNoThreadBehind)
     const qint64 written = QFileInfo(pcmPath()).size();
     QTest::qWait(50);
     EXPECT_EQ(QFileInfo(pcmPath()).size(), written);
+}
+
+// Unloading the module while its thread plays ends the thread first.
+TEST(DecoderModuleUnload, UnloadWhilePlayingJoinsTheThread)
+{
+    const QByteArray path = QFile::encodeName(kModuleFolder + "/" + kMpegLibraryFileName);
+    if (void* loaded = dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(loaded);
+        GTEST_SKIP() << "the module is already loaded in this process";
+    }
+    QTemporaryDir dir;
+    void* module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto init = reinterpret_cast<MpegInitFn>(dlsym(module, "init"));
+    auto open = reinterpret_cast<MpegOpenFn>(dlsym(module, "Open"));
+    auto setOutput = reinterpret_cast<MpegSetOutputDeviceFn>(dlsym(module, "SetOutputDevice"));
+    auto play = reinterpret_cast<MpegPlayFn>(dlsym(module, "Play"));
+    auto mode = reinterpret_cast<MpegGetPlayerModeFn>(dlsym(module, "GetPlayerMode"));
+    ASSERT_TRUE(init && open && setOutput && play && mode);
+    ASSERT_EQ(init(), 1);
+    // An endless silent stream of MPEG frames, read slowly.
+    static QByteArray bytes;
+    QFile tone(kTone);
+    ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+    bytes = tone.readAll();
+    static std::atomic<qsizetype> offset{0};
+    auto openProc = [](void*, std::uint8_t* nonseekable, void** context) {
+        *nonseekable = 1;
+        *context = nullptr;
+    };
+    auto closeProc = [](void*, void*) {};
+    auto restartProc = [](void*, void*, std::uint8_t* ok) { *ok = 0; };
+    auto readProc = [](void*, void*, void* buffer, std::int32_t wanted, std::int32_t* got, std::uint8_t* ok) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        *got = std::min<std::int32_t>(wanted, 256);
+        for (std::int32_t i = 0; i < *got; ++i)
+            static_cast<char*>(buffer)[i] = bytes[(offset + i) % bytes.size()];
+        offset += *got;
+        *ok = 1;
+    };
+    auto seekProc = [](void*, void*, std::int32_t, std::int32_t, std::int32_t* result) { *result = -1; };
+    auto sizeProc = [](void*, void*, std::int32_t* result) { *result = -1; };
+    open(nullptr, 1, openProc, closeProc, restartProc, readProc, seekProc, sizeProc, nullptr);
+    const QByteArray out = QFile::encodeName(dir.filePath("out.pcm"));
+    setOutput(kMpegDevicePcmFile, out.constData());
+    std::uint8_t ended = 0;
+    ASSERT_EQ(play(0, 0, &ended), 0);
+    EXPECT_EQ(mode(), kMpegModePlaying);
+    EXPECT_EQ(dlclose(module), 0);
+    EXPECT_EQ(dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    const qsizetype readSoFar = offset;
+    QTest::qWait(50);
+    EXPECT_EQ(offset, readSoFar);  // nothing reads any more
+    EXPECT_EQ(ended, 0);
 }
 
 TEST_F(DecoderModuleTest, UnwritableOutputFileIsAnOutputDeviceFailure)

@@ -85,7 +85,7 @@ bool TMediaTrackPlayer::Open()
     connect(Player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
     if (!settled()) {
         timeout.start(kOpenTimeoutMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
     }
     const auto status = Player->mediaStatus();
     const bool ok = (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)

@@ -22,8 +22,10 @@ public:
     void Close() override;
     void SetFileName(const QString& fileName) override { FileName = fileName; }
     QString GetFileName() const { return FileName; }
-    // Loads the file and waits (user input held back) until the backend
-    // knows whether it can play it.
+    // Loads the file and waits, running the event loop, until the backend
+    // knows whether it can play it. User input is not held back, so the show
+    // can end meanwhile; the playlist checks afterwards that the track is
+    // still wanted.
     bool Open() override;
     void Play() override;
     bool IsPlaying() override;
@@ -31,7 +33,7 @@ public:
     void SetOnNotify(std::function<void()> handler) override { OnNotify = std::move(handler); }
 
     // How long Open waits for the backend to load a file.
-    static constexpr int kOpenTimeoutMs = 10000;
+    static constexpr int kOpenTimeoutMs = 5000;
 
 private:
     void PlayFinished();

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -422,8 +423,10 @@ void TCustomPrismscreen::RenderFrame()
     const FrameOutcome outcome = ::RenderFrame(job);
     progress_ = outcome.progress;
     // Each frame reaches the screen before the next step.
-    if (!painting_ && !destroying_ && isVisible() && !pendingPaint_.isEmpty())
-        repaint(pendingPaint_);
+    if (!painting_ && !destroying_ && isVisible() && !pendingPaint_.isEmpty()) {
+        const QRegion area = pendingPaint_;
+        repaint(area);
+    }
 }
 
 bool TCustomPrismscreen::AdvanceStep()
@@ -453,7 +456,10 @@ void TCustomPrismscreen::RunTransition()
 void TCustomPrismscreen::RunLoop()
 {
     const unsigned token = runToken_;
-    const auto current = [&] { return token == runToken_ && inTransition_ && !manual_ && !stopping_; };
+    // Event handlers run inside this loop; one of them may even delete the
+    // control.
+    const QPointer<TCustomPrismscreen> alive(this);
+    const auto current = [&] { return alive && token == runToken_ && inTransition_ && !manual_ && !stopping_; };
     QTimer wake;
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
@@ -468,9 +474,13 @@ void TCustomPrismscreen::RunLoop()
                     break;
                 wake.start(int(delay_.load() - elapsed) + 1);
                 QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+                if (!alive)
+                    return;
             }
         }
     } while (!ended && current());
+    if (!alive)
+        return;
     if (ended && token == runToken_ && inTransition_ && !manual_)
         FinishTransition();
 }
@@ -536,10 +546,13 @@ void TCustomPrismscreen::StopTransition()
             // Wait for the worker, answering its step requests and letting its
             // end notification finish the transition.
             w->RequestEnd();
+            const QPointer<TCustomPrismscreen> alive(this);
             QEventLoop loop;
             stopWait_ = &loop;
-            while (worker_ == w)
+            while (alive && worker_ == w)
                 loop.exec(QEventLoop::ExcludeUserInputEvents);
+            if (!alive)
+                return;
             stopWait_ = nullptr;
         } else {
             // No worker, or stopped from inside one of the worker's own steps

@@ -38,10 +38,10 @@ const char kUsage[] =
     "  K         seed of the random source for the random styles (default 1)\n"
     "  DIR       folder for every frame of the transition: 0000.png, 0001.png, ...\n";
 
-int Fail(const QString& message, int status)
+int Fail(const QString& message, int status, bool showUsage = false)
 {
     std::fprintf(stderr, "imagesaver-frames: %s\n", qPrintable(message));
-    if (status == kUsageError)
+    if (showUsage)
         std::fputs(kUsage, stderr);
     return status;
 }
@@ -145,7 +145,7 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        return Fail(*error, kUsageError);
+        return Fail(*error, kUsageError, true);
     }
 
     QImage outgoing, incoming;

@@ -97,13 +97,24 @@ void GatherRow888(uchar* d, const uchar* s, const int* offsets, size_t n, bool s
 // byte swap turns that into 0xRRGGBB.. so one shift gives the 32-bit pixel.
 // The last pixel is read bytewise so no read passes the end of the row.
 #if defined(__x86_64__)
-// Four pixels per 16-byte shuffle; used when the processor has SSSE3.
+// Four pixels per 16-byte shuffle; used when the processor has SSSE3. Long
+// rows go out with streaming stores: the paint buffer is not read again
+// until it is copied to the screen, and not pulling it into the cache first
+// saves a third of the memory traffic on large frames.
 __attribute__((target("ssse3"))) size_t Rgb888ToRgb32Ssse3(uchar* d, const uchar* s, size_t n)
 {
     const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
     const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
     size_t j = 0;
-    for (; j + 6 <= n; j += 4) {  // a 16-byte load covers 5 1/3 pixels
+    if (n >= 2048 && (reinterpret_cast<std::uintptr_t>(d) & 15) == 0) {
+        for (; j + 6 <= n; j += 4) {  // a 16-byte load covers 5 1/3 pixels
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * j));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + 4 * j), _mm_or_si128(_mm_shuffle_epi8(v, order), alpha));
+        }
+        _mm_sfence();
+        return j;
+    }
+    for (; j + 6 <= n; j += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * j));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * j), _mm_or_si128(_mm_shuffle_epi8(v, order), alpha));
     }

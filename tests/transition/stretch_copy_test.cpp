@@ -76,8 +76,9 @@ TEST(StretchCopy, CopyFrameAroundLeavesTheHoleAlone)
 
 TEST(StretchCopy, UnscaledRowsConvertToThirtyTwoBitsExactly)
 {
-    // Widths around the converter's 4-pixel blocks and its tail.
-    for (int w : {1, 5, 6, 7, 37, 64}) {
+    // Widths around the converter's 4-pixel blocks and its tail, and a row
+    // long enough for streaming stores.
+    for (int w : {1, 5, 6, 7, 37, 64, 2051}) {
         const QImage source = TaggedFrame(w, 3, kIncomingTag);
         QImage surface(w + 2, 3, QImage::Format_RGB32);
         surface.fill(Qt::black);

@@ -78,15 +78,16 @@ TEST(StretchCopy, UnscaledRowsConvertToThirtyTwoBitsExactly)
 {
     // Widths around the converter's 4-pixel blocks and its tail, and a row
     // long enough for streaming stores.
-    for (int w : {1, 5, 6, 7, 37, 64, 2051}) {
-        const QImage source = TaggedFrame(w, 3, kIncomingTag);
-        QImage surface(w + 2, 3, QImage::Format_RGB32);
-        surface.fill(Qt::black);
-        StretchCopy(surface, FrameRect{1, 0, w + 1, 3}, source, FrameRect{0, 0, w, 3});
-        const QImage expected = source.convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < w; ++x)
-                ASSERT_EQ(surface.pixel(x + 1, y), expected.pixel(x, y)) << w << ": " << x << "," << y;
-        EXPECT_EQ(surface.pixel(w + 1, 0), QColor(Qt::black).rgb());
-    }
+    for (int w : {1, 5, 6, 7, 37, 64, 2051})
+        for (int at : {0, 1}) {
+            const QImage source = TaggedFrame(w, 3, kIncomingTag);
+            QImage surface(w + 2, 3, QImage::Format_RGB32);
+            surface.fill(Qt::black);
+            StretchCopy(surface, FrameRect{at, 0, w + at, 3}, source, FrameRect{0, 0, w, 3});
+            const QImage expected = source.convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(surface.pixel(x + at, y), expected.pixel(x, y)) << w << ": " << x << "," << y;
+            EXPECT_EQ(surface.pixel(w + at, 0), QColor(Qt::black).rgb());
+        }
 }

@@ -110,9 +110,15 @@ protected:
         return process;
     }
 
+    // True when the process ended by itself in time, cleanly (exit code 0,
+    // no crash: under the sanitizers a finding aborts the program).
     static bool Ends(QProcess* process, int timeoutMs)
     {
-        return process->state() == QProcess::NotRunning || process->waitForFinished(timeoutMs);
+        if (process->state() != QProcess::NotRunning && !process->waitForFinished(timeoutMs))
+            return false;
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process->exitCode(), 0);
+        return true;
     }
 
     // xdotool's output (empty on failure).

@@ -16,21 +16,27 @@ namespace {
 // v div 100 is (v * 5243) >> 19 exactly in that range (5243 / 2^19 exceeds
 // 1/100 by less than 1/(100 * 25600)); written this way the compiler turns
 // the byte loop into 16-bit vector multiplies.
+// One row of the fade. Also built for AVX2 where the processor has it (twice
+// the bytes per instruction; the same integer results).
+__attribute__((target_clones("avx2", "default"))) void CrossFadeRow(std::uint8_t* __restrict out,
+                                                                     const std::uint8_t* __restrict in, int bytes,
+                                                                     std::uint16_t keep, std::uint16_t take)
+{
+    for (int i = 0; i < bytes; ++i) {
+        const std::uint16_t x = static_cast<std::uint16_t>(out[i] * keep);
+        const std::uint16_t y = static_cast<std::uint16_t>(in[i] * take);
+        const std::uint16_t a = static_cast<std::uint16_t>((std::uint32_t(x) * 5243u) >> 16) >> 3;
+        const std::uint16_t b = static_cast<std::uint16_t>((std::uint32_t(y) * 5243u) >> 16) >> 3;
+        out[i] = static_cast<std::uint8_t>(a + b);
+    }
+}
+
 void CrossFade(QImage& screen, const QImage& picture, int p)
 {
     const std::uint16_t keep = static_cast<std::uint16_t>(100 - p), take = static_cast<std::uint16_t>(p);
     const int rowBytes = screen.width() * 3;
-    for (int r = 0; r < screen.height(); ++r) {
-        std::uint8_t* __restrict out = screen.scanLine(r);
-        const std::uint8_t* __restrict in = picture.constScanLine(r);
-        for (int i = 0; i < rowBytes; ++i) {
-            const std::uint16_t x = static_cast<std::uint16_t>(out[i] * keep);
-            const std::uint16_t y = static_cast<std::uint16_t>(in[i] * take);
-            const std::uint16_t a = static_cast<std::uint16_t>((std::uint32_t(x) * 5243u) >> 16) >> 3;
-            const std::uint16_t b = static_cast<std::uint16_t>((std::uint32_t(y) * 5243u) >> 16) >> 3;
-            out[i] = static_cast<std::uint8_t>(a + b);
-        }
-    }
+    for (int r = 0; r < screen.height(); ++r)
+        CrossFadeRow(screen.scanLine(r), picture.constScanLine(r), rowBytes, keep, take);
 }
 
 // Round to nearest, halves to even, for |v| < 2^51: adding 1.5 * 2^52 leaves

@@ -8,6 +8,13 @@
 // like the style's definition. The small asymmetries between rows (+1 on some
 // edges, hW - 1 against hW + 1) are deliberate: at odd sizes they decide which
 // middle row or column is covered before the final full draw.
+//
+// The smeared styles (16, 17, 33, 34) stretch the strip of W div 20 (or
+// H div 20) just ahead of the wipe edge over the rest of the frame. Near the
+// end that strip reaches beyond the picture, where there is no picture data:
+// the stretch-copy cuts the source to the picture and spreads what remains
+// over the destination, so the smear narrows into the picture itself and the
+// last frames converge smoothly on it (no colour, no stale pixels).
 
 namespace {
 

@@ -33,19 +33,21 @@ public:
         const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
         // One reading of the folder serves the three masks: JPEG files
         // first, then GIF, then BMP.
-        QList<QStringList> lists;
+        QList<QList<TFolderEntry>> lists;
         ListFolderFilesMatching(folder, {QStringLiteral("*.jpg"), QStringLiteral("*.gif"), QStringLiteral("*.bmp")},
                                 lists);
         qsizetype total = 0;
-        for (const QStringList& names : std::as_const(lists))
-            total += names.size();
+        for (const QList<TFolderEntry>& entries : std::as_const(lists))
+            total += entries.size();
         folded_.reserve(folded_.size() + total);
         list.reserve(list.size() + total);
-        for (const QStringList& names : std::as_const(lists)) {
-            for (const QString& name : names) {
-                const QString full = folder + name;
-                if (Insert(full.toCaseFolded()))
-                    list.append(full);
+        // Simple case folding works character by character, so the folded
+        // path is the folded folder followed by the folded name.
+        const QString foldedFolder = folder.toCaseFolded();
+        for (const QList<TFolderEntry>& entries : std::as_const(lists)) {
+            for (const TFolderEntry& entry : entries) {
+                if (Insert(foldedFolder + entry.Folded))
+                    list.append(folder + entry.Name);
             }
         }
     }
@@ -108,11 +110,14 @@ void ReadMediaSection(const QString& section, QStringList& list)
         // The flag is read under the key as listed, "**" and all.
         if (!SettingsFile->ReadFlag(section, key, true))
             continue;
-        if (pictures && IsExistingFolder(path)) {
+        // Only an entry ending in a separator can have resolved to a folder;
+        // every other one resolved to a file or is an address.
+        const bool folder = (pictures || web) && path.endsWith(QLatin1Char('/')) && IsExistingFolder(path);
+        if (pictures && folder) {
             if (!index)
                 index.emplace(list);
             index->AddFolder(path, list);
-        } else if (web && IsExistingFolder(path)) {
+        } else if (web && folder) {
             AddShortcutFolder(path, list);
         } else {
             list.append(path);

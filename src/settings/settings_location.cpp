@@ -71,6 +71,14 @@ QString InstallFolderFromStore()
 
 namespace {
 
+QChar FoldChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return QChar(u >= 'A' && u <= 'Z' ? static_cast<char16_t>(u + 32) : u);
+    return c.toCaseFolded();
+}
+
 // Iterative wildcard match with one back-tracking point (never exponential),
 // folding case one character at a time so that nothing is allocated.
 bool MatchesFoldedMask(const QString& name, const QString& foldedMask)
@@ -78,7 +86,7 @@ bool MatchesFoldedMask(const QString& name, const QString& foldedMask)
     const qsizetype n = name.size(), m = foldedMask.size();
     qsizetype t = 0, p = 0, starP = -1, starT = 0;
     while (t < n) {
-        const QChar c = name[t].toCaseFolded();
+        const QChar c = FoldChar(name[t]);
         if (p < m && (foldedMask[p] == QLatin1Char('?') || foldedMask[p] == c)) {
             ++t;
             ++p;
@@ -128,19 +136,29 @@ QStringList FolderFileNames(const QString& folder)
 }
 
 // The names matching `mask`, sorted by name without regard to case (ties in
-// code order, so the order never depends on the file system).
-QStringList MatchingSorted(const QStringList& names, const QString& mask)
+// code order, so the order never depends on the file system). Sorting on
+// keys folded once is several times faster than folding in each comparison.
+QList<TFolderEntry> MatchingSortedEntries(const QStringList& names, const QString& mask)
 {
     const QString folded = mask.toCaseFolded();
-    QStringList matching;
+    QList<TFolderEntry> matching;
     for (const QString& name : names)
         if (MatchesFoldedMask(name, folded))
-            matching.append(name);
-    std::sort(matching.begin(), matching.end(), [](const QString& a, const QString& b) {
-        const int order = a.compare(b, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a < b;
+            matching.append(TFolderEntry{name, name.toCaseFolded()});
+    std::sort(matching.begin(), matching.end(), [](const TFolderEntry& a, const TFolderEntry& b) {
+        return a.Folded != b.Folded ? a.Folded < b.Folded : a.Name < b.Name;
     });
     return matching;
+}
+
+QStringList MatchingSorted(const QStringList& names, const QString& mask)
+{
+    QStringList sorted;
+    const QList<TFolderEntry> entries = MatchingSortedEntries(names, mask);
+    sorted.reserve(entries.size());
+    for (const TFolderEntry& entry : entries)
+        sorted.append(entry.Name);
+    return sorted;
 }
 
 }  // namespace
@@ -150,12 +168,12 @@ bool MatchesMask(const QString& name, const QString& mask)
     return MatchesFoldedMask(name, mask.toCaseFolded());
 }
 
-void ListFolderFilesMatching(const QString& folder, const QStringList& masks, QList<QStringList>& lists)
+void ListFolderFilesMatching(const QString& folder, const QStringList& masks, QList<QList<TFolderEntry>>& lists)
 {
     const QStringList names = FolderFileNames(WithSlash(folder));
     lists.clear();
     for (const QString& mask : masks)
-        lists.append(MatchingSorted(names, mask));
+        lists.append(MatchingSortedEntries(names, mask));
 }
 
 void ListFolderFiles(const QString& folderIn, const QString& mask, QStringList& list, bool keepExtension)

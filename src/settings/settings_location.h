@@ -48,8 +48,13 @@ bool ResolveListedPath(QString& path);
 void ListFolderFiles(const QString& folder, const QString& mask, QStringList& list, bool keepExtension);
 
 // ListFolderFiles for several masks over one reading of the folder: `lists`
-// gets one sorted list of names (with extension) per mask.
-void ListFolderFilesMatching(const QString& folder, const QStringList& masks, QList<QStringList>& lists);
+// gets one sorted list per mask of the names (with extension), each with its
+// case-folded form.
+struct TFolderEntry {
+    QString Name;
+    QString Folded;
+};
+void ListFolderFilesMatching(const QString& folder, const QStringList& masks, QList<QList<TFolderEntry>>& lists);
 
 // 1-based position of `part` in `text`, both lower-cased; 0 when absent.
 int PosNoCase(const QString& part, const QString& text);

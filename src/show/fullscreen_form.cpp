@@ -121,8 +121,10 @@ bool TFullscreenForm::eventFilter(QObject* watched, QEvent* event)
     const TExitSettings exitSettings{settings_.MouseMove, settings_.MousePress, settings_.KeyboardPress,
                                      settings_.ShowCursor, settings_.OnlyEscKeyExit};
     const TExitDecision decision = DecideExit(exitSettings, *kind, escape, MouseMoveCountdown);
-    if (decision.TryExit)
+    if (decision.TryExit) {
+        DebugLog("show", QStringLiteral("exit input (event %1)").arg(int(event->type())));
         TryExit();
+    }
     return decision.Swallow;
 }
 

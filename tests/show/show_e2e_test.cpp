@@ -121,6 +121,16 @@ protected:
         return true;
     }
 
+    // True when the process is still running after `ms`; otherwise says how
+    // it ended.
+    static ::testing::AssertionResult StillRunning(QProcess* process, int ms)
+    {
+        if (!process->waitForFinished(ms) && process->state() == QProcess::Running)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "ended: exit code " << process->exitCode()
+                                             << (process->exitStatus() == QProcess::CrashExit ? " (crashed)" : "");
+    }
+
     // xdotool's output (empty on failure).
     static QString XdoTool(const QStringList& arguments)
     {
@@ -295,7 +305,7 @@ TEST_F(ShowEndToEnd, OnlyEscapeEndsTheShowWhenOnlyEscKeyExitIsSet)
     XdoTool({"click", "1"});
     XdoTool({"key", "a"});
     XdoTool({"key", "Return"});
-    EXPECT_FALSE(show->waitForFinished(1500));
+    EXPECT_TRUE(StillRunning(show, 1500));
     XdoTool({"key", "Escape"});
     EXPECT_TRUE(Ends(show, 10000));
 }
@@ -308,7 +318,7 @@ TEST_F(ShowEndToEnd, SteadyMotionEndsTheShowWhenMouseMoveIsSetButAJiggleDoesNot)
     ASSERT_TRUE(ShowsPicture());
     for (int i = 0; i < 3; ++i)
         XdoTool({"mousemove", QString::number(300 + 20 * i), "300"});
-    EXPECT_FALSE(show->waitForFinished(500));
+    EXPECT_TRUE(StillRunning(show, 500));
     // Steady motion: events 50 ms apart (Qt merges motion events that queue
     // up), enough of them in any two-second period of the motion timer.
     for (int i = 0; i < 24 && show->state() == QProcess::Running; ++i) {
@@ -373,7 +383,7 @@ TEST_F(ShowEndToEnd, PreviewDrawsInsideTheHostAndEndsWithIt)
     XdoTool({"mousemove", "210", "180"});
     XdoTool({"click", "1"});
     XdoTool({"key", "a"});
-    EXPECT_FALSE(preview->waitForFinished(800));
+    EXPECT_TRUE(StillRunning(preview, 800));
 
     // It follows the host's size.
     XResizeWindow(display_, host, 400, 300);
@@ -413,7 +423,7 @@ TEST_F(ShowEndToEnd, XScreenSaverWindowGetsTheShowAndSigtermEndsIt)
         XdoTool({"mousemove", "230", "190"});
         XdoTool({"click", "1"});
         XdoTool({"key", "a"});
-        EXPECT_FALSE(show->waitForFinished(800));
+        EXPECT_TRUE(StillRunning(show, 800));
         EXPECT_TRUE(XdoTool({"search", "--name", "^Information$"}).isEmpty());
 
         ::kill(static_cast<pid_t>(show->processId()), SIGTERM);

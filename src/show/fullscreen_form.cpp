@@ -128,12 +128,8 @@ bool TFullscreenForm::eventFilter(QObject* watched, QEvent* event)
     return decision.Swallow;
 }
 
-void TFullscreenForm::closeEvent(QCloseEvent* event)
+void TFullscreenForm::StopShow()
 {
-    if (closing_) {
-        event->accept();
-        return;
-    }
     closing_ = true;
     StopShowMusic();
     // Stop first, then the timer: a completion cannot arm it again.
@@ -151,6 +147,22 @@ void TFullscreenForm::closeEvent(QCloseEvent* event)
     SetSaverRunning(false, true);
     releaseKeyboard();
     hide();
+}
+
+void TFullscreenForm::EndWithoutMessage()
+{
+    if (!closing_)
+        StopShow();
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void TFullscreenForm::closeEvent(QCloseEvent* event)
+{
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    StopShow();
     const QString message = ClosingMessageText(settings_.nagText);
     if (!message.isEmpty()) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), message, QMessageBox::Ok);

@@ -27,6 +27,9 @@ public:
     int MouseMoveCountdown = kMouseMoveAllowance;
 
     void TryExit();
+    // Ends the show without the closing message (SIGTERM, SIGINT): music and
+    // transition stopped, cursor back, event loop ended.
+    void EndWithoutMessage();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -36,6 +39,7 @@ protected:
 private:
     void FormShow();
     void MouseTimerTimer();
+    void StopShow();
     const TSaverSetting& settings_;
     bool shown_ = false;
     bool closing_ = false;

@@ -29,8 +29,16 @@ int RunFullscreenShow(const QStringList& arguments)
     }
     QApplication::setQuitOnLastWindowClosed(false);
     TFullscreenForm form;
+    // A show ended from outside (logout, Ctrl+C in a terminal) still stops
+    // its music and gives the cursor back.
+    InstallTerminationHandler([&form](int signalNumber) {
+        DebugLog("show", QStringLiteral("signal %1: ending the show").arg(signalNumber));
+        form.EndWithoutMessage();
+    });
     form.ShowFullscreen();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    RemoveTerminationHandler();
+    return result;
 }
 
 int RunPreview(quint32 hostWindow)

@@ -367,6 +367,17 @@ TEST_F(ShowEndToEnd, ClosingMessageWaitsForOkAndTheFormerWindowIsActivatedAgain)
     XSelectInput(display_, root, NoEventMask);
 }
 
+TEST_F(ShowEndToEnd, SigtermEndsTheShowWithoutTheClosingMessage)
+{
+    WriteSettings({"nagText=Not now."});
+    QProcess* show = Start({"/s"});
+    ASSERT_TRUE(FindWindow("Screen Show"));
+    ASSERT_TRUE(ShowsPicture());
+    ::kill(static_cast<pid_t>(show->processId()), SIGTERM);
+    EXPECT_TRUE(Ends(show, 5000));
+    EXPECT_TRUE(XdoTool({"search", "--name", "^Information$"}).isEmpty());
+}
+
 TEST_F(ShowEndToEnd, PreviewDrawsInsideTheHostAndEndsWithIt)
 {
     const Window host = CreateHostWindow(QSize(320, 240));

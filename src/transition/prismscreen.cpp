@@ -223,10 +223,13 @@ PaintScene TCustomPrismscreen::Scene() const
 
 void TCustomPrismscreen::Paint()
 {
+    if (isVisible() && !painting_) {
+        pendingPaint_ = QRegion(rect());
+        repaint();
+        return;
+    }
     pendingPaint_ = QRegion();
     ComposePaintBuffer(paintBuffer_, Scene(), FrameRect::OfSize(width(), height()));
-    if (isVisible() && !painting_)
-        repaint();
 }
 
 void TCustomPrismscreen::paintEvent(QPaintEvent* event)

@@ -64,7 +64,7 @@ FrameOutcome RenderFrame(const FrameJob& job)
     // 1. The outgoing frame.
     if (literal || !validStyle) {
         CopyFrame(job.screen, job.outgoing);
-    } else if (overwritten || cut) {
+    } else if (overwritten || (cut && !job.reverse)) {
         // nothing: the incoming frame covers everything
     } else if (rect && p > 0) {
         const RectangleCopy& last = rect->Final();
@@ -116,7 +116,10 @@ FrameOutcome RenderFrame(const FrameJob& job)
     } else if (job.onCustomDraw) {
         job.onCustomDraw(job.incoming, job.screen);
     } else {
-        CopyFrame(job.screen, job.incoming);
+        // A cut shows the end of its direction at once: the incoming frame,
+        // or for a reversed transition the outgoing one, already on screen.
+        if (!job.reverse)
+            CopyFrame(job.screen, job.incoming);
         region = Region::Rect(0, 0, W, H);
         out.progress = job.reverse ? 0 : 100;
     }

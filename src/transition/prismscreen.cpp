@@ -390,6 +390,8 @@ void TCustomPrismscreen::PrepareTransition()
     if (incomingFrame_.isNull())
         throw std::bad_alloc();
 
+    OrderFramesForDirection(outgoingFrame_, incomingFrame_, reverse_);
+
     // 5.
     SetProgress(StartProgress(reverse_));
 }

@@ -210,7 +210,9 @@ TEST(RenderFrame, StyleZeroIsACutUnlessTheApplicationDraws)
         Frames f(20, 10);
         const FrameOutcome out = f.Render(0, 48, reverse);
         EXPECT_EQ(out.progress, reverse ? 0 : 100);
-        EXPECT_TRUE(SameFrame(f.screen, f.incoming));
+        // The end frame of the direction: a reversed transition ends on its
+        // outgoing frame, where the driver has put the new picture.
+        EXPECT_TRUE(SameFrame(f.screen, reverse ? f.outgoing : f.incoming));
     }
 
     Frames f(20, 10);

@@ -61,13 +61,14 @@ TEST_F(FramesTool, WritesTheDriversSequence)
     const ToolRun r = Frames({"--from", from, "--to", to, "--style", "5", "--step", "30", "--reverse", "--sequence", seq});
     ASSERT_EQ(r.status, 0) << r.errors.toStdString();
     // A new control is at 0: reverse renders 100 while preparing, then 70,
-    // 40, 10 and 0.
+    // 40, 10 and 0. Played backwards, it starts on the picture on screen and
+    // ends on the new one.
     const QStringList files = QDir(seq).entryList({"*.png"}, QDir::Files, QDir::Name);
     EXPECT_EQ(files, (QStringList{"0000.png", "0001.png", "0002.png", "0003.png", "0004.png"}));
     const QImage first = QImage(QDir(seq).filePath("0000.png")).convertToFormat(QImage::Format_RGB888);
     const QImage last = QImage(QDir(seq).filePath("0004.png")).convertToFormat(QImage::Format_RGB888);
-    EXPECT_TRUE(SameFrame(first, TaggedFrame(40, 30, kIncomingTag)));
-    EXPECT_TRUE(SameFrame(last, TaggedFrame(40, 30, kOutgoingTag)));
+    EXPECT_TRUE(SameFrame(first, TaggedFrame(40, 30, kOutgoingTag)));
+    EXPECT_TRUE(SameFrame(last, TaggedFrame(40, 30, kIncomingTag)));
 }
 
 TEST_F(FramesTool, RejectsBadArgumentsWithStatusTwo)

@@ -145,6 +145,7 @@ TEST_P(DriverSequence, RendersTheStepsOfEachDirection)
     expected.push_back(0);
     EXPECT_EQ(r.frames, expected);
     EXPECT_EQ(r.frames.size(), 17u);
+    EXPECT_TRUE(SameFrame(r.control->ScreenBuffer(), a)) << "a reversed transition ends on the new picture";
 
     // Step 100 finishes after one frame (forward from 0).
     r.control->SetReverse(false);

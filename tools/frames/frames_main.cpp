@@ -169,6 +169,7 @@ int main(int argc, char** argv)
 
     SeedRandom(o.seed);
     QImage screen = outgoing.copy();
+    OrderFramesForDirection(outgoing, incoming, o.reverse);
     const auto render = [&](int progress) {
         FrameJob job(outgoing, incoming, screen);
         job.progress = progress;

@@ -2,10 +2,13 @@
 // run mode, the saver's catalogue loaded, then the window of the mode.
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "platform/debug_log.h"
 #include "platform/executable_path.h"
 #include "platform/foreground_window.h"
 #include "platform/instance_lock.h"
@@ -25,6 +28,26 @@ namespace {
 {
     std::fprintf(stderr, "imagesaver: the %s is not part of this build\n", mode);
     return 0;
+}
+
+// Qt ends the process when it finds no display; say so in one line instead.
+bool DisplayAvailable()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    std::fprintf(stderr, "imagesaver: no display to show on (DISPLAY is not set)\n");
+    return false;
+}
+
+// The show reports nothing to the user; Qt's own warnings about pictures or
+// sound devices belong in the debug log's company, not on every terminal.
+void QuietQtUnlessDebugging()
+{
+    if (!DebugLogEnabled())
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
 }
 
 QStringList ProgramArguments(int argc, char** argv)
@@ -47,6 +70,9 @@ int main(int argc, char** argv)
     const QStringList arguments = ProgramArguments(argc, argv);
     ParseCommandLine(arguments, CurrentForegroundWindow);
     LoadSaverData();
+    QuietQtUnlessDebugging();
+    if ((RunMode != 5 || HostWindow != 0) && !DisplayAvailable())
+        return 1;
 
     if (RunMode == 5) {
         if (HostWindow == 0)

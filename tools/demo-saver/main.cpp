@@ -116,7 +116,7 @@ int main(int argc, char** argv)
          << "EffectSpeed=2\n"
          << "RandomImage=0\n"
          << "StetchImage=0\n"
-         << "AllowReverseTransition=0\n"
+         << "AllowReverseTransition=1\n"
          << "BackgroundColor=" << ((70 << 16) | (30 << 8) | 20) << "\n"  // 0x00BBGGRR: a dark blue
          << "PlayMusic=1\n"
          << "LoopMusic=1\n"

@@ -77,17 +77,8 @@ void TEmbeddedShowForm::EndShow()
     ended_ = true;
     if (kind_ == Kind::Hosted)
         StopShowMusic();
-    if (Runner != nullptr) {
-        if (Runner->Display != nullptr) {
-            try {
-                Runner->Display->StopTransition();
-            } catch (const std::exception& error) {
-                DebugLog("show", QStringLiteral("stopping the transition failed: %1").arg(error.what()));
-            }
-        }
-        if (Runner->StepTimer != nullptr)
-            Runner->StepTimer->stop();
-    }
+    if (Runner != nullptr)
+        Runner->Halt();
     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 

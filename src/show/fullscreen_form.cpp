@@ -132,18 +132,8 @@ void TFullscreenForm::StopShow()
 {
     closing_ = true;
     StopShowMusic();
-    // Stop first, then the timer: a completion cannot arm it again.
-    if (Runner != nullptr) {
-        if (Runner->Display != nullptr) {
-            try {
-                Runner->Display->StopTransition();
-            } catch (const std::exception& error) {
-                DebugLog("show", QStringLiteral("stopping the transition failed: %1").arg(error.what()));
-            }
-        }
-        if (Runner->StepTimer != nullptr)
-            Runner->StepTimer->stop();
-    }
+    if (Runner != nullptr)
+        Runner->Halt();
     SetSaverRunning(false, true);
     releaseKeyboard();
     hide();

@@ -191,3 +191,16 @@ bool TRunPrismscreen::StartNextTransition()
         return false;
     }
 }
+
+void TRunPrismscreen::Halt()
+{
+    if (Display != nullptr) {
+        try {
+            Display->StopTransition();
+        } catch (const std::exception& error) {
+            DebugLog("show", QStringLiteral("stopping the transition failed: %1").arg(error.what()));
+        }
+    }
+    if (StepTimer != nullptr)
+        StepTimer->stop();
+}

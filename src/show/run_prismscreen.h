@@ -38,6 +38,9 @@ public:
 
     void StepTimerTimer();
     void DisplayComplete();
+    // Ends the show's motion when its window closes: the transition first,
+    // then the timer, so no completion can arm the timer again.
+    void Halt();
 
 private:
     void ApplySettings();

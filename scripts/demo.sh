@@ -7,6 +7,7 @@
 #   scripts/demo.sh --xvfb     always under Xvfb: runs the show for a few
 #                              seconds and writes screenshots
 #
+# Installs the Debian packages it needs first (IMAGESAVER_SKIP_SETUP=1 skips).
 # Environment: IMAGESAVER_BUILD (build folder, default build-demo),
 # IMAGESAVER_DEMO_OUTPUT (output folder, default demo-output),
 # IMAGESAVER_DEMO_SECONDS (length of the Xvfb run, default 12), IMAGESAVER_JOBS
@@ -46,6 +47,8 @@ if [ "${1:-}" = "--inside-xvfb" ]; then
   echo "demo: screenshots in $shots"
   exit 0
 fi
+
+if [ "${IMAGESAVER_SKIP_SETUP:-0}" != 1 ]; then scripts/setup-debian.sh; fi
 
 echo "demo: building in $build"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DIMAGESAVER_TESTS=OFF -DIMAGESAVER_BENCH=OFF >/dev/null

@@ -11,7 +11,7 @@ PACKAGES=(
   libjpeg-dev libgif-dev libmpg123-dev mpg123 libx11-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-  pulseaudio
+  pulseaudio pulseaudio-utils timgm6mb-soundfont
   xvfb xauth xdotool imagemagick x11-utils
   fonts-dejavu-core fontconfig
   sox lame libjpeg-turbo-progs

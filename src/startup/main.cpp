@@ -19,6 +19,9 @@
 #include "dialog/dialog_entry.h"
 #endif
 #ifdef IMAGESAVER_HAVE_SHOW
+#include "platform/x11_window.h"
+#include "settings/saver_settings.h"
+#include "show/host_arguments.h"
 #include "show/show_entry.h"
 #endif
 
@@ -58,18 +61,41 @@ QStringList ProgramArguments(int argc, char** argv)
     return arguments;
 }
 
+#ifdef IMAGESAVER_HAVE_SHOW
+// XScreenSaver starts one module per screen, each with its own window. A
+// screen beyond the first shows the pictures under a lock of its own window
+// (so each window still gets one show) and leaves the music to the first.
+// Any other second start ends as before.
+bool RunsOnAnotherXScreenSaverScreen(int argc, char** argv)
+{
+    const std::optional<std::uint32_t> window =
+        HostWindowFromArguments(ProgramArguments(argc, argv), XScreenSaverWindowFromEnvironment());
+    return window && *window != 0
+           && AcquireInstanceLock(QStringLiteral("orbitecscreensaverimage-window-%1").arg(*window))
+                  != TInstanceLockResult::ilAlreadyRunning;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     // A second start, in any mode, ends at once and silently.
-    if (AcquireInstanceLock() == TInstanceLockResult::ilAlreadyRunning)
-        return 0;
+    bool anotherScreen = false;
+    if (AcquireInstanceLock() == TInstanceLockResult::ilAlreadyRunning) {
+#ifdef IMAGESAVER_HAVE_SHOW
+        anotherScreen = RunsOnAnotherXScreenSaverScreen(argc, argv);
+#endif
+        if (!anotherScreen)
+            return 0;
+    }
 
     SetExecutableArgument(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
     const QStringList arguments = ProgramArguments(argc, argv);
     ParseCommandLine(arguments, CurrentForegroundWindow);
     LoadSaverData();
+    if (anotherScreen)
+        SaverSettings.PlayMusic = false;  // the first screen plays it
     QuietQtUnlessDebugging();
     if ((RunMode != 5 || HostWindow != 0) && !DisplayAvailable())
         return 1;

@@ -445,6 +445,39 @@ TEST_F(ShowEndToEnd, XScreenSaverWindowGetsTheShowAndSigtermEndsIt)
     }
 }
 
+TEST_F(ShowEndToEnd, EveryXScreenSaverScreenGetsOneShow)
+{
+    // XScreenSaver starts one module per screen: each window gets a show, a
+    // second start for the same window ends at once, and a plain show started
+    // meanwhile ends at once as any second start does.
+    const Window first = CreateHostWindow(QSize(200, 150));
+    const Window second = CreateHostWindow(QSize(200, 150));
+    const auto environment = [](Window w) { return QStringList{QStringLiteral("XSCREENSAVER_WINDOW=%1").arg(w)}; };
+    QProcess* showOne = Start({"-root"}, environment(first));
+    ASSERT_TRUE(WaitUntil([&] { return !Children(first).empty(); }, 10000));
+    QProcess* showTwo = Start({"-root"}, environment(second));
+    ASSERT_TRUE(WaitUntil([&] { return !Children(second).empty(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] {
+        const QImage image = Grab(second, QRect(0, 0, 200, 150));
+        return !image.isNull() && image.pixelColor(100, 75) == kPictureColour;
+    }, 15000));
+
+    QProcess* again = Start({"-root"}, environment(second));
+    EXPECT_TRUE(Ends(again, 5000));
+    QProcess* plain = Start({"/s"});
+    EXPECT_TRUE(Ends(plain, 5000));
+
+    EXPECT_TRUE(StillRunning(showOne, 200));
+    EXPECT_TRUE(StillRunning(showTwo, 200));
+    for (QProcess* show : {showOne, showTwo}) {
+        ::kill(static_cast<pid_t>(show->processId()), SIGTERM);
+        EXPECT_TRUE(Ends(show, 5000));
+        EXPECT_EQ(show->exitCode(), 0);
+    }
+    DestroyHostWindow(first);
+    DestroyHostWindow(second);
+}
+
 TEST_F(ShowEndToEnd, XScreenSaverModeEndsWhenItsWindowIsDestroyed)
 {
     const Window host = CreateHostWindow(QSize(200, 150));

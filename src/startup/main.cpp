@@ -53,6 +53,40 @@ void QuietQtUnlessDebugging()
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
 }
 
+// The window of the mode, with its event loop; the result is the program's.
+int RunModeWindow(int runMode, [[maybe_unused]] const QStringList& arguments)
+{
+    switch (runMode) {
+    case 1:
+    case 2:
+#ifdef IMAGESAVER_HAVE_DIALOG
+        return RunConfigDialog(runMode);
+#else
+        return MissingMode("settings dialog");
+#endif
+    case 3:
+#ifdef IMAGESAVER_HAVE_SHOW
+        return RunFullscreenShow(arguments);
+#else
+        return MissingMode("full-screen show");
+#endif
+    case 4:
+#ifdef IMAGESAVER_HAVE_SHOW
+        return RunPreview(HostWindow);
+#else
+        return MissingMode("preview");
+#endif
+    case 5:
+#ifdef IMAGESAVER_HAVE_SHOW
+        RunPasswordChange(HostWindow);  // its result is ignored
+        return 0;
+#else
+        return MissingMode("password change");
+#endif
+    }
+    return 0;
+}
+
 QStringList ProgramArguments(int argc, char** argv)
 {
     QStringList arguments;
@@ -97,53 +131,14 @@ int main(int argc, char** argv)
     if (anotherScreen)
         SaverSettings.PlayMusic = false;  // the first screen plays it
     QuietQtUnlessDebugging();
-    if ((RunMode != 5 || HostWindow != 0) && !DisplayAvailable())
-        return 1;
 
-    if (RunMode == 5) {
-        if (HostWindow == 0)
-            return 0;  // no parent window: nothing to do
-#ifdef IMAGESAVER_HAVE_SHOW
-        QApplication application(argc, argv);
-        RunPasswordChange(HostWindow);
+    // A password change without a parent window has nothing to do.
+    if (RunMode == 5 && HostWindow == 0)
         return 0;
-#else
-        return MissingMode("password change");
-#endif
-    }
-
-    int result = 0;
-    switch (RunMode) {
-    case 1:
-    case 2: {
-#ifdef IMAGESAVER_HAVE_DIALOG
-        QApplication application(argc, argv);
-        result = RunConfigDialog(RunMode);
-#else
-        return MissingMode("settings dialog");
-#endif
-        break;
-    }
-    case 3: {
-#ifdef IMAGESAVER_HAVE_SHOW
-        QApplication application(argc, argv);
-        result = RunFullscreenShow(arguments);
-#else
-        return MissingMode("full-screen show");
-#endif
-        break;
-    }
-    case 4: {
-#ifdef IMAGESAVER_HAVE_SHOW
-        QApplication application(argc, argv);
-        result = RunPreview(HostWindow);
-#else
-        return MissingMode("preview");
-#endif
-        break;
-    }
-    }
-
+    if (!DisplayAvailable())
+        return 1;
+    QApplication application(argc, argv);
+    const int result = RunModeWindow(RunMode, arguments);
     if (RunMode == 3 && PreviousForeground != 0)
         SetForegroundWindow(PreviousForeground);
     return result;

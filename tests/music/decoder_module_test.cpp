@@ -1,6 +1,7 @@
 // The real decoder module (bin/mpegdll.so) driven through the MPEG player:
 // decoded samples, the end flag, the playing thread, and the default output.
 #include "music/mpeg_player.h"
+#include "raised_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,18 +64,6 @@ std::vector<std::int16_t> ReadPcm(const QString& file)
     std::vector<std::int16_t> samples(static_cast<size_t>(bytes.size()) / 2);
     memcpy(samples.data(), bytes.constData(), samples.size() * 2);
     return samples;
-}
-
-template <typename F>
-TMPEGError Raised(F&& f)
-{
-    try {
-        f();
-    } catch (const TMPEGError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no TMPEGError raised";
-    return TMPEGError(QString(), 255);
 }
 
 class DecoderModuleTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 // The MPEG player against stand-in decoder modules that record their calls.
 #include "music/mpeg_player.h"
+#include "raised_error.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -11,19 +12,6 @@
 namespace {
 
 QString FakeDir(const char* variant) { return QStringLiteral(FAKE_MODULES_DIR "/") + variant; }
-
-// Calls f and returns the TMPEGError it raises (fails the test when none).
-template <typename F>
-TMPEGError Raised(F&& f)
-{
-    try {
-        f();
-    } catch (const TMPEGError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no TMPEGError raised";
-    return TMPEGError(QString(), 255);
-}
 
 class MpegPlayerTest : public ::testing::Test {
 protected:

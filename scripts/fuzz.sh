@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer (ASan + UBSan) and runs
+# each for a stretch of time over seeds from the project's own fixtures and,
+# when present, the shared third-party corpus.
+#
+#   scripts/fuzz.sh [-t SECONDS] [-j PARALLEL] [TARGET ...]
+#
+# Targets: settings_file web_shortcut command_line picture_jpeg picture_gif
+# picture_bmp picture_generic mp3_decoder (all by default). Work lands in
+# build-fuzz/work/<target>/: corpus/ (what the fuzzer found), artifacts/
+# (failing inputs), log.txt. Copy a failing input into fuzz/regressions/<target>/
+# once it is fixed; CI replays that folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+seconds=1200
+parallel=1
+while getopts "t:j:" option; do
+  case $option in
+    t) seconds=$OPTARG ;;
+    j) parallel=$OPTARG ;;
+    *) echo "usage: $0 [-t SECONDS] [-j PARALLEL] [TARGET ...]" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+all=(settings_file web_shortcut command_line picture_jpeg picture_gif picture_bmp picture_generic mp3_decoder)
+targets=("$@")
+if [ $# -eq 0 ]; then targets=("${all[@]}"); fi
+
+shared=${IMAGESAVER_SHARED_CORPUS:-$root/../shared/corpus}
+build=$root/build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DIMAGESAVER_FUZZ=ON -DIMAGESAVER_TESTS=OFF -DIMAGESAVER_BENCH=OFF >/dev/null
+ninja -C "$build" $(printf 'imagesaver-fuzz-%s ' "${targets[@]}")
+
+# Copies files matching the name patterns under the folders into $1, each
+# with the header bytes $2 (printf format) in front, skipping files over
+# $3 bytes.
+seed() {
+  local out=$1 header=$2 limit=$3
+  shift 3
+  local folders=() patterns=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do [ -d "$1" ] && folders+=("$1"); shift; done
+  shift
+  patterns=("$@")
+  [ ${#folders[@]} -gt 0 ] || return 0
+  local expression=() p
+  for p in "${patterns[@]}"; do expression+=(-o -iname "$p"); done
+  find "${folders[@]}" -type f -size -"${limit}"c \( -false "${expression[@]}" \) -print0 |
+    while IFS= read -r -d '' file; do
+      local name
+      name=$(printf '%s' "$file" | md5sum | cut -c1-16)
+      { printf "$header"; cat "$file"; } >"$out/$name"
+    done
+}
+
+prepare() {
+  local target=$1 seeds=$2
+  case $target in
+    settings_file)
+      seed "$seeds" '' 65536 "$root/tests/data/settings" "$shared/ini" "$shared/url" -- '*' ;;
+    web_shortcut)
+      seed "$seeds" '' 65536 "$shared/url" "$shared/ini/windows-semantics-cases" -- '*' ;;
+    command_line)
+      printf '/s' >"$seeds/show"; printf '/c' >"$seeds/config"
+      printf '/p\0001234' >"$seeds/preview"; printf -- '-a\000$2A00001' >"$seeds/password"
+      printf '/P\000 0x2a00001' >"$seeds/preview-hex"; printf 'x' >"$seeds/one" ;;
+    picture_jpeg)
+      seed "$seeds" '\0\0\0' 200000 "$root/tests/data/pictures" "$shared/jpeg" "$shared/fuzz-seeds/jpeg" -- '*.jpg' '*.jpeg'
+      seed "$seeds" '\x18\x10\0' 200000 "$shared/jpeg/exif-orientation" -- '*.jpg' ;;
+    picture_gif)
+      seed "$seeds" '\0\0\0' 200000 "$root/tests/data/pictures" "$shared/gif" "$shared/fuzz-seeds/gif" -- '*.gif' ;;
+    picture_bmp)
+      seed "$seeds" '\0\0\0' 200000 "$root/tests/data/pictures" "$shared/bmp" "$shared/fuzz-seeds/bmp" -- '*.bmp' ;;
+    picture_generic)
+      # The first byte picks the format by its place in the target's list.
+      local index=0 format
+      while read -r format; do
+        local byte
+        byte=$(printf '\\x%02x' "$index")
+        seed "$seeds" "$byte\\0\\0" 200000 "$root/tests/data/pictures" "$shared/bmp" -- "*.$format"
+        # A small sample of each format ImageMagick can write.
+        if command -v convert >/dev/null; then
+          local sample=$build/work/sample.$format
+          if convert -size 24x16 gradient:red-blue "$sample" 2>/dev/null; then
+            { printf "$byte\\0\\0"; cat "$sample"; } >"$seeds/sample-$format"
+          fi
+          rm -f "$sample"
+        fi
+        index=$((index + 1))
+      done < <(IMAGESAVER_FUZZ_FORMATS=1 "$build/bin/imagesaver-fuzz-picture_generic")
+      ;;
+    mp3_decoder)
+      seed "$seeds" '\0' 262144 "$root/tests/data/music" "$shared/mp3" -- '*.mp3' '*.bit' '*.mp2' '*.mp1'
+      seed "$seeds" '\x01' 65536 "$root/tests/data/music" -- '*.mp3' ;;
+  esac
+  if [ -d "$root/fuzz/corpus/$target" ]; then cp -n "$root/fuzz/corpus/$target"/* "$seeds"/ 2>/dev/null || true; fi
+  if [ -d "$root/fuzz/regressions/$target" ]; then cp -n "$root/fuzz/regressions/$target"/* "$seeds"/ 2>/dev/null || true; fi
+}
+
+options() {
+  case $1 in
+    settings_file|web_shortcut) echo "-max_len=16384 -dict=$root/fuzz/dictionaries/ini.dict" ;;
+    command_line) echo "-max_len=256" ;;
+    picture_jpeg) echo "-max_len=65536 -dict=$root/fuzz/dictionaries/jpeg.dict" ;;
+    picture_gif) echo "-max_len=65536 -dict=$root/fuzz/dictionaries/gif.dict" ;;
+    picture_bmp|picture_generic) echo "-max_len=65536" ;;
+    mp3_decoder) echo "-max_len=65536" ;;
+  esac
+}
+
+run() {
+  local target=$1 work=$build/work/$1
+  mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts"
+  prepare "$target" "$work/seeds"
+  echo "fuzzing $target for $seconds s ($(ls "$work/seeds" | wc -l) seeds)"
+  # shellcheck disable=SC2046
+  QT_QPA_PLATFORM=offscreen "$build/bin/imagesaver-fuzz-$target" "$work/corpus" "$work/seeds" \
+    -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
+    -artifact_prefix="$work/artifacts/" $(options "$target") >"$work/log.txt" 2>&1 || true
+  local runs
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log.txt" | grep -o '[0-9]*$' || echo '?')
+  echo "$target: $runs executions in $seconds s; artifacts: $(ls "$work/artifacts" | wc -l)"
+}
+
+export -f run prepare seed options
+export root build shared seconds
+printf '%s\n' "${targets[@]}" | xargs -P "$parallel" -I{} bash -c 'run {}'

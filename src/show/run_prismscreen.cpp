@@ -116,6 +116,10 @@ void TRunPrismscreen::StepTimerTimer()
 
 void TRunPrismscreen::DisplayComplete()
 {
+    // One line per finished transition: long runs count them against the
+    // "style" lines of the starts.
+    if (DebugLogEnabled())
+        DebugLog("runner", QStringLiteral("transition complete"));
     // Interval 0 keeps the show on its picture; a Qt timer of interval 0
     // would instead fire at once, again and again.
     if (StepTimer->interval() > 0)

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# A long run of the full-screen show under Xvfb: 1-second interval, the
+# fastest effect speed, shuffled pictures of mixed sizes and formats (broken
+# ones among them), music on (MP3 and WAV, into a private PulseAudio null sink
+# when PulseAudio is installed). Samples the process every interval: resident
+# memory, threads, open file descriptors, transitions started and completed.
+#
+#   scripts/soak.sh [-n TRANSITIONS] [-s SAMPLE_SECONDS] [-o OUTPUT]
+#
+# Defaults: 2000 transitions, a sample a minute, output in soak-output/
+# (samples.csv, show.log, first.png and last.png). Builds the program in
+# $IMAGESAVER_BUILD (default build) first. Fails when the show dies, a
+# transition does not complete, or memory, threads or descriptors grow.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+transitions=2000
+sample=60
+out=$repo/soak-output
+while getopts "n:s:o:" option; do
+  case $option in
+    n) transitions=$OPTARG ;;
+    s) sample=$OPTARG ;;
+    o) out=$(realpath -m "$OPTARG") ;;
+    *) echo "usage: $0 [-n TRANSITIONS] [-s SAMPLE_SECONDS] [-o OUTPUT]" >&2; exit 2 ;;
+  esac
+done
+build=$(realpath -m "${IMAGESAVER_BUILD:-build}")
+
+# The part that runs inside Xvfb.
+if [ "${SOAK_INSIDE_XVFB:-0}" = 1 ]; then
+  saver=$out/saver/SoakSaver
+  log=$out/show.log
+  csv=$out/samples.csv
+  IMAGESAVER_DEBUG=1 "$saver" /s 2>"$log" &
+  pid=$!
+  echo "seconds,rss_kb,threads,fds,started,completed,sound_streams" >"$csv"
+  started=0 completed=0
+  begin=$(date +%s)
+  deadline=$((begin + transitions * 6 + 120))
+  next_sample=$begin
+  failure=""
+  sample_now() {
+    local rss threads fds streams=""
+    rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
+    threads=$(awk '/^Threads:/ {print $2}' "/proc/$pid/status")
+    fds=$(ls "/proc/$pid/fd" | wc -l)
+    # Streams the show is playing into the private sound server.
+    if [ -n "${PULSE_SERVER:-}" ]; then streams=$(pactl list short sink-inputs 2>/dev/null | wc -l); fi
+    echo "$(($(date +%s) - begin)),$rss,$threads,$fds,$started,$completed,$streams" >>"$csv"
+  }
+  sleep 3
+  import -silent -window root "$out/first.png" || true
+  while :; do
+    if ! kill -0 "$pid" 2>/dev/null; then failure="the show ended by itself"; break; fi
+    started=$(grep -c ': style [0-9]' "$log" || true)
+    completed=$(grep -c 'transition complete' "$log" || true)
+    if [ "$(date +%s)" -ge "$next_sample" ]; then
+      sample_now
+      next_sample=$((next_sample + sample))
+    fi
+    if [ "$completed" -ge "$transitions" ]; then break; fi
+    if [ "$(date +%s)" -ge "$deadline" ]; then failure="only $completed transitions in time"; break; fi
+    sleep 1
+  done
+  if [ -z "$failure" ]; then
+    sample_now
+    import -silent -window root "$out/last.png" || true
+    kill -TERM "$pid"
+    status=0
+    wait "$pid" || status=$?
+    if [ "$status" -ne 0 ]; then failure="the show ended with status $status after SIGTERM"; fi
+  else
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  echo "$failure" >"$out/failure.txt"
+  exit 0
+fi
+
+cmake -S "$repo" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target imagesaver mpegdll imagesaver-demo-saver >/dev/null
+
+rm -rf "$out"
+mkdir -p "$out"
+saver_dir=$out/saver
+"$build/bin/imagesaver-demo-saver" "$saver_dir" --name SoakSaver --interval 1 --no-closing-message \
+  --program "$build/bin/imagesaver" >/dev/null
+
+# Pictures: the demo's, every test picture (good, questionable and broken
+# BMP, GIF and JPEG files), a few large and odd sizes, and files that are
+# broken or gone.
+extra=$saver_dir/extra
+mkdir -p "$extra"
+if command -v convert >/dev/null; then
+  convert -size 4000x3000 plasma:fractal -quality 85 "$extra/large.jpg" 2>/dev/null || true
+  convert -size 3000x120 gradient:yellow-navy "$extra/wide-strip.png" 2>/dev/null || true
+  convert -size 90x2400 gradient:white-black "$extra/tall-strip.bmp" 2>/dev/null || true
+  convert -size 8x8 xc:red "$extra/tiny.gif" 2>/dev/null || true
+fi
+head -c 20000 "$saver_dir/pictures/evening-hills.jpg" >"$extra/truncated.jpg"
+head -c 4096 /dev/urandom >"$extra/noise.gif"
+: >"$extra/empty.bmp"
+echo "not a picture" >"$extra/text.png"
+{
+  find "$saver_dir/pictures" "$extra" "$repo/tests/data/pictures" -type f \
+    \( -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.gif' -o -iname '*.bmp' -o -iname '*.png' \)
+  echo "$extra/deleted-before-the-show.jpg"
+} | sed 's/$/=1/' >"$out/pictures.txt"
+
+# Music: the demo's WAV, an MP3 made from it and a short MP3, looped. (A
+# track that fails to start ends the music by design, so broken music files
+# belong to the tests, not to a run that must keep the music going.)
+music=$saver_dir/music
+if command -v lame >/dev/null; then
+  lame --quiet -b 96 "$music/demo-tune.wav" "$music/demo-tune.mp3"
+fi
+cp "$repo/tests/data/music/tone.mp3" "$music/tone.mp3"
+
+settings=$saver_dir/SoakSaver.002
+cat >"$settings" <<EOF
+[Set]
+ScrName=Soak run
+ImageInterval=1
+EffectSpeed=1
+RandomImage=1
+StetchImage=1
+AllowReverseTransition=1
+BackgroundColor=1318440
+PlayMusic=1
+LoopMusic=1
+MousePress=0
+KeyboardPress=0
+MouseMove=0
+nagText=
+
+[Caption]
+Position=1
+FontName=DejaVu Sans
+FontSize=18
+FontColor=16777215
+
+[Pictures]
+$(cat "$out/pictures.txt")
+
+[Music]
+$(for f in "$music"/*; do echo "$f=1"; done)
+EOF
+echo "soak: $(wc -l <"$out/pictures.txt") pictures, $(ls "$music" | wc -l) music files, $transitions transitions"
+
+# A private sound server with a null sink, so the music really plays.
+pulse_dir=$out/pulse
+server_pid=""
+if command -v pulseaudio >/dev/null; then
+  mkdir -p "$pulse_dir"
+  XDG_RUNTIME_DIR=$pulse_dir PULSE_RUNTIME_PATH=$pulse_dir PULSE_STATE_PATH=$pulse_dir HOME=$pulse_dir \
+    pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --realtime=no --high-priority=no \
+    --log-target=stderr --log-level=0 \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$pulse_dir/native" \
+    --load="module-null-sink sink_name=nullsink" --load=module-always-sink 2>/dev/null &
+  server_pid=$!
+  export PULSE_SERVER=unix:$pulse_dir/native
+fi
+cleanup() { if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi; }
+trap cleanup EXIT
+
+SOAK_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" -n "$transitions" -s "$sample" -o "$out"
+
+# Verdict.
+failure=$(cat "$out/failure.txt")
+summary=$(awk -F, 'NR == 2 {first = $0} NR > 1 {last = $0; n++} END {print first; print last; print n}' "$out/samples.csv")
+first=$(sed -n 1p <<<"$summary")
+last=$(sed -n 2p <<<"$summary")
+IFS=, read -r _ rss0 threads0 fds0 _ _ _ <<<"$first"
+IFS=, read -r seconds rss1 threads1 fds1 started completed _ <<<"$last"
+echo "soak: $completed of $started transitions completed in $seconds s"
+echo "soak: resident memory $rss0 kB first, $rss1 kB last; threads $threads0 -> $threads1; descriptors $fds0 -> $fds1"
+echo "soak: music played in $(awk -F, 'NR > 1 && $7 > 0 {n++} END {print n + 0}' "$out/samples.csv") of $(($(wc -l <"$out/samples.csv") - 1)) samples"
+echo "soak: samples in $out/samples.csv, screenshots $out/first.png and $out/last.png"
+# The first sample is taken while the show warms up (fonts, decoders, the
+# sound server connection); growth is measured from the first sample taken
+# a quarter of the way through.
+settled=$(awk -F, -v total="$seconds" 'NR > 1 && $1 >= total / 4 {print $2; exit}' "$out/samples.csv")
+if [ -z "$failure" ] && [ "$started" -gt "$((completed + 1))" ]; then failure="$((started - completed)) transitions did not complete"; fi
+if [ -z "$failure" ] && [ "$threads1" -gt "$((threads0 + 2))" ]; then failure="threads grew from $threads0 to $threads1"; fi
+if [ -z "$failure" ] && [ "$fds1" -gt "$((fds0 + 4))" ]; then failure="descriptors grew from $fds0 to $fds1"; fi
+if [ -z "$failure" ] && [ -n "$settled" ] && [ "$rss1" -gt "$((settled + settled / 5 + 20480))" ]; then
+  failure="resident memory grew from $settled kB to $rss1 kB"
+fi
+if [ -n "$failure" ]; then
+  echo "soak: FAILED: $failure" >&2
+  exit 1
+fi
+echo "soak: passed"

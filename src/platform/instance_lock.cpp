@@ -8,21 +8,21 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/debug_log.h"
 
 namespace {
 
-TInstanceLockResult LockFile(const QString& path)
+QString ErrorText(int error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        DebugLog("lock", QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-        return TInstanceLockResult::ilFailed;
-    }
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Locks the open file `fd` for good, or closes it.
+TInstanceLockResult LockOpenFile(int fd, const QString& path)
+{
     int result;
     do {
         result = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -33,35 +33,79 @@ TInstanceLockResult LockFile(const QString& path)
     ::close(fd);
     if (saved == EWOULDBLOCK)
         return TInstanceLockResult::ilAlreadyRunning;
-    DebugLog("lock", QStringLiteral("cannot lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(saved))));
+    DebugLog("lock", QStringLiteral("cannot lock %1: %2").arg(path, ErrorText(saved)));
     return TInstanceLockResult::ilFailed;
 }
 
-TInstanceLockResult BindAbstractSocket(const QString& name)
+TInstanceLockResult LockFile(const QString& path)
 {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        DebugLog("lock", QStringLiteral("cannot open %1: %2").arg(path, ErrorText(errno)));
         return TInstanceLockResult::ilFailed;
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const QByteArray id = QStringLiteral("%1-%2").arg(name).arg(::getuid()).toUtf8().left(sizeof(address.sun_path) - 2);
-    std::memcpy(address.sun_path + 1, id.constData(), static_cast<size_t>(id.size()));
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + id.size());
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0)
-        return TInstanceLockResult::ilAcquired;
-    const int saved = errno;
-    ::close(fd);
-    return saved == EADDRINUSE ? TInstanceLockResult::ilAlreadyRunning : TInstanceLockResult::ilFailed;
+    }
+    return LockOpenFile(fd, path);
 }
 
 }  // namespace
 
+QString PrivateLockFolder(const QString& base)
+{
+    return QStringLiteral("%1/imagesaver-%2").arg(base).arg(::geteuid());
+}
+
+TInstanceLockResult AcquireLockInPrivateFolder(const QString& folder, const QString& name)
+{
+    const QByteArray folderName = QFile::encodeName(folder);
+    if (::mkdir(folderName.constData(), 0700) != 0 && errno != EEXIST) {
+        DebugLog("lock", QStringLiteral("cannot make %1: %2").arg(folder, ErrorText(errno)));
+        return TInstanceLockResult::ilFailed;
+    }
+    // Whoever made the folder, it is judged through the handle that is then
+    // used, so it cannot be swapped between the check and the use. A folder
+    // in a shared place such as /tmp may have been made by someone else
+    // first: a lock file they could hold would keep the saver from starting.
+    const int dirFd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) {
+        DebugLog("lock", QStringLiteral("cannot open %1: %2").arg(folder, ErrorText(errno)));
+        return TInstanceLockResult::ilFailed;
+    }
+    struct stat folderStat {};
+    if (::fstat(dirFd, &folderStat) != 0 || !S_ISDIR(folderStat.st_mode) || folderStat.st_uid != ::geteuid()
+        || (folderStat.st_mode & 077) != 0) {
+        DebugLog("lock", QStringLiteral("%1 is not a private folder of this user (owner %2, mode %3); no lock")
+                             .arg(folder)
+                             .arg(folderStat.st_uid)
+                             .arg(folderStat.st_mode & 07777, 0, 8));
+        ::close(dirFd);
+        return TInstanceLockResult::ilFailed;
+    }
+
+    const QString fileName = name + QStringLiteral(".lock");
+    const QString path = folder + QLatin1Char('/') + fileName;
+    const int fd = ::openat(dirFd, QFile::encodeName(fileName).constData(),
+                            O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int openError = errno;
+    ::close(dirFd);
+    if (fd < 0) {
+        DebugLog("lock", QStringLiteral("cannot open %1: %2").arg(path, ErrorText(openError)));
+        return TInstanceLockResult::ilFailed;
+    }
+    struct stat fileStat {};
+    if (::fstat(fd, &fileStat) != 0 || !S_ISREG(fileStat.st_mode) || fileStat.st_uid != ::geteuid()) {
+        DebugLog("lock", QStringLiteral("%1 is not a lock file of this user; no lock").arg(path));
+        ::close(fd);
+        return TInstanceLockResult::ilFailed;
+    }
+    return LockOpenFile(fd, path);
+}
+
 TInstanceLockResult AcquireInstanceLock(const QString& name)
 {
-    // $XDG_RUNTIME_DIR belongs to the user alone, so nobody else can take the
-    // name; the abstract socket is the fallback for sessions without it.
+    // $XDG_RUNTIME_DIR belongs to the user alone (the session manager makes
+    // it with mode 0700), so nobody else can take the name there.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
         return LockFile(runtime + QLatin1Char('/') + name + QStringLiteral(".lock"));
-    return BindAbstractSocket(name);
+    return AcquireLockInPrivateFolder(PrivateLockFolder(), name);
 }

@@ -1,10 +1,14 @@
 #pragma once
 #include <QString>
 
-// The per-user single-instance lock. The kernel releases it when the process
-// ends in any way, so a crash leaves no stale lock: an flock() on a file in
-// $XDG_RUNTIME_DIR, or, without that folder, an abstract Unix socket whose
-// name carries the user id.
+// The per-user single-instance lock: an flock() on a lock file, which the
+// kernel releases when the process ends in any way, so a crash leaves no
+// stale lock. The lock file lives in $XDG_RUNTIME_DIR, which belongs to the
+// user alone; a session without it uses the private folder
+// "/tmp/imagesaver-<uid>" instead. Another local user must never be able to
+// hold the lock for us and so keep the saver from starting: a private folder
+// that is not ours, not a real folder, or open to others is not used (the
+// lock then fails and the program runs anyway).
 enum class TInstanceLockResult {
     ilAcquired,        // this process holds the lock until it ends
     ilAlreadyRunning,  // another process of this user holds it
@@ -14,3 +18,13 @@ enum class TInstanceLockResult {
 // Takes the lock `name` (default "orbitecscreensaverimage"). The handle is
 // kept open for the life of the process and never released explicitly.
 TInstanceLockResult AcquireInstanceLock(const QString& name = QStringLiteral("orbitecscreensaverimage"));
+
+// The private folder used without $XDG_RUNTIME_DIR: "imagesaver-<uid>" in
+// `base` ("/tmp", fixed so that every process of the user agrees on it).
+QString PrivateLockFolder(const QString& base = QStringLiteral("/tmp"));
+
+// Takes the lock `name` in `folder`, a folder of this user alone. The folder
+// is made with mode 0700 when missing; an existing one is used only when it
+// is a real folder (not a link), owned by this user and closed to group and
+// others, and the lock file in it only when it is a plain file of this user.
+TInstanceLockResult AcquireLockInPrivateFolder(const QString& folder, const QString& name);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "settings/settings_file.h"
+#include "../support/unprivileged.h"
 #include "temp_tree.h"
 
 namespace {
@@ -116,25 +117,25 @@ TEST(IniWriting, FailsWhereNoFileCanBe)
 
 TEST(IniWriting, FailsWithoutTouchingAProtectedFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes everywhere";
     TTempTree tree;
     const QByteArray before = "[Set]\r\na=1\r\n";
     const QString path = tree.Write(QStringLiteral("ro/r.002"), before);
-    ::chmod(QFile::encodeName(path).constData(), 0444);
-    TSettingsFile file(path);
-    QString error;
-    EXPECT_FALSE(file.WriteText(S, QStringLiteral("a"), QStringLiteral("2"), &error));
-    EXPECT_TRUE(error.contains(path)) << error.toStdString();
-    EXPECT_EQ(TTempTree::Read(path), before);
+    RunUnprivileged(tree.Path(), [&] {
+        ::chmod(QFile::encodeName(path).constData(), 0444);
+        TSettingsFile file(path);
+        QString error;
+        EXPECT_FALSE(file.WriteText(S, QStringLiteral("a"), QStringLiteral("2"), &error));
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_EQ(TTempTree::Read(path), before);
 
-    // A writable file in a folder that is not: nothing changes either.
-    ::chmod(QFile::encodeName(path).constData(), 0644);
-    ::chmod(QFile::encodeName(tree.Path(QStringLiteral("ro"))).constData(), 0555);
-    EXPECT_FALSE(file.WriteText(S, QStringLiteral("a"), QStringLiteral("2"), &error));
-    EXPECT_EQ(TTempTree::Read(path), before);
-    EXPECT_EQ(FolderEntries(tree.Path(QStringLiteral("ro"))), QStringList{QStringLiteral("r.002")});
-    ::chmod(QFile::encodeName(tree.Path(QStringLiteral("ro"))).constData(), 0755);
+        // A writable file in a folder that is not: nothing changes either.
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+        ::chmod(QFile::encodeName(tree.Path(QStringLiteral("ro"))).constData(), 0555);
+        EXPECT_FALSE(file.WriteText(S, QStringLiteral("a"), QStringLiteral("2"), &error));
+        EXPECT_EQ(TTempTree::Read(path), before);
+        EXPECT_EQ(FolderEntries(tree.Path(QStringLiteral("ro"))), QStringList{QStringLiteral("r.002")});
+        ::chmod(QFile::encodeName(tree.Path(QStringLiteral("ro"))).constData(), 0755);
+    });
 }
 
 TEST(IniWriting, ReplacesTheFileWholeAndLeavesNothingBeside)

@@ -6,6 +6,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
 #include "settings/settings_record_io.h"
+#include "../support/unprivileged.h"
 #include "temp_tree.h"
 
 namespace {
@@ -151,12 +152,12 @@ TEST_F(SettingsRecord, SaveWritesSeventyFiveKeysInOrderAndKeepsTheRest)
 TEST_F(SettingsRecord, SaveOnAProtectedFileChangesNothing)
 {
     Locate("[Set]\r\nImageInterval=5\r\n");
-    ::chmod(QFile::encodeName(path).constData(), 0444);
-    if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
-        GTEST_SKIP() << "root writes everywhere";
-    SaverSettings.ImageInterval = 6;
-    SaveSettings();
-    EXPECT_EQ(TTempTree::Read(path), "[Set]\r\nImageInterval=5\r\n");
+    RunUnprivileged(tree.Path(), [&] {
+        ::chmod(QFile::encodeName(path).constData(), 0444);
+        SaverSettings.ImageInterval = 6;
+        SaveSettings();
+        EXPECT_EQ(TTempTree::Read(path), "[Set]\r\nImageInterval=5\r\n");
+    });
 }
 
 TEST_F(SettingsRecord, HostileFileGivesDefaults)

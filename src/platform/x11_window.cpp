@@ -83,6 +83,23 @@ std::optional<std::uint32_t> XScreenSaverWindowFromEnvironment()
     return ParseX11WindowId(QString::fromLatin1(value));
 }
 
+namespace {
+
+extern "C" int EndOnLostServer(Display*)
+{
+    DebugLog("x11", QStringLiteral("the connection to the X server broke; ending"));
+    std::_Exit(1);
+}
+
+}  // namespace
+
+void X11EndQuietlyWhenServerGoes()
+{
+    // Xlib's handler is process-wide: it covers every Xlib connection,
+    // Qt's included.
+    XSetIOErrorHandler(EndOnLostServer);
+}
+
 bool X11Available()
 {
     return OwnDisplay() != nullptr;

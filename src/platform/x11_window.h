@@ -24,6 +24,11 @@ std::optional<std::uint32_t> XScreenSaverWindowFromEnvironment();
 // True when an X display can be reached.
 bool X11Available();
 
+// From now on an X server that goes away ends the program at once, with exit
+// status 1 and nothing printed (the debug log says why), instead of Xlib's
+// message and the shutdown races of a program whose threads still run.
+void X11EndQuietlyWhenServerGoes();
+
 // The size of an existing window; no value when the window does not exist
 // (or no display is reachable).
 std::optional<QSize> X11WindowSize(std::uint32_t window);

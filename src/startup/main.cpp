@@ -12,6 +12,7 @@
 #include "platform/executable_path.h"
 #include "platform/foreground_window.h"
 #include "platform/instance_lock.h"
+#include "platform/x11_window.h"
 #include "settings/media_lists.h"
 #include "startup/command_line.h"
 
@@ -19,7 +20,6 @@
 #include "dialog/dialog_entry.h"
 #endif
 #ifdef IMAGESAVER_HAVE_SHOW
-#include "platform/x11_window.h"
 #include "settings/saver_settings.h"
 #include "show/host_arguments.h"
 #include "show/show_entry.h"
@@ -33,16 +33,26 @@ namespace {
     return 0;
 }
 
-// Qt ends the process when it finds no display; say so in one line instead.
+// Qt aborts the process when it finds no display; say so in one line instead.
 bool DisplayAvailable()
 {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const auto set = [](const char* name) {
         const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
+        return value && *value;
+    };
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((!platform.isEmpty() && !platform.startsWith("xcb")) || (platform.isEmpty() && set("WAYLAND_DISPLAY")))
+        return true;
+    if (!set("DISPLAY")) {
+        std::fprintf(stderr, "imagesaver: no display to show on (DISPLAY is not set)\n");
+        return false;
     }
-    std::fprintf(stderr, "imagesaver: no display to show on (DISPLAY is not set)\n");
-    return false;
+    if (!X11Available()) {
+        std::fprintf(stderr, "imagesaver: cannot reach the X display %s\n", std::getenv("DISPLAY"));
+        return false;
+    }
+    X11EndQuietlyWhenServerGoes();
+    return true;
 }
 
 // The show reports nothing to the user; Qt's own warnings about pictures or

@@ -83,6 +83,11 @@ cmake --build "$build" --target imagesaver mpegdll imagesaver-demo-saver >/dev/n
 
 rm -rf "$out"
 mkdir -p "$out"
+# A runtime folder of its own: the show's single-instance lock lives there,
+# so a saver running elsewhere for this user does not stop the soak.
+mkdir -p "$out/run"
+chmod 700 "$out/run"
+export XDG_RUNTIME_DIR=$out/run
 saver_dir=$out/saver
 "$build/bin/imagesaver-demo-saver" "$saver_dir" --name SoakSaver --interval 1 --no-closing-message \
   --program "$build/bin/imagesaver" >/dev/null
@@ -168,6 +173,11 @@ SOAK_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" -n "$transitions"
 
 # Verdict.
 failure=$(cat "$out/failure.txt")
+if [ "$(wc -l <"$out/samples.csv")" -lt 2 ]; then
+  echo "soak: FAILED: ${failure:-no samples}" >&2
+  tail -5 "$out/show.log" >&2 || true
+  exit 1
+fi
 summary=$(awk -F, 'NR == 2 {first = $0} NR > 1 {last = $0; n++} END {print first; print last; print n}' "$out/samples.csv")
 first=$(sed -n 1p <<<"$summary")
 last=$(sed -n 2p <<<"$summary")

@@ -37,6 +37,18 @@ void TFormLabel::Relayout()
     }
 }
 
+void TFormLabel::SetHint(const QString& hint)
+{
+    // A tool tip takes any text that looks like markup as rich text, with
+    // no way to say otherwise: an address such as <img src="/dev/zero"> would
+    // make it read files. Escaped text inside a paragraph that keeps the
+    // line shows the hint's characters as they are.
+    FHint = hint;
+    setToolTip(hint.isEmpty() ? QString()
+                              : QStringLiteral("<p style=\"white-space:pre\">") + hint.toHtmlEscaped()
+                                    + QStringLiteral("</p>"));
+}
+
 void TFormLabel::SetOnClick(TClickHandler handler)
 {
     FOnClick = std::move(handler);

@@ -6,7 +6,8 @@
 // shortens a text that does not fit with an ellipsis instead of cutting it
 // off; other labels take the width of their text. A label becomes a link
 // when it gets a click handler: it then shows the hand cursor and runs the
-// handler when clicked. Its hint (tool tip) is its link target.
+// handler when clicked. Its hint (tool tip) is its link target, shown as
+// plain text like the label itself: the texts come from the settings file.
 class TFormLabel : public QLabel {
     Q_OBJECT
 public:
@@ -19,8 +20,8 @@ public:
     // Fixes the label's width; without it the label sizes itself to its text.
     void SetFixedTextWidth(int width);
 
-    QString Hint() const { return toolTip(); }
-    void SetHint(const QString& hint) { setToolTip(hint); }
+    QString Hint() const { return FHint; }
+    void SetHint(const QString& hint);
 
     using TClickHandler = std::function<void(TFormLabel* sender)>;
     void SetOnClick(TClickHandler handler);
@@ -35,6 +36,7 @@ private:
     void Relayout();
 
     QString FFullText;
+    QString FHint;
     int FFixedWidth = -1;
     bool FPressed = false;
     TClickHandler FOnClick;

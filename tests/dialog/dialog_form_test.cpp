@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 #include <memory>
 #include <unistd.h>
@@ -414,6 +415,34 @@ TEST_F(DialogTest, LongWebsiteShowsAtMostOneHundredCharacters)
     // The label's text is shortened to its width, not cut off.
     EXPECT_TRUE(Form->WebsiteLabel->text().endsWith(QChar(0x2026)));
     EXPECT_EQ(Form->WebsiteLabel->Hint(), QStringLiteral("http://example.com/") + path);
+}
+
+// What a label or tool tip that guesses the text format shows of `text`.
+QString ShownAsGuessed(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+TEST_F(DialogTest, MarkupInTheFileShowsAsTypedAndOpensNothing)
+{
+    const QString website = QStringLiteral("<img src=\"/dev/zero\"><a href=\"file:///etc/passwd\">x</a> & more");
+    const QString email = QStringLiteral("<b>jane</b>@example.com");
+    Open(QStringLiteral("[Set]\nScrName=<h1>Sunset</h1>\nAuthor=<i>Jane</i>\nWebsite=%1\nScrEmail=%2\n")
+             .arg(website, email));
+    EXPECT_EQ(Form->title_label->text(), QStringLiteral("<h1>Sunset</h1>"));
+    for (TFormLabel* label : {Form->title_label, Form->AuthorLabel, Form->WebsiteLabel})
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    // The hints (tool tips) too show every character as it stands.
+    EXPECT_EQ(Form->WebsiteLabel->Hint(), website);
+    EXPECT_EQ(ShownAsGuessed(Form->WebsiteLabel->toolTip()), website);
+    EXPECT_EQ(Form->AuthorLabel->Hint(), QStringLiteral("mailto:") + email);
+    EXPECT_EQ(ShownAsGuessed(Form->AuthorLabel->toolTip()), QStringLiteral("mailto:") + email);
+    QTest::mouseClick(Form->WebsiteLabel, Qt::LeftButton);
+    EXPECT_TRUE(Opened.isEmpty()) << Opened.join(u' ').toStdString();
 }
 
 TEST_F(DialogTest, NoUserSettingShowsOnlyTheReadme)

@@ -1,5 +1,39 @@
 #include "dialog/dialog_links.h"
 
+#include <QUrlQuery>
+
+namespace {
+
+// The mail header fields a link may fill in. Mail programs have taken other
+// fields of a "mailto:" address, such as "attach", as files to attach to the
+// new message: a link from the settings file could attach the user's own
+// files to a mail to its author. Every other field is dropped.
+bool IsPlainMailField(const QString& key)
+{
+    for (const char* field : {"to", "cc", "bcc", "subject", "body"})
+        if (key.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QUrl WithPlainMailFields(QUrl url)
+{
+    if (!url.hasQuery())
+        return url;
+    const QUrlQuery query(url);
+    QUrlQuery kept;
+    for (const auto& item : query.queryItems(QUrl::FullyEncoded))
+        if (IsPlainMailField(QUrl::fromPercentEncoding(item.first.toLatin1())))
+            kept.addQueryItem(item.first, item.second);
+    if (kept.isEmpty())
+        url.setQuery(QString());
+    else
+        url.setQuery(kept.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
+}  // namespace
+
 QUrl SafeLinkUrl(const QString& target)
 {
     const QString text = target.trimmed();
@@ -24,6 +58,6 @@ QUrl SafeLinkUrl(const QString& target)
         return url;
     }
     if (scheme == u"mailto" && !url.path().isEmpty())
-        return url;
+        return WithPlainMailFields(url);
     return {};
 }

@@ -36,6 +36,13 @@ TEST(SafeLinkUrl, OpensOnlyWebAndMailAddresses)
         {"http://", ""},
         {"mailto:", ""},
         {"httpx://example.com", ""},
+        // Mail header fields other than the plain ones are dropped: mail
+        // programs have attached the files an "attach" field names.
+        {"mailto:jane@example.com?subject=Hi&attach=/home/jane/.ssh/id_rsa", "mailto:jane@example.com?subject=Hi"},
+        {"mailto:jane@example.com?attachment=~/.gnupg/secring.gpg", "mailto:jane@example.com"},
+        {"mailto:jane@example.com?%61ttach=/etc/passwd&Body=a%26b&cc=x@example.com",
+         "mailto:jane@example.com?Body=a%26b&cc=x@example.com"},
+        {"mailto:?attach=/etc/passwd", ""},
     };
     for (const Case& c : cases) {
         const QUrl url = SafeLinkUrl(QString::fromUtf8(c.Target));

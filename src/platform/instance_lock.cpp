@@ -74,9 +74,8 @@ TInstanceLockResult AcquireLockInPrivateFolder(const QString& folder, const QStr
     if (::fstat(dirFd, &folderStat) != 0 || !S_ISDIR(folderStat.st_mode) || folderStat.st_uid != ::geteuid()
         || (folderStat.st_mode & 077) != 0) {
         DebugLog("lock", QStringLiteral("%1 is not a private folder of this user (owner %2, mode %3); no lock")
-                             .arg(folder)
-                             .arg(folderStat.st_uid)
-                             .arg(folderStat.st_mode & 07777, 0, 8));
+                             .arg(folder, QString::number(folderStat.st_uid),
+                                  QString::number(folderStat.st_mode & 07777, 8)));
         ::close(dirFd);
         return TInstanceLockResult::ilFailed;
     }

@@ -36,12 +36,20 @@ private:
     XErrorHandler previous_ = nullptr;
 };
 
+// One connection for the process. Opening and closing one here would, on an
+// X server with no other client yet (Xvfb under xvfb-run), make the server
+// reset as its last client leaves and refuse the program's next connection.
+Display* ForegroundDisplay()
+{
+    static TConnection connection;
+    return connection.get();
+}
+
 }  // namespace
 
 quint32 CurrentForegroundWindow()
 {
-    TConnection connection;
-    Display* display = connection.get();
+    Display* display = ForegroundDisplay();
     if (!display)
         return 0;
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
@@ -67,8 +75,7 @@ void SetForegroundWindow(quint32 window)
 {
     if (window == 0)
         return;
-    TConnection connection;
-    Display* display = connection.get();
+    Display* display = ForegroundDisplay();
     if (!display)
         return;
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);

@@ -51,7 +51,6 @@ bool DisplayAvailable()
         std::fprintf(stderr, "imagesaver: cannot reach the X display %s\n", std::getenv("DISPLAY"));
         return false;
     }
-    X11EndQuietlyWhenServerGoes();
     return true;
 }
 
@@ -148,6 +147,8 @@ int main(int argc, char** argv)
     if (!DisplayAvailable())
         return 1;
     QApplication application(argc, argv);
+    // After the application: Qt sets a handler of its own that prints.
+    X11EndQuietlyWhenServerGoes();
     const int result = RunModeWindow(RunMode, arguments);
     if (RunMode == 3 && PreviousForeground != 0)
         SetForegroundWindow(PreviousForeground);

@@ -1,0 +1,156 @@
+// The real program under faults: files that vanish or shrink while the show
+// runs, a preview whose host window goes away mid-transition, no decoder
+// module, no sound server, and an X server that dies. In each case the show
+// either carries on or ends cleanly, and without a word on the terminal.
+#include "../support/null_sink_server.h"
+#include "show_e2e_fixture.h"
+
+namespace {
+
+using namespace show_e2e;
+
+const QColor kBlue(20, 40, 220);
+
+class ShowFaults : public ShowEndToEnd {
+protected:
+    void SetUp() override
+    {
+        ShowEndToEnd::SetUp();
+        if (IsSkipped())
+            return;
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(kBlue);
+        ASSERT_TRUE(picture.save(dir_.filePath("blue.png")));
+        log_ = dir_.filePath("show.log");
+    }
+
+    QString Log() const
+    {
+        QFile file(log_);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
+    int Count(const QString& text) const { return static_cast<int>(Log().count(text)); }
+    int Transitions() const { return Count(QStringLiteral(": style ")); }
+
+    void Terminate(QProcess* show)
+    {
+        ASSERT_EQ(show->state(), QProcess::Running) << Log().toStdString();
+        ::kill(static_cast<pid_t>(show->processId()), SIGTERM);
+        EXPECT_TRUE(Ends(show, 10000));
+    }
+
+    QString log_;
+};
+
+TEST_F(ShowFaults, PreviewWhoseHostGoesAwayMidTransitionEnds)
+{
+    // The slowest effect speed: a transition lasts seconds in the preview.
+    WriteSettings({"EffectSpeed=5"}, {dir_.filePath("red.png"), dir_.filePath("blue.png")});
+    const Window host = CreateHostWindow(QSize(320, 240));
+    QProcess* preview = Start({"/p", QString::number(host)}, {}, log_);
+    ASSERT_TRUE(WaitUntil([&] { return Transitions() >= 2; }, 20000)) << Log().toStdString();
+    ASSERT_LT(Count("transition complete"), Transitions()) << "no transition under way";
+    DestroyHostWindow(host);
+    EXPECT_TRUE(Ends(preview, 10000)) << Log().toStdString();
+}
+
+TEST_F(ShowFaults, PictureDeletedAfterTheCatalogueIsSkipped)
+{
+    const QString blue = dir_.filePath("blue.png");
+    WriteSettings({}, {dir_.filePath("red.png"), blue});
+    QProcess* show = Start({"/s"}, {}, log_);
+    ASSERT_TRUE(WaitUntil([&] { return Transitions() >= 1; }, 15000)) << Log().toStdString();
+    ASSERT_TRUE(QFile::remove(blue));
+    const int before = Transitions();
+    EXPECT_TRUE(WaitUntil([&] { return Transitions() >= before + 3; }, 30000)) << Log().toStdString();
+    EXPECT_GE(Count(blue + " does not exist"), 1) << Log().toStdString();
+    EXPECT_TRUE(ShowsPicture());
+    Terminate(show);
+}
+
+TEST_F(ShowFaults, MusicFilesThatShrinkOrVanishMidShowLeaveTheShowRunning)
+{
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("pulse")));
+    NullSinkServer server(dir_.filePath("pulse"));
+    if (!server.ready)
+        GTEST_SKIP() << "no PulseAudio server could be started";
+    const QString first = dir_.filePath("first.mp3");
+    const QString second = dir_.filePath("second.mp3");
+    ASSERT_TRUE(QFile::copy(IMAGESAVER_TEST_DATA "/music/tone.mp3", first));
+    ASSERT_TRUE(QFile::copy(IMAGESAVER_TEST_DATA "/music/tone.mp3", second));
+    WriteSettings({"PlayMusic=1", "LoopMusic=1"}, {},
+                  "[Music]\n" + QFile::encodeName(first) + "=1\n" + QFile::encodeName(second) + "=1\n");
+    QProcess* show = Start({"/s"}, {"PULSE_SERVER=unix:" + server.socket}, log_);
+    const auto playing = [&] {
+        const std::optional<QString> inputs = server.Run({"list", "short", "sink-inputs"});
+        return inputs && !inputs->trimmed().isEmpty();
+    };
+    ASSERT_TRUE(WaitUntil(playing, 15000)) << Log().toStdString();
+
+    // The track being played is cut to a stub, the next one is deleted.
+    ASSERT_TRUE(QFile::resize(first, 100));
+    ASSERT_TRUE(QFile::remove(second));
+    const int before = Transitions();
+    EXPECT_TRUE(WaitUntil([&] { return Transitions() >= before + 3; }, 30000)) << Log().toStdString();
+    Terminate(show);
+}
+
+TEST_F(ShowFaults, NoDecoderModuleOrNoSoundServerIsSilent)
+{
+    ASSERT_TRUE(QFile::copy(IMAGESAVER_TEST_DATA "/music/tone.mp3", dir_.filePath("tone.mp3")));
+    WriteSettings({"PlayMusic=1", "LoopMusic=1"}, {}, "[Music]\n" + QFile::encodeName(dir_.filePath("tone.mp3")) + "=1\n");
+    // A copy of the program in a folder of its own has no decoder module
+    // beside it.
+    const QString alone = dir_.filePath("alone");
+    ASSERT_TRUE(QDir().mkpath(alone));
+    ASSERT_TRUE(QFile::copy(program_, alone + "/TestSaver"));
+    ASSERT_TRUE(QFile::copy(dir_.filePath("TestSaver.002"), alone + "/TestSaver.002"));
+
+    const QString noServer = "PULSE_SERVER=unix:" + dir_.filePath("no-sound-server");
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList environment;
+    };
+    for (const Case& c : {Case{"no decoder module", alone + "/TestSaver", {"IMAGESAVER_DEBUG=0"}},
+                          Case{"no sound server", QString(), {"IMAGESAVER_DEBUG=0", noServer}}}) {
+        SCOPED_TRACE(c.name);
+        QProcess* show = Start({"/s"}, c.environment, log_, c.program);
+        EXPECT_TRUE(ShowsPicture());
+        QThread::msleep(1500);  // the music has been tried by now
+        Terminate(show);
+        EXPECT_EQ(Log(), QString());
+    }
+}
+
+TEST_F(ShowFaults, LostXServerEndsTheShowQuietly)
+{
+    // A private X server for each case, killed at a different moment of the
+    // show (starting up, transitions under way).
+    for (const int delayMs : {400, 1700, 3100}) {
+        SCOPED_TRACE(delayMs);
+        int number = 120;
+        while (number < 200 && (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
+                                || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))))
+            ++number;
+        const QString name = QStringLiteral(":%1").arg(number);
+        QProcess server;
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start("Xvfb", {name, "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+        if (!server.waitForStarted(5000))
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); },
+                              10000));
+
+        QProcess* show = Start({"/s"}, {"DISPLAY=" + name, "IMAGESAVER_DEBUG=0"}, log_);
+        QThread::msleep(delayMs);
+        server.kill();
+        server.waitForFinished(5000);
+        ASSERT_TRUE(show->state() == QProcess::NotRunning || show->waitForFinished(10000)) << "still running";
+        EXPECT_EQ(show->exitStatus(), QProcess::NormalExit) << "crashed";
+        EXPECT_EQ(show->exitCode(), 1);
+        EXPECT_EQ(Log(), QString());
+    }
+}
+
+}  // namespace

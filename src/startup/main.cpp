@@ -12,6 +12,7 @@
 #include "platform/executable_path.h"
 #include "platform/foreground_window.h"
 #include "platform/instance_lock.h"
+#include "platform/quiet_sound_libraries.h"
 #include "platform/x11_window.h"
 #include "settings/media_lists.h"
 #include "startup/command_line.h"
@@ -140,6 +141,7 @@ int main(int argc, char** argv)
     if (anotherScreen)
         SaverSettings.PlayMusic = false;  // the first screen plays it
     QuietQtUnlessDebugging();
+    QuietSoundLibraries();
 
     // A password change without a parent window has nothing to do.
     if (RunMode == 5 && HostWindow == 0)

@@ -97,8 +97,13 @@ TEST_F(ShowFaults, MusicFilesThatShrinkOrVanishMidShowLeaveTheShowRunning)
 
 TEST_F(ShowFaults, NoDecoderModuleOrNoSoundServerIsSilent)
 {
+    // The MP3 plays through the decoder module, the WAV through Qt's media
+    // player (and whatever sound back end it probes).
     ASSERT_TRUE(QFile::copy(IMAGESAVER_TEST_DATA "/music/tone.mp3", dir_.filePath("tone.mp3")));
-    WriteSettings({"PlayMusic=1", "LoopMusic=1"}, {}, "[Music]\n" + QFile::encodeName(dir_.filePath("tone.mp3")) + "=1\n");
+    ASSERT_TRUE(QFile::copy(IMAGESAVER_TEST_DATA "/music/tone.wav", dir_.filePath("tone.wav")));
+    const QByteArray mp3Music = "[Music]\n" + QFile::encodeName(dir_.filePath("tone.mp3")) + "=1\n";
+    const QByteArray wavMusic = "[Music]\n" + QFile::encodeName(dir_.filePath("tone.wav")) + "=1\n";
+    WriteSettings({"PlayMusic=1", "LoopMusic=1"}, {}, mp3Music);
     // A copy of the program in a folder of its own has no decoder module
     // beside it.
     const QString alone = dir_.filePath("alone");
@@ -111,10 +116,13 @@ TEST_F(ShowFaults, NoDecoderModuleOrNoSoundServerIsSilent)
         const char* name;
         QString program;
         QStringList environment;
+        QByteArray music;
     };
-    for (const Case& c : {Case{"no decoder module", alone + "/TestSaver", {"IMAGESAVER_DEBUG=0"}},
-                          Case{"no sound server", QString(), {"IMAGESAVER_DEBUG=0", noServer}}}) {
+    for (const Case& c : {Case{"no decoder module", alone + "/TestSaver", {"IMAGESAVER_DEBUG=0"}, mp3Music},
+                          Case{"MP3, no sound server", QString(), {"IMAGESAVER_DEBUG=0", noServer}, mp3Music},
+                          Case{"WAV, no sound server", QString(), {"IMAGESAVER_DEBUG=0", noServer}, wavMusic}}) {
         SCOPED_TRACE(c.name);
+        WriteSettings({"PlayMusic=1", "LoopMusic=1"}, {}, c.music);
         QProcess* show = Start({"/s"}, c.environment, log_, c.program);
         EXPECT_TRUE(ShowsPicture());
         QThread::msleep(1500);  // the music has been tried by now

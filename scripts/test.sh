@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: first a Release build,
-# then (unless IMAGESAVER_SKIP_SANITIZE=1) the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs the whole test suite: first a Release build
+# (its fuzz corpus replays included), a short soak run of the show, then
+# (unless IMAGESAVER_SKIP_SANITIZE=1) the same suite under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and the tests of the threaded parts (the
+# transition driver, the music) under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${IMAGESAVER_SKIP_SETUP:-0}" != 1 ]; then scripts/setup-debian.sh; fi
@@ -16,8 +18,23 @@ run_suite() {  # build-dir, extra cmake args...
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=Release
+IMAGESAVER_BUILD=build scripts/soak.sh -n 40 -s 5 -o build/soak-short
+
 if [ "${IMAGESAVER_SKIP_SANITIZE:-0}" != 1 ]; then
-  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMAGESAVER_SANITIZE=ON -DIMAGESAVER_BENCH=OFF
+  (
+    export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMAGESAVER_SANITIZE=ON -DIMAGESAVER_BENCH=OFF
+  )
+
+  # ThreadSanitizer: the threaded parts' test programs, run directly.
+  threaded=(transition_prismscreen_widget_test music_mpeg_player_test music_decoder_module_test
+            music_playlist_test music_media_player_test)
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMAGESAVER_TSAN=ON -DIMAGESAVER_BENCH=OFF
+  cmake --build build-tsan -j"$jobs" --target "${threaded[@]}"
+  export TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:suppressions=$PWD/tests/tsan-suppressions.txt"
+  for test in "${threaded[@]}"; do
+    echo "ThreadSanitizer: $test"
+    QT_QPA_PLATFORM=offscreen build-tsan/bin/"$test" --gtest_brief=1
+  done
 fi

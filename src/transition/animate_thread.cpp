@@ -2,11 +2,73 @@
 
 #include <QMetaObject>
 #include <chrono>
+#include <memory>
 
 #include "transition/prismscreen.h"
 #include "transition/transition_steps.h"
 
+// The answer to one step request. The worker waits for it; the owner's thread
+// gives it once it has run the step. The request itself travels as a posted
+// call without arguments and the answer under plain locks: a blocking queued
+// call would do the same, but its hand-over is invisible to race checkers.
+class TStepAnswer {
+public:
+    void Give(bool ended)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = ended;
+            given_ = true;
+        }
+        givenChanged_.notify_all();
+    }
+    bool Wait()
+    {
+        std::unique_lock lock(mutex_);
+        givenChanged_.wait(lock, [this] { return given_; });
+        return ended_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable givenChanged_;
+    bool given_ = false;
+    bool ended_ = true;
+};
+
 TAnimateThread::TAnimateThread(TCustomPrismscreen* owner) : owner_(owner) {}
+
+bool TAnimateThread::Join(QDeadlineTimer deadline)
+{
+    if (!wait(deadline))
+        return false;
+    std::lock_guard lock(mutex_);
+    return true;
+}
+
+bool TAnimateThread::RunStepOnOwnerThread()
+{
+    auto answer = std::make_shared<TStepAnswer>();
+    {
+        std::lock_guard lock(mutex_);
+        pendingStep_ = answer;
+    }
+    // The owner serves every posted request before it goes away, also while
+    // it is being destroyed, so the answer always comes.
+    QMetaObject::invokeMethod(owner_, "ServeWorkerSteps", Qt::QueuedConnection);
+    return answer->Wait();
+}
+
+void TAnimateThread::ServePendingStep()
+{
+    std::shared_ptr<TStepAnswer> answer;
+    {
+        std::lock_guard lock(mutex_);
+        answer = std::move(pendingStep_);
+    }
+    if (answer)
+        answer->Give(owner_->WorkerStep(this));
+}
 
 void TAnimateThread::RequestEnd()
 {
@@ -35,9 +97,7 @@ void TAnimateThread::run()
 {
     while (!EndRequested() && !owner_->manual_.load() && !owner_->stopping_.load()) {
         const std::uint32_t t0 = TickCount();
-        bool ended = true;
-        QMetaObject::invokeMethod(
-            owner_, [this, &ended] { ended = owner_->WorkerStep(this); }, Qt::BlockingQueuedConnection);
+        const bool ended = RunStepOnOwnerThread();
         const std::uint32_t elapsed = TickCount() - t0;
         if (ended) {
             RequestEnd();
@@ -47,4 +107,5 @@ void TAnimateThread::run()
         if (elapsed < delay)
             Pause(delay - elapsed);
     }
+    std::lock_guard last(mutex_);  // what Join takes after the thread ended
 }

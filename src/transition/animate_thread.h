@@ -1,9 +1,12 @@
 #pragma once
+#include <QDeadlineTimer>
 #include <QThread>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 class TCustomPrismscreen;
+class TStepAnswer;
 
 // The driver's worker: it only keeps time. Every Delay milliseconds it asks
 // the main thread to run one step of its owner and blocks until that step has
@@ -19,15 +22,28 @@ public:
     void RequestEnd();
     bool EndRequested() const;
 
+    // Waits for the thread to end, as QThread::wait. Once it has ended, takes
+    // the thread's lock once: the thread's last act releases it, so all it did
+    // is ordered before what the caller does next (deleting it, say) in a
+    // way race checkers see; Qt's own wait uses primitives they cannot see.
+    bool Join(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+
+    // On the owner's thread: runs the step this worker waits for, if any.
+    void ServePendingStep();
+
 protected:
     void run() override;
 
 private:
     // Sleeps up to `ms` milliseconds; returns early when an end is requested.
     void Pause(unsigned ms);
+    // Has the owner's thread run one step and waits for it; true when the
+    // transition has ended (or the request was dropped unrun).
+    bool RunStepOnOwnerThread();
 
     TCustomPrismscreen* owner_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool endRequested_ = false;
+    std::shared_ptr<TStepAnswer> pendingStep_;  // under mutex_
 };

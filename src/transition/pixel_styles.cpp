@@ -9,6 +9,15 @@
 
 #include "platform/debug_log.h"
 
+// The AVX2 copy is chosen by a resolver that runs while the program is being
+// loaded, before ThreadSanitizer's runtime is up; its instrumented code would
+// crash there, so a ThreadSanitizer build has the default copy only.
+#if defined(__SANITIZE_THREAD__)
+#define IMAGESAVER_AVX2_CLONE
+#else
+#define IMAGESAVER_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace {
 
 // new = old * (100 - p) div 100 + picture * p div 100, each term truncated on
@@ -18,9 +27,8 @@ namespace {
 // the byte loop into 16-bit vector multiplies.
 // One row of the fade. Also built for AVX2 where the processor has it (twice
 // the bytes per instruction; the same integer results).
-__attribute__((target_clones("avx2", "default"))) void CrossFadeRow(std::uint8_t* __restrict out,
-                                                                     const std::uint8_t* __restrict in, int bytes,
-                                                                     std::uint16_t keep, std::uint16_t take)
+IMAGESAVER_AVX2_CLONE void CrossFadeRow(std::uint8_t* __restrict out, const std::uint8_t* __restrict in, int bytes,
+                                        std::uint16_t keep, std::uint16_t take)
 {
     for (int i = 0; i < bytes; ++i) {
         const std::uint16_t x = static_cast<std::uint16_t>(out[i] * keep);

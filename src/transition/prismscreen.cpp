@@ -36,10 +36,11 @@ TCustomPrismscreen::~TCustomPrismscreen()
         w->RequestEnd();
     while (!liveWorkers_.empty()) {
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        ServeWorkerSteps();
         if (liveWorkers_.empty())
             break;
         TAnimateThread* w = liveWorkers_.front();
-        if (w->wait(QDeadlineTimer(2))) {
+        if (w->Join(QDeadlineTimer(2))) {
             liveWorkers_.erase(liveWorkers_.begin());
             delete w;
         }
@@ -509,13 +510,21 @@ bool TCustomPrismscreen::WorkerStep(TAnimateThread* worker)
     return ended;
 }
 
+void TCustomPrismscreen::ServeWorkerSteps()
+{
+    // A step may start a new transition, which adds a worker.
+    const std::vector<TAnimateThread*> workers = liveWorkers_;
+    for (TAnimateThread* worker : workers)
+        worker->ServePendingStep();
+}
+
 void TCustomPrismscreen::WorkerFinished(TAnimateThread* worker)
 {
     const auto it = std::find(liveWorkers_.begin(), liveWorkers_.end(), worker);
     if (it == liveWorkers_.end())
         return;
     liveWorkers_.erase(it);
-    worker->wait();
+    worker->Join();
     delete worker;
     if (worker == worker_)
         FinishTransition();

@@ -174,6 +174,8 @@ private:
     void ReleaseFrames();
     // Runs a step for `worker`, unless it is no longer the current one.
     bool WorkerStep(TAnimateThread* worker);
+    // Runs the step each live worker is waiting for; workers post this.
+    Q_INVOKABLE void ServeWorkerSteps();
     void WorkerFinished(TAnimateThread* worker);
     void RequestRepaint(const QRect& clientRect);
     PaintScene Scene() const;

@@ -1,6 +1,7 @@
 #include "platform/ini_document.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -146,8 +147,12 @@ std::optional<QByteArray> EncodeWindows1252(const QString& text)
 
 QString DecodeIniText(const char* data, qsizetype size)
 {
-    if (IsValidUtf8(data, size))
-        return QString::fromUtf8(data, size);
+    if (IsValidUtf8(data, size)) {
+        // QString::fromUtf8 would drop a leading U+FEFF; a value that starts
+        // with one must read back as it was written.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.decode(QByteArrayView(data, size));
+    }
     return DecodeWindows1252(data, size);
 }
 

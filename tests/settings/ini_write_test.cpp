@@ -78,6 +78,11 @@ TEST(IniWriting, KeepsTheEncodingOfEachValue)
     ASSERT_TRUE(file.WriteText(QStringLiteral("S"), QStringLiteral("n"), QStringLiteral("Bär")));
     EXPECT_EQ(TTempTree::Read(path), "[S]\nw=Z\xfcrich\nu=Gen\xc3\xa8ve\nn=B\xe4r\n");
     EXPECT_EQ(file.ReadText(QStringLiteral("S"), QStringLiteral("n"), QString()), QStringLiteral("Bär"));
+    // A value that starts with U+FEFF keeps it (a decoder would take it for a
+    // byte order mark).
+    const QString marked = QChar(0xFEFF) + QStringLiteral("x");
+    ASSERT_TRUE(file.WriteText(QStringLiteral("S"), QStringLiteral("b"), marked));
+    EXPECT_EQ(file.ReadText(QStringLiteral("S"), QStringLiteral("b"), QString()), marked);
 
     // UTF-16LE files are written back as UTF-16LE.
     const QByteArray utf16("\xff\xfe[\0S\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0", 22);

@@ -5,12 +5,13 @@
 # when PulseAudio is installed). Samples the process every interval: resident
 # memory, threads, open file descriptors, transitions started and completed.
 #
-#   scripts/soak.sh [-n TRANSITIONS] [-s SAMPLE_SECONDS] [-o OUTPUT]
+#   scripts/soak.sh [-n TRANSITIONS] [-s SAMPLE_SECONDS] [-o OUTPUT] [-v]
 #
 # Defaults: 2000 transitions, a sample a minute, output in soak-output/
 # (samples.csv, show.log, first.png and last.png). Builds the program in
 # $IMAGESAVER_BUILD (default build) first. Fails when the show dies, a
 # transition does not complete, or memory, threads or descriptors grow.
+# -v only judges the samples already in OUTPUT.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -18,15 +19,79 @@ repo=$PWD
 transitions=2000
 sample=60
 out=$repo/soak-output
-while getopts "n:s:o:" option; do
+judge_only=0
+while getopts "n:s:o:v" option; do
   case $option in
     n) transitions=$OPTARG ;;
     s) sample=$OPTARG ;;
     o) out=$(realpath -m "$OPTARG") ;;
-    *) echo "usage: $0 [-n TRANSITIONS] [-s SAMPLE_SECONDS] [-o OUTPUT]" >&2; exit 2 ;;
+    v) judge_only=1 ;;
+    *) echo "usage: $0 [-n TRANSITIONS] [-s SAMPLE_SECONDS] [-o OUTPUT] [-v]" >&2; exit 2 ;;
   esac
 done
 build=$(realpath -m "${IMAGESAVER_BUILD:-build}")
+
+# Judges the samples in $out: every started transition completed, and
+# memory, threads and descriptors stay flat. Memory moves with the picture on
+# screen (a 4000 x 3000 picture alone is 36 MB), threads and descriptors with
+# the music player in use, so windows are compared, not single samples: the
+# median memory and the highest thread and descriptor counts of the second
+# quarter of the run against those of the last quarter. (The first quarter
+# warms up: fonts, decoders, the sound server connection.)
+verdict() {
+  local failure
+  failure=$(cat "$out/failure.txt" 2>/dev/null || true)
+  if [ "$(wc -l <"$out/samples.csv")" -lt 3 ]; then
+    echo "soak: FAILED: ${failure:-too few samples}" >&2
+    tail -5 "$out/show.log" >&2 || true
+    return 1
+  fi
+  local figures
+  figures=$(awk -F, '
+    NR > 1 { n++; t[n] = $1; rss[n] = $2; thr[n] = $3; fd[n] = $4; started = $5; completed = $6; if ($7 > 0) music++ }
+    function median(a, lo, hi,   m, i, j, v, k) {
+      m = 0
+      for (i = lo; i <= hi; i++) v[++m] = a[i]
+      for (i = 2; i <= m; i++) { k = v[i]; for (j = i - 1; j > 0 && v[j] > k; j--) v[j + 1] = v[j]; v[j + 1] = k }
+      return v[int((m + 1) / 2)]
+    }
+    function highest(a, lo, hi,   i, h) { h = a[lo]; for (i = lo; i <= hi; i++) if (a[i] > h) h = a[i]; return h }
+    END {
+      total = t[n]; e0 = 0; e1 = 0; l0 = 0
+      for (i = 1; i <= n; i++) {
+        if (!e0 && t[i] >= total / 4) e0 = i
+        if (t[i] < total / 2) e1 = i
+        if (!l0 && t[i] >= total * 3 / 4) l0 = i
+      }
+      if (!e0 || e1 < e0) { e0 = 2; e1 = 2 }
+      if (!l0) l0 = n
+      print total, started, completed, rss[1], rss[n], median(rss, e0, e1), median(rss, l0, n),
+            highest(thr, e0, e1), highest(thr, l0, n), highest(fd, e0, e1), highest(fd, l0, n), music + 0, n
+    }' "$out/samples.csv")
+  local seconds started completed rss_first rss_last rss_early rss_late threads_early threads_late fds_early fds_late music count
+  read -r seconds started completed rss_first rss_last rss_early rss_late threads_early threads_late fds_early fds_late music count <<<"$figures"
+  echo "soak: $completed of $started transitions completed in $seconds s"
+  echo "soak: resident memory $rss_first kB first, $rss_last kB last; median $rss_early kB in the second quarter, $rss_late kB in the last"
+  echo "soak: threads at most $threads_early then $threads_late; descriptors at most $fds_early then $fds_late"
+  echo "soak: music played in $music of $count samples"
+  echo "soak: samples in $out/samples.csv, screenshots $out/first.png and $out/last.png"
+  if [ -z "$failure" ] && [ "$started" -gt "$((completed + 1))" ]; then failure="$((started - completed)) transitions did not complete"; fi
+  if [ -z "$failure" ] && [ "$rss_late" -gt "$((rss_early + rss_early / 5 + 20480))" ]; then
+    failure="resident memory grew from $rss_early kB to $rss_late kB"
+  fi
+  if [ -z "$failure" ] && [ "$threads_late" -gt "$((threads_early + 2))" ]; then failure="threads grew from $threads_early to $threads_late"; fi
+  if [ -z "$failure" ] && [ "$fds_late" -gt "$((fds_early + 4))" ]; then failure="descriptors grew from $fds_early to $fds_late"; fi
+  if [ -n "$failure" ]; then
+    echo "soak: FAILED: $failure" >&2
+    return 1
+  fi
+  echo "soak: passed"
+}
+
+if [ "$judge_only" = 1 ]; then
+  verdict
+  exit
+fi
 
 # The part that runs inside Xvfb.
 if [ "${SOAK_INSIDE_XVFB:-0}" = 1 ]; then
@@ -171,34 +236,4 @@ trap cleanup EXIT
 
 SOAK_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" -n "$transitions" -s "$sample" -o "$out"
 
-# Verdict.
-failure=$(cat "$out/failure.txt")
-if [ "$(wc -l <"$out/samples.csv")" -lt 2 ]; then
-  echo "soak: FAILED: ${failure:-no samples}" >&2
-  tail -5 "$out/show.log" >&2 || true
-  exit 1
-fi
-summary=$(awk -F, 'NR == 2 {first = $0} NR > 1 {last = $0; n++} END {print first; print last; print n}' "$out/samples.csv")
-first=$(sed -n 1p <<<"$summary")
-last=$(sed -n 2p <<<"$summary")
-IFS=, read -r _ rss0 threads0 fds0 _ _ _ <<<"$first"
-IFS=, read -r seconds rss1 threads1 fds1 started completed _ <<<"$last"
-echo "soak: $completed of $started transitions completed in $seconds s"
-echo "soak: resident memory $rss0 kB first, $rss1 kB last; threads $threads0 -> $threads1; descriptors $fds0 -> $fds1"
-echo "soak: music played in $(awk -F, 'NR > 1 && $7 > 0 {n++} END {print n + 0}' "$out/samples.csv") of $(($(wc -l <"$out/samples.csv") - 1)) samples"
-echo "soak: samples in $out/samples.csv, screenshots $out/first.png and $out/last.png"
-# The first sample is taken while the show warms up (fonts, decoders, the
-# sound server connection); growth is measured from the first sample taken
-# a quarter of the way through.
-settled=$(awk -F, -v total="$seconds" 'NR > 1 && $1 >= total / 4 {print $2; exit}' "$out/samples.csv")
-if [ -z "$failure" ] && [ "$started" -gt "$((completed + 1))" ]; then failure="$((started - completed)) transitions did not complete"; fi
-if [ -z "$failure" ] && [ "$threads1" -gt "$((threads0 + 2))" ]; then failure="threads grew from $threads0 to $threads1"; fi
-if [ -z "$failure" ] && [ "$fds1" -gt "$((fds0 + 4))" ]; then failure="descriptors grew from $fds0 to $fds1"; fi
-if [ -z "$failure" ] && [ -n "$settled" ] && [ "$rss1" -gt "$((settled + settled / 5 + 20480))" ]; then
-  failure="resident memory grew from $settled kB to $rss1 kB"
-fi
-if [ -n "$failure" ]; then
-  echo "soak: FAILED: $failure" >&2
-  exit 1
-fi
-echo "soak: passed"
+verdict

@@ -34,10 +34,12 @@ build=$(realpath -m "${IMAGESAVER_BUILD:-build}")
 # Judges the samples in $out: every started transition completed, and
 # memory, threads and descriptors stay flat. Memory moves with the picture on
 # screen (a 4000 x 3000 picture alone is 36 MB), threads and descriptors with
-# the music player in use, so windows are compared, not single samples: the
-# median memory and the highest thread and descriptor counts of the second
-# quarter of the run against those of the last quarter. (The first quarter
-# warms up: fonts, decoders, the sound server connection.)
+# the music players in use (two streams overlap at a change of track), so
+# windows are compared, not single samples: the median memory and the lowest
+# thread and descriptor counts (what the show holds at rest) of the second
+# quarter of the run against those of the last quarter. Whatever accumulates
+# raises both. (The first quarter warms up: fonts, decoders, the sound server
+# connection.)
 verdict() {
   local failure
   failure=$(cat "$out/failure.txt" 2>/dev/null || true)
@@ -55,7 +57,7 @@ verdict() {
       for (i = 2; i <= m; i++) { k = v[i]; for (j = i - 1; j > 0 && v[j] > k; j--) v[j + 1] = v[j]; v[j + 1] = k }
       return v[int((m + 1) / 2)]
     }
-    function highest(a, lo, hi,   i, h) { h = a[lo]; for (i = lo; i <= hi; i++) if (a[i] > h) h = a[i]; return h }
+    function lowest(a, lo, hi,   i, h) { h = a[lo]; for (i = lo; i <= hi; i++) if (a[i] < h) h = a[i]; return h }
     END {
       total = t[n]; e0 = 0; e1 = 0; l0 = 0
       for (i = 1; i <= n; i++) {
@@ -66,13 +68,13 @@ verdict() {
       if (!e0 || e1 < e0) { e0 = 2; e1 = 2 }
       if (!l0) l0 = n
       print total, started, completed, rss[1], rss[n], median(rss, e0, e1), median(rss, l0, n),
-            highest(thr, e0, e1), highest(thr, l0, n), highest(fd, e0, e1), highest(fd, l0, n), music + 0, n
+            lowest(thr, e0, e1), lowest(thr, l0, n), lowest(fd, e0, e1), lowest(fd, l0, n), music + 0, n
     }' "$out/samples.csv")
   local seconds started completed rss_first rss_last rss_early rss_late threads_early threads_late fds_early fds_late music count
   read -r seconds started completed rss_first rss_last rss_early rss_late threads_early threads_late fds_early fds_late music count <<<"$figures"
   echo "soak: $completed of $started transitions completed in $seconds s"
   echo "soak: resident memory $rss_first kB first, $rss_last kB last; median $rss_early kB in the second quarter, $rss_late kB in the last"
-  echo "soak: threads at most $threads_early then $threads_late; descriptors at most $fds_early then $fds_late"
+  echo "soak: at rest $threads_early threads and $fds_early descriptors in the second quarter, $threads_late and $fds_late in the last"
   echo "soak: music played in $music of $count samples"
   echo "soak: samples in $out/samples.csv, screenshots $out/first.png and $out/last.png"
   if [ -z "$failure" ] && [ "$started" -gt "$((completed + 1))" ]; then failure="$((started - completed)) transitions did not complete"; fi
@@ -178,14 +180,19 @@ echo "not a picture" >"$extra/text.png"
   echo "$extra/deleted-before-the-show.jpg"
 } | sed 's/$/=1/' >"$out/pictures.txt"
 
-# Music: the demo's WAV, an MP3 made from it and a short MP3, looped. (A
-# track that fails to start ends the music by design, so broken music files
-# belong to the tests, not to a run that must keep the music going.)
+# Music, looped: two short tracks first, so both players (the decoder module
+# for MP3, Qt's media player for the rest) are running within seconds, then
+# the demo's WAV and an MP3 made from it. (A track that fails to start ends
+# the music by design, so broken music files belong to the tests, not to a
+# run that must keep the music going.)
 music=$saver_dir/music
+cp "$repo/tests/data/music/tone.mp3" "$music/tone.mp3"
+cp "$repo/tests/data/music/tone.wav" "$music/tone.wav"
+tracks=("$music/tone.mp3" "$music/tone.wav" "$music/demo-tune.wav")
 if command -v lame >/dev/null; then
   lame --quiet -b 96 "$music/demo-tune.wav" "$music/demo-tune.mp3"
+  tracks+=("$music/demo-tune.mp3")
 fi
-cp "$repo/tests/data/music/tone.mp3" "$music/tone.mp3"
 
 settings=$saver_dir/SoakSaver.002
 cat >"$settings" <<EOF
@@ -214,9 +221,9 @@ FontColor=16777215
 $(cat "$out/pictures.txt")
 
 [Music]
-$(for f in "$music"/*; do echo "$f=1"; done)
+$(for f in "${tracks[@]}"; do echo "$f=1"; done)
 EOF
-echo "soak: $(wc -l <"$out/pictures.txt") pictures, $(ls "$music" | wc -l) music files, $transitions transitions"
+echo "soak: $(wc -l <"$out/pictures.txt") pictures, ${#tracks[@]} music files, $transitions transitions"
 
 # A private sound server with a null sink, so the music really plays.
 pulse_dir=$out/pulse

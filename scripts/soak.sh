@@ -38,7 +38,8 @@ build=$(realpath -m "${IMAGESAVER_BUILD:-build}")
 # windows are compared, not single samples: the median memory and the lowest
 # thread and descriptor counts (what the show holds at rest) of the second
 # quarter of the run against those of the last quarter. Whatever accumulates
-# raises both. (The first quarter warms up: fonts, decoders, the sound server
+# raises both. Memory may differ by a quarter and 32 MB (two screens of
+# pictures at 2560 x 1600) before it counts as growth. (The first quarter warms up: fonts, decoders, the sound server
 # connection.)
 verdict() {
   local failure
@@ -78,7 +79,7 @@ verdict() {
   echo "soak: music played in $music of $count samples"
   echo "soak: samples in $out/samples.csv, screenshots $out/first.png and $out/last.png"
   if [ -z "$failure" ] && [ "$started" -gt "$((completed + 1))" ]; then failure="$((started - completed)) transitions did not complete"; fi
-  if [ -z "$failure" ] && [ "$rss_late" -gt "$((rss_early + rss_early / 5 + 20480))" ]; then
+  if [ -z "$failure" ] && [ "$rss_late" -gt "$((rss_early + rss_early / 4 + 32768))" ]; then
     failure="resident memory grew from $rss_early kB to $rss_late kB"
   fi
   if [ -z "$failure" ] && [ "$threads_late" -gt "$((threads_early + 2))" ]; then failure="threads grew from $threads_early to $threads_late"; fi

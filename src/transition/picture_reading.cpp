@@ -1,4 +1,5 @@
 #include "transition/picture_canvas.h"
+#include "transition/picture_chunks.h"
 #include "transition/picture_flatten.h"
 #include "transition/picture_gif.h"
 #include "transition/picture_jpeg.h"
@@ -27,6 +28,9 @@ QImage ReadWithImageReader(const QString& path, const QString& extension)
     const QByteArray format = extension.toLower().toLatin1();
     if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format))
         throw PictureReadError(path, QStringLiteral("unknown picture file extension \"%1\"").arg(extension));
+    if ((format == "png" && !ChunksFitInFile(path, kPngSignature))
+        || (format == "mng" && !ChunksFitInFile(path, kMngSignature)))
+        throw PictureReadError(path, QStringLiteral("a chunk runs past the end of the file"));
     QImageReader reader(path, format);
     reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(kReaderAllocationLimitMB);

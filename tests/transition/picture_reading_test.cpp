@@ -372,6 +372,30 @@ TEST_F(PictureFiles, BrokenFilesFailCleanly)
     EXPECT_THROW(ReadPictureFile(target, pipe, kFill), PictureReadError);
 }
 
+// libpng would allocate a chunk's claimed length before finding the file too
+// short: a few bytes claiming 1.6 GB are refused before decoding starts.
+TEST_F(PictureFiles, PngChunkRunningPastTheEndIsRefusedBeforeDecoding)
+{
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        Quadrants(8, 8).save(&buffer, "PNG");
+    }
+    const qsizetype afterHeader = 8 + 25;  // signature, IHDR
+    const QByteArray bomb = png.left(afterHeader) + QByteArray("athetEXtabc", 11) + png.mid(afterHeader);
+    QImage target;
+    try {
+        ReadPictureFile(target, Write(QStringLiteral("chunk-bomb.png"), bomb), kFill);
+        ADD_FAILURE() << "read";
+    } catch (const PictureReadError& error) {
+        EXPECT_TRUE(error.Reason.contains(QStringLiteral("chunk"))) << error.Reason.toStdString();
+    }
+    // Bytes after the end chunk are no chunk.
+    ReadPictureFile(target, Write(QStringLiteral("trailing.png"), png + "\xff\xff\xff\xff junk"), kFill);
+    EXPECT_EQ(target.size(), QSize(8, 8));
+}
+
 TEST_F(PictureFiles, GifTransparencyAndFramesOutsideTheScreen)
 {
     // 3 x 2 screen; one 2 x 2 image at (2, 1) with colour 1 transparent:

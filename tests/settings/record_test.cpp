@@ -2,28 +2,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/executable_path.h"
 #include "settings/settings_file.h"
-#include "settings/settings_location.h"
-#include "settings/settings_record_io.h"
 #include "../support/unprivileged.h"
-#include "temp_tree.h"
+#include "located_saver.h"
 
 namespace {
 
 // A saver "s" in its own folder, located as the program would locate it.
 class SettingsRecord : public ::testing::Test {
 protected:
-    void Locate(const QByteArray& settingsText)
-    {
-        tree.Store("[Software\\Orbitec\\PrismPro]\r\n@=" + QFile::encodeName(tree.Folder(QStringLiteral("support"))) + "\r\n");
-        path = tree.Write(QStringLiteral("bin/s.002"), settingsText);
-        ResetSettingsLocation();
-        SetExecutableArgument(tree.Path(QStringLiteral("bin/s")));
-        LocateSettingsFile();
-        SaverSettings = TSaverSetting();
-        LoadSettings();
-    }
+    void Locate(const QByteArray& settingsText) { path = LocateSaver(tree, QStringLiteral("bin"), settingsText); }
     TTempTree tree;
     QString path;
 };

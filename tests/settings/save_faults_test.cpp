@@ -11,11 +11,8 @@
 #include <unistd.h>
 
 #include "../support/unprivileged.h"
-#include "platform/executable_path.h"
+#include "located_saver.h"
 #include "settings/settings_file.h"
-#include "settings/settings_location.h"
-#include "settings/settings_record_io.h"
-#include "temp_tree.h"
 
 namespace {
 
@@ -24,16 +21,7 @@ const QByteArray kOriginal = "; written by hand\r\n[Set]\r\nImageInterval=5\r\nA
 
 class SaveFaults : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        tree.Store("[Software\\Orbitec\\PrismPro]\r\n@=" + QFile::encodeName(tree.Folder(QStringLiteral("support"))) + "\r\n");
-        path = tree.Write(QStringLiteral("saver/s.002"), kOriginal);
-        ResetSettingsLocation();
-        SetExecutableArgument(tree.Path(QStringLiteral("saver/s")));
-        LocateSettingsFile();
-        SaverSettings = TSaverSetting();
-        LoadSettings();
-    }
+    void SetUp() override { path = LocateSaver(tree, QStringLiteral("saver"), kOriginal); }
     QStringList SaverFolder() const { return QDir(tree.Path(QStringLiteral("saver"))).entryList(QDir::Files | QDir::Hidden); }
 
     TTempTree tree;

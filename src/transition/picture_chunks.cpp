@@ -20,7 +20,7 @@ bool ChunksFitInFile(const QString& path, QByteArrayView signature)
         if (length > 0x7FFFFFFFu || qint64(length) + 12 > size - at)
             return false;
         const QByteArrayView type(header + 4, 4);
-        if (type == "IEND" || type == "MEND")
+        if (type == "IEND")
             return true;
         at += qint64(length) + 12;
     }

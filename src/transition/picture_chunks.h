@@ -2,18 +2,17 @@
 #include <QByteArrayView>
 #include <QString>
 
-// PNG and MNG files are chunks: a 4-byte big-endian length, a 4-byte type,
-// the data and a CRC. libpng allocates (and fills) a buffer of a chunk's
-// claimed length before it finds the file too short, so a few hundred bytes
-// claiming a 1.6 GB text chunk cost 1.6 GB of memory. A chunk that runs past
-// the end of its file marks the file as broken anyway; this finds one without
-// reading more than the chunk headers.
+// PNG files are chunks: a 4-byte big-endian length, a 4-byte type, the data
+// and a CRC. libpng allocates (and fills) a buffer of a chunk's claimed length
+// before it finds the file too short, so a few hundred bytes claiming a 1.6 GB
+// text chunk cost 1.6 GB of memory. A chunk that runs past the end of its file
+// marks the file as broken anyway; this finds one without reading more than
+// the chunk headers.
 //
-// False when `path` starts with `signature` and a chunk before IEND (MEND)
-// claims more bytes than the file has left, or more than 2^31 - 1. True for
-// every other file, including ones that are no PNG at all: those are left to
-// the decoder to reject.
+// False when `path` starts with `signature` and a chunk before IEND claims
+// more bytes than the file has left, or more than 2^31 - 1. True for every
+// other file, including ones that are no PNG at all: those are left to the
+// decoder to reject.
 bool ChunksFitInFile(const QString& path, QByteArrayView signature);
 
 inline constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
-inline constexpr char kMngSignature[] = "\x8aMNG\r\n\x1a\n";

@@ -22,14 +22,16 @@ constexpr int kReaderAllocationLimitMB = int((kPicturePixelLimit * 4 + (1 << 20)
 
 // The generic reader chooses its format by the file's extension alone, as the
 // platform's picture loader does: an extension it does not know is a failure,
-// and a file whose content is not in that format fails too.
+// and a file whose content is not in that format fails too. MNG animations
+// are not read although Qt offers them: libmng allocates whatever size a
+// chunk inside the file names (a few hundred bytes asked it for 3.3 GB), and
+// the show would only ever use a still frame of one.
 QImage ReadWithImageReader(const QString& path, const QString& extension)
 {
     const QByteArray format = extension.toLower().toLatin1();
-    if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format))
+    if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format) || format == "mng")
         throw PictureReadError(path, QStringLiteral("unknown picture file extension \"%1\"").arg(extension));
-    if ((format == "png" && !ChunksFitInFile(path, kPngSignature))
-        || (format == "mng" && !ChunksFitInFile(path, kMngSignature)))
+    if (format == "png" && !ChunksFitInFile(path, kPngSignature))
         throw PictureReadError(path, QStringLiteral("a chunk runs past the end of the file"));
     QImageReader reader(path, format);
     reader.setAutoDetectImageFormat(false);

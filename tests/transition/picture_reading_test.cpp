@@ -353,6 +353,7 @@ TEST_F(PictureFiles, BrokenFilesFailCleanly)
         {"bomb.png", pngBomb},
         {"jpeg-inside.png", jpeg},
         {"picture.xyz", png},
+        {"animation.mng", png},  // libmng trusts the sizes inside a file
         {"no-extension", png},
     };
     const QImage before = Quadrants(3, 3);

@@ -28,6 +28,14 @@ all=(settings_file web_shortcut command_line picture_jpeg picture_gif picture_bm
 targets=("$@")
 if [ $# -eq 0 ]; then targets=("${all[@]}"); fi
 
+# clang and its libFuzzer runtime are needed here only, so the set-up script
+# leaves them out; install them on first use.
+if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  sudo=""
+  if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
+  $sudo apt-get install -y --no-install-recommends clang libclang-rt-dev
+fi
+
 shared=${IMAGESAVER_SHARED_CORPUS:-$root/../shared/corpus}
 build=$root/build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,57 +1,15 @@
 #include "platform/foreground_window.h"
 
+#include "platform/x11_connection.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-#include <cstdlib>
-
-namespace {
-
-// Xlib's default error handler ends the process; a stale window id must not.
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
-class TConnection {
-public:
-    TConnection()
-    {
-        if (const char* name = std::getenv("DISPLAY"); name && *name)
-            display_ = XOpenDisplay(nullptr);
-        if (display_)
-            previous_ = XSetErrorHandler(IgnoreXErrors);
-    }
-    ~TConnection()
-    {
-        if (!display_)
-            return;
-        XSync(display_, False);
-        XSetErrorHandler(previous_);
-        XCloseDisplay(display_);
-    }
-    TConnection(const TConnection&) = delete;
-    TConnection& operator=(const TConnection&) = delete;
-    Display* get() const { return display_; }
-
-private:
-    Display* display_ = nullptr;
-    XErrorHandler previous_ = nullptr;
-};
-
-// One connection for the process. Opening and closing one here would, on an
-// X server with no other client yet (Xvfb under xvfb-run), make the server
-// reset as its last client leaves and refuse the program's next connection.
-Display* ForegroundDisplay()
-{
-    static TConnection connection;
-    return connection.get();
-}
-
-}  // namespace
 
 quint32 CurrentForegroundWindow()
 {
-    Display* display = ForegroundDisplay();
+    Display* display = SharedX11Display();
     if (!display)
         return 0;
+    TX11ErrorTrap trap(display);
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
     if (active == None)
         return 0;
@@ -75,9 +33,10 @@ void SetForegroundWindow(quint32 window)
 {
     if (window == 0)
         return;
-    Display* display = ForegroundDisplay();
+    Display* display = SharedX11Display();
     if (!display)
         return;
+    TX11ErrorTrap trap(display);
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
     if (active == None)
         return;  // no EWMH window manager ever ran on this display

@@ -2,7 +2,7 @@
 #include <QtGlobal>
 
 // The desktop's active window through EWMH (_NET_ACTIVE_WINDOW on the root
-// window), over a short-lived X connection of its own. Without an X display
+// window), over the platform layer's shared X connection. Without an X display
 // or a window manager both quietly do nothing.
 
 // The active window, 0 when none is known.

@@ -4,62 +4,12 @@
 
 #include <QWindow>
 
+#include "platform/x11_connection.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <vector>
-
-namespace {
-
-Display* OwnDisplay()
-{
-    static Display* display = nullptr;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        const char* name = std::getenv("DISPLAY");
-        if (name != nullptr && *name != '\0')
-            display = XOpenDisplay(nullptr);
-        if (display == nullptr)
-            DebugLog("x11", QStringLiteral("no X display reachable"));
-    }
-    return display;
-}
-
-// Errors on our own connection are expected (a host window that vanished)
-// and must not end the process, which is Xlib's default. The handler is set
-// only around our own requests.
-int errorsSeen = 0;
-
-extern "C" int CountingErrorHandler(Display*, XErrorEvent*)
-{
-    ++errorsSeen;
-    return 0;
-}
-
-class ErrorTrap {
-public:
-    explicit ErrorTrap(Display* display) : display_(display)
-    {
-        XSync(display_, False);
-        errorsSeen = 0;
-        previous_ = XSetErrorHandler(CountingErrorHandler);
-    }
-    ~ErrorTrap() { XSetErrorHandler(previous_); }
-    // Waits for every request so far and tells whether any failed.
-    bool Failed()
-    {
-        XSync(display_, False);
-        return errorsSeen != 0;
-    }
-
-private:
-    Display* display_;
-    XErrorHandler previous_;
-};
-
-}  // namespace
 
 std::optional<std::uint32_t> ParseX11WindowId(const QString& text)
 {
@@ -102,15 +52,15 @@ void X11EndQuietlyWhenServerGoes()
 
 bool X11Available()
 {
-    return OwnDisplay() != nullptr;
+    return SharedX11Display() != nullptr;
 }
 
 std::optional<QSize> X11WindowSize(std::uint32_t window)
 {
-    Display* display = OwnDisplay();
+    Display* display = SharedX11Display();
     if (display == nullptr || window == 0)
         return std::nullopt;
-    ErrorTrap trap(display);
+    TX11ErrorTrap trap(display);
     XWindowAttributes attributes = {};
     const Status status = XGetWindowAttributes(display, window, &attributes);
     if (trap.Failed() || status == 0)
@@ -120,10 +70,10 @@ std::optional<QSize> X11WindowSize(std::uint32_t window)
 
 void X11SetSkipTaskbar(std::uint32_t window)
 {
-    Display* display = OwnDisplay();
+    Display* display = SharedX11Display();
     if (display == nullptr || window == 0)
         return;
-    ErrorTrap trap(display);
+    TX11ErrorTrap trap(display);
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom skipTaskbar = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
 
@@ -157,10 +107,10 @@ void X11SetSkipTaskbar(std::uint32_t window)
 
 void X11RequestSkipTaskbar(std::uint32_t window)
 {
-    Display* display = OwnDisplay();
+    Display* display = SharedX11Display();
     if (display == nullptr || window == 0)
         return;
-    ErrorTrap trap(display);
+    TX11ErrorTrap trap(display);
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom skipTaskbar = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
     // A window manager that already manages the window only listens to

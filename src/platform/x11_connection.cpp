@@ -1,0 +1,50 @@
+#include "platform/debug_log.h"
+#include "platform/x11_connection.h"
+
+#include <cstdlib>
+
+namespace {
+
+int errorsSeen = 0;
+
+extern "C" int CountingErrorHandler(Display*, XErrorEvent*)
+{
+    ++errorsSeen;
+    return 0;
+}
+
+}  // namespace
+
+Display* SharedX11Display()
+{
+    static Display* display = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        const char* name = std::getenv("DISPLAY");
+        if (name != nullptr && *name != '\0')
+            display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            DebugLog("x11", QStringLiteral("no X display reachable"));
+    }
+    return display;
+}
+
+TX11ErrorTrap::TX11ErrorTrap(Display* display) : display_(display)
+{
+    XSync(display_, False);
+    errorsSeen = 0;
+    previous_ = XSetErrorHandler(CountingErrorHandler);
+}
+
+TX11ErrorTrap::~TX11ErrorTrap()
+{
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+}
+
+bool TX11ErrorTrap::Failed()
+{
+    XSync(display_, False);
+    return errorsSeen != 0;
+}

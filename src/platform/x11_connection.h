@@ -1,0 +1,30 @@
+#pragma once
+// The platform layer's one connection to the X server, shared by the window
+// helpers and the foreground-window helpers. It is opened on first use and
+// kept for the life of the process: closing a connection can make an X server
+// with no other client (Xvfb under xvfb-run) reset, and the server refuses
+// the program's next connection while it does.
+//
+// Include it after every Qt header: Xlib's macros (None, Bool, Status...)
+// clash with names in Qt's.
+#include <X11/Xlib.h>
+
+// Null when DISPLAY is unset or the server cannot be reached.
+Display* SharedX11Display();
+
+// Errors on this connection are expected (a window id that went stale) and
+// must not end the process, which is Xlib's default. The handler is set only
+// for the trap's lifetime, around our own requests.
+class TX11ErrorTrap {
+public:
+    explicit TX11ErrorTrap(Display* display);
+    ~TX11ErrorTrap();
+    TX11ErrorTrap(const TX11ErrorTrap&) = delete;
+    TX11ErrorTrap& operator=(const TX11ErrorTrap&) = delete;
+    // Waits for every request so far and tells whether any failed.
+    bool Failed();
+
+private:
+    Display* display_;
+    XErrorHandler previous_;
+};

@@ -22,9 +22,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "transition/picture_fitting.h"
-#include "transition/picture_jpeg.h"
-#include "transition/picture_loading.h"
+#include "picture/picture_fitting.h"
+#include "picture/picture_jpeg.h"
+#include "picture/picture_loading.h"
 
 extern char** environ;
 

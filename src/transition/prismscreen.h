@@ -10,7 +10,7 @@
 
 #include "transition/frame_rect.h"
 #include "transition/paint_composer.h"
-#include "transition/picture_loading.h"
+#include "picture/picture_loading.h"
 
 // The drawing control on which the show is seen. It holds the current frame
 // (ScreenBuffer), lays it out over a background, loads and composes the next

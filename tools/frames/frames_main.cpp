@@ -20,7 +20,7 @@
 
 #include "platform/random.h"
 #include "transition/frame_renderer.h"
-#include "transition/picture_loading.h"
+#include "picture/picture_loading.h"
 #include "transition/transition_steps.h"
 
 namespace {

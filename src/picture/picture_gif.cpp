@@ -1,7 +1,7 @@
-#include "transition/picture_gif.h"
+#include "picture/picture_gif.h"
 
-#include "transition/picture_canvas.h"
-#include "transition/picture_loading.h"
+#include "picture/picture_canvas.h"
+#include "picture/picture_loading.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "transition/picture_exif.h"
+#include "picture/picture_exif.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "transition/picture_canvas.h"
-#include "transition/picture_chunks.h"
-#include "transition/picture_flatten.h"
-#include "transition/picture_gif.h"
-#include "transition/picture_jpeg.h"
-#include "transition/picture_loading.h"
+#include "picture/picture_canvas.h"
+#include "picture/picture_chunks.h"
+#include "picture/picture_flatten.h"
+#include "picture/picture_gif.h"
+#include "picture/picture_jpeg.h"
+#include "picture/picture_loading.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,6 +1,6 @@
-#include "transition/picture_flatten.h"
+#include "picture/picture_flatten.h"
 
-#include "transition/picture_canvas.h"
+#include "picture/picture_canvas.h"
 
 #include <QPainter>
 

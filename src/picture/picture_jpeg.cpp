@@ -1,10 +1,10 @@
-#include "transition/picture_jpeg.h"
+#include "picture/picture_jpeg.h"
 
 #include "platform/debug_log.h"
-#include "transition/picture_exif.h"
-#include "transition/picture_fitting.h"
-#include "transition/picture_loading.h"
-#include "transition/picture_resample.h"
+#include "picture/picture_exif.h"
+#include "picture/picture_fitting.h"
+#include "picture/picture_loading.h"
+#include "picture/picture_resample.h"
 
 #include <QFile>
 

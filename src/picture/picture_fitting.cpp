@@ -1,9 +1,9 @@
-#include "transition/picture_fitting.h"
+#include "picture/picture_fitting.h"
 
 #include "platform/debug_log.h"
-#include "transition/picture_canvas.h"
-#include "transition/picture_loading.h"
-#include "transition/picture_resample.h"
+#include "picture/picture_canvas.h"
+#include "picture/picture_loading.h"
+#include "picture/picture_resample.h"
 
 #include <algorithm>
 

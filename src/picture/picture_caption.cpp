@@ -1,7 +1,7 @@
-#include "transition/picture_caption.h"
+#include "picture/picture_caption.h"
 
-#include "transition/picture_canvas.h"
-#include "transition/picture_loading.h"
+#include "picture/picture_canvas.h"
+#include "picture/picture_loading.h"
 
 #include <QFontMetrics>
 #include <QPainter>

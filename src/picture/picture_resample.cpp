@@ -1,4 +1,4 @@
-#include "transition/picture_resample.h"
+#include "picture/picture_resample.h"
 
 #include <algorithm>
 #include <cmath>

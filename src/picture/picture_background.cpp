@@ -1,6 +1,6 @@
 #include "platform/random.h"
-#include "transition/picture_canvas.h"
-#include "transition/picture_loading.h"
+#include "picture/picture_canvas.h"
+#include "picture/picture_loading.h"
 
 #include <QPainter>
 

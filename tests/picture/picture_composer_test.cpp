@@ -2,10 +2,10 @@
 // padding to the previous picture, failures. No widget is made; captions need
 // fonts, so the tests that load make a QGuiApplication first.
 #include "platform/random.h"
-#include "transition/picture_caption.h"
-#include "transition/picture_fitting.h"
-#include "transition/picture_loading.h"
-#include "transition/picture_padding.h"
+#include "picture/picture_caption.h"
+#include "picture/picture_fitting.h"
+#include "picture/picture_loading.h"
+#include "picture/picture_padding.h"
 
 #include <QBuffer>
 #include <QFile>

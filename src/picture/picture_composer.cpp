@@ -1,5 +1,5 @@
 #include "platform/debug_log.h"
-#include "transition/picture_loading.h"
+#include "picture/picture_loading.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
-#include "transition/picture_padding.h"
+#include "picture/picture_padding.h"
 
-#include "transition/picture_canvas.h"
-#include "transition/picture_loading.h"
+#include "picture/picture_canvas.h"
+#include "picture/picture_loading.h"
 
 #include <algorithm>
 

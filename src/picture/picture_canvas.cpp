@@ -1,4 +1,4 @@
-#include "transition/picture_canvas.h"
+#include "picture/picture_canvas.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "transition/picture_chunks.h"
+#include "picture/picture_chunks.h"
 
 #include <QFile>
 #include <QtEndian>

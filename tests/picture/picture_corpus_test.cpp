@@ -1,6 +1,6 @@
 // Real pictures nobody here wrote: each one reads correctly or fails cleanly
 // with PictureReadError (no crash, no hang, no other exception).
-#include "transition/picture_loading.h"
+#include "picture/picture_loading.h"
 
 #include <QDir>
 #include <QFile>

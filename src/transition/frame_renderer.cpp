@@ -6,6 +6,7 @@
 #include "transition/region_styles.h"
 #include "transition/stretch_copy.h"
 #include "transition/style_families.h"
+#include "transition/transition_steps.h"
 
 #include <optional>
 
@@ -27,6 +28,14 @@ FrameRect MirrorCopy(QImage& target, const FrameRect& band, const QImage& source
     StretchCopy(target, dest, source, cut);
     return dest.Normalized();
 }
+
+namespace {
+
+// 100, and for a reversed transition also 0, its end: frames at these values
+// show one picture whole.
+bool AtAnEnd(int progress, bool reverse) { return progress >= 100 || (reverse && progress <= 0); }
+
+}  // namespace
 
 // Each frame is built from scratch: outgoing frame, then the style. Where the
 // result does not depend on it, the outgoing frame is not copied under areas
@@ -54,18 +63,19 @@ FrameOutcome RenderFrame(const FrameJob& job)
     if (IsRectangleStyle(style))
         rect = RectangleStyleCopies(style, g);
 
-    // Whether the style's own pixels survive: at 100 the whole incoming frame
-    // is drawn over them, so only their side effects (invalidation, random
-    // draws of region builders) matter.
+    // Whether the style's own pixels survive: at the end of either direction
+    // a whole frame is drawn over them (the incoming one at 100, the outgoing
+    // one at the end of a reversed transition), so only their side effects
+    // (invalidation, random draws of region builders) matter.
     const bool cut = style == 0 && !job.onCustomDraw;
-    const bool overwritten = validStyle && p >= 100 && !(style == 0 && job.onCustomDraw);
+    const bool overwritten = validStyle && AtAnEnd(p, job.reverse) && !(style == 0 && job.onCustomDraw);
     const bool literal = static_cast<bool>(job.onBeforeNewFrame);
 
     // 1. The outgoing frame.
     if (literal || !validStyle) {
         CopyFrame(job.screen, job.outgoing);
-    } else if (overwritten || (cut && !job.reverse)) {
-        // nothing: the incoming frame covers everything
+    } else if (overwritten || cut) {
+        // nothing: a whole frame covers everything
     } else if (rect && p > 0) {
         const RectangleCopy& last = rect->Final();
         const bool finalDraws =
@@ -117,17 +127,19 @@ FrameOutcome RenderFrame(const FrameJob& job)
         job.onCustomDraw(job.incoming, job.screen);
     } else {
         // A cut shows the end of its direction at once: the incoming frame,
-        // or for a reversed transition the outgoing one, already on screen.
-        if (!job.reverse)
-            CopyFrame(job.screen, job.incoming);
+        // or for a reversed transition the outgoing one (the new picture).
+        CopyFrame(job.screen, job.reverse ? job.outgoing : job.incoming);
         region = Region::Rect(0, 0, W, H);
-        out.progress = job.reverse ? 0 : 100;
+        out.progress = EndProgress(job.reverse);
     }
 
-    // 6. Completing the frame.
-    if (out.progress >= 100) {
-        if (!cut)  // a cut has just drawn the incoming frame whole
-            CopyFrame(job.screen, job.incoming);
+    // 6. Completing the frame. At 100 the incoming frame is drawn whole. A
+    // reversed transition ends at 0 on its outgoing frame, drawn whole too:
+    // intermediate copies made at 0 would otherwise leave slivers of the
+    // picture being taken away.
+    if (AtAnEnd(out.progress, job.reverse)) {
+        if (!cut)  // a cut has just drawn its end frame whole
+            CopyFrame(job.screen, out.progress >= 100 ? job.incoming : job.outgoing);
     } else if (out.progress != 0) {
         if (rect)
             StretchCopy(job.screen, dest, job.incoming, src);

@@ -351,6 +351,10 @@ void TCustomPrismscreen::PrepareTransition()
         pendingPaint_ = QRegion();
     }
 
+    // Where the frame was shown until now; whatever part of it the new frame
+    // does not cover is recomposed (background) once the snapshot is taken.
+    const FrameRect oldTarget = screenBuffer_.isNull() ? FrameRect{} : FrameTargetRect();
+
     // 1. ScreenBuffer at the picture's size; what the resize adds is Color.
     const QSize size = picture_.size();
     if (screenBuffer_.size() != size || screenBuffer_.format() != QImage::Format_RGB888) {
@@ -385,6 +389,14 @@ void TCustomPrismscreen::PrepareTransition()
                         paintBuffer_, inside);
         }
     }
+
+    // A smaller or moved frame leaves part of the old one uncovered: it gives
+    // way to the background now, on screen and in PaintBuffer alike, so no
+    // remains of an old picture linger there or reach a later snapshot.
+    const QRegion uncovered = QRegion(oldTarget.Normalized().ToQRect()).subtracted(target.Normalized().ToQRect());
+    if (!uncovered.isEmpty())
+        for (const QRect& r : uncovered.intersected(rect()))
+            RequestRepaint(r);
 
     // 4. The incoming frame.
     incomingFrame_ = picture_.convertToFormat(QImage::Format_RGB888);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QThread>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -172,6 +173,31 @@ TEST_P(DriverSequence, StyleZeroCutsInOneStepUnlessTheApplicationDraws)
     EXPECT_TRUE(SameFrame(r.control->ScreenBuffer(), Solid(20, 10, Qt::green)));
 }
 
+// Whether a reversed transition starts from 100 (after a forward one) or from
+// 0 (after a reversed one, where a cut renders its only frame while
+// preparing), its last frame is the new picture, with nothing of the old one
+// left by copies a style makes at 0.
+TEST(Prismscreen, EveryReversedTransitionEndsOnExactlyTheNewPicture)
+{
+    for (const QSize size : {QSize(37, 23), QSize(23, 37)})
+        for (int style = 0; style <= 127; ++style) {
+            Recorder r(false);
+            r.control->SetDelay(0);
+            r.control->SetStyle(style);
+            r.control->SetStep(45);
+            r.Run(TaggedFrame(size.width(), size.height(), 40));
+            r.control->SetReverse(true);
+            for (const int tag : {kOutgoingTag, kIncomingTag}) {
+                const QImage picture = TaggedFrame(size.width(), size.height(), tag);
+                const int from = r.control->Progress();
+                r.Run(picture);
+                ASSERT_TRUE(SameFrame(r.control->ScreenBuffer(), picture))
+                    << "style " << style << " at " << size.width() << "x" << size.height() << ", reversed from "
+                    << from;
+            }
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, DriverSequence, testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Threaded" : "Loop"; });
 
@@ -299,6 +325,14 @@ TEST(Prismscreen, TransitionStartsFromWhatIsOnScreenWhereThePictureAppears)
     c.StartTransition();
     EXPECT_TRUE(SameFrame(outgoing, Solid(100, 50, Qt::blue)));
     EXPECT_EQ(c.DisplayRect(), (FrameRect{50, 25, 150, 75}));
+    // The larger picture's border gives way to the background, so the next
+    // transition starts from that and the smaller picture.
+    EXPECT_EQ(c.PaintBuffer().pixelColor(10, 10), QColor(Qt::red));
+    c.SetPicture(Solid(200, 100, Qt::yellow));
+    c.StartTransition();
+    QImage expected = Solid(200, 100, Qt::red);
+    QPainter(&expected).fillRect(50, 25, 100, 50, Qt::green);
+    EXPECT_TRUE(SameFrame(outgoing, expected));
 
     // After ClearScreen the next transition starts from the background.
     c.ClearScreen();

@@ -227,18 +227,8 @@ EOF
 echo "soak: $(wc -l <"$out/pictures.txt") pictures, ${#tracks[@]} music files, $transitions transitions"
 
 # A private sound server with a null sink, so the music really plays.
-pulse_dir=$out/pulse
-server_pid=""
-if command -v pulseaudio >/dev/null; then
-  mkdir -p "$pulse_dir"
-  XDG_RUNTIME_DIR=$pulse_dir PULSE_RUNTIME_PATH=$pulse_dir PULSE_STATE_PATH=$pulse_dir HOME=$pulse_dir \
-    pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --realtime=no --high-priority=no \
-    --log-target=stderr --log-level=0 \
-    --load="module-native-protocol-unix auth-anonymous=1 socket=$pulse_dir/native" \
-    --load="module-null-sink sink_name=nullsink" --load=module-always-sink 2>/dev/null &
-  server_pid=$!
-  export PULSE_SERVER=unix:$pulse_dir/native
-fi
+source "$repo/scripts/private-sound-server.sh"
+start_private_sound_server "$out/pulse"
 cleanup() { if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi; }
 trap cleanup EXIT
 

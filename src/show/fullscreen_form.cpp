@@ -2,6 +2,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/random.h"
+#include "platform/timing_trace.h"
 #include "platform/x11_window.h"
 #include "show/run_prismscreen.h"
 #include "show/saver_password.h"
@@ -123,6 +124,7 @@ bool TFullscreenForm::eventFilter(QObject* watched, QEvent* event)
     const TExitDecision decision = DecideExit(exitSettings, *kind, escape, MouseMoveCountdown);
     if (decision.TryExit) {
         DebugLog("show", QStringLiteral("exit input (event %1)").arg(int(event->type())));
+        TimingTrace("exit-input", QStringLiteral("event=%1").arg(int(event->type())));
         TryExit();
     }
     return decision.Swallow;
@@ -137,6 +139,7 @@ void TFullscreenForm::StopShow()
     SetSaverRunning(false, true);
     releaseKeyboard();
     hide();
+    TimingTrace("show-stopped");
 }
 
 void TFullscreenForm::EndWithoutMessage()

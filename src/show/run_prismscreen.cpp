@@ -2,6 +2,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/random.h"
+#include "platform/timing_trace.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
 #include "show/scrambled_picture.h"
@@ -48,6 +49,15 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const TSaverSetti
         if (preview)
             Display->PreviewMode = true;
         Display->OnComplete = [this](TCustomPrismscreen*) { DisplayComplete(); };
+        if (TimingTraceEnabled()) {
+            Display->OnProgress = [](TCustomPrismscreen* sender) {
+                TimingTrace("frame", QStringLiteral("progress=%1").arg(sender->Progress()));
+            };
+            TimingTrace("show-begin", QStringLiteral("interval_ms=%1 width=%2 height=%3")
+                                          .arg(StepIntervalMs(settings_.ImageInterval))
+                                          .arg(owner->width())
+                                          .arg(owner->height()));
+        }
         Display->show();
     } catch (const std::exception& error) {
         DebugLog("runner", QStringLiteral("set-up failed: %1").arg(QString::fromLocal8Bit(error.what())));
@@ -104,6 +114,7 @@ void TRunPrismscreen::StepTimerTimer()
     StepTimer->setInterval(interval);
     if (Display == nullptr)
         return;
+    TimingTrace("step");
     LoadNextPicture();
     const bool started = StartNextTransition();
     // A step that started nothing (the first pictures missing or unreadable)
@@ -120,6 +131,7 @@ void TRunPrismscreen::DisplayComplete()
     // "style" lines of the starts.
     if (DebugLogEnabled())
         DebugLog("runner", QStringLiteral("transition complete"));
+    TimingTrace("transition-end");
     // Interval 0 keeps the show on its picture; a Qt timer of interval 0
     // would instead fire at once, again and again.
     if (StepTimer->interval() > 0)
@@ -138,10 +150,12 @@ void TRunPrismscreen::LoadNextPicture()
             return;
         }
         UpdateCaption();
+        TimingTrace("load-begin", file);
         if (settings_.ImageEncrypt)
             LoadScrambledPicture(file);
         else if (!Display->LoadPictureFile(file))
             DebugLog("runner", QStringLiteral("picture %1 could not be loaded").arg(file));
+        TimingTrace("load-end", file);
     } catch (const std::exception& error) {
         DebugLog("runner", QStringLiteral("loading failed: %1").arg(QString::fromLocal8Bit(error.what())));
     }
@@ -188,6 +202,10 @@ bool TRunPrismscreen::StartNextTransition()
         if (DebugLogEnabled())
             DebugLog("runner", QStringLiteral("%1: style %2%3").arg(sequence_.CurrentFile).arg(style)
                                    .arg(Display->Reverse() ? QStringLiteral(" reversed") : QString()));
+        TimingTrace("transition-begin", QStringLiteral("style=%1 step=%2 delay=%3")
+                                            .arg(style)
+                                            .arg(Display->Step())
+                                            .arg(Display->Delay()));
         Display->StartTransition();
         return true;
     } catch (const std::exception& error) {

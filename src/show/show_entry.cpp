@@ -2,6 +2,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/termination_signals.h"
+#include "platform/timing_trace.h"
 #include "platform/x11_window.h"
 #include "show/embedded_show.h"
 #include "show/fullscreen_form.h"
@@ -33,6 +34,7 @@ int RunFullscreenShow(const QStringList& arguments)
     // its music and gives the cursor back.
     InstallTerminationHandler([&form](int signalNumber) {
         DebugLog("show", QStringLiteral("signal %1: ending the show").arg(signalNumber));
+        TimingTrace("exit-signal", QStringLiteral("signal=%1").arg(signalNumber));
         form.EndWithoutMessage();
     });
     form.ShowFullscreen();

@@ -1,0 +1,285 @@
+#!/usr/bin/env bash
+# Measures the real full-screen show (/s) under Xvfb: how long transitions
+# take against their nominal length (frames x Delay), how long each picture
+# stays after its transition against ImageInterval, the intervals between
+# frames, how long loading takes, how fast the show closes on an exit key or
+# SIGTERM, and the process's CPU time and peak resident memory (VmHWM).
+#
+#   scripts/show-timing.sh [-r WIDTHxHEIGHT] [-t SECONDS] [-i INTERVAL] [-e SPEED]
+#                          [-p SAVER] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]
+#
+#   -r  screen size of the Xvfb server (default 1920x1080)
+#   -t  how long the show runs before it is ended (default 30)
+#   -i  ImageInterval in seconds, -e EffectSpeed 1..5 (defaults 1 and 3);
+#       both only for the generated saver
+#   -p  run this saver (a program link beside its NAME.002) instead of the
+#       generated one: six camera-like 6000 x 4000 JPEGs (24 MP, about 8 MB)
+#   -m  background music: a generated MP3 played into a private PulseAudio
+#       null sink (generated saver only)
+#   -d  the second picture is a 10000 x 10000 progressive JPEG of 98 scans;
+#       the exit is sent 0.5 s after its loading begins instead of at the end
+#   -x  how the show is ended: key (Escape through XTEST) or term (SIGTERM,
+#       the default)
+#   -b  build folder (default $IMAGESAVER_BUILD or build); its imagesaver and
+#       mpegdll targets are built first unless IMAGESAVER_NO_BUILD=1
+#   -o  output folder (default show-timing-output): trace.txt (the show's
+#       IMAGESAVER_TIMING record), show.log (its debug log), summary.txt.
+#       Generated pictures and music are kept in OUTPUT/cache for later runs.
+#
+# The show writes its timing record when IMAGESAVER_TIMING names a file (see
+# src/platform/timing_trace.h). Figures are printed and kept in summary.txt.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+resolution=1920x1080
+seconds=30
+interval=1
+speed=3
+saver=""
+music=0
+decode=0
+exit_kind=term
+build=${IMAGESAVER_BUILD:-build}
+out=$repo/show-timing-output
+usage() {
+  echo "usage: $0 [-r WIDTHxHEIGHT] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-p SAVER] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
+  exit 2
+}
+while getopts "r:t:i:e:p:mdx:b:o:" option; do
+  case $option in
+    r) resolution=$OPTARG ;;
+    t) seconds=$OPTARG ;;
+    i) interval=$OPTARG ;;
+    e) speed=$OPTARG ;;
+    p) saver=$(realpath "$OPTARG") ;;
+    m) music=1 ;;
+    d) decode=1 ;;
+    x) exit_kind=$OPTARG ;;
+    b) build=$OPTARG ;;
+    o) out=$OPTARG ;;
+    *) usage ;;
+  esac
+done
+shift $((OPTIND - 1))
+[[ $resolution =~ ^[0-9]+x[0-9]+$ ]] || usage
+[[ $seconds =~ ^[0-9]+$ && $interval =~ ^[0-9]+$ && $speed =~ ^[0-9]+$ ]] || usage
+[[ $exit_kind == key || $exit_kind == term ]] || usage
+build=$(realpath -m "$build")
+out=$(realpath -m "$out")
+
+# --- Inside Xvfb: run the show, end it, sample the process -------------------
+if [ "${SHOW_TIMING_INSIDE_XVFB:-0}" = 1 ]; then
+  trace=$out/trace.txt
+  program=$1
+  : >"$trace"
+  IMAGESAVER_TIMING=$trace IMAGESAVER_DEBUG=1 "$program" /s 2>"$out/show.log" &
+  pid=$!
+  start=$(date +%s)
+  if [ "$decode" = 1 ]; then
+    # Waits for the large picture's loading to begin (at most the run's time).
+    while ! grep -q "load-begin .*huge-progressive" "$trace" && [ $(($(date +%s) - start)) -lt "$seconds" ]; do
+      sleep 0.05
+    done
+    sleep 0.5
+  else
+    sleep "$seconds"
+  fi
+  status=/proc/$pid/status
+  if [ ! -e "$status" ]; then
+    echo "the show ended by itself" >"$out/failure.txt"
+    exit 0
+  fi
+  # Sampled just before the exit: the peak so far and the CPU time used.
+  awk '/^VmHWM:/ {print "vmhwm_kb", $2} /^VmRSS:/ {print "vmrss_kb", $2}' "$status" >"$out/process.txt"
+  read -r -a stat <<<"$(sed 's/.*) //' "/proc/$pid/stat")"
+  # After the command name: field 14 (utime) is the 12th, 15 (stime) the 13th.
+  echo "utime_ticks ${stat[11]}" >>"$out/process.txt"
+  echo "stime_ticks ${stat[12]}" >>"$out/process.txt"
+  echo "clock_ticks $(getconf CLK_TCK)" >>"$out/process.txt"
+  echo "run_seconds $(($(date +%s) - start))" >>"$out/process.txt"
+  sent=$(date +%s.%N)
+  if [ "$exit_kind" = key ]; then xdotool key Escape; else kill -TERM "$pid"; fi
+  for _ in $(seq 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    wait_more=$(($(date +%s) + 30))
+    while kill -0 "$pid" 2>/dev/null && [ "$(date +%s)" -lt "$wait_more" ]; do sleep 0.05; done
+  fi
+  ended=$(date +%s.%N)
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid" 2>/dev/null || true
+    echo "the show did not end within 30 s of the exit" >"$out/failure.txt"
+  fi
+  wait "$pid" 2>/dev/null || true
+  echo "exit_sent $sent" >>"$out/process.txt"
+  echo "process_ended $ended" >>"$out/process.txt"
+  exit 0
+fi
+
+# --- Set-up --------------------------------------------------------------------
+if [ "${IMAGESAVER_NO_BUILD:-0}" != 1 ]; then
+  [ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  nice cmake --build "$build" --target imagesaver mpegdll >/dev/null
+fi
+mkdir -p "$out"
+rm -f "$out/trace.txt" "$out/show.log" "$out/process.txt" "$out/failure.txt" "$out/summary.txt"
+cache=$out/cache
+mkdir -p "$cache"
+mkdir -p "$out/run"
+chmod 700 "$out/run"
+export XDG_RUNTIME_DIR=$out/run
+
+# Camera-like pictures: smooth shapes with grain, 4:2:0, quality 90, the size
+# and density of a 24-megapixel camera's JPEGs.
+camera_picture() {
+  [ -s "$1" ] || convert -seed "$2" -size 750x500 plasma:fractal -resize 6000x4000! -attenuate 0.6 \
+    +noise Gaussian -quality 90 -sampling-factor 2x2 "$1"
+}
+# 98 scans (cjpeg's limit is 100): every band of the luminance two
+# coefficients wide, the colour bands eight wide, each in two bit planes.
+huge_progressive_picture() {
+  [ -s "$1" ] && return
+  local scans=$cache/scans.txt k c
+  {
+    echo "0,1,2: 0 0 0 1;"
+    for k in $(seq 1 2 63); do echo "0: $k $((k + 1 > 63 ? 63 : k + 1)) 0 1;"; done
+    for c in 1 2; do for k in 1 9 17 25 33 41 49 57; do echo "$c: $k $((k + 7)) 0 1;"; done; done
+    echo "0,1,2: 0 0 1 0;"
+    for k in $(seq 1 2 63); do echo "0: $k $((k + 1 > 63 ? 63 : k + 1)) 1 0;"; done
+    for c in 1 2; do for k in 1 9 17 25 33 41 49 57; do echo "$c: $k $((k + 7)) 1 0;"; done; done
+  } >"$scans"
+  convert -seed 7 -size 1000x1000 plasma:fractal -attenuate 0.5 +noise Gaussian -scale 10000x10000! ppm:- |
+    cjpeg -quality 90 -scans "$scans" -outfile "$1.part"
+  mv "$1.part" "$1"
+}
+
+description=""
+if [ -n "$saver" ]; then
+  program=$saver
+  description="saver $saver"
+else
+  saver_dir=$out/saver
+  rm -rf "$saver_dir"
+  mkdir -p "$saver_dir"
+  program=$saver_dir/ShowTiming
+  ln -s "$build/bin/imagesaver" "$program"
+  pictures=()
+  for n in 1 2 3 4 5 6; do
+    camera_picture "$cache/camera-$n.jpg" "$n"
+    pictures+=("$cache/camera-$n.jpg")
+  done
+  if [ "$decode" = 1 ]; then
+    huge_progressive_picture "$cache/huge-progressive.jpg"
+    pictures=("${pictures[0]}" "$cache/huge-progressive.jpg" "${pictures[@]:1}")
+  fi
+  tracks=""
+  if [ "$music" = 1 ]; then
+    if [ ! -s "$cache/music.mp3" ]; then
+      sox -n -r 44100 -c 2 "$cache/music.wav" synth 120 sine 220-880 vol 0.3
+      lame --quiet -b 128 "$cache/music.wav" "$cache/music.mp3"
+      rm -f "$cache/music.wav"
+    fi
+    tracks="$cache/music.mp3=1"
+  fi
+  cat >"$saver_dir/ShowTiming.002" <<EOF
+[Set]
+ScrName=Show timing
+ImageInterval=$interval
+EffectSpeed=$speed
+RandomImage=0
+StetchImage=0
+BackgroundColor=0
+PlayMusic=$music
+LoopMusic=1
+MousePress=1
+KeyboardPress=1
+MouseMove=0
+nagText=
+
+[Caption]
+Position=0
+
+[Pictures]
+$(for f in "${pictures[@]}"; do echo "$f=1"; done)
+
+[Music]
+$tracks
+EOF
+  description="${#pictures[@]} generated pictures (6000x4000 JPEG"
+  if [ "$decode" = 1 ]; then description+=", a 10000x10000 progressive JPEG second"; fi
+  description+="), interval $interval s, effect speed $speed"
+  if [ "$music" = 1 ]; then description+=", MP3 music"; fi
+fi
+
+# A private sound server with a null sink, so that music really plays.
+server_pid=""
+cleanup() { if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi; }
+trap cleanup EXIT
+if [ "$music" = 1 ]; then
+  source "$repo/scripts/private-sound-server.sh"
+  start_private_sound_server "$out/pulse"
+  sleep 1
+fi
+
+args=(-r "$resolution" -t "$seconds" -x "$exit_kind" -o "$out")
+if [ "$decode" = 1 ]; then args+=(-d); fi
+SHOW_TIMING_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 ${resolution}x24" "$0" "${args[@]}" "$program"
+
+# --- Figures ---------------------------------------------------------------------
+failure=$(cat "$out/failure.txt" 2>/dev/null || true)
+{
+  when="after $seconds s"
+  if [ "$decode" = 1 ]; then when="during the large decode"; fi
+  echo "show-timing: $resolution, $description; exit by $exit_kind $when"
+  awk -v process="$out/process.txt" '
+    function ms(a, b) { return (b - a) * 1000 }
+    function add(name, v) { count[name]++; value[name, count[name]] = v }
+    function stats(name, label, nominal,   n, i, j, k, v, p95) {
+      n = count[name]
+      if (n == 0) { printf "%-12s none\n", label; return }
+      for (i = 1; i <= n; i++) v[i] = value[name, i]
+      for (i = 2; i <= n; i++) { k = v[i]; for (j = i - 1; j > 0 && v[j] > k; j--) v[j + 1] = v[j]; v[j + 1] = k }
+      p95 = int(n * 0.95); if (p95 < n * 0.95) p95++
+      printf "%-12s n=%-5d %s median %.0f ms  p95 %.0f ms  max %.0f ms  min %.0f ms", label, n, nominal, v[int((n + 1) / 2)], v[p95], v[n], v[1]
+      if (nominal_ms[name] > 0) printf "  (median %.2fx)", v[int((n + 1) / 2)] / nominal_ms[name]
+      printf "\n"
+    }
+    $2 == "show-begin" { for (i = 3; i <= NF; i++) { split($i, kv, "="); if (kv[1] == "interval_ms") interval = kv[2] } }
+    $2 == "load-begin" { load_begin = $1 }
+    $2 == "load-end" && load_begin { add("load", ms(load_begin, $1)); load_begin = 0 }
+    $2 == "transition-begin" {
+      for (i = 3; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
+      frames = int((100 + f["step"] - 1) / f["step"]); delay = f["delay"]
+      begin = $1; last_frame = $1
+      if (end) add("gap", ms(end, $1))
+      end = 0
+    }
+    $2 == "frame" && begin { add("frame", ms(last_frame, $1)); last_frame = $1 }
+    $2 == "transition-end" && begin { add("transition", ms(begin, $1)); end = $1; begin = 0 }
+    $2 == "exit-input" || $2 == "exit-signal" { if (!handled) handled = $1 }
+    $2 == "show-stopped" { if (!stopped) stopped = $1 }
+    END {
+      while ((getline line < process) > 0) { split(line, kv, " "); p[kv[1]] = kv[2] }
+      nominal_ms["transition"] = frames * delay; nominal_ms["gap"] = interval; nominal_ms["frame"] = delay
+      stats("transition", "transitions", sprintf("nominal %d ms (%d x %d ms) ", frames * delay, frames, delay))
+      stats("gap", "gaps", sprintf("interval %d ms ", interval))
+      stats("frame", "frames", sprintf("delay %d ms ", delay))
+      stats("load", "loads", "")
+      if (p["exit_sent"]) {
+        printf "exit         handled %s, window closed %s, process ended %.0f ms after the exit was sent\n",
+          handled ? sprintf("%.0f ms", ms(p["exit_sent"], handled)) : "never",
+          stopped ? sprintf("%.0f ms", ms(p["exit_sent"], stopped)) : "never", ms(p["exit_sent"], p["process_ended"])
+      }
+      if (p["clock_ticks"]) {
+        cpu_user = p["utime_ticks"] / p["clock_ticks"]; cpu_system = p["stime_ticks"] / p["clock_ticks"]
+        printf "cpu          user %.1f s, system %.1f s over %d s (%.0f %% of one core)\n", cpu_user, cpu_system,
+          p["run_seconds"], p["run_seconds"] ? 100 * (cpu_user + cpu_system) / p["run_seconds"] : 0
+        printf "memory       peak resident (VmHWM) %.0f MB, resident before the exit %.0f MB\n", p["vmhwm_kb"] / 1024, p["vmrss_kb"] / 1024
+      }
+    }' "$out/trace.txt"
+  if [ -n "$failure" ]; then echo "FAILED: $failure"; fi
+} | tee "$out/summary.txt"
+[ -z "$failure" ]

@@ -2,12 +2,22 @@
 // and the result is read again. The write must change only the value written
 // (or add one line or one section): every other key reads as before and every
 // byte outside the changed line stays as it was.
+//
+// The same file is then saved on disk the way the settings record saves it:
+// several writes grouped into one update, stopping at the first refused one.
+// The file must end up exactly as the writes made it in memory, and a save
+// whose every write was refused must leave it byte for byte as it was.
 #include "fuzz_input.h"
 #include "platform/ini_document.h"
+#include "settings/settings_file.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -59,29 +69,15 @@ QString AsRead(const QString& value)
     return text;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+void CheckSingleWrite(const QByteArray& text, const QString& section, const QString& key, const QString& value)
 {
-    if (size > (1 << 20))
-        return 0;
-    FuzzFields input = SplitFuzzInput(data, size, 3, '\x01');
-    QString section = QStringLiteral("Settings");
-    QString key = QStringLiteral("Interval");
-    QString value = QStringLiteral("12");
-    if (!input.Fields.empty()) {
-        section = DecodeIniText(input.Fields[0].constData(), input.Fields[0].size());
-        key = DecodeIniText(input.Fields[1].constData(), input.Fields[1].size());
-        value = DecodeIniText(input.Fields[2].constData(), input.Fields[2].size());
-    }
-
-    TIniDocument document(input.Rest);
+    TIniDocument document(text);
     const QByteArray before = document.Bytes();
-    QStringList sections = SectionNames(input.Rest);
+    QStringList sections = SectionNames(text);
     sections.append(section);
     const Snapshot old = Read(document, sections);
     if (!document.Writable())
-        return 0;
+        return;
 
     QString error;
     const bool written = document.SetValue(section, key, value, &error);
@@ -89,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!written) {
         FUZZ_CHECK(after == before);
         FUZZ_CHECK(!error.isEmpty());
-        return 0;
+        return;
     }
 
     // Only one stretch of one line changed, or text was added.
@@ -117,5 +113,62 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         FUZZ_CHECK(now.value(it.key()) == it.value());
     }
+}
+
+void CheckGroupedSave(const QByteArray& text, const QString& section, const QString& key, const QString& value)
+{
+    // In memory where the system offers it: each save syncs the file to disk.
+    static const QTemporaryDir folder(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                          ? QStringLiteral("/dev/shm/imagesaver-fuzz-XXXXXX")
+                                          : QDir::tempPath() + QStringLiteral("/imagesaver-fuzz-XXXXXX"));
+    const QString path = folder.path() + QStringLiteral("/saver.002");
+    {
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        FUZZ_CHECK(file.write(text) == text.size());
+    }
+    struct Write {
+        QString Section, Key, Value;
+    };
+    // The fuzzed write between two of the record's own, as a save meets it.
+    const Write writes[] = {
+        {QStringLiteral("Set"), QStringLiteral("ImageInterval"), QStringLiteral("30")},
+        {section, key, value},
+        {QStringLiteral("Caption"), QStringLiteral("FontName"), value},
+    };
+    TSettingsFile file(path);
+    TIniDocument expected(text);
+    bool anyWritten = false;
+    file.BeginUpdate();
+    for (const Write& write : writes) {
+        const bool written = file.WriteText(write.Section, write.Key, write.Value);
+        FUZZ_CHECK(written == expected.SetValue(write.Section, write.Key, write.Value));
+        if (!written)
+            break;
+        anyWritten = true;
+    }
+    FUZZ_CHECK(file.EndUpdate());
+    QFile saved(path);
+    FUZZ_CHECK(saved.open(QIODevice::ReadOnly));
+    FUZZ_CHECK(saved.readAll() == (anyWritten ? expected.Bytes() : text));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1 << 20))
+        return 0;
+    FuzzFields input = SplitFuzzInput(data, size, 3, '\x01');
+    QString section = QStringLiteral("Settings");
+    QString key = QStringLiteral("Interval");
+    QString value = QStringLiteral("12");
+    if (!input.Fields.empty()) {
+        section = DecodeIniText(input.Fields[0].constData(), input.Fields[0].size());
+        key = DecodeIniText(input.Fields[1].constData(), input.Fields[1].size());
+        value = DecodeIniText(input.Fields[2].constData(), input.Fields[2].size());
+    }
+    CheckSingleWrite(input.Rest, section, key, value);
+    CheckGroupedSave(input.Rest, section, key, value);
     return 0;
 }

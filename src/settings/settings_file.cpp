@@ -233,6 +233,7 @@ bool TSettingsFile::Apply(const QString& section, const QString& key, const QStr
     const bool changed = document->SetValue(section, key, value, &why);
     if (updating_) {
         pending_ = std::move(document);
+        pendingChanged_ = pendingChanged_ || changed;
         return changed ? true : fail(why);
     }
     if (!changed)
@@ -259,13 +260,20 @@ void TSettingsFile::BeginUpdate()
 {
     updating_ = true;
     pending_.reset();
+    pendingChanged_ = false;
 }
 
 bool TSettingsFile::EndUpdate(QString* error)
 {
     updating_ = false;
-    if (!pending_)
+    // An update whose every write was refused leaves the file alone: storing
+    // the text read would rewrite it, and a file whose text cannot be written
+    // back unchanged (UTF-16 with an odd byte or a lone surrogate) would lose
+    // bytes that were never asked to change.
+    if (!pending_ || !pendingChanged_) {
+        pending_.reset();
         return true;
+    }
     const TIniDocument document = std::move(*pending_);
     pending_.reset();
     return Store(document, error);

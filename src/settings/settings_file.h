@@ -43,7 +43,8 @@ public:
     // Groups writes into one replacement of the file: between BeginUpdate and
     // EndUpdate writes change the file's text in memory only, and EndUpdate
     // writes it once. Writes that succeeded before a failing one are kept and
-    // written. EndUpdate returns false (and the error) when the file cannot be
+    // written; when no write succeeded, EndUpdate leaves the file untouched.
+    // EndUpdate returns false (and the error) when the file cannot be
     // replaced; then the file stays as it was.
     void BeginUpdate();
     bool EndUpdate(QString* error = nullptr);
@@ -57,6 +58,7 @@ private:
     struct Cache;
     std::unique_ptr<Cache> cache_;
     std::optional<TIniDocument> pending_;  // the text of an update in progress
+    bool pendingChanged_ = false;  // some write of the update succeeded
     bool updating_ = false;
 };
 

@@ -82,4 +82,48 @@ TEST_F(SaveFaults, KillAtAnyMomentOfASaveBurstLeavesTheOldOrTheNewFile)
     EXPECT_EQ(SaverSettings.ImageInterval, 7);
 }
 
+QByteArray Utf16File(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE");
+    for (QChar c : text)
+        bytes.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
+    return bytes;
+}
+
+TEST_F(SaveFaults, RefusedSaveLeavesEveryByteItDidNotWrite)
+{
+    const QString text = QStringLiteral("[Set]\r\nImageInterval=5\r\nAuthor=Zo\u00eb \U0001F600\r\n[Pictures]\r\n/p/a.jpg=1\r\n");
+    struct Case {
+        const char* Name;
+        QByteArray File;
+    };
+    // Files whose text cannot be written back as it is: no key is written,
+    // and the file is not rewritten either.
+    const Case refused[] = {
+        {"UTF-16 with an odd byte at the end", Utf16File(text) + 'x'},
+        {"UTF-16 with a lone surrogate", Utf16File(text + QChar(0xD800) + QStringLiteral("\r\n"))},
+    };
+    for (const Case& c : refused) {
+        path = LocateSaver(tree, QStringLiteral("saver"), c.File);
+        SaverSettings.ImageInterval = 30;
+        SaveSettings();
+        EXPECT_EQ(TTempTree::Read(path), c.File) << c.Name;
+    }
+
+    // A save stopped halfway (a value that cannot stand in one line) keeps
+    // the keys written before, in the file's own encoding, and every other
+    // character, the surrogate pair included.
+    path = LocateSaver(tree, QStringLiteral("saver"), Utf16File(text));
+    SaverSettings.ImageInterval = 30;
+    SaverSettings.FontName = QStringLiteral("two\nlines");
+    SaveSettings();
+    const QByteArray saved = TTempTree::Read(path);
+    ASSERT_TRUE(saved.startsWith("\xFF\xFE"));
+    const QString now = QString::fromUtf16(reinterpret_cast<const char16_t*>(saved.constData() + 2), (saved.size() - 2) / 2);
+    EXPECT_TRUE(now.startsWith(QStringLiteral("[Set]\r\nImageInterval=30\r\nAuthor=Zo\u00eb \U0001F600\r\n"))) << now.toStdString();
+    EXPECT_TRUE(now.contains(QStringLiteral("\r\n[Pictures]\r\n/p/a.jpg=1\r\n[Caption]\r\nForceHide="))) << now.toStdString();
+    EXPECT_FALSE(now.contains(QStringLiteral("FontName")));
+    EXPECT_FALSE(now.contains(QStringLiteral("MouseMove")));
+}
+
 }  // namespace

@@ -65,13 +65,16 @@ int HexDigit(QChar c)
 
 }  // namespace
 
-std::optional<std::int32_t> ParseStrictInt32(const QString& input)
+namespace {
+
+std::optional<std::int32_t> ParseInt32(const QString& input, bool zeroXIsHex)
 {
     qsizetype i = 0;
     const qsizetype n = input.size();
     while (i < n && IsBlankChar(input[i]))
         ++i;
-    if (n - i > 2 && input[i] == QLatin1Char('0') && (input[i + 1] == QLatin1Char('x') || input[i + 1] == QLatin1Char('X')))
+    if (zeroXIsHex && n - i > 2 && input[i] == QLatin1Char('0')
+        && (input[i + 1] == QLatin1Char('x') || input[i + 1] == QLatin1Char('X')))
         ++i;  // "0x" reads as "$": skip the 0, the x below is the hexadecimal mark
     if (i >= n)
         return std::nullopt;
@@ -112,6 +115,12 @@ std::optional<std::int32_t> ParseStrictInt32(const QString& input)
         return std::nullopt;
     return static_cast<std::int32_t>(value);
 }
+
+}  // namespace
+
+std::optional<std::int32_t> ParseStrictInt32(const QString& text) { return ParseInt32(text, true); }
+
+std::optional<std::int32_t> ParseStrictInt32NoZeroX(const QString& text) { return ParseInt32(text, false); }
 
 struct TSettingsFile::Cache {
     TFileStamp Stamp;

@@ -68,6 +68,10 @@ private:
 // 32-bit pattern, so $FFFFFFFF is -1). Anything else, also a character left
 // over, is invalid. "0x" with at least one more character counts as "$".
 std::optional<std::int32_t> ParseStrictInt32(const QString& text);
+// The same rule without the "0x" form ("$", "x" and "X" still mark
+// hexadecimal): how a key of section "Transitions" names a style, so "0x1E"
+// is no number there.
+std::optional<std::int32_t> ParseStrictInt32NoZeroX(const QString& text);
 
 // The process's settings file, bound to the settings path by
 // LocateSettingsFile (settings/settings_location.h) and never re-bound. Null

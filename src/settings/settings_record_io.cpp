@@ -77,7 +77,7 @@ void LoadEnabledTransitions(const TSettingsFile& file, TSaverSetting& settings)
     for (const QString& key : std::as_const(keys)) {
         if (file.ReadFlag(section, key, false))
             continue;
-        const auto number = ParseStrictInt32(key);
+        const auto number = ParseStrictInt32NoZeroX(key);
         if (!number)
             continue;
         const std::int32_t style = *number / 3;

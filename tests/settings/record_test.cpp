@@ -60,7 +60,7 @@ TEST_F(SettingsRecord, TransitionsSectionOnlyDisables)
         {"30=1", {}},        {"120=1", {}},        {"360=0", {}},
         {"abc=0\r\n6=0", {2}}, {"0=0\r\n2=0", {}}, {"381=0", {127}},
         {"384=0\r\n-3=0", {}}, {"9=yes\r\n12=\r\n15=2", {3, 4}},
-        {"0x1E=0", {10}},
+        {"0x1E=0\r\n0X21=0", {}}, {"$1E=0\r\nx21=0\r\nX24=0", {10, 11, 12}},
     };
     for (const Case& c : cases) {
         Locate(QByteArray("[Transitions]\r\n") + c.Lines + "\r\n");

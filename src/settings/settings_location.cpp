@@ -193,15 +193,21 @@ int PosNoCase(const QString& part, const QString& text)
     return static_cast<int>(text.toLower().indexOf(part.toLower())) + 1;
 }
 
-QString FileNameNoExt(const QString& path)
+namespace {
+
+// `name` cut before the first occurrence of its extension.
+QString NameNoExt(const QString& name)
 {
-    const QString name = FileNamePart(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return name;
     const QString extension = name.mid(dot);
     return name.left(name.indexOf(extension));
 }
+
+}  // namespace
+
+QString FileNameNoExt(const QString& path) { return NameNoExt(FileNamePart(path)); }
 
 void LocateSettingsFile()
 {
@@ -210,8 +216,11 @@ void LocateSettingsFile()
         list->clear();
 
     const QString executable = ExecutablePath();
-    ProgramFolder = executable.left(executable.lastIndexOf(QLatin1Char('/')) + 1);
-    SaverBaseName = FileNameNoExt(executable);
+    const qsizetype folderEnd = executable.lastIndexOf(QLatin1Char('/')) + 1;
+    ProgramFolder = executable.left(folderEnd);
+    // The executable's own file name: on Linux ":" and "\" are ordinary
+    // characters of a name (a link "Photos: 2020" reads "Photos: 2020.002").
+    SaverBaseName = NameNoExt(executable.mid(folderEnd));
 
     // A name shortened to 8.3 (SUNSET~1) finds its long settings file by the
     // part before the "~". A file of the exact name wins: on Linux "~" is an

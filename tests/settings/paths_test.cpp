@@ -91,6 +91,24 @@ TEST_F(Location, ShortNameFindsTheLongSettingsFile)
     EXPECT_EQ(SaverBaseName, QStringLiteral("Sunset~2"));
 }
 
+TEST_F(Location, BaseNameIsTheExecutablesOwnFileName)
+{
+    // ":" and "\\" are ordinary characters of a Linux file name.
+    const char* const names[][2] = {
+        {"Photos: 2020", "Photos: 2020"},
+        {"Photos: 2020.scr", "Photos: 2020"},
+        {"back\\slash.x.scr", "back\\slash.x"},
+        {"C:saver", "C:saver"},
+    };
+    for (const auto& [executable, base] : names) {
+        const QString baseName = QString::fromUtf8(base);
+        tree.Write(QStringLiteral("bin/") + baseName + QStringLiteral(".002"), "[Set]\r\nScrName=" + QByteArray(base) + "\r\n");
+        Start(tree.Path(QStringLiteral("bin/") + QString::fromUtf8(executable)));
+        EXPECT_EQ(SaverBaseName, baseName) << executable;
+        EXPECT_EQ(SettingsFile->ReadText(QStringLiteral("Set"), QStringLiteral("ScrName"), QString()), baseName) << executable;
+    }
+}
+
 TEST_F(Location, SupportFolderFromTheStoreOrTheFixedFolders)
 {
     // The edition's key, with a drive path mapped through the drive map.

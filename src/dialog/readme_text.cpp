@@ -1,6 +1,7 @@
 #include "dialog/readme_text.h"
 
 #include "platform/debug_log.h"
+#include "platform/path_mapping.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,19 +17,14 @@ constexpr char16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// Found like every path of a saver package: README.TXT from a Windows
+// machine is the same file.
 QString FindReadme(const QString& folder)
 {
     if (folder.isEmpty())
         return {};
-    const QDir dir(folder);
-    const QString exact = dir.filePath(QStringLiteral("readme.txt"));
-    if (QFileInfo(exact).isFile())
-        return exact;
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Readable)) {
-        if (name.compare(u"readme.txt", Qt::CaseInsensitive) == 0)
-            return dir.filePath(name);
-    }
-    return {};
+    const QString path = MapListedPath(QDir(folder).filePath(QStringLiteral("readme.txt")));
+    return IsExistingFile(path) ? path : QString();
 }
 
 }  // namespace

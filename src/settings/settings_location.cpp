@@ -61,8 +61,13 @@ QString InstallFolderFromStore()
     const QString editionKey = ProEdition ? QStringLiteral("Software\\Orbitec\\PrismPro")
                                           : QStringLiteral("Software\\Orbitec\\PrismSaver");
     for (const QString& key : {ownKey, editionKey}) {
-        if (UserStoreKeyExists(key))
-            return UserStoreValue(key, QStringLiteral("@")).value_or(QString()) + QLatin1Char('\\');
+        if (UserStoreKeyExists(key)) {
+            // One separator at the end, also when the value has its own.
+            QString folder = UserStoreValue(key, QStringLiteral("@")).value_or(QString());
+            while (!folder.isEmpty() && IsSeparator(folder.back()))
+                folder.chop(1);
+            return folder + QLatin1Char('\\');
+        }
     }
     return {};
 }

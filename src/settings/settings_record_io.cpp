@@ -154,14 +154,13 @@ void LoadSettings()
     }
 
     // A background picture without a drive or folder of its own lies in the
-    // support folder.
-    // Held in Linux form: a drive path maps through the drive map (and stays
-    // as written when its drive is not mapped).
+    // support folder. Held in Linux form and found like every listed path
+    // (drive map, names without regard to letter case); a drive that is not
+    // mapped leaves the text as written.
     QString& background = settings.Back_Image_Filename;
-    if (!background.isEmpty() && !background.contains(QLatin1Char(':')) && !background.startsWith(QLatin1Char('/'))) {
-        background = InstallFolder + background;
-        background.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    } else if (HasDriveLetter(background)) {
+    if (!background.isEmpty()) {
+        if (!background.contains(QLatin1Char(':')) && !background.startsWith(QLatin1Char('/')))
+            background = InstallFolder + background;
         const QString mapped = MapListedPath(background);
         if (!mapped.isEmpty())
             background = mapped;

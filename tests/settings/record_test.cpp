@@ -94,6 +94,26 @@ TEST_F(SettingsRecord, Normalisations)
     EXPECT_FALSE(UseMediaPlayerForMp3);
 }
 
+TEST_F(SettingsRecord, BackgroundPictureFoundWithoutRegardToCase)
+{
+    const QString sky = tree.Write(QStringLiteral("support/Background/Sky.JPG"), "x");
+    const QString own = tree.Write(QStringLiteral("Pics/Own.bmp"), "x");
+    const struct {
+        QByteArray Stored;
+        QString Found;
+    } cases[] = {
+        {"background\\sky.jpg", sky},
+        {"BACKGROUND/SKY.jpg", sky},
+        {QFile::encodeName(tree.Path(QStringLiteral("pics/own.BMP"))), own},
+    };
+    for (const auto& c : cases) {
+        Locate("[Set]\r\nBack_Image_Filename=" + c.Stored + "\r\n");
+        EXPECT_EQ(SaverSettings.Back_Image_Filename, c.Found) << c.Stored.constData();
+        SaveSettings();  // the file then holds the path found
+        EXPECT_EQ(SettingsFile->ReadText(QStringLiteral("Set"), QStringLiteral("Back_Image_Filename"), QString()), c.Found);
+    }
+}
+
 TEST_F(SettingsRecord, SaveWritesSeventyFiveKeysInOrderAndKeepsTheRest)
 {
     Locate("; authoring tool\r\n[Transitions]\r\n30=0\r\n[Caption]\r\nPosition=9\r\n[Set]\r\nAuthor=Me\r\n"

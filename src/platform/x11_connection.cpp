@@ -1,4 +1,5 @@
 #include "platform/debug_log.h"
+#include "platform/display_session.h"
 #include "platform/x11_connection.h"
 
 #include <cstdlib>
@@ -20,6 +21,10 @@ Display* SharedX11Display()
     static Display* display = nullptr;
     static bool tried = false;
     if (!tried) {
+        // Only an X11 session talks to an X server: a Wayland session may
+        // have XWayland's DISPLAY too, but our windows are not on it.
+        if (CurrentDisplaySession() != TDisplaySession::dsX11)
+            return nullptr;
         tried = true;
         const char* name = std::getenv("DISPLAY");
         if (name != nullptr && *name != '\0')

@@ -9,7 +9,8 @@
 // clash with names in Qt's.
 #include <X11/Xlib.h>
 
-// Null when DISPLAY is unset or the server cannot be reached.
+// Null outside an X11 session, when DISPLAY is unset or the server cannot be
+// reached.
 Display* SharedX11Display();
 
 // Errors on this connection are expected (a window id that went stale) and

@@ -1,6 +1,7 @@
 #include "platform/x11_window.h"
 
 #include "platform/debug_log.h"
+#include "platform/display_session.h"
 
 #include <QWindow>
 
@@ -47,12 +48,19 @@ void X11EndQuietlyWhenServerGoes()
 {
     // Xlib's handler is process-wide: it covers every Xlib connection,
     // Qt's included.
+    if (CurrentDisplaySession() != TDisplaySession::dsX11)
+        return;
     XSetIOErrorHandler(EndOnLostServer);
 }
 
 bool X11Available()
 {
     return SharedX11Display() != nullptr;
+}
+
+bool ForeignWindowsReachable()
+{
+    return CurrentDisplaySession() == TDisplaySession::dsX11;
 }
 
 std::optional<QSize> X11WindowSize(std::uint32_t window)

@@ -24,6 +24,12 @@ std::optional<std::uint32_t> XScreenSaverWindowFromEnvironment();
 // True when an X display can be reached.
 bool X11Available();
 
+// True when the program runs on an X11 session, where other programs'
+// windows can be named by id and drawn into (a preview inside a settings
+// tool, XScreenSaver's window). Wayland keeps every client's windows to
+// itself.
+bool ForeignWindowsReachable();
+
 // From now on an X server that goes away ends the program at once, with exit
 // status 1 and nothing printed (the debug log says why), instead of Xlib's
 // message and the shutdown races of a program whose threads still run.

@@ -1,46 +1,46 @@
 #pragma once
-#include <QTimer>
+#include <QPointer>
+#include <QScreen>
 #include <QWidget>
+#include <functional>
 
 #include "settings/saver_settings.h"
-#include "show/exit_rules.h"
 
 class TRunPrismscreen;
 
-// The screen saver proper: a frameless window above all others covering the
-// primary screen in black, without a task-bar entry, the cursor hidden. It
-// runs the slide show and its music and watches every input event of the
-// application before any widget sees it; the input the settings name ends
-// the show (after the password check, where one is in use). Closing stops
-// music and transition, gives the cursor back and shows the closing message.
+// One monitor's window of the full-screen show: frameless, above all other
+// windows, black, without a task-bar entry, covering its screen and
+// following that screen's size. It runs a slide show of its own (its own
+// runner, pictures fitted to this monitor). Everything that happens once per
+// show (input, music, cursor, closing) belongs to TFullscreenShow, which
+// owns these windows.
 class TFullscreenForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TFullscreenForm(const TSaverSetting& settings = SaverSettings);
-    ~TFullscreenForm() override;
+    // `monitor` numbers the windows of one show from 0 (its list-order
+    // sequence starts that many pictures on); `closeRequested` runs when the
+    // desktop asks the window to close.
+    TFullscreenForm(QScreen* screen, int monitor, std::function<void()> closeRequested,
+                    const TSaverSetting& settings = SaverSettings);
 
-    // Covers the primary screen and shows the window.
+    // Covers the screen and shows the window.
     void ShowFullscreen();
+    QScreen* ShownScreen() const { return screen_; }
+    // Stops the transition, then the runner's timer.
+    void Halt();
 
     TRunPrismscreen* Runner = nullptr;
-    QTimer MouseTimer;
-    int MouseMoveCountdown = kMouseMoveAllowance;
-
-    void TryExit();
-    // Ends the show without the closing message (SIGTERM, SIGINT): music and
-    // transition stopped, cursor back, event loop ended.
-    void EndWithoutMessage();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormShow();
-    void MouseTimerTimer();
-    void StopShow();
+    void CoverScreen();
+    QPointer<QScreen> screen_;
+    int monitor_;
+    std::function<void()> closeRequested_;
     const TSaverSetting& settings_;
     bool shown_ = false;
-    bool closing_ = false;
 };

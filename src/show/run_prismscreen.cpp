@@ -6,6 +6,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
 #include "show/scrambled_picture.h"
+#include "show/screen_plan.h"
 #include "transition/prismscreen.h"
 
 #include <QFileInfo>
@@ -105,6 +106,11 @@ void TRunPrismscreen::ApplySettings()
         DebugLog("runner", QStringLiteral("background picture %1 not used: %2")
                                .arg(settings_.Back_Image_Filename, QString::fromLocal8Bit(error.what())));
     }
+}
+
+void TRunPrismscreen::BeginSequenceAt(int monitor)
+{
+    sequence_.SequenceIndex = FirstSequenceIndex(monitor, static_cast<int>(settings_.PictureList.size()));
 }
 
 void TRunPrismscreen::StepTimerTimer()

@@ -36,6 +36,10 @@ public:
     // file by default); no value when there is none.
     std::function<std::optional<QString>(const QString& fileName)> CaptionLookup;
 
+    // The show on monitor `monitor` (from 0) takes its pictures in list
+    // order starting that many entries on; call before the first step.
+    void BeginSequenceAt(int monitor);
+
     void StepTimerTimer();
     void DisplayComplete();
     // Ends the show's motion when its window closes: the transition first,

@@ -5,15 +5,22 @@
 #include "platform/timing_trace.h"
 #include "platform/x11_window.h"
 #include "show/embedded_show.h"
-#include "show/fullscreen_form.h"
+#include "show/fullscreen_show.h"
 #include "show/host_arguments.h"
 #include "show/saver_password.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int RunFullscreenShow(const QStringList& arguments)
 {
     const std::optional<std::uint32_t> host = HostWindowFromArguments(arguments, XScreenSaverWindowFromEnvironment());
+    if (host && !ForeignWindowsReachable()) {
+        // XScreenSaver is an X11 program; its window cannot be reached here.
+        DebugLog("show", QStringLiteral("window 0x%1 named, but this session has no X11 windows").arg(*host, 0, 16));
+        return 0;
+    }
     if (host) {
         // XScreenSaver runs us: draw into its window, leave input, locking
         // and ending to it, and end cleanly when it signals.
@@ -29,15 +36,15 @@ int RunFullscreenShow(const QStringList& arguments)
         return result;
     }
     QApplication::setQuitOnLastWindowClosed(false);
-    TFullscreenForm form;
-    // A show ended from outside (logout, Ctrl+C in a terminal) still stops
-    // its music and gives the cursor back.
-    InstallTerminationHandler([&form](int signalNumber) {
+    TFullscreenShow show;
+    // A show ended from outside (logout, Ctrl+C in a terminal, an idle
+    // daemon) still stops its music and gives the cursor back.
+    InstallTerminationHandler([&show](int signalNumber) {
         DebugLog("show", QStringLiteral("signal %1: ending the show").arg(signalNumber));
         TimingTrace("exit-signal", QStringLiteral("signal=%1").arg(signalNumber));
-        form.EndWithoutMessage();
+        show.EndWithoutMessage();
     });
-    form.ShowFullscreen();
+    show.Start();
     const int result = QApplication::exec();
     RemoveTerminationHandler();
     return result;
@@ -50,6 +57,12 @@ int RunPreview(quint32 hostWindow)
         X11SetSkipTaskbar(static_cast<std::uint32_t>(form.winId()));
         form.show();
         return QApplication::exec();
+    }
+    if (!ForeignWindowsReachable()) {
+        std::fprintf(stderr, "imagesaver: a preview inside window %u needs an X11 session; "
+                             "this session does not let programs draw into other programs' windows\n",
+                     hostWindow);
+        return 0;
     }
     TEmbeddedShowForm form(TEmbeddedShowForm::Kind::Preview, hostWindow);
     if (!form.Start())

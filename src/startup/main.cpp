@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/debug_log.h"
+#include "platform/display_session.h"
 #include "platform/executable_path.h"
 #include "platform/foreground_window.h"
 #include "platform/instance_lock.h"
@@ -37,20 +38,25 @@ namespace {
 // Qt aborts the process when it finds no display; say so in one line instead.
 bool DisplayAvailable()
 {
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if ((!platform.isEmpty() && !platform.startsWith("xcb")) || (platform.isEmpty() && set("WAYLAND_DISPLAY")))
+    switch (CurrentDisplaySession()) {
+    case TDisplaySession::dsNone:
+        std::fprintf(stderr, "imagesaver: no display to show on (neither WAYLAND_DISPLAY nor DISPLAY is set)\n");
+        return false;
+    case TDisplaySession::dsX11:
+        if (!X11Available()) {
+            std::fprintf(stderr, "imagesaver: cannot reach the X display %s\n", std::getenv("DISPLAY"));
+            return false;
+        }
         return true;
-    if (!set("DISPLAY")) {
-        std::fprintf(stderr, "imagesaver: no display to show on (DISPLAY is not set)\n");
-        return false;
-    }
-    if (!X11Available()) {
-        std::fprintf(stderr, "imagesaver: cannot reach the X display %s\n", std::getenv("DISPLAY"));
-        return false;
+    case TDisplaySession::dsWayland:
+        // With XWayland there Qt falls back to it by itself.
+        if (!WaylandDisplayReachable() && qgetenv("DISPLAY").isEmpty()) {
+            std::fprintf(stderr, "imagesaver: cannot reach the Wayland display %s\n", std::getenv("WAYLAND_DISPLAY"));
+            return false;
+        }
+        return true;
+    case TDisplaySession::dsOther:
+        return true;
     }
     return true;
 }
@@ -134,6 +140,9 @@ int main(int argc, char** argv)
             return 0;
     }
 
+    // Qt and the platform layer agree on the session before anything asks
+    // the desktop (the active window is read while parsing).
+    ChooseQtPlatform();
     SetExecutableArgument(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
     const QStringList arguments = ProgramArguments(argc, argv);
     ParseCommandLine(arguments, CurrentForegroundWindow);

@@ -1,0 +1,209 @@
+#include "show/fullscreen_show.h"
+
+#include "platform/debug_log.h"
+#include "platform/random.h"
+#include "platform/timing_trace.h"
+#include "show/fullscreen_form.h"
+#include "show/saver_password.h"
+#include "show/screen_plan.h"
+#include "show/show_music.h"
+#include "show/show_rules.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+std::optional<TInputKind> InputKindOf(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return TInputKind::KeyDown;
+    case QEvent::MouseMove:
+        return TInputKind::PointerMotion;
+    case QEvent::MouseButtonPress: {
+        const Qt::MouseButton button = static_cast<const QMouseEvent*>(event)->button();
+        return button == Qt::LeftButton || button == Qt::RightButton ? TInputKind::LeftOrRightButtonDown
+                                                                     : TInputKind::OtherInput;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void EndEventLoop()
+{
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+TFullscreenShow::TFullscreenShow(const TSaverSetting& settings) : settings_(settings)
+{
+    RandomizeFromClock();
+    MouseMoveCountdown = kMouseMoveAllowance;
+    MouseTimer.setInterval(kMouseTimerMs);
+    connect(&MouseTimer, &QTimer::timeout, this, &TFullscreenShow::MouseTimerTimer);
+    MouseTimer.start();
+    qApp->installEventFilter(this);
+}
+
+TFullscreenShow::~TFullscreenShow()
+{
+    qApp->removeEventFilter(this);
+    for (TFullscreenForm* form : forms_)
+        delete form;
+}
+
+void TFullscreenShow::Start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    SetSaverRunning(true, !settings_.ShowCursor);
+    // Each window's runner comes before the music: its set-up hands
+    // MediaPlayerMp3 on.
+    CoverScreens();
+    StartShowMusic();
+    GrabKeyboard();
+    // Queued: a removed screen is gone from the list, and Qt has moved its
+    // windows elsewhere, once the event that removed it is handled.
+    connect(qApp, &QGuiApplication::screenAdded, this, &TFullscreenShow::CoverScreens, Qt::QueuedConnection);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &TFullscreenShow::CoverScreens, Qt::QueuedConnection);
+}
+
+void TFullscreenShow::CoverScreens()
+{
+    if (closing_)
+        return;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    std::vector<QRect> areas;
+    for (QScreen* screen : screens)
+        areas.push_back(screen->geometry());
+    std::vector<QScreen*> wanted;
+    for (int index : ScreensToCover(areas))
+        wanted.push_back(screens[index]);
+
+    for (auto it = forms_.begin(); it != forms_.end();) {
+        TFullscreenForm* form = *it;
+        if (std::find(wanted.begin(), wanted.end(), form->ShownScreen()) != wanted.end()) {
+            ++it;
+            continue;
+        }
+        DebugLog("show", QStringLiteral("monitor gone: its show ends"));
+        if (form == keyboardHolder_) {
+            form->releaseKeyboard();
+            keyboardHolder_ = nullptr;
+        }
+        form->Halt();
+        form->hide();
+        form->deleteLater();
+        it = forms_.erase(it);
+    }
+    for (QScreen* screen : wanted) {
+        const bool covered = std::any_of(forms_.begin(), forms_.end(),
+                                         [screen](TFullscreenForm* form) { return form->ShownScreen() == screen; });
+        if (covered)
+            continue;
+        DebugLog("show", QStringLiteral("covering monitor %1 at %2,%3 (%4 x %5)")
+                             .arg(screen->name())
+                             .arg(screen->geometry().x())
+                             .arg(screen->geometry().y())
+                             .arg(screen->geometry().width())
+                             .arg(screen->geometry().height()));
+        auto* form = new TFullscreenForm(screen, monitorsStarted_++, [this] { EndShow(true); }, settings_);
+        forms_.push_back(form);
+        form->ShowFullscreen();
+    }
+    if (keyboardHolder_ == nullptr && started_)
+        GrabKeyboard();
+}
+
+void TFullscreenShow::GrabKeyboard()
+{
+    // Keys reach the show even when the desktop left the focus elsewhere.
+    if (forms_.empty() || closing_)
+        return;
+    keyboardHolder_ = forms_.front();
+    keyboardHolder_->grabKeyboard();
+}
+
+void TFullscreenShow::MouseTimerTimer()
+{
+    MouseMoveCountdown = kMouseMoveAllowance;
+}
+
+void TFullscreenShow::TryExit()
+{
+    const quint32 window = forms_.empty() ? 0 : static_cast<quint32>(forms_.front()->winId());
+    if (VerifySaverPassword(window, true))
+        EndShow(true);
+    MouseMoveCountdown = kMouseMoveAllowance;
+}
+
+bool TFullscreenShow::Visible() const
+{
+    return std::any_of(forms_.begin(), forms_.end(), [](const TFullscreenForm* form) { return form->isVisible(); });
+}
+
+bool TFullscreenShow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Input reaches a top-level QWindow first and is then handed down the
+    // widgets; looking at the window's copy sees each event exactly once.
+    if (closing_ || !watched->isWindowType())
+        return false;
+    const std::optional<TInputKind> kind = InputKindOf(event);
+    if (!kind || !Visible())
+        return false;
+    const bool escape = *kind == TInputKind::KeyDown && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    const TExitSettings exitSettings{settings_.MouseMove, settings_.MousePress, settings_.KeyboardPress,
+                                     settings_.ShowCursor, settings_.OnlyEscKeyExit};
+    const TExitDecision decision = DecideExit(exitSettings, *kind, escape, MouseMoveCountdown);
+    if (decision.TryExit) {
+        DebugLog("show", QStringLiteral("exit input (event %1)").arg(int(event->type())));
+        TimingTrace("exit-input", QStringLiteral("event=%1").arg(int(event->type())));
+        TryExit();
+    }
+    return decision.Swallow;
+}
+
+void TFullscreenShow::StopShow()
+{
+    closing_ = true;
+    StopShowMusic();
+    for (TFullscreenForm* form : forms_)
+        form->Halt();
+    SetSaverRunning(false, true);
+    if (keyboardHolder_ != nullptr)
+        keyboardHolder_->releaseKeyboard();
+    for (TFullscreenForm* form : forms_)
+        form->hide();
+    TimingTrace("show-stopped");
+}
+
+void TFullscreenShow::EndShow(bool withMessage)
+{
+    if (closing_)
+        return;
+    StopShow();
+    const QString message = withMessage ? ClosingMessageText(settings_.nagText) : QString();
+    if (!message.isEmpty()) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), message, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+    }
+    EndEventLoop();
+}
+
+void TFullscreenShow::EndWithoutMessage()
+{
+    if (!closing_)
+        StopShow();
+    EndEventLoop();
+}

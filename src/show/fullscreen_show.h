@@ -1,0 +1,61 @@
+#pragma once
+#include <QObject>
+#include <QTimer>
+#include <vector>
+
+#include "settings/saver_settings.h"
+#include "show/exit_rules.h"
+
+class QScreen;
+class TFullscreenForm;
+
+// The screen saver proper. It covers every monitor with a window of its own
+// (TFullscreenForm, each with its own slide show), follows monitors that are
+// plugged in or removed while it runs, and does once per show what concerns
+// the whole desktop: it tells the platform a saver runs and hides the
+// cursor, plays the music, watches every input event of the application
+// before any widget sees it, and ends on the input the settings name, on
+// any monitor, after the password check where one is in use. Ending stops
+// the music and every monitor's show, gives the cursor back and shows the
+// closing message once.
+class TFullscreenShow : public QObject {
+    Q_OBJECT
+public:
+    explicit TFullscreenShow(const TSaverSetting& settings = SaverSettings);
+    ~TFullscreenShow() override;
+
+    // Shows the windows and starts the music.
+    void Start();
+
+    QTimer MouseTimer;
+    int MouseMoveCountdown = kMouseMoveAllowance;
+
+    void TryExit();
+    // Ends the show without the closing message (SIGTERM, SIGINT): music and
+    // transitions stopped, cursor back, event loop ended.
+    void EndWithoutMessage();
+
+    const std::vector<TFullscreenForm*>& Forms() const { return forms_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Gives every screen to cover a window and drops the windows of screens
+    // that are gone (or now mirror another).
+    void CoverScreens();
+    void MouseTimerTimer();
+    // The keyboard goes to one of the show's windows, whichever monitor it
+    // is on (X11; a Wayland compositor gives it to the focused window).
+    void GrabKeyboard();
+    void StopShow();
+    void EndShow(bool withMessage);
+    bool Visible() const;
+
+    const TSaverSetting& settings_;
+    std::vector<TFullscreenForm*> forms_;
+    TFullscreenForm* keyboardHolder_ = nullptr;
+    int monitorsStarted_ = 0;
+    bool started_ = false;
+    bool closing_ = false;
+};

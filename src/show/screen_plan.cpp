@@ -1,0 +1,25 @@
+#include "show/screen_plan.h"
+
+#include <algorithm>
+
+std::vector<int> ScreensToCover(const std::vector<QRect>& screens)
+{
+    std::vector<int> covered;
+    for (int i = 0; i < static_cast<int>(screens.size()); ++i) {
+        const QRect& area = screens[static_cast<std::size_t>(i)];
+        if (area.isEmpty())
+            continue;
+        const bool mirrored = std::any_of(covered.begin(), covered.end(),
+                                          [&](int earlier) { return screens[static_cast<std::size_t>(earlier)] == area; });
+        if (!mirrored)
+            covered.push_back(i);
+    }
+    return covered;
+}
+
+int FirstSequenceIndex(int monitor, int pictureCount)
+{
+    if (pictureCount <= 0 || monitor <= 0)
+        return -1;
+    return monitor % pictureCount - 1;
+}

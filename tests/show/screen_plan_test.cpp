@@ -1,0 +1,40 @@
+#include "show/screen_plan.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ScreensToCover, EachDistinctAreaOnceInDesktopOrder)
+{
+    const QRect left(0, 0, 1280, 800), right(1280, 0, 1920, 1080), above(0, -1080, 1920, 1080);
+    struct Case { const char* name; std::vector<QRect> screens; std::vector<int> covered; };
+    const Case cases[] = {
+        {"none", {}, {}},
+        {"one", {left}, {0}},
+        {"side by side", {left, right}, {0, 1}},
+        {"negative origin", {above, left}, {0, 1}},
+        {"mirrored", {left, left, right}, {0, 2}},
+        {"mirror listed last", {right, left, right}, {0, 1}},
+        {"placeholder without area", {QRect(), left, QRect(0, 0, 0, 0)}, {1}},
+        // Overlapping but different areas (a smaller panel cloning part of a
+        // larger one) still get a window each: neither covers the other.
+        {"overlapping", {left, QRect(0, 0, 1024, 768)}, {0, 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScreensToCover(c.screens), c.covered) << c.name;
+}
+
+TEST(FirstSequenceIndex, MonitorsStartAtSuccessivePicturesWrapping)
+{
+    // The runner advances before taking a picture: -1 means "the first".
+    struct Case { int monitor, pictures, index; };
+    const Case cases[] = {
+        {0, 5, -1}, {1, 5, 0}, {4, 5, 3}, {5, 5, -1}, {7, 5, 1},
+        {0, 1, -1}, {3, 1, -1},  // one picture: every monitor shows it
+        {2, 0, -1}, {-1, 5, -1},  // nothing to show, or nonsense
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstSequenceIndex(c.monitor, c.pictures), c.index) << c.monitor << " of " << c.pictures;
+}
+
+}  // namespace

@@ -492,3 +492,42 @@ bool TIniDocument::SetValue(const QString& sectionIn, const QString& keyIn, cons
     Parse();
     return true;
 }
+
+bool TIniDocument::RemoveKey(const QString& section, const QString& key, QString* error)
+{
+    if (!writable_) {
+        if (error)
+            *error = QStringLiteral("the file's text cannot be written back unchanged");
+        return false;
+    }
+    const QString foldedSection = FoldQuery(section);
+    const QString foldedKey = FoldQuery(key);
+    const Index::Keys* keys = index_->KeysOf(bytes_, foldedSection);
+    if (!keys || !keys->ByName.contains(foldedKey))
+        return true;
+    // Later lines of the same key would count once the first is gone, so
+    // every line of it goes, from the last to the first.
+    const Index::Section body = index_->Sections.value(foldedSection);
+    const char* d = bytes_.constData();
+    QList<QPair<qsizetype, qsizetype>> lines;
+    for (qsizetype pos = body.BodyStart; pos < body.End;) {
+        const qsizetype end = LineEnd(d, body.End, pos);
+        const qsizetype next = NextLineStart(d, bytes_.size(), end);
+        qsizetype begin = pos;
+        while (begin < end && IsBlank(d[begin]))
+            ++begin;
+        if (begin < end && d[begin] != ';') {
+            if (const void* eq = std::memchr(d + begin, '=', static_cast<size_t>(end - begin))) {
+                qsizetype keyBegin = begin, keyEnd = static_cast<const char*>(eq) - d;
+                Trim(d, keyBegin, keyEnd);
+                if (keyEnd > keyBegin && Fold(DecodeIniText(d + keyBegin, keyEnd - keyBegin)) == foldedKey)
+                    lines.append({pos, next});
+            }
+        }
+        pos = next;
+    }
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+        bytes_.remove(line->first, line->second - line->first);
+    Parse();
+    return true;
+}

@@ -57,6 +57,11 @@ public:
     bool SetValue(const QString& section, const QString& key, const QString& value,
                   QString* error = nullptr);
 
+    // Removes every line of the key in the section that counts (the first of
+    // its name); every other byte stays. True when the text may be changed
+    // (also when there was no such key); false for a file that is only read.
+    bool RemoveKey(const QString& section, const QString& key, QString* error = nullptr);
+
     // The file's bytes as they are to be written.
     QByteArray Bytes() const;
     // False when the file's bytes cannot be written back unchanged (UTF-16

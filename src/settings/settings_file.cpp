@@ -217,6 +217,12 @@ bool TSettingsFile::Store(const TIniDocument& document, QString* error)
 
 bool TSettingsFile::Apply(const QString& section, const QString& key, const QString& value, QString* error)
 {
+    return Edit([&](TIniDocument& document, QString* why) { return document.SetValue(section, key, value, why); },
+                error);
+}
+
+bool TSettingsFile::Edit(const std::function<bool(TIniDocument&, QString*)>& change, QString* error)
+{
     auto fail = [&](const QString& why) {
         const QString message = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, why);
         DebugLog("settings", message);
@@ -239,7 +245,7 @@ bool TSettingsFile::Apply(const QString& section, const QString& key, const QStr
         document.emplace();
     }
     QString why;
-    const bool changed = document->SetValue(section, key, value, &why);
+    const bool changed = change(*document, &why);
     if (updating_) {
         pending_ = std::move(document);
         pendingChanged_ = pendingChanged_ || changed;
@@ -263,6 +269,13 @@ bool TSettingsFile::WriteNumber(const QString& section, const QString& key, std:
 bool TSettingsFile::WriteFlag(const QString& section, const QString& key, bool value, QString* error)
 {
     return WriteText(section, key, value ? QStringLiteral("1") : QStringLiteral("0"), error);
+}
+
+bool TSettingsFile::RemoveKey(const QString& section, const QString& key, QString* error)
+{
+    if (!HasKey(section, key))
+        return true;
+    return Edit([&](TIniDocument& document, QString* why) { return document.RemoveKey(section, key, why); }, error);
 }
 
 void TSettingsFile::BeginUpdate()

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,8 @@ public:
     bool WriteNumber(const QString& section, const QString& key, std::int32_t value,
                      QString* error = nullptr);
     bool WriteFlag(const QString& section, const QString& key, bool value, QString* error = nullptr);
+    // Removes the key's lines from the section; true also when it had none.
+    bool RemoveKey(const QString& section, const QString& key, QString* error = nullptr);
 
     // Groups writes into one replacement of the file: between BeginUpdate and
     // EndUpdate writes change the file's text in memory only, and EndUpdate
@@ -52,6 +55,7 @@ public:
 private:
     const TIniDocument* Current() const;
     bool Apply(const QString& section, const QString& key, const QString& value, QString* error);
+    bool Edit(const std::function<bool(TIniDocument&, QString*)>& change, QString* error);
     bool Store(const TIniDocument& document, QString* error);
 
     QString path_;

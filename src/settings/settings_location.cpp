@@ -1,5 +1,6 @@
 #include "settings/settings_location.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -277,6 +278,19 @@ void ResetSettingsLocation()
     ScratchList.clear();
 }
 
+QString ExpandHomeFolder(const QString& path)
+{
+    for (const QLatin1String prefix : {QLatin1String("~"), QLatin1String("$HOME"), QLatin1String("${HOME}")}) {
+        if (path.startsWith(prefix) && (path.size() == prefix.size() || IsSeparator(path[prefix.size()]))) {
+            QString home = QDir::homePath();
+            if (home.endsWith(QLatin1Char('/')))
+                home.chop(1);
+            return home + path.mid(prefix.size());
+        }
+    }
+    return path;
+}
+
 bool ResolveListedPath(QString& path)
 {
     path.replace(QStringLiteral("**"), QStringLiteral("="));
@@ -284,6 +298,7 @@ bool ResolveListedPath(QString& path)
         return false;
     if (path.contains(QStringLiteral("://")))
         return true;
+    path = ExpandHomeFolder(path);
     if (IsSeparator(path.back())) {
         // A folder, accepted unchecked; given in Linux form when its drive maps.
         const QString mapped = MapListedPath(path);
@@ -303,6 +318,12 @@ bool ResolveListedPath(QString& path)
             path = found;
             return true;
         }
+    }
+    // Users write folders without the final separator too. Checked last, so
+    // that a package's file entries find their files as they always did.
+    if (IsExistingFolder(mapped)) {
+        path = WithSlash(mapped);
+        return true;
     }
     return false;
 }

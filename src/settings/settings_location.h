@@ -33,13 +33,19 @@ inline constexpr const char* kSecondDefaultInstallFolder = "/usr/share/PrismSave
 // bound yet.
 void LocateSettingsFile();
 
-// Turns a path as the authoring tool listed it into one that exists here:
-// "**" becomes "="; addresses holding "://" stand; a path ending in "\" or
-// "/" is a folder, accepted unchecked (in Linux form); a file found at the
-// path, then beside the executable, then in InstallFolder + "sample/" (by its
-// file name) gives that file's path. False for empty text and for a file
-// found nowhere; `path` then holds the text with "=" restored.
+// Turns a path as the authoring tool or a user listed it into one that exists
+// here: "**" becomes "="; addresses holding "://" stand; a leading "~",
+// "$HOME" or "${HOME}" (alone or before a separator) becomes the home folder;
+// a path ending in "\" or "/" is a folder, accepted unchecked (in Linux
+// form); a file found at the path, then beside the executable, then in
+// InstallFolder + "sample/" (by its file name) gives that file's path; else an
+// existing folder at the path gives the folder's path with a final "/". False
+// for empty text and for a file or folder found nowhere; `path` then holds the
+// text with "=" restored (and the home folder expanded).
 bool ResolveListedPath(QString& path);
+
+// `path` with a leading "~", "$HOME" or "${HOME}" replaced by the home folder.
+QString ExpandHomeFolder(const QString& path);
 
 // Empties `list`, then adds the names of the files (not folders; hidden ones
 // too) in `folder` that match `mask` ("*" any run, "?" any one character,

@@ -67,6 +67,23 @@ TEST(IniWriting, NewKeysAndSections)
     EXPECT_EQ(TTempTree::Read(created), "[Set]\r\nOn=1\r\n");
 }
 
+TEST(IniWriting, RemovesEveryLineOfAKeyInItsSection)
+{
+    TTempTree tree;
+    const QString path = tree.Write(QStringLiteral("a.002"),
+                                    "[Set]\r\n k =1\r\n;k=2\r\nK=3\nj=4\r\n[Other]\r\nk=5\r\n[set]\r\nk=6\r\n");
+    TSettingsFile file(path);
+    ASSERT_TRUE(file.RemoveKey(S, QStringLiteral("k")));
+    ASSERT_TRUE(file.RemoveKey(S, QStringLiteral("absent")));
+    EXPECT_EQ(TTempTree::Read(path), "[Set]\r\n;k=2\r\nj=4\r\n[Other]\r\nk=5\r\n[set]\r\nk=6\r\n");
+    EXPECT_FALSE(file.HasKey(S, QStringLiteral("k")));
+
+    // Nothing to remove from a missing file: none is created.
+    TSettingsFile missing(tree.Path(QStringLiteral("none.002")));
+    EXPECT_TRUE(missing.RemoveKey(S, QStringLiteral("k")));
+    EXPECT_FALSE(QFile::exists(tree.Path(QStringLiteral("none.002"))));
+}
+
 TEST(IniWriting, KeepsTheEncodingOfEachValue)
 {
     TTempTree tree;

@@ -151,6 +151,10 @@ TEST_F(Location, ResolveListedPath)
     tree.Write(QStringLiteral("bin/beside.jpg"), "x");
     tree.Write(QStringLiteral("bin/Pics"), "a file named like a folder");
     tree.Folder(QStringLiteral("drive_c/Prism/sample/Dir.jpg"));
+    tree.Write(QStringLiteral("home/Photos/a.jpg"), "x");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(tree.Path(QStringLiteral("home"))));
+    const QString home = tree.Path(QStringLiteral("home/"));
     Start(tree.Path(QStringLiteral("bin/saver")));
 
     struct Case {
@@ -176,10 +180,20 @@ TEST_F(Location, ResolveListedPath)
         {tree.Path(QStringLiteral("bin/beside.jpg")), true, tree.Path(QStringLiteral("bin/beside.jpg"))},
         {QString(), false, QString()},
         {QStringLiteral("**"), false, QStringLiteral("=")},
+        // Folders and home folders as users write them.
+        {QStringLiteral("C:\\Prism"), true, drive + QStringLiteral("Prism/")},
+        {QStringLiteral("~/Photos"), true, home + QStringLiteral("Photos/")},
+        {QStringLiteral("~/photos/A.JPG"), true, home + QStringLiteral("Photos/a.jpg")},
+        {QStringLiteral("$HOME/Photos/"), true, home + QStringLiteral("Photos/")},
+        {QStringLiteral("${HOME}\\Photos\\a.jpg"), true, home + QStringLiteral("Photos/a.jpg")},
+        {QStringLiteral("~"), true, home},
+        {QStringLiteral("~other/a.jpg"), false, QStringLiteral("~other/a.jpg")},
+        {QStringLiteral("$HOMEWORK/a.jpg"), false, QStringLiteral("$HOMEWORK/a.jpg")},
     };
     for (const Case& c : cases) {
         QString path = c.Listed;
         EXPECT_EQ(ResolveListedPath(path), c.Found) << c.Listed.toStdString();
         EXPECT_EQ(path, c.Result) << c.Listed.toStdString();
     }
+    qputenv("HOME", oldHome);
 }

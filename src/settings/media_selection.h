@@ -1,0 +1,54 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "settings/folder_options.h"
+
+// The user's choice of pictures and music, as sections [Pictures], [Music]
+// and [Folder Options] of the settings file hold it. Paths are the entries as
+// listed ("**" read as "="): Windows paths of a package, Linux paths, "~/..."
+// as a user wrote them, or absolute paths added by the dialog. Only enabled
+// entries are part of the choice.
+struct TMediaFolder {
+    QString Path;
+    TFolderOptions Options;
+    bool operator==(const TMediaFolder&) const = default;
+};
+
+struct TMediaSelection {
+    QList<TMediaFolder> PictureFolders;
+    QStringList Pictures;
+    QList<TMediaFolder> MusicFolders;
+    QStringList MusicTracks;
+    bool operator==(const TMediaSelection&) const = default;
+
+    bool HasMusic() const { return !MusicFolders.isEmpty() || !MusicTracks.isEmpty(); }
+};
+
+// A folder as the dialog and the new-saver command add it: every picture
+// format, and its sub-folders when asked. The path gets a trailing "/".
+TMediaFolder NewMediaFolder(const QString& path, bool subFolders);
+
+// The enabled entries of [Pictures] and [Music] of the bound settings file
+// (settings/settings_file.h), in file order, each sorted into folders (an
+// entry ending in a separator, or one that names an existing folder) and
+// files; folders with their [Folder Options]. Empty without a settings file.
+TMediaSelection ReadMediaSelection();
+
+// Makes [Pictures], [Music] and [Folder Options] of the bound settings file
+// hold `selection`, in one replacement of the file:
+// - an entry listed and enabled already keeps its line and place; a disabled
+//   one that is chosen again is enabled; one that is no longer chosen loses
+//   its line (disabled lines stay as they are); a new one is added at the
+//   end of its section with value 1, "=" in its path written as "**";
+// - each chosen folder's [Folder Options] entry is set (or removed when it
+//   has no options); the entry of a folder no longer listed is removed;
+// - when [Music] had no enabled entry and `selection` has music, "PlayMusic"
+//   in [Set] is turned on;
+// - every other line of the file stays exactly as it was.
+// Entries that cannot be stored in a line (a path with a line break, one
+// holding "**", one starting with ";" or "[") are left out. Returns false,
+// with a message in `error`, when an entry was left out or the file could
+// not be written (then the file is unchanged).
+bool WriteMediaSelection(const TMediaSelection& selection, QString* error = nullptr);

@@ -1,0 +1,102 @@
+// The user's choice of pictures and music, read from and written into the
+// list sections of a settings file.
+#include "../support/unprivileged.h"
+#include "settings/media_selection.h"
+#include "settings/settings_file.h"
+#include "located_saver.h"
+
+namespace {
+
+class MediaSelection : public ::testing::Test {
+protected:
+    QString Locate(const QByteArray& text) { return LocateSaver(tree, QStringLiteral("bin"), text); }
+    TTempTree tree;
+};
+
+}  // namespace
+
+TEST_F(MediaSelection, ReadsEnabledEntriesSortedIntoFoldersAndFiles)
+{
+    tree.Folder(QStringLiteral("Photos"));
+    tree.Write(QStringLiteral("a.jpg"), "x");
+    const QString photos = tree.Path(QStringLiteral("Photos"));
+    Locate("[Pictures]\r\n" + QFile::encodeName(photos) + "=1\r\nC:\\Pics\\=1\r\ngone.jpg=1\r\noff\\=0\r\n"
+           + QFile::encodeName(tree.Path(QStringLiteral("a.jpg"))) + "=\r\nhttp://x/y.jpg=1\r\n"
+           "[Music]\r\nC:\\Tunes\\=1\r\nsong**1.mp3=1\r\n"
+           "[Folder Options]\r\n" + QFile::encodeName(photos) + "=subfolders  ALL-FORMATS junk\r\nc:\\pics\\=\r\n");
+    const TMediaSelection selection = ReadMediaSelection();
+    EXPECT_EQ(selection.PictureFolders,
+              (QList<TMediaFolder>{{photos, {true, true}}, {QStringLiteral("C:\\Pics\\"), {}}}));
+    EXPECT_EQ(selection.Pictures, (QStringList{QStringLiteral("gone.jpg"), tree.Path(QStringLiteral("a.jpg")),
+                                               QStringLiteral("http://x/y.jpg")}));
+    EXPECT_EQ(selection.MusicFolders, (QList<TMediaFolder>{{QStringLiteral("C:\\Tunes\\"), {}}}));
+    EXPECT_EQ(selection.MusicTracks, QStringList{QStringLiteral("song=1.mp3")});
+}
+
+TEST_F(MediaSelection, WriteKeepsListedLinesAndEveryOtherLine)
+{
+    const QByteArray before =
+        "; made on Windows\r\n[Set]\r\nImageInterval=7\r\n[Pictures]\r\nC:\\Keep\\=1\r\nC:\\drop.jpg=1\r\n"
+        "C:\\off.jpg=0\r\nC:\\Again.jpg=0\r\n\r\n[Folder Options]\r\nC:\\Gone\\=subfolders\r\n"
+        "[captions]\r\na.jpg=Hello\r\n";
+    const QString path = Locate(before);
+    TMediaSelection selection = ReadMediaSelection();
+    ASSERT_EQ(selection.PictureFolders.size(), 1);
+    selection.Pictures = {QStringLiteral("c:\\again.jpg"), QStringLiteral("/home/u/a=b.jpg")};
+    selection.PictureFolders.append(NewMediaFolder(QStringLiteral("/home/u/Photos"), true));
+    selection.PictureFolders.append(NewMediaFolder(QStringLiteral("/home/u/Flat/"), false));
+    ASSERT_TRUE(WriteMediaSelection(selection));
+    EXPECT_EQ(TTempTree::Read(path),
+              "; made on Windows\r\n[Set]\r\nImageInterval=7\r\n[Pictures]\r\nC:\\Keep\\=1\r\n"
+              "C:\\off.jpg=0\r\nC:\\Again.jpg=1\r\n/home/u/Photos/=1\r\n/home/u/Flat/=1\r\n/home/u/a**b.jpg=1\r\n\r\n"
+              "[Folder Options]\r\nC:\\Gone\\=subfolders\r\n/home/u/Photos/=all-formats subfolders\r\n"
+              "/home/u/Flat/=all-formats\r\n[captions]\r\na.jpg=Hello\r\n");
+    selection.Pictures.front() = QStringLiteral("C:\\Again.jpg");  // the line kept its spelling
+    EXPECT_EQ(ReadMediaSelection(), selection);
+
+    // Removing a folder removes its options; writing the same choice again
+    // changes nothing.
+    selection.PictureFolders.removeAt(1);
+    ASSERT_TRUE(WriteMediaSelection(selection));
+    const QByteArray after = TTempTree::Read(path);
+    EXPECT_FALSE(after.contains("Photos"));
+    EXPECT_TRUE(after.contains("C:\\Gone\\=subfolders"));
+    ASSERT_TRUE(WriteMediaSelection(selection));
+    EXPECT_EQ(TTempTree::Read(path), after);
+}
+
+TEST_F(MediaSelection, FirstMusicTurnsMusicOn)
+{
+    const QString path = Locate("[Set]\r\nPlayMusic=0\r\n[Music]\r\nC:\\old.mp3=0\r\n");
+    TMediaSelection selection = ReadMediaSelection();
+    EXPECT_FALSE(selection.HasMusic());
+    selection.MusicFolders.append(NewMediaFolder(QStringLiteral("/m"), false));
+    ASSERT_TRUE(WriteMediaSelection(selection));
+    EXPECT_EQ(TTempTree::Read(path),
+              "[Set]\r\nPlayMusic=1\r\n[Music]\r\nC:\\old.mp3=0\r\n/m/=1\r\n[Folder Options]\r\n/m/=all-formats\r\n");
+
+    // Music that was there already leaves the user's choice alone.
+    SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"), false);
+    selection.MusicTracks.append(QStringLiteral("/t.mp3"));
+    ASSERT_TRUE(WriteMediaSelection(selection));
+    EXPECT_EQ(SettingsFile->ReadFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"), true), false);
+}
+
+TEST_F(MediaSelection, RefusedWritesLeaveTheFileAsItWas)
+{
+    const QByteArray before = "[Pictures]\r\nC:\\a.jpg=1\r\n";
+    const QString path = Locate(before);
+    TMediaSelection selection;
+    selection.Pictures = {QStringLiteral("/x\ny.jpg"), QStringLiteral(";z.jpg"), QStringLiteral("/ok.jpg")};
+    QString error;
+    EXPECT_FALSE(WriteMediaSelection(selection, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral(";z.jpg")));
+    EXPECT_EQ(TTempTree::Read(path), "[Pictures]\r\n/ok.jpg=1\r\n");
+
+    const QByteArray readOnly = TTempTree::Read(path);
+    RunUnprivileged(tree.Path(), [&] {
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        EXPECT_FALSE(WriteMediaSelection(TMediaSelection{}));
+        EXPECT_EQ(TTempTree::Read(path), readOnly);
+    });
+}

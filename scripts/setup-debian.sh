@@ -12,7 +12,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   pulseaudio pulseaudio-utils timgm6mb-soundfont
-  xvfb xauth xdotool imagemagick x11-utils
+  xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils
+  qt6-wayland sway grim wtype
   fonts-dejavu-core fontconfig
   sox lame libjpeg-turbo-progs
   xscreensaver

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -168,7 +169,9 @@ protected:
         return found;
     }
 
-    QImage Grab(Window window, QRect area)
+    // With IMAGESAVER_SCREENSHOT_DIR set, each grab is kept there unless
+    // `keep` is false (polling).
+    QImage Grab(Window window, QRect area, bool keep = true)
     {
         XImage* image = XGetImage(display_, window, area.x(), area.y(), area.width(), area.height(), AllPlanes, ZPixmap);
         if (image == nullptr)
@@ -179,7 +182,7 @@ protected:
                 result.setPixel(x, y, 0xFF000000u | static_cast<QRgb>(XGetPixel(image, x, y)));
         XDestroyImage(image);
         const QByteArray folder = qgetenv("IMAGESAVER_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) {
+        if (keep && !folder.isEmpty()) {
             const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
             result.save(QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("%1-%2.png").arg(name).arg(++shots_)));
         }

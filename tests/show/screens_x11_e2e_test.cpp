@@ -1,0 +1,146 @@
+// The show on two monitors of one X server: an Xvfb of its own, wide enough
+// for two monitors side by side, which RandR splits in two (-noreset keeps
+// the monitors when the last client leaves).
+#include "show_e2e_fixture.h"
+
+#include <QProcessEnvironment>
+
+namespace {
+
+using namespace show_e2e;
+
+constexpr int kMonitorWidth = 1280;
+constexpr int kMonitorHeight = 800;
+
+class TwoMonitorsX11 : public ShowEndToEnd {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xrandr").isEmpty())
+            GTEST_SKIP() << "Xvfb and xrandr are needed";
+        savedDisplay_ = qgetenv("DISPLAY");
+        for (int number = 90; number < 190 && display_ == nullptr; ++number) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
+                || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            const QString name = QStringLiteral(":%1").arg(number);
+            server_.start("Xvfb", {name, "-screen", "0", QStringLiteral("%1x%2x24").arg(2 * kMonitorWidth).arg(kMonitorHeight),
+                                   "-noreset", "-nolisten", "tcp"});
+            if (!server_.waitForStarted(5000))
+                continue;
+            qputenv("DISPLAY", name.toLatin1());
+            WaitUntil([&] {
+                display_ = XOpenDisplay(nullptr);
+                return display_ != nullptr || server_.state() != QProcess::Running;
+            }, 10000);
+            if (display_ == nullptr)
+                server_.kill(), server_.waitForFinished(5000);
+        }
+        ASSERT_NE(display_, nullptr) << "no Xvfb of our own";
+        XCloseDisplay(display_);
+        display_ = nullptr;
+        SetMonitor("left", 0);
+        SetMonitor("right", kMonitorWidth);
+        ShowEndToEnd::SetUp();
+    }
+
+    void TearDown() override
+    {
+        ShowEndToEnd::TearDown();
+        display_ = nullptr;
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            if (!server_.waitForFinished(5000))
+                server_.kill(), server_.waitForFinished(5000);
+        }
+        qputenv("DISPLAY", savedDisplay_);
+    }
+
+    static void XRandr(const QStringList& arguments)
+    {
+        QProcess tool;
+        tool.start("xrandr", arguments);
+        ASSERT_TRUE(tool.waitForFinished(10000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
+
+    // The first monitor takes the server's one output, further ones none.
+    static void SetMonitor(const QString& name, int left)
+    {
+        XRandr({"--setmonitor", name,
+                QStringLiteral("%1/338x%2/211+%3+0").arg(kMonitorWidth).arg(kMonitorHeight).arg(left),
+                left == 0 ? "screen" : "none"});
+    }
+
+    // True when the monitor starting at `left` shows a picture in its middle
+    // and the background colour in its corner.
+    bool MonitorShowsPicture(int left)
+    {
+        return WaitUntil([&] {
+            const QImage middle = Grab(DefaultRootWindow(display_), QRect(left + kMonitorWidth / 2, kMonitorHeight / 2, 1, 1), false);
+            const QImage corner = Grab(DefaultRootWindow(display_), QRect(left + 4, 4, 1, 1), false);
+            return !middle.isNull() && !corner.isNull() && middle.pixelColor(0, 0) != kBackgroundColour
+                   && middle.pixelColor(0, 0) != Qt::black && corner.pixelColor(0, 0) == kBackgroundColour;
+        }, 15000);
+    }
+
+    std::vector<Window> ShowWindows()
+    {
+        const QString ids = XdoTool({"search", "--onlyvisible", "--name", "^Screen Show$"});
+        std::vector<Window> windows;
+        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts))
+            windows.push_back(id.toULong());
+        return windows;
+    }
+
+    // The whole desktop, kept as the test's screenshot.
+    void Screenshot() { Grab(DefaultRootWindow(display_), QRect(0, 0, 2 * kMonitorWidth, kMonitorHeight)); }
+
+    QProcess server_;
+    QByteArray savedDisplay_;
+};
+
+TEST_F(TwoMonitorsX11, BothMonitorsShowPicturesAndAClickOnTheSecondEndsTheShow)
+{
+    // Two pictures: in list order each monitor starts at a picture of its own.
+    QImage green(640, 480, QImage::Format_RGB32);
+    green.fill(QColor(30, 200, 40));
+    ASSERT_TRUE(green.save(dir_.filePath("green.png")));
+    WriteSettings({"RandomImage=0", "ImageInterval=30"}, {dir_.filePath("red.png"), dir_.filePath("green.png")});
+    QProcess* show = Start({"/s"});
+    ASSERT_TRUE(MonitorShowsPicture(0));
+    ASSERT_TRUE(MonitorShowsPicture(kMonitorWidth));
+    Screenshot();
+    const std::vector<Window> windows = ShowWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    for (Window window : windows)
+        EXPECT_EQ(WindowSize(window), QSize(kMonitorWidth, kMonitorHeight));
+    const QImage desk = Grab(DefaultRootWindow(display_), QRect(0, kMonitorHeight / 2, 2 * kMonitorWidth, 1), false);
+    EXPECT_EQ(desk.pixelColor(kMonitorWidth / 2, 0), kPictureColour);
+    EXPECT_EQ(desk.pixelColor(kMonitorWidth + kMonitorWidth / 2, 0), QColor(30, 200, 40));
+
+    XdoTool({"mousemove", QString::number(kMonitorWidth + 300), "300"});
+    XdoTool({"click", "1"});
+    EXPECT_TRUE(Ends(show, 10000));
+}
+
+TEST_F(TwoMonitorsX11, AMonitorAddedDuringTheShowIsCoveredAndARemovedOneDropped)
+{
+    XRandr({"--delmonitor", "right"});
+    QProcess* show = Start({"/s"});
+    ASSERT_TRUE(MonitorShowsPicture(0));
+    EXPECT_TRUE(WaitUntil([&] { return ShowWindows().size() == 1; }, 5000));
+
+    SetMonitor("right", kMonitorWidth);
+    EXPECT_TRUE(MonitorShowsPicture(kMonitorWidth));
+    EXPECT_TRUE(WaitUntil([&] { return ShowWindows().size() == 2; }, 5000));
+    Screenshot();
+
+    XRandr({"--delmonitor", "right"});
+    EXPECT_TRUE(WaitUntil([&] { return ShowWindows().size() == 1; }, 5000));
+    EXPECT_TRUE(StillRunning(show, 300));
+    XdoTool({"key", "a"});
+    EXPECT_TRUE(Ends(show, 10000));
+}
+
+}  // namespace

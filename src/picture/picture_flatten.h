@@ -1,8 +1,16 @@
 #pragma once
 #include <QColor>
 #include <QImage>
+#include <atomic>
 
-// A picture read through the generic reader drawn over `color` (its alpha
-// blended) into an opaque RGB888 bitmap of its size, so every later step
-// handles a plain bitmap.
-QImage FlattenPicture(const QImage& picture, const QColor& color);
+// Turning what the generic reader delivers into the opaque RGB888 bitmap
+// every later step handles. Both work in bands of rows, so they never hold a
+// second full-size intermediate and stop soon once `cancelled` is set; a
+// cancelled or failed conversion returns a null image.
+
+// `picture` drawn over `color` (its alpha blended).
+QImage FlattenPicture(const QImage& picture, const QColor& color, const std::atomic<bool>* cancelled = nullptr);
+
+// `picture` with its colour channels as stored, any alpha ignored (BMP files
+// are bitmaps already).
+QImage BitmapToRgb888(const QImage& picture, const std::atomic<bool>* cancelled = nullptr);

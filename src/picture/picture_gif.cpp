@@ -1,5 +1,6 @@
 #include "picture/picture_gif.h"
 
+#include "picture/picture_cancel.h"
 #include "picture/picture_canvas.h"
 #include "picture/picture_loading.h"
 
@@ -50,7 +51,8 @@ struct FrameControl {
 
 // Draws the image whose descriptor was just read onto the canvas. Throws on
 // a decoding error.
-void DrawImage(GifFileType* gif, QImage& canvas, int transparent, const QString& path)
+void DrawImage(GifFileType* gif, QImage& canvas, int transparent, const QString& path,
+               const std::atomic<bool>* cancelled)
 {
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
@@ -72,6 +74,8 @@ void DrawImage(GifFileType* gif, QImage& canvas, int transparent, const QString&
     const int visibleX0 = std::max(0, left), visibleX1 = std::min(screenW, left + width);
     int pass = 0, row = 0;
     for (int n = 0; n < height; ++n) {
+        if (ReadCancelled(cancelled))
+            Fail(path, QLatin1String(kReadCancelledReason));
         if (desc.Interlace) {
             while (row >= height && pass < 3) {
                 ++pass;
@@ -109,7 +113,7 @@ bool IsLoopExtension(const GifByteType* block)
 // way files with more than 256 colours are made), so images are drawn until
 // one asks for a delay. A looping animation in which no image asks for one is
 // a plain sequence of frames: its first frame is its first image.
-QImage DecodeGifFile(const QString& path, const QColor& color)
+QImage DecodeGifFile(const QString& path, const QColor& color, const std::atomic<bool>* cancelled)
 {
     int error = 0;
     GifHandle gif(DGifOpenFileName(QFile::encodeName(path).constData(), &error));
@@ -184,12 +188,14 @@ QImage DecodeGifFile(const QString& path, const QColor& color)
         if (images > 0 && (images >= kMaxCombinedImages || decoded > kMaxDecodedPixels))
             break;
         if (images == 0) {
-            DrawImage(gif.get(), canvas, control.transparent, path);
+            DrawImage(gif.get(), canvas, control.transparent, path, cancelled);
         } else {
             // A damaged later image keeps the rows it delivered, as viewers do.
             try {
-                DrawImage(gif.get(), canvas, control.transparent, path);
+                DrawImage(gif.get(), canvas, control.transparent, path, cancelled);
             } catch (const PictureReadError&) {
+                if (ReadCancelled(cancelled))
+                    throw;
                 break;
             }
         }
@@ -202,6 +208,8 @@ QImage DecodeGifFile(const QString& path, const QColor& color)
             firstImage = canvas.copy();
         control = FrameControl();
     }
+    if (ReadCancelled(cancelled))
+        Fail(path, QLatin1String(kReadCancelledReason));
     if (images == 0)
         Fail(path, QStringLiteral("no image"));
     if (!delayed && images > 1 && looping && !firstImage.isNull())

@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <atomic>
 
 // Decodes the first image of a GIF file through giflib into an RGB888 picture
 // of the file's logical screen size. Pixels the first image leaves open
@@ -10,5 +11,6 @@
 // are handled. Sizes from the file are never trusted: a screen or image over
 // kPicturePixelLimit fails before any allocation and an image reaching beyond
 // the screen is cut at its edges. Throws PictureReadError, also for a file
-// cut short inside the first image.
-QImage DecodeGifFile(const QString& path, const QColor& color);
+// cut short inside the first image, and with the reason "cancelled" once
+// `cancelled` is set (looked at between rows).
+QImage DecodeGifFile(const QString& path, const QColor& color, const std::atomic<bool>* cancelled = nullptr);

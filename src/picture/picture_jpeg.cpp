@@ -1,6 +1,7 @@
 #include "picture/picture_jpeg.h"
 
 #include "platform/debug_log.h"
+#include "picture/picture_cancel.h"
 #include "picture/picture_exif.h"
 #include "picture/picture_fitting.h"
 #include "picture/picture_loading.h"
@@ -33,6 +34,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 // libjpeg's own handler calls exit(); this one returns to the decoder with
@@ -66,12 +68,19 @@ void EmitMessage(j_common_ptr cinfo, int level)
 
 void OutputMessage(j_common_ptr) {}
 
+// libjpeg calls this for every iMCU row of every input pass of a
+// progressive file and for every output row request, so a cancelled read
+// stops within a fraction of a scan.
 void ProgressMonitor(j_common_ptr cinfo)
 {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (ReadCancelled(err->cancelled)) {
+        std::snprintf(err->message, sizeof err->message, "%s", kReadCancelledReason);
+        std::longjmp(err->jump, 1);
+    }
     if (cinfo->is_decompressor) {
         auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
         if (d->input_scan_number > kMaxProgressiveScans) {
-            auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
             std::snprintf(err->message, sizeof err->message, "more than %d progressive scans", kMaxProgressiveScans);
             std::longjmp(err->jump, 1);
         }
@@ -234,7 +243,7 @@ int ChooseJpegScale(QSize stored, QSize needed)
     return 8;
 }
 
-QImage DecodeJpegFile(const QString& path, QSize fitWithin, QSize* fullSize)
+QImage DecodeJpegFile(const QString& path, QSize fitWithin, QSize* fullSize, const std::atomic<bool>* cancelled)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "rb"));
     if (!file)
@@ -248,12 +257,15 @@ QImage DecodeJpegFile(const QString& path, QSize fitWithin, QSize* fullSize)
     s.err.pub.error_exit = ErrorExit;
     s.err.pub.emit_message = EmitMessage;
     s.err.pub.output_message = OutputMessage;
+    s.err.cancelled = cancelled;
 
     const bool ok = RunDecode(s);
     if (s.created)
         jpeg_destroy_decompress(&s.cinfo);
     if (!ok)
         throw PictureReadError(path, s.failure);
+    if (ReadCancelled(cancelled))
+        throw PictureReadError(path, QLatin1String(kReadCancelledReason));
     // The orientation comes last so it works on the smaller, possibly
     // reduced picture.
     QImage upright = ApplyExifOrientation(s.image, s.orientation);

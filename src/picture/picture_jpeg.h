@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <atomic>
 #include <QSize>
 #include <QString>
 
@@ -12,7 +13,10 @@
 // the upright size at full scale. Every libjpeg error, a file cut short, a
 // picture over kPicturePixelLimit and a file with an absurd number of
 // progressive scans throw PictureReadError; nothing is printed or leaked.
-QImage DecodeJpegFile(const QString& path, QSize fitWithin = QSize(), QSize* fullSize = nullptr);
+// `cancelled` is looked at before every input pass step and output row (see
+// ReadPictureFile).
+QImage DecodeJpegFile(const QString& path, QSize fitWithin = QSize(), QSize* fullSize = nullptr,
+                      const std::atomic<bool>* cancelled = nullptr);
 
 // The DCT scale numerator (over 8) chosen for a stored picture of `stored`
 // that must stay at least `needed` large: the smallest M in 1..8 with

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -39,10 +40,13 @@ public:
 // large as the picture fitted into that size would be. `fullSize`, when given,
 // receives the picture's size at full scale (upright), which the fitting step
 // computes from. A JPEG whose Exif orientation says it is turned or mirrored
-// arrives upright.
+// arrives upright. When `cancelled` is given and becomes true (from any
+// thread), the read stops at its next check and fails with the reason
+// "cancelled", `target` unchanged.
 // Throws PictureReadError.
 void ReadPictureFile(QImage& target, const QString& path, const QColor& color,
-                     QSize fitWithin = QSize(), QSize* fullSize = nullptr);
+                     QSize fitWithin = QSize(), QSize* fullSize = nullptr,
+                     const std::atomic<bool>* cancelled = nullptr);
 
 class TPictureComposer {
 public:

@@ -1,3 +1,4 @@
+#include "picture/picture_cancel.h"
 #include "picture/picture_canvas.h"
 #include "picture/picture_chunks.h"
 #include "picture/picture_flatten.h"
@@ -5,6 +6,7 @@
 #include "picture/picture_jpeg.h"
 #include "picture/picture_loading.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -16,6 +18,29 @@ PictureReadError::PictureReadError(const QString& path, const QString& reason)
 
 namespace {
 
+[[noreturn]] void FailCancelled(const QString& path)
+{
+    throw PictureReadError(path, QLatin1String(kReadCancelledReason));
+}
+
+// The file as Qt's readers see it: once the read is cancelled every further
+// read fails, so a format handler stops at its next buffer refill.
+class CancellableFile : public QFile {
+public:
+    CancellableFile(const QString& path, const std::atomic<bool>* cancelled) : QFile(path), cancelled_(cancelled) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (ReadCancelled(cancelled_))
+            return -1;
+        return QFile::readData(data, maxSize);
+    }
+
+private:
+    const std::atomic<bool>* cancelled_;
+};
+
 // Qt's own guard against huge allocations, set to what the pixel limit needs
 // at 4 bytes per pixel.
 constexpr int kReaderAllocationLimitMB = int((kPicturePixelLimit * 4 + (1 << 20) - 1) / (1 << 20));
@@ -26,20 +51,27 @@ constexpr int kReaderAllocationLimitMB = int((kPicturePixelLimit * 4 + (1 << 20)
 // are not read although Qt offers them: libmng allocates whatever size a
 // chunk inside the file names (a few hundred bytes asked it for 3.3 GB), and
 // the show would only ever use a still frame of one.
-QImage ReadWithImageReader(const QString& path, const QString& extension)
+QImage ReadWithImageReader(const QString& path, const QString& extension, const std::atomic<bool>* cancelled)
 {
     const QByteArray format = extension.toLower().toLatin1();
     if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format) || format == "mng")
         throw PictureReadError(path, QStringLiteral("unknown picture file extension \"%1\"").arg(extension));
     if (format == "png" && !ChunksFitInFile(path, kPngSignature))
         throw PictureReadError(path, QStringLiteral("a chunk runs past the end of the file"));
-    QImageReader reader(path, format);
+    CancellableFile file(path, cancelled);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PictureReadError(path, file.errorString());
+    QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(kReaderAllocationLimitMB);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kPicturePixelLimit)
         throw PictureReadError(path, QStringLiteral("%1 x %2 pixels exceed the limit").arg(size.width()).arg(size.height()));
+    if (ReadCancelled(cancelled))
+        FailCancelled(path);
     QImage image = reader.read();
+    if (ReadCancelled(cancelled))
+        FailCancelled(path);
     if (image.isNull())
         throw PictureReadError(path, reader.errorString());
     if (qint64(image.width()) * image.height() > kPicturePixelLimit)
@@ -49,8 +81,11 @@ QImage ReadWithImageReader(const QString& path, const QString& extension)
 
 }  // namespace
 
-void ReadPictureFile(QImage& target, const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize)
+void ReadPictureFile(QImage& target, const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
+                     const std::atomic<bool>* cancelled)
 {
+    if (ReadCancelled(cancelled))
+        FailCancelled(path);
     const QFileInfo info(path);
     // Only plain files: reading a pipe or a device named like a picture
     // could wait for ever.
@@ -60,14 +95,17 @@ void ReadPictureFile(QImage& target, const QString& path, const QColor& color, Q
     QImage picture;
     QSize full;
     if (extension == QLatin1String("JPG") || extension == QLatin1String("JPEG")) {
-        picture = DecodeJpegFile(path, fitWithin, &full);
+        picture = DecodeJpegFile(path, fitWithin, &full, cancelled);
     } else if (extension == QLatin1String("GIF")) {
-        picture = DecodeGifFile(path, color);
+        picture = DecodeGifFile(path, color, cancelled);
     } else {
-        picture = ReadWithImageReader(path, extension);
+        picture = ReadWithImageReader(path, extension, cancelled);
         // BMP files are bitmaps already: their colour channels show as stored.
-        picture = extension == QLatin1String("BMP") ? ToRgb888(picture) : FlattenPicture(picture, color);
+        picture = extension == QLatin1String("BMP") ? BitmapToRgb888(picture, cancelled)
+                                                     : FlattenPicture(picture, color, cancelled);
     }
+    if (ReadCancelled(cancelled))
+        FailCancelled(path);
     if (picture.isNull())
         throw PictureReadError(path, QStringLiteral("out of memory"));
     if (!full.isValid())

@@ -1,5 +1,7 @@
 #include "picture/picture_resample.h"
 
+#include "picture/picture_cancel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -83,12 +85,15 @@ void AreaShrinker::PushRow(const uchar* rgb)
     ++row_;
 }
 
-QImage ShrinkPicture(const QImage& rgb888, QSize target)
+QImage ShrinkPicture(const QImage& rgb888, QSize target, const std::atomic<bool>* cancelled)
 {
     AreaShrinker shrinker(rgb888.size(), target);
     if (shrinker.Result().isNull())
         return QImage();
-    for (int y = 0; y < rgb888.height(); ++y)
+    for (int y = 0; y < rgb888.height(); ++y) {
+        if (ReadCancelled(cancelled))
+            return QImage();
         shrinker.PushRow(rgb888.constScanLine(y));
+    }
     return shrinker.Result();
 }

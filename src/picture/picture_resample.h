@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QSize>
+#include <atomic>
 #include <vector>
 
 // Shrinks a 24-bit picture by area averaging: every output pixel is the mean
@@ -34,5 +35,6 @@ private:
     int row_ = 0;
 };
 
-// The whole picture shrunk by area averaging (RGB888 in and out).
-QImage ShrinkPicture(const QImage& rgb888, QSize target);
+// The whole picture shrunk by area averaging (RGB888 in and out); a null
+// image when out of memory or once `cancelled` is set.
+QImage ShrinkPicture(const QImage& rgb888, QSize target, const std::atomic<bool>* cancelled = nullptr);

@@ -15,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <random>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -101,7 +105,9 @@ QByteArray JpegBytes(const QImage& image, int quality = 95)
 }
 
 // A JPEG written by libjpeg itself, for what Qt's writer cannot make:
-// CMYK and YCCK with the Adobe marker, grayscale, progressive.
+// CMYK and YCCK with the Adobe marker, grayscale, progressive. An empty
+// `pixel` asks for RGB noise, which makes every scan of a progressive file
+// carry data for every block (slow to decode for its size).
 enum class Kind { Cmyk, Ycck, Gray, Progressive };
 QByteArray LibjpegBytes(Kind kind, int w, int h, const std::vector<unsigned char>& pixel)
 {
@@ -127,7 +133,14 @@ QByteArray LibjpegBytes(Kind kind, int w, int h, const std::vector<unsigned char
     std::vector<unsigned char> row;
     for (int x = 0; x < w; ++x)
         row.insert(row.end(), pixel.begin(), pixel.end());
+    const bool noise = pixel.empty();
+    if (noise)
+        row.resize(std::size_t(w) * std::size_t(cinfo.input_components));
+    std::minstd_rand random(7);
     while (cinfo.next_scanline < cinfo.image_height) {
+        if (noise)
+            for (unsigned char& c : row)
+                c = static_cast<unsigned char>(random());
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
@@ -454,4 +467,70 @@ TEST(SmoothScaling, AreaAveragesCountPartlyCoveredPixelsByTheirShare)
                 diff += std::abs(ours.constScanLine(y)[i] - qt.constScanLine(y)[i]);
         EXPECT_LT(diff / (target.width() * target.height() * 3), 3.0) << target.width() << "x" << target.height();
     }
+}
+
+// A flag set before the read stops every reader at its first look, before
+// any pixel memory is filled; the target stays as it was.
+TEST_F(PictureFiles, CancelledReadsFailAndLeaveTheTargetAlone)
+{
+    const QImage image = Quadrants(40, 30);
+    QImage translucent = image.convertToFormat(QImage::Format_ARGB32);
+    translucent.setPixelColor(0, 0, QColor(0, 0, 0, 0));
+    const QByteArray gif("GIF89a\x28\x00\x1e\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff"
+                         ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                         35);  // a 40 x 30 screen, one pixel drawn
+    const QString paths[] = {
+        Write(QStringLiteral("a.jpg"), JpegBytes(image)),
+        Write(QStringLiteral("p.jpg"), LibjpegBytes(Kind::Progressive, 40, 30, {1, 2, 3})),
+        Write(QStringLiteral("a.gif"), gif),
+        Save(QStringLiteral("a.png"), translucent, "PNG"),
+        Save(QStringLiteral("a.bmp"), image, "BMP"),
+        Save(QStringLiteral("a.tif"), image, "TIFF"),
+    };
+    const std::atomic<bool> cancelled{true};
+    const QImage before = Quadrants(3, 3);
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        QImage target = before;
+        try {
+            ReadPictureFile(target, path, kFill, QSize(20, 20), nullptr, &cancelled);
+            ADD_FAILURE() << "read";
+        } catch (const PictureReadError& e) {
+            EXPECT_EQ(e.Reason, QStringLiteral("cancelled"));
+        }
+        EXPECT_EQ(target, before);
+        // The same file reads when nobody cancels.
+        const std::atomic<bool> running{false};
+        ReadPictureFile(target, path, kFill, QSize(), nullptr, &running);
+        EXPECT_EQ(target.size(), QSize(40, 30));
+    }
+}
+
+// Set from another thread in the middle of a progressive decode (the input
+// passes run before the first row comes out), the flag stops the decoder
+// long before it would have finished.
+TEST_F(PictureFiles, ReadCancelledFromAnotherThreadStopsALongDecode)
+{
+    const QString path = Write(QStringLiteral("noise.jpg"), LibjpegBytes(Kind::Progressive, 2000, 2000, {}));
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    QImage whole;
+    ReadPictureFile(whole, path, kFill);
+    const auto fullDecode = Clock::now() - start;
+    ASSERT_EQ(whole.size(), QSize(2000, 2000));
+
+    std::atomic<bool> cancelled{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(fullDecode / 10);
+        cancelled = true;
+    });
+    QImage target;
+    try {
+        ReadPictureFile(target, path, kFill, QSize(), nullptr, &cancelled);
+        ADD_FAILURE() << "read";
+    } catch (const PictureReadError& e) {
+        EXPECT_EQ(e.Reason, QStringLiteral("cancelled"));
+    }
+    canceller.join();
+    EXPECT_TRUE(target.isNull());
 }

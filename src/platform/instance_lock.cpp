@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,31 +21,60 @@ QString ErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Locks the open file `fd` for good, or closes it.
-TInstanceLockResult LockOpenFile(int fd, const QString& path)
+// The whole file, or one slot of it: a byte-range lock on the open file
+// description (not the process), so that two locks of one process on the
+// same slot exclude each other as two flock()s do.
+using TSlot = std::optional<quint32>;
+
+int LockOnce(int fd, TSlot slot)
+{
+    if (!slot)
+        return ::flock(fd, LOCK_EX | LOCK_NB);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(*slot);
+    range.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &range);
+}
+
+// Locks the open file `fd` (or its slot) for good, or closes it.
+TInstanceLockResult LockOpenFile(int fd, const QString& path, TSlot slot)
 {
     int result;
     do {
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
+        result = LockOnce(fd, slot);
     } while (result != 0 && errno == EINTR);
     if (result == 0)
         return TInstanceLockResult::ilAcquired;  // fd stays open: the lock lives as long as the process
     const int saved = errno;
     ::close(fd);
-    if (saved == EWOULDBLOCK)
+    if (saved == EWOULDBLOCK || (slot && saved == EACCES))
         return TInstanceLockResult::ilAlreadyRunning;
     DebugLog("lock", QStringLiteral("cannot lock %1: %2").arg(path, ErrorText(saved)));
     return TInstanceLockResult::ilFailed;
 }
 
-TInstanceLockResult LockFile(const QString& path)
+TInstanceLockResult LockFile(const QString& path, TSlot slot)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         DebugLog("lock", QStringLiteral("cannot open %1: %2").arg(path, ErrorText(errno)));
         return TInstanceLockResult::ilFailed;
     }
-    return LockOpenFile(fd, path);
+    return LockOpenFile(fd, path, slot);
+}
+
+TInstanceLockResult LockInPrivateFolder(const QString& folder, const QString& name, TSlot slot);
+
+TInstanceLockResult LockInUserFolder(const QString& name, TSlot slot)
+{
+    // $XDG_RUNTIME_DIR belongs to the user alone (the session manager makes
+    // it with mode 0700), so nobody else can take the name there.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
+        return LockFile(runtime + QLatin1Char('/') + name + QStringLiteral(".lock"), slot);
+    return LockInPrivateFolder(PrivateLockFolder(), name, slot);
 }
 
 }  // namespace
@@ -55,6 +85,13 @@ QString PrivateLockFolder(const QString& base)
 }
 
 TInstanceLockResult AcquireLockInPrivateFolder(const QString& folder, const QString& name)
+{
+    return LockInPrivateFolder(folder, name, std::nullopt);
+}
+
+namespace {
+
+TInstanceLockResult LockInPrivateFolder(const QString& folder, const QString& name, TSlot slot)
 {
     const QByteArray folderName = QFile::encodeName(folder);
     if (::mkdir(folderName.constData(), 0700) != 0 && errno != EEXIST) {
@@ -96,15 +133,11 @@ TInstanceLockResult AcquireLockInPrivateFolder(const QString& folder, const QStr
         ::close(fd);
         return TInstanceLockResult::ilFailed;
     }
-    return LockOpenFile(fd, path);
+    return LockOpenFile(fd, path, slot);
 }
 
-TInstanceLockResult AcquireInstanceLock(const QString& name)
-{
-    // $XDG_RUNTIME_DIR belongs to the user alone (the session manager makes
-    // it with mode 0700), so nobody else can take the name there.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
-        return LockFile(runtime + QLatin1Char('/') + name + QStringLiteral(".lock"));
-    return AcquireLockInPrivateFolder(PrivateLockFolder(), name);
-}
+}  // namespace
+
+TInstanceLockResult AcquireInstanceLock(const QString& name) { return LockInUserFolder(name, std::nullopt); }
+
+TInstanceLockResult AcquireInstanceSlot(const QString& name, quint32 slot) { return LockInUserFolder(name, slot); }

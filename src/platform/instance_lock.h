@@ -19,6 +19,13 @@ enum class TInstanceLockResult {
 // kept open for the life of the process and never released explicitly.
 TInstanceLockResult AcquireInstanceLock(const QString& name = QStringLiteral("orbitecscreensaverimage"));
 
+// Takes one slot of the lock `name`: a single lock file in the same folder
+// holds an independent lock for each slot number (a byte-range lock at that
+// offset), so locks keyed by window ids leave one file however many windows
+// come and go. Released by the kernel when the process ends, like the lock
+// above.
+TInstanceLockResult AcquireInstanceSlot(const QString& name, quint32 slot);
+
 // The private folder used without $XDG_RUNTIME_DIR: "imagesaver-<uid>" in
 // `base` ("/tmp", fixed so that every process of the user agrees on it).
 QString PrivateLockFolder(const QString& base = QStringLiteral("/tmp"));

@@ -113,15 +113,19 @@ QStringList ProgramArguments(int argc, char** argv)
 
 #ifdef IMAGESAVER_HAVE_SHOW
 // XScreenSaver starts one module per screen, each with its own window. A
-// screen beyond the first shows the pictures under a lock of its own window
-// (so each window still gets one show) and leaves the music to the first.
-// Any other second start ends as before.
-bool RunsOnAnotherXScreenSaverScreen(int argc, char** argv)
+// screen beyond the first shows the pictures under its window's slot of one
+// lock (so each window still gets one show, and no lock file is left per
+// window) and leaves the music to the first. Only the show runs in such a
+// window: a dialog, preview or password change started beside a running
+// instance ends as before, whatever window its arguments name.
+bool RunsOnAnotherXScreenSaverScreen(const QStringList& arguments)
 {
-    const std::optional<std::uint32_t> window =
-        HostWindowFromArguments(ProgramArguments(argc, argv), XScreenSaverWindowFromEnvironment());
+    ParseCommandLine(arguments, {});  // the mode alone; start-up reads the line again
+    if (RunMode != 3)
+        return false;
+    const std::optional<std::uint32_t> window = HostWindowFromArguments(arguments, XScreenSaverWindowFromEnvironment());
     return window && *window != 0
-           && AcquireInstanceLock(QStringLiteral("orbitecscreensaverimage-window-%1").arg(*window))
+           && AcquireInstanceSlot(QStringLiteral("orbitecscreensaverimage-windows"), *window)
                   != TInstanceLockResult::ilAlreadyRunning;
 }
 #endif
@@ -134,7 +138,7 @@ int main(int argc, char** argv)
     bool anotherScreen = false;
     if (AcquireInstanceLock() == TInstanceLockResult::ilAlreadyRunning) {
 #ifdef IMAGESAVER_HAVE_SHOW
-        anotherScreen = RunsOnAnotherXScreenSaverScreen(argc, argv);
+        anotherScreen = RunsOnAnotherXScreenSaverScreen(ProgramArguments(argc, argv));
 #endif
         if (!anotherScreen)
             return 0;

@@ -94,6 +94,32 @@ TEST(InstanceLock, SecondHolderIsTurnedAwayWithAndWithoutRuntimeFolder)
     }
 }
 
+TEST(InstanceLock, SlotsAreIndependentLocksInOneFileThatEndWithTheirProcess)
+{
+    TRuntimeDirGuard guard;
+    TTempTree tree;
+    qputenv("XDG_RUNTIME_DIR", Native(tree.Path()));
+    const QString name = QStringLiteral("imagesaver-test-windows");
+    for (const quint32 slot : {77u, 78u, 0xFFFFFFFFu})
+        EXPECT_EQ(AcquireInstanceSlot(name, slot), TInstanceLockResult::ilAcquired) << slot;
+    EXPECT_EQ(AcquireInstanceSlot(name, 77), TInstanceLockResult::ilAlreadyRunning);
+
+    // Another process sees the slots held, and the kernel frees its own when it ends.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool sees = AcquireInstanceSlot(name, 78) == TInstanceLockResult::ilAlreadyRunning;
+        const bool takes = AcquireInstanceSlot(name, 5) == TInstanceLockResult::ilAcquired;
+        std::_Exit(sees && takes ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(AcquireInstanceSlot(name, 5), TInstanceLockResult::ilAcquired);
+
+    EXPECT_EQ(QDir(tree.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{name + QStringLiteral(".lock")});
+}
+
 TEST(InstanceLock, PrivateFolderIsMadeForTheUserAlone)
 {
     TTempTree tree;

@@ -53,6 +53,13 @@ protected:
         if (display_ == nullptr)
             GTEST_SKIP() << "no X display";
         XSetErrorHandler(IgnoreXErrors);
+        PrepareSaver();
+    }
+
+    // The saver folder: the program linked as TestSaver, a red picture and
+    // default settings.
+    void PrepareSaver()
+    {
         ASSERT_TRUE(dir_.isValid());
         program_ = QStringLiteral(IMAGESAVER_BINARY_DIR "/bin/imagesaver");
         ASSERT_TRUE(QFileInfo::exists(program_)) << program_.toStdString();

@@ -1,8 +1,12 @@
 // Cost of the transition frames at full-screen sizes.
 //   FrameCopy/WxH            one plain copy of a whole 24-bit frame: the floor
 //   RenderFrame/S/P/WxH      one frame of style S at progress P
-//   Paint/WxH                one full paint of the control: composing the
-//                            paint buffer and copying it to a 32-bit surface
+//   Paint/WxH                one full paint of the control's frame: drawn
+//                            straight from the 24-bit frame onto a 32-bit
+//                            surface, as a paint event does
+//   PaintViaBuffer/WxH       the same through the paint buffer: composing it
+//                            and copying it to the surface (the way the
+//                            background is painted, and how frames were)
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -81,16 +85,32 @@ void Render(benchmark::State& state, Size s, int style, int progress)
     }
 }
 
-void Paint(benchmark::State& state, Size s)
+PaintScene SceneOf(Size s)
 {
-    Frames& f = FramesOf(s);
-    QImage paintBuffer;
-    QImage surface(s.w, s.h, QImage::Format_ARGB32_Premultiplied);
     PaintScene scene;
     scene.clientSize = QSize(s.w, s.h);
     scene.color = Qt::black;
-    scene.screenBuffer = &f.incoming;
-    scene.displayRect = ComputeDisplayRect(f.incoming.size(), scene.clientSize, true);
+    scene.screenBuffer = &FramesOf(s).incoming;
+    scene.displayRect = ComputeDisplayRect(scene.screenBuffer->size(), scene.clientSize, true);
+    return scene;
+}
+
+void Paint(benchmark::State& state, Size s)
+{
+    QImage surface(s.w, s.h, QImage::Format_ARGB32_Premultiplied);
+    const PaintScene scene = SceneOf(s);
+    const FrameRect all = FrameRect::OfSize(s.w, s.h);
+    for (auto _ : state) {
+        DrawSceneFrame(surface, QPoint(0, 0), scene, all);
+        benchmark::ClobberMemory();
+    }
+}
+
+void PaintViaBuffer(benchmark::State& state, Size s)
+{
+    QImage paintBuffer;
+    QImage surface(s.w, s.h, QImage::Format_ARGB32_Premultiplied);
+    const PaintScene scene = SceneOf(s);
     const FrameRect all = FrameRect::OfSize(s.w, s.h);
     ComposePaintBuffer(paintBuffer, scene, all);
     for (auto _ : state) {
@@ -114,6 +134,8 @@ const bool kRegistered = [] {
                     style, p)
                     ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Paint/" + name).c_str(), Paint, s)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("PaintViaBuffer/" + name).c_str(), PaintViaBuffer, s)
+            ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

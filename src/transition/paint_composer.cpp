@@ -66,10 +66,7 @@ void ComposePaintBuffer(QImage& paintBuffer, const PaintScene& scene, const Fram
     if (a.IsEmpty() || paintBuffer.isNull())
         return;
 
-    const bool haveFrame = scene.screenBuffer && !scene.screenBuffer->isNull();
-    const FrameRect target =
-        haveFrame ? FrameTargetRect(scene.displayRect, scene.clientSize, scene.stretch, scene.stretchFine) : FrameRect{};
-    const FrameRect covered = target.Intersected(a);
+    const FrameRect covered = SceneFrameArea(scene).Intersected(a);
     const bool haveBackground = scene.bgPicture && !scene.bgPicture->isNull() && scene.bgMode != bmNone;
 
     // The colour goes only where neither the background picture nor the frame
@@ -107,14 +104,32 @@ void ComposePaintBuffer(QImage& paintBuffer, const PaintScene& scene, const Fram
         }
     }
 
-    if (!haveFrame || covered.IsEmpty())
+    DrawSceneFrame(paintBuffer, QPoint(0, 0), scene, covered);
+}
+
+FrameRect SceneFrameArea(const PaintScene& scene)
+{
+    if (!scene.screenBuffer || scene.screenBuffer->isNull())
+        return FrameRect{};
+    return FrameTargetRect(scene.displayRect, scene.clientSize, scene.stretch, scene.stretchFine)
+        .Intersected(FrameRect::OfSize(scene.clientSize.width(), scene.clientSize.height()));
+}
+
+void DrawSceneFrame(QImage& target, QPoint offset, const PaintScene& scene, const FrameRect& area)
+{
+    const FrameRect covered = SceneFrameArea(scene).Intersected(area.Normalized());
+    if (covered.IsEmpty())
         return;
     const QImage& frame = *scene.screenBuffer;
+    const int dx = offset.x(), dy = offset.y();
     if (!scene.stretch) {
         // Unscaled at the top-left of the display rectangle.
-        const FrameRect dst = scene.displayRect.Intersected(a);
-        StretchCopy(paintBuffer, dst, frame, dst.Translated(-scene.displayRect.Left, -scene.displayRect.Top));
+        StretchCopy(target, covered.Translated(dx, dy), frame,
+                    covered.Translated(-scene.displayRect.Left, -scene.displayRect.Top));
     } else {
-        StretchCopyClipped(paintBuffer, target, frame, FrameRect::OfSize(frame.width(), frame.height()), a);
+        const FrameRect whole =
+            FrameTargetRect(scene.displayRect, scene.clientSize, scene.stretch, scene.stretchFine);
+        StretchCopyClipped(target, whole.Translated(dx, dy), frame, FrameRect::OfSize(frame.width(), frame.height()),
+                           covered.Translated(dx, dy));
     }
 }

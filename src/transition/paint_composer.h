@@ -39,6 +39,14 @@ struct PaintScene {
     bool stretchFine = false;
 };
 
+// The client area the scene's frame covers (empty without a frame).
+FrameRect SceneFrameArea(const PaintScene& scene);
+
+// Draws the part of the scene's frame inside `area` (client coordinates) into
+// `target`, whose pixel (0, 0) shows client point -`offset`: client point p
+// lands on p + `offset`. `target` is RGB888 or 32-bit.
+void DrawSceneFrame(QImage& target, QPoint offset, const PaintScene& scene, const FrameRect& area);
+
 // Recomposes `area` (client coordinates) of `paintBuffer`: colour, background
 // picture, frame. A buffer of the wrong size is reallocated (32-bit) and
 // composed whole. The rest of the buffer is left as it is, so it keeps

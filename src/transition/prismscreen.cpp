@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -205,8 +206,50 @@ void TCustomPrismscreen::InvalidateFrameRect(const FrameRect& r)
 void TCustomPrismscreen::RequestRepaint(const QRect& clientRect)
 {
     pendingPaint_ += clientRect;
+    unpainted_ += clientRect;
     update(clientRect);
 }
+
+void TCustomPrismscreen::SyncPaintBuffer()
+{
+    if (paintBuffer_.size() != size())
+        pendingPaint_ = QRegion(rect());
+    if (pendingPaint_.isEmpty())
+        return;
+    const PaintScene scene = Scene();
+    for (const QRect& r : pendingPaint_.intersected(rect()))
+        ComposePaintBuffer(paintBuffer_, scene, FrameRect::FromQRect(r));
+    pendingPaint_ = QRegion();
+}
+
+const QImage& TCustomPrismscreen::PaintBuffer()
+{
+    SyncPaintBuffer();
+    return paintBuffer_;
+}
+
+namespace {
+
+// The image a paint event draws into, when it is a plain 32-bit image the
+// control's pixels map onto one to one (the usual backing store); null
+// otherwise. `offset` receives where the control's (0, 0) lies in it.
+QImage* DirectSurface(QPainter& painter, QPoint& offset)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QTransform t = painter.deviceTransform();
+    const QImage::Format f = image->format();
+    if (t.type() > QTransform::TxTranslate || image->devicePixelRatio() != 1.0
+        || (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied))
+        return nullptr;
+    offset = QPoint(qRound(t.dx()), qRound(t.dy()));
+    return image;
+}
+
+}  // namespace
 
 PaintScene TCustomPrismscreen::Scene() const
 {
@@ -229,8 +272,8 @@ void TCustomPrismscreen::Paint()
         repaint();
         return;
     }
-    pendingPaint_ = QRegion();
-    ComposePaintBuffer(paintBuffer_, Scene(), FrameRect::OfSize(width(), height()));
+    pendingPaint_ = QRegion(rect());
+    SyncPaintBuffer();
 }
 
 void TCustomPrismscreen::paintEvent(QPaintEvent* event)
@@ -242,14 +285,30 @@ void TCustomPrismscreen::paintEvent(QPaintEvent* event)
     painting_ = true;
     try {
         const PaintScene scene = Scene();
-        const bool resized = paintBuffer_.size() != size();
-        const QRegion area = resized ? QRegion(rect()) : (pendingPaint_ + event->region()).intersected(rect());
-        pendingPaint_ = QRegion();
-        for (const QRect& r : area)
-            ComposePaintBuffer(paintBuffer_, scene, FrameRect::FromQRect(r));
+        const QRegion area = event->region().intersected(rect());
+        unpainted_ -= area;
         QPainter painter(this);
-        for (const QRect& r : event->region())
-            painter.drawImage(r.topLeft(), paintBuffer_, r);
+        // The frame goes from ScreenBuffer straight onto the surface, one pass
+        // over its pixels instead of two (into PaintBuffer, then out of it);
+        // PaintBuffer catches up there when it is next read. Everything else
+        // (colour, background picture) is composed in PaintBuffer first.
+        QPoint offset;
+        QImage* surface = DirectSurface(painter, offset);
+        const QRegion direct =
+            surface ? area.intersected(SceneFrameArea(scene).ToQRect()) : QRegion();
+        const QRegion composed = area.subtracted(direct);
+        if (!composed.isEmpty()) {
+            if (paintBuffer_.size() != size())
+                pendingPaint_ = QRegion(rect());
+            for (const QRect& r : composed.intersected(pendingPaint_))
+                ComposePaintBuffer(paintBuffer_, scene, FrameRect::FromQRect(r));
+            pendingPaint_ -= composed;
+            for (const QRect& r : composed)
+                painter.drawImage(r.topLeft(), paintBuffer_, r);
+        }
+        pendingPaint_ += direct;
+        for (const QRect& r : direct)
+            DrawSceneFrame(*surface, offset, scene, FrameRect::FromQRect(r));
     } catch (const std::exception& e) {
         DebugLog("transition", QStringLiteral("paint failed: %1").arg(QString::fromLocal8Bit(e.what())));
     }
@@ -340,16 +399,10 @@ void TCustomPrismscreen::StartTransition()
 
 void TCustomPrismscreen::PrepareTransition()
 {
-    // PaintBuffer must hold what is on screen: compose whatever was requested
-    // but has not been painted yet (a hidden control is never painted).
-    if (paintBuffer_.size() != size())
-        pendingPaint_ = QRegion(rect());
-    if (!pendingPaint_.isEmpty()) {
-        const PaintScene scene = Scene();
-        for (const QRect& r : pendingPaint_.intersected(rect()))
-            ComposePaintBuffer(paintBuffer_, scene, FrameRect::FromQRect(r));
-        pendingPaint_ = QRegion();
-    }
+    // PaintBuffer must hold what is on screen: compose whatever it does not
+    // show yet (requested but not painted, since a hidden control is never
+    // painted; or painted straight onto the surface).
+    SyncPaintBuffer();
 
     // Where the frame was shown until now; whatever part of it the new frame
     // does not cover is recomposed (background) once the snapshot is taken.
@@ -441,8 +494,10 @@ void TCustomPrismscreen::RenderFrame()
     const FrameOutcome outcome = ::RenderFrame(job);
     progress_ = outcome.progress;
     // Each frame reaches the screen before the next step.
-    if (!painting_ && !destroying_ && isVisible() && !pendingPaint_.isEmpty()) {
-        const QRegion area = pendingPaint_;
+    if (!isVisible())
+        unpainted_ = QRegion();  // showing the control paints it whole
+    else if (!painting_ && !destroying_ && !unpainted_.isEmpty()) {
+        const QRegion area = unpainted_;
         repaint(area);
     }
 }

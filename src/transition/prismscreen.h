@@ -128,7 +128,9 @@ public:
     // the next transition starts from it. Does nothing during a transition.
     void ClearScreen();
     const QImage& ScreenBuffer() const { return screenBuffer_; }
-    const QImage& PaintBuffer() const { return paintBuffer_; }
+    // The composition of the whole client area, brought up to date with what
+    // is on screen.
+    const QImage& PaintBuffer();
     FrameRect DisplayRect() const { return displayRect_; }
     // Where ScreenBuffer appears in the client area.
     FrameRect FrameTargetRect() const;
@@ -178,6 +180,8 @@ private:
     Q_INVOKABLE void ServeWorkerSteps();
     void WorkerFinished(TAnimateThread* worker);
     void RequestRepaint(const QRect& clientRect);
+    // Composes into PaintBuffer every area it does not show yet.
+    void SyncPaintBuffer();
     PaintScene Scene() const;
 
     QImage picture_;
@@ -205,7 +209,8 @@ private:
     QImage outgoingFrame_;  // present only during a transition
     QImage incomingFrame_;
     FrameRect displayRect_;
-    QRegion pendingPaint_;  // requested but not yet composed into PaintBuffer
+    QRegion pendingPaint_;  // where PaintBuffer may not show the current state
+    QRegion unpainted_;     // requested but not yet painted
 
     bool inTransition_ = false;
     bool painting_ = false;

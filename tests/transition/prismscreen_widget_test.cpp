@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QScreen>
 #include <QThread>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -345,6 +346,38 @@ TEST(Prismscreen, TransitionStartsFromWhatIsOnScreenWhereThePictureAppears)
     c.repaint();
     EXPECT_EQ(c.PaintBuffer().pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(c.PaintBuffer().pixelColor(100, 50), QColor(Qt::blue));
+}
+
+// The frame is painted straight from ScreenBuffer onto the window's surface;
+// what reaches the window must match the composition in PaintBuffer, also for
+// a control that does not sit at the window's origin.
+TEST(Prismscreen, TheWindowShowsThePaintBufferWherePaintedDirectly)
+{
+    QWidget window;
+    window.resize(260, 150);
+    TPrismscreen c(&window);
+    c.SetAutoSize(false);
+    c.setGeometry(30, 20, 200, 100);
+    c.SetColor(Qt::red);
+    c.SetCenter(true);
+    c.SetStyle(5);
+    c.SetManual(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto shown = [&] {
+        return window.screen()->grabWindow(window.winId()).toImage().copy(c.geometry()).convertToFormat(
+            QImage::Format_RGB32);
+    };
+    for (const QImage& picture : {TaggedFrame(150, 70, kOutgoingTag), TaggedFrame(120, 90, kIncomingTag)}) {
+        c.SetPicture(picture);
+        c.StartTransition();
+        for (const int progress : {50, 100}) {
+            c.SetProgress(progress);
+            EXPECT_EQ(shown(), c.PaintBuffer().convertToFormat(QImage::Format_RGB32)) << progress;
+        }
+        c.StopTransition();
+    }
+    EXPECT_EQ(c.PaintBuffer().pixelColor(100, 50), TaggedFrame(120, 90, kIncomingTag).pixelColor(60, 45));
 }
 
 TEST(Prismscreen, ClearScreenDuringATransitionDoesNothing)

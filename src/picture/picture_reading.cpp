@@ -5,8 +5,8 @@
 #include "picture/picture_gif.h"
 #include "picture/picture_jpeg.h"
 #include "picture/picture_loading.h"
+#include "picture/picture_watched_file.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -23,27 +23,33 @@ namespace {
     throw PictureReadError(path, QLatin1String(kReadCancelledReason));
 }
 
-// The file as Qt's readers see it: once the read is cancelled every further
-// read fails, so a format handler stops at its next buffer refill.
-class CancellableFile : public QFile {
-public:
-    CancellableFile(const QString& path, const std::atomic<bool>* cancelled) : QFile(path), cancelled_(cancelled) {}
+// Qt's own guard against huge allocations. Its handlers decode 16-bit PNG
+// and TIFF files at 8 bytes per pixel, so the pixel limit needs that much.
+constexpr int kReaderAllocationLimitMB = int((kPicturePixelLimit * 8 + (1 << 20) - 1) / (1 << 20));
 
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        if (ReadCancelled(cancelled_))
-            return -1;
-        return QFile::readData(data, maxSize);
-    }
+// Handlers that read lines until the end of the file, so asking past it is
+// how they finish; they fail on their own when lines are missing.
+bool ReadsToTheEnd(const QByteArray& format)
+{
+    return format == "xpm";
+}
 
-private:
-    const std::atomic<bool>* cancelled_;
-};
-
-// Qt's own guard against huge allocations, set to what the pixel limit needs
-// at 4 bytes per pixel.
-constexpr int kReaderAllocationLimitMB = int((kPicturePixelLimit * 4 + (1 << 20) - 1) / (1 << 20));
+// Qt's BMP handler decodes into the picture it is given when size and format
+// match, and leaves pixels that RLE codes skip, or that a short file never
+// delivers, as they were. Handing it a cleared picture makes such pixels
+// index 0 or black instead of leftover memory.
+QImage ClearedPictureFor(QImageReader& reader, const QByteArray& format, QSize size)
+{
+    if (format != "bmp" || !size.isValid())
+        return QImage();
+    const QImage::Format pixelFormat = reader.imageFormat();
+    if (pixelFormat == QImage::Format_Invalid)
+        return QImage();
+    QImage cleared(size, pixelFormat);
+    if (!cleared.isNull())
+        cleared.fill(0);
+    return cleared;
+}
 
 // The generic reader chooses its format by the file's extension alone, as the
 // platform's picture loader does: an extension it does not know is a failure,
@@ -58,9 +64,9 @@ QImage ReadWithImageReader(const QString& path, const QString& extension, const 
         throw PictureReadError(path, QStringLiteral("unknown picture file extension \"%1\"").arg(extension));
     if (format == "png" && !ChunksFitInFile(path, kPngSignature))
         throw PictureReadError(path, QStringLiteral("a chunk runs past the end of the file"));
-    CancellableFile file(path, cancelled);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PictureReadError(path, file.errorString());
+    WatchedPictureFile file(path, cancelled);
+    if (!file.Open())
+        throw PictureReadError(path, file.FileError());
     QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(kReaderAllocationLimitMB);
@@ -69,11 +75,14 @@ QImage ReadWithImageReader(const QString& path, const QString& extension, const 
         throw PictureReadError(path, QStringLiteral("%1 x %2 pixels exceed the limit").arg(size.width()).arg(size.height()));
     if (ReadCancelled(cancelled))
         FailCancelled(path);
-    QImage image = reader.read();
+    QImage image = ClearedPictureFor(reader, format, size);
+    const bool read = reader.read(&image);
     if (ReadCancelled(cancelled))
         FailCancelled(path);
-    if (image.isNull())
+    if (!read || image.isNull())
         throw PictureReadError(path, reader.errorString());
+    if (file.RanOut() && !ReadsToTheEnd(format))
+        throw PictureReadError(path, QStringLiteral("the file ends early"));
     if (qint64(image.width()) * image.height() > kPicturePixelLimit)
         throw PictureReadError(path, QStringLiteral("picture exceeds the pixel limit"));
     return image;

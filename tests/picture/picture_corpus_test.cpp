@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -133,9 +134,12 @@ TEST(PictureCorpus, ExifOrientationExamplesShowUpright)
 }
 
 // Qt's reader is the BMP decoder; its recorded results on this suite say
-// which files it reads, and a read BMP arrives as a 24-bit picture.
+// which files it reads, and a read BMP arrives as a 24-bit picture. Qt also
+// "reads" two files whose pixel data ends early (the OS/2 file's short
+// palette shifts the pixel data past the end); those fail.
 TEST(PictureCorpus, BmpSuiteFollowsTheReader)
 {
+    const QStringList endEarly = {QStringLiteral("b/shortfile.bmp"), QStringLiteral("q/pal8os2sp.bmp")};
     QFile results(kData + QStringLiteral("bmp/qt6.4.2-results.txt"));
     ASSERT_TRUE(results.open(QIODevice::ReadOnly | QIODevice::Text));
     QTextStream in(&results);
@@ -148,7 +152,7 @@ TEST(PictureCorpus, BmpSuiteFollowsTheReader)
         SCOPED_TRACE(path.toStdString());
         QImage picture;
         const Outcome outcome = ReadCleanly(path, picture);
-        if (fields[0] == QLatin1String("OK")) {
+        if (fields[0] == QLatin1String("OK") && !endEarly.contains(fields[1])) {
             ASSERT_EQ(outcome, Outcome::Read);
             const QString size = fields[2].section(QLatin1Char(' '), 0, 0);
             EXPECT_EQ(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height()), size);
@@ -158,6 +162,30 @@ TEST(PictureCorpus, BmpSuiteFollowsTheReader)
         ++checked;
     }
     EXPECT_EQ(checked, 90);
+}
+
+// Every good BMP of the suite, cut anywhere inside its pixel data, fails:
+// Qt's reader stops quietly and would leave the missing rows as leftover
+// memory.
+TEST(PictureCorpus, CutShortBmpsFail)
+{
+    QTemporaryDir dir;
+    const QStringList files = FilesIn(QStringLiteral("bmp/g"), {QStringLiteral("*.bmp")});
+    ASSERT_GT(files.size(), 20);
+    for (const QString& path : files) {
+        QFile original(path);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        for (const double keep : {0.95, 0.6}) {
+            SCOPED_TRACE(testing::Message() << path.toStdString() << " cut to " << keep);
+            QFile cut(dir.filePath(QStringLiteral("cut.bmp")));
+            ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            cut.write(bytes.left(qsizetype(bytes.size() * keep)));
+            cut.close();
+            QImage picture;
+            EXPECT_EQ(ReadCleanly(cut.fileName(), picture), Outcome::Failed);
+        }
+    }
 }
 
 TEST(PictureCorpus, BmpLayoutsOfOnePictureReadAlike)

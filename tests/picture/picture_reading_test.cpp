@@ -386,6 +386,41 @@ TEST_F(PictureFiles, BrokenFilesFailCleanly)
     EXPECT_THROW(ReadPictureFile(target, pipe, kFill), PictureReadError);
 }
 
+// Every format Qt writes, cut short, fails; Qt's BMP and XBM readers report
+// success for such files and leave the missing rows as leftover memory.
+TEST_F(PictureFiles, CutShortFilesOfEveryQtFormatFail)
+{
+    QImage picture(61, 47, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) & 255));
+    const QImage mono = picture.convertToFormat(QImage::Format_Mono);
+    const struct {
+        const char* format;
+        const QImage& image;
+    } cases[] = {
+        {"bmp", picture}, {"bmp", mono}, {"png", picture}, {"ppm", picture}, {"pgm", picture},
+        {"pbm", mono}, {"xbm", mono}, {"xpm", picture}, {"tiff", picture}, {"webp", picture},
+        {"ico", picture}, {"cur", picture}, {"wbmp", mono},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(c.image.save(&buffer, c.format));
+        const QString name = QStringLiteral("picture.%1").arg(QLatin1String(c.format));
+        QImage whole;
+        ReadPictureFile(whole, Write(name, bytes), kFill);
+        EXPECT_EQ(whole.size(), picture.size());
+        for (const double keep : {0.97, 0.5}) {
+            SCOPED_TRACE(keep);
+            QImage target;
+            EXPECT_THROW(ReadPictureFile(target, Write(name, bytes.left(qsizetype(bytes.size() * keep))), kFill), PictureReadError);
+        }
+    }
+}
+
 // libpng would allocate a chunk's claimed length before finding the file too
 // short: a few bytes claiming 1.6 GB are refused before decoding starts.
 TEST_F(PictureFiles, PngChunkRunningPastTheEndIsRefusedBeforeDecoding)

@@ -4,6 +4,7 @@
 #include "fuzz_input.h"
 #include "settings/settings_file.h"
 #include "startup/command_line.h"
+#include "startup/program_options.h"
 
 #include <charconv>
 #include <limits>
@@ -73,6 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const QString& argument : std::as_const(arguments))
         FUZZ_CHECK(ParseStrictInt32(argument) == Reference(argument));
+
+    // The options in front: an error always says something, and what is left
+    // for the modes is the input's own arguments in their order ("/s" when
+    // only settings for one run were given).
+    const TProgramOptions options = ParseProgramOptions(arguments);
+    FUZZ_CHECK((options.Action == TProgramAction::Error) == !options.Error.isEmpty());
+    if (options.Action == TProgramAction::Run && options.ModeArguments != QStringList{QStringLiteral("/s")}) {
+        qsizetype next = 0;
+        for (const QString& left : options.ModeArguments) {
+            while (next < arguments.size() && arguments.at(next) != left)
+                ++next;
+            FUZZ_CHECK(next < arguments.size());
+            ++next;
+        }
+    }
 
     RunMode = 0;
     HostWindow = 0;

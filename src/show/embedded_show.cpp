@@ -3,6 +3,7 @@
 #include "platform/debug_log.h"
 #include "platform/x11_window.h"
 #include "show/run_prismscreen.h"
+#include "show/show_notice.h"
 #include "show/show_music.h"
 #include "transition/prismscreen.h"
 
@@ -64,6 +65,7 @@ void TEmbeddedShowForm::showEvent(QShowEvent* event)
 void TEmbeddedShowForm::FormShow()
 {
     Runner = new TRunPrismscreen(this, kind_ == Kind::Preview, settings_);
+    ConnectNothingToShowNotice(Runner, this, settings_, kind_ == Kind::Hosted);
     if (kind_ == Kind::Hosted)
         StartShowMusic();
     if (Runner->Display != nullptr)
@@ -101,4 +103,5 @@ void TPreviewForm::showEvent(QShowEvent* event)
     shown_ = true;
     X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
     Runner = new TRunPrismscreen(this, true, settings_);
+    ConnectNothingToShowNotice(Runner, this, settings_, false);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/x11_window.h"
 #include "show/run_prismscreen.h"
+#include "show/show_notice.h"
 #include "transition/prismscreen.h"
 
 #include <QCloseEvent>
@@ -59,6 +60,7 @@ void TFullscreenForm::FormShow()
     X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
     Runner = new TRunPrismscreen(this, false, settings_);
     Runner->BeginSequenceAt(monitor_);
+    ConnectNothingToShowNotice(Runner, this, settings_, false);
     if (Runner->Display != nullptr)
         Runner->Display->repaint();
 }

@@ -24,3 +24,8 @@ std::optional<std::uint32_t> HostWindowFromArguments(const QStringList& argument
         return environmentWindow;
     return std::nullopt;
 }
+
+bool HostIsSettingsPreview(const QStringList& arguments)
+{
+    return HostWindowFromArguments(arguments, std::nullopt).has_value();
+}

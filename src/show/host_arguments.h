@@ -10,3 +10,7 @@
 // opens its own window.
 std::optional<std::uint32_t> HostWindowFromArguments(const QStringList& arguments,
                                                      std::optional<std::uint32_t> environmentWindow);
+
+// True when the window came from "-window-id"/"--window-id": XScreenSaver's
+// settings preview, a small window that shows the pictures without music.
+bool HostIsSettingsPreview(const QStringList& arguments);

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QWidget>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -121,8 +122,9 @@ void TRunPrismscreen::StepTimerTimer()
     if (Display == nullptr)
         return;
     TimingTrace("step");
-    LoadNextPicture();
+    const bool loaded = LoadNextPicture();
     const bool started = StartNextTransition();
+    NoteStepResult(loaded && started);
     // A step that started nothing (the first pictures missing or unreadable)
     // tries the next picture after the pause instead of halting for good. An
     // empty list has nothing to try, and interval 0 means "stay".
@@ -144,7 +146,7 @@ void TRunPrismscreen::DisplayComplete()
         StepTimer->start();
 }
 
-void TRunPrismscreen::LoadNextPicture()
+bool TRunPrismscreen::LoadNextPicture()
 {
     try {
         RandomizeFromClock();
@@ -153,18 +155,21 @@ void TRunPrismscreen::LoadNextPicture()
         if (file.isEmpty() || !QFileInfo(file).isFile()) {
             if (!file.isEmpty())
                 DebugLog("runner", QStringLiteral("picture %1 does not exist").arg(file));
-            return;
+            return false;
         }
         UpdateCaption();
         TimingTrace("load-begin", file);
+        bool loaded = false;
         if (settings_.ImageEncrypt)
-            LoadScrambledPicture(file);
-        else if (!Display->LoadPictureFile(file))
+            loaded = LoadScrambledPicture(file);
+        else if (!(loaded = Display->LoadPictureFile(file)))
             DebugLog("runner", QStringLiteral("picture %1 could not be loaded").arg(file));
         TimingTrace("load-end", file);
+        return loaded;
     } catch (const std::exception& error) {
         DebugLog("runner", QStringLiteral("loading failed: %1").arg(QString::fromLocal8Bit(error.what())));
     }
+    return false;
 }
 
 void TRunPrismscreen::UpdateCaption()
@@ -176,15 +181,47 @@ void TRunPrismscreen::UpdateCaption()
         Display->update();
 }
 
-void TRunPrismscreen::LoadScrambledPicture(const QString& path)
+bool TRunPrismscreen::LoadScrambledPicture(const QString& path)
 {
     // The plain bytes go to a private temporary file that is gone again
     // before this returns, never to a fixed name in a shared folder.
     std::optional<TRestoredPicture> restored = RestoreScrambledPicture(path);
     if (!restored)
+        return false;
+    if (Display->LoadPictureFile(restored->Path()))
+        return true;
+    DebugLog("runner", QStringLiteral("scrambled picture %1 could not be loaded").arg(path));
+    return false;
+}
+
+void TRunPrismscreen::NoteStepResult(bool shown)
+{
+    if (shown) {
+        failedSteps_ = 0;
+        if (nothingReported_) {
+            nothingReported_ = false;
+            if (OnShowing)
+                OnShowing();
+        }
         return;
-    if (!Display->LoadPictureFile(restored->Path()))
-        DebugLog("runner", QStringLiteral("scrambled picture %1 could not be loaded").arg(path));
+    }
+    ++failedSteps_;
+    if (nothingReported_ || !OnNothingToShow)
+        return;
+    const QStringList& list = settings_.PictureList;
+    // A whole round without a picture means none can be shown; when not
+    // one entry is a file that is plain from the first step.
+    const bool roundFailed = failedSteps_ >= TPictureSequence::RoundLength(list, settings_.RandomImage);
+    const bool noFiles = failedSteps_ == 1
+                         && std::none_of(list.begin(), list.end(), [](const QString& entry) {
+                                return QFileInfo(entry).isFile();
+                            });
+    if (roundFailed || noFiles) {
+        nothingReported_ = true;
+        DebugLog("runner", QStringLiteral("nothing to show: %1 entries listed, none could be shown")
+                               .arg(list.size()));
+        OnNothingToShow(static_cast<int>(list.size()));
+    }
 }
 
 bool TRunPrismscreen::StartNextTransition()

@@ -40,6 +40,13 @@ public:
     // order starting that many entries on; call before the first step.
     void BeginSequenceAt(int monitor);
 
+    // Called once when the show has nothing it can show: the list is empty,
+    // no entry is a file, or a whole round of steps showed no picture.
+    // `listed` is the number of entries. OnShowing follows when a picture is
+    // shown after all (a missing file came back).
+    std::function<void(int listed)> OnNothingToShow;
+    std::function<void()> OnShowing;
+
     void StepTimerTimer();
     void DisplayComplete();
     // Ends the show's motion when its window closes: the transition first,
@@ -48,12 +55,16 @@ public:
 
 private:
     void ApplySettings();
-    void LoadNextPicture();
+    // True when a picture was loaded.
+    bool LoadNextPicture();
     void UpdateCaption();
-    void LoadScrambledPicture(const QString& path);
+    bool LoadScrambledPicture(const QString& path);
+    void NoteStepResult(bool shown);
     // True when a transition was started.
     bool StartNextTransition();
 
     const TSaverSetting& settings_;
     TPictureSequence sequence_;
+    int failedSteps_ = 0;  // steps in a row that showed no picture
+    bool nothingReported_ = false;
 };

@@ -22,10 +22,12 @@ std::optional<TEffectSpeed> SpeedForEffect(int effectSpeed);
 // an empty list and a list of one.
 bool AllPicturesSame(const QStringList& pictures);
 
-// Which picture comes next. In list order the position advances and wraps;
-// at random an index is drawn until its entry differs from the current file,
-// which always ends because not all entries are equal. A list whose entries
-// are all the same always gives its first entry.
+// Which picture comes next. In list order the position advances and wraps.
+// Shuffled, the pictures are dealt like a deck of cards: each different
+// path once per round in a random order, and a new round never starts with
+// the picture that ended the last one. Entries that repeat a path count
+// once, so [A, A, B] alternates A and B. A list whose entries are all the
+// same always gives its first entry.
 struct TPictureSequence {
     QString CurrentFile;     // the picture chosen last; empty at start
     int SequenceIndex = -1;  // list position of the picture taken last in order
@@ -33,6 +35,16 @@ struct TPictureSequence {
     // Chooses the next picture into CurrentFile. With an empty list nothing
     // changes and the answer is false.
     bool Next(const QStringList& pictures, bool randomImage);
+
+    // How many steps show every picture once: the list's length in order,
+    // its number of different paths shuffled.
+    static int RoundLength(const QStringList& pictures, bool randomImage);
+
+private:
+    void Deal(const QStringList& pictures);
+    QStringList dealtFrom_;      // the list the deck was dealt from
+    QList<int> deck_;            // list positions of one round, in dealing order
+    qsizetype dealt_ = 0;        // how many of deck_ were taken
 };
 
 // The caption of a picture: none when captions are hidden (ForceHide,
@@ -64,3 +76,9 @@ int StepIntervalMs(int imageIntervalSeconds);
 // The closing message as shown: "$$" stands for a line break. Empty when
 // there is no message.
 QString ClosingMessageText(const QString& nagText);
+
+// The one line the show draws, and prints once, when it has nothing to show.
+// `listed` is the number of entries of the picture list. `command` runs the
+// saver (its settings dialog opens); with no command the hint points to
+// XScreenSaver's settings, where the show got its options.
+QString NothingToShowText(const QString& saverName, int listed, const QString& command);

@@ -2,6 +2,7 @@
 // run mode, the saver's catalogue loaded, then the window of the mode.
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringList>
 
@@ -17,6 +18,8 @@
 #include "platform/x11_window.h"
 #include "settings/media_lists.h"
 #include "startup/command_line.h"
+#include "startup/program_options.h"
+#include "startup/show_overrides.h"
 
 #ifdef IMAGESAVER_HAVE_DIALOG
 #include "dialog/dialog_entry.h"
@@ -111,6 +114,14 @@ QStringList ProgramArguments(int argc, char** argv)
     return arguments;
 }
 
+// The name the program was started by, for its messages (a saver link's own
+// name, as GNU programs use theirs).
+QString ProgramName(int argc, char** argv)
+{
+    const QString name = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QString();
+    return name.isEmpty() ? QStringLiteral("imagesaver") : name;
+}
+
 #ifdef IMAGESAVER_HAVE_SHOW
 // XScreenSaver starts one module per screen, each with its own window. A
 // screen beyond the first shows the pictures under its window's slot of one
@@ -134,6 +145,27 @@ bool RunsOnAnotherXScreenSaverScreen(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    // Help, version, mistakes and --new-saver need no display and no lock:
+    // they answer also while a show runs.
+    const TProgramOptions options = ParseProgramOptions(ProgramArguments(argc, argv));
+    switch (options.Action) {
+    case TProgramAction::Help:
+        std::fputs(UsageText(ProgramName(argc, argv)).toLocal8Bit().constData(), stdout);
+        return 0;
+    case TProgramAction::Version:
+        std::fputs(VersionText(ProgramName(argc, argv)).toLocal8Bit().constData(), stdout);
+        return 0;
+    case TProgramAction::Error:
+        std::fputs(ErrorText(ProgramName(argc, argv), options.Error).toLocal8Bit().constData(), stderr);
+        return 2;
+    case TProgramAction::NewSaver:
+        std::fputs(ErrorText(ProgramName(argc, argv), QStringLiteral("--new-saver is not part of this build"))
+                       .toLocal8Bit().constData(), stderr);
+        return 1;
+    case TProgramAction::Run:
+        break;
+    }
+
     // A second start, in any mode, ends at once and silently.
     bool anotherScreen = false;
     if (AcquireInstanceLock() == TInstanceLockResult::ilAlreadyRunning) {
@@ -148,9 +180,24 @@ int main(int argc, char** argv)
     // the desktop (the active window is read while parsing).
     ChooseQtPlatform();
     SetExecutableArgument(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
-    const QStringList arguments = ProgramArguments(argc, argv);
+    if (!options.Saver.isEmpty()) {
+        const std::optional<QString> saver = SaverPathFromOption(options.Saver);
+        if (!saver) {
+            std::fprintf(stderr, "%s: --saver %s: no such saver (its NAME.002 file is missing)\n",
+                         ProgramName(argc, argv).toLocal8Bit().constData(), options.Saver.toLocal8Bit().constData());
+            return 1;
+        }
+        SetExecutableArgument(*saver);
+    }
+    const QStringList& arguments = options.ModeArguments;
     ParseCommandLine(arguments, CurrentForegroundWindow);
     LoadSaverData();
+#ifdef IMAGESAVER_HAVE_SHOW
+    if (RunMode == 3) {
+        ApplyShowOverrides(options.Overrides, SaverSettings);
+        UseXScreenSaverPicturesWhenNoneListed(SaverSettings);
+    }
+#endif
     if (anotherScreen)
         SaverSettings.PlayMusic = false;  // the first screen plays it
     QuietQtUnlessDebugging();

@@ -236,3 +236,36 @@ TEST_F(ShowEndToEnd, XScreenSaverModeEndsWhenItsWindowIsDestroyed)
 }
 
 }  // namespace
+
+TEST_F(ShowEndToEnd, AShowWithoutPicturesSaysWhyOnScreenAndOnceOnStandardError)
+{
+    QFile settings(dir_.filePath("TestSaver.002"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write("[Set]\nImageInterval=1\n[Pictures]\n");
+    settings.close();
+    const QString log = dir_.filePath("show.log");
+    // A home of its own: no XScreenSaver image folder to fall back on.
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("home")));
+    QProcess* show = Start({"/s"}, {"HOME=" + dir_.filePath("home")}, log);
+    const auto said = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    };
+    const QString line = QStringLiteral("No pictures found for TestSaver: run %1 to choose some")
+                             .arg(dir_.filePath("TestSaver"));
+    ASSERT_TRUE(WaitUntil([&] { return said().contains(line); }, 15000)) << said().toStdString();
+    // The line is drawn light on the black background across the middle.
+    const QSize screen = ScreenSize();
+    EXPECT_TRUE(WaitUntil([&] {
+        const QImage band = Grab(DefaultRootWindow(display_), QRect(0, screen.height() / 2 - 20, screen.width(), 40));
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x)
+                if (band.pixelColor(x, y).lightness() > 150)
+                    return true;
+        return false;
+    }, 10000));
+    QThread::msleep(2500);  // further steps do not repeat it
+    EXPECT_EQ(said().count(line), 1);
+    show->terminate();
+    EXPECT_TRUE(Ends(show, 10000));
+}

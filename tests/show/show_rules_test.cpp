@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+#include <string>
+
 namespace {
 
 QStringList Draw(const QStringList& list, bool randomImage, int count)
@@ -45,6 +48,43 @@ TEST(PictureSequence, ShuffleNeverRepeatsAPathTwiceInARow)
             EXPECT_EQ(chosen.count("A"), 100) << list.join(',').toStdString();
         }
     }
+}
+
+TEST(PictureSequence, ShuffleDealsEveryPictureOncePerRound)
+{
+    QStringList photos;
+    for (int i = 0; i < 24; ++i)
+        photos << QStringLiteral("/photos/%1.jpg").arg(i);
+    const QStringList lists[] = {{"A", "B"}, {"A", "B", "C"}, {"C", "A", "B", "A"}, photos};
+    for (const QStringList& list : lists) {
+        const QStringList paths(QSet<QString>(list.begin(), list.end()).values());
+        const int round = TPictureSequence::RoundLength(list, true);
+        ASSERT_EQ(round, paths.size());
+        for (std::uint32_t seed : {1u, 2u, 77u}) {
+            SeedRandom(seed);
+            const QStringList chosen = Draw(list, true, 6 * round);
+            const std::string name = list.join(',').left(40).toStdString() + " seed " + std::to_string(seed);
+            QStringList previousRound;
+            bool roundsDiffer = false;
+            for (int start = 0; start < chosen.size(); start += round) {
+                const QStringList dealt = chosen.mid(start, round);
+                QStringList sorted = dealt;
+                QStringList expected = paths;
+                sorted.sort();
+                expected.sort();
+                ASSERT_EQ(sorted, expected) << name << ", round from " << start;
+                roundsDiffer = roundsDiffer || (!previousRound.isEmpty() && dealt != previousRound);
+                previousRound = dealt;
+            }
+            for (int i = 1; i < chosen.size(); ++i)
+                ASSERT_NE(chosen[i], chosen[i - 1]) << name << " at " << i;
+            if (round > 2)
+                EXPECT_TRUE(roundsDiffer) << name << ": every round dealt in the same order";
+        }
+    }
+    // A list of one keeps showing it; a list in order counts every entry.
+    EXPECT_EQ(Draw({"A"}, true, 3), QStringList(3, "A"));
+    EXPECT_EQ(TPictureSequence::RoundLength({"A", "A", "B"}, false), 3);
 }
 
 TEST(PictureSequence, IdenticalEntriesGiveTheFirstEveryTime)
@@ -163,6 +203,23 @@ TEST(HostWindow, XScreenSaverArguments)
     };
     for (const Case& c : cases)
         EXPECT_EQ(HostWindowFromArguments(c.arguments, c.environment), c.host) << c.arguments.join(' ').toStdString();
+}
+
+TEST(HostWindow, OnlyAWindowIdIsTheSettingsPreview)
+{
+    EXPECT_TRUE(HostIsSettingsPreview({"--window-id", "0x1e00003"}));
+    EXPECT_TRUE(HostIsSettingsPreview({"--root", "-window-id", "12"}));
+    EXPECT_FALSE(HostIsSettingsPreview({"--root"}));
+    EXPECT_FALSE(HostIsSettingsPreview({"-window-id", "garbage", "-root"}));
+}
+
+TEST(NothingToShow, SaysWhatIsWrongAndHowToFixIt)
+{
+    EXPECT_EQ(NothingToShowText("Holidays", 0, "Holidays"), "No pictures found for Holidays: run Holidays to choose some");
+    EXPECT_EQ(NothingToShowText("Holidays", 24, "~/savers/Holidays"),
+              "None of the 24 pictures listed for Holidays can be shown: run ~/savers/Holidays to choose others");
+    EXPECT_EQ(NothingToShowText("imagesaver", 0, ""),
+              "No pictures found for imagesaver: choose a picture folder in XScreenSaver's settings");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "startup/command_line.h"
+#include "startup/program_options.h"
 
 TEST(CommandLine, RunModes)
 {
@@ -65,4 +66,82 @@ TEST(CommandLine, WindowArgument)
     };
     for (const auto& [text, window] : cases)
         EXPECT_EQ(ParseWindowArgument(QString::fromLatin1(text)), window) << text;
+}
+
+// The GNU-style options in front of the screen-saver modes.
+TEST(ProgramOptions, ModesPassThroughAndOptionsAreTaken)
+{
+    struct Case {
+        QStringList Arguments;
+        TProgramAction Action;
+        QStringList Mode;
+    };
+    const Case cases[] = {
+        {{}, TProgramAction::Run, {}},
+        {{"/s"}, TProgramAction::Run, {"/s"}},
+        {{"-c"}, TProgramAction::Run, {"-c"}},
+        {{"/p", "1234"}, TProgramAction::Run, {"/p", "1234"}},
+        {{"/a", "0x10"}, TProgramAction::Run, {"/a", "0x10"}},
+        {{"-root"}, TProgramAction::Run, {"-root"}},
+        {{"--interval", "7", "--root"}, TProgramAction::Run, {"--root"}},
+        {{"-window-id", "0x400007", "--no-music"}, TProgramAction::Run, {"-window-id", "0x400007"}},
+        {{"--window-id=5"}, TProgramAction::Run, {"--window-id=5"}},
+        {{"--shuffle"}, TProgramAction::Run, {"/s"}},  // settings for one run start the show
+        {{"--help"}, TProgramAction::Help, {}},
+        {{"-h"}, TProgramAction::Help, {}},
+        {{"/s", "--help"}, TProgramAction::Help, {}},
+        {{"--version"}, TProgramAction::Version, {}},
+        {{"--bogus"}, TProgramAction::Error, {}},
+        {{"--help=yes"}, TProgramAction::Error, {}},
+        {{"--interval"}, TProgramAction::Error, {}},
+        {{"--interval", "-1"}, TProgramAction::Error, {}},
+        {{"--interval", "2147484"}, TProgramAction::Error, {}},  // more than an int of milliseconds
+        {{"--interval", "1e3"}, TProgramAction::Error, {}},
+        {{"--speed", "0"}, TProgramAction::Error, {}},
+        {{"--speed=6"}, TProgramAction::Error, {}},
+        {{"--pictures="}, TProgramAction::Error, {}},
+        {{"--name", "x"}, TProgramAction::Error, {}},
+        {{"--new-saver", "d", "--pictures", "p"}, TProgramAction::Error, {}},  // no --name
+        {{"--new-saver", "d", "--name", "x"}, TProgramAction::Error, {}},      // no --pictures
+        {{"--new-saver", "d", "--name", "a/b", "--pictures", "p"}, TProgramAction::Error, {}},
+        {{"--new-saver", "d", "--name", "..", "--pictures", "p"}, TProgramAction::Error, {}},
+        {{"/s", "--new-saver", "d", "--name", "x", "--pictures", "p"}, TProgramAction::Error, {}},
+        {{"--new-saver", "d", "--name", "x", "--pictures", "p"}, TProgramAction::NewSaver, {}},
+    };
+    for (const Case& c : cases) {
+        const TProgramOptions options = ParseProgramOptions(c.Arguments);
+        const std::string name = c.Arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(options.Action, c.Action) << name;
+        if (c.Action == TProgramAction::Run)
+            EXPECT_EQ(options.ModeArguments, c.Mode) << name;
+        EXPECT_EQ(options.Action == TProgramAction::Error, !options.Error.isEmpty()) << name;
+    }
+}
+
+TEST(ProgramOptions, SettingsForOneRun)
+{
+    const TProgramOptions options = ParseProgramOptions(
+        {"--interval=10", "--speed", "5", "--pictures", "~/Photos", "--pictures=/srv/more", "--subfolders",
+         "--music", "/srv/music", "--no-music", "--shuffle", "--in-order", "/s"});
+    ASSERT_EQ(options.Action, TProgramAction::Run);
+    EXPECT_EQ(options.ModeArguments, QStringList{"/s"});
+    EXPECT_EQ(options.Overrides.Interval, 10);
+    EXPECT_EQ(options.Overrides.Speed, 5);
+    EXPECT_EQ(options.Overrides.Pictures, QStringList({"~/Photos", "/srv/more"}));
+    EXPECT_TRUE(options.Overrides.SubFolders);
+    EXPECT_EQ(options.Overrides.Music, QStringList{"/srv/music"});
+    EXPECT_EQ(options.Overrides.PlayMusic, false);
+    EXPECT_EQ(options.Overrides.Shuffle, false);  // the last of --shuffle and --in-order counts
+    EXPECT_FALSE(ParseProgramOptions({"/s"}).Overrides.Any());
+}
+
+TEST(ProgramOptions, ErrorsNameTheOptionAndWhereHelpIs)
+{
+    EXPECT_EQ(ErrorText("Holidays", ParseProgramOptions({"--bogus=1"}).Error),
+              "Holidays: unrecognized option '--bogus'\nTry 'Holidays --help' for more information.\n");
+    const QString usage = UsageText("imagesaver");
+    for (const char* option : {"/s", "/p WINDOW", "--root", "--window-id", "--new-saver", "--name", "--pictures",
+                               "--subfolders", "--music", "--no-music", "--interval", "--speed", "--shuffle",
+                               "--in-order", "--help", "--version"})
+        EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }

@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+
+// Paths shown to a user as they would type them into a shell.
+
+// `path` with the home folder written as "~".
+QString HomeShortened(const QString& path);
+
+// `text` as one word of a shell command line: as it is when it holds only
+// characters a shell leaves alone, else in single quotes. A leading "~/"
+// stays outside the quotes, so the shell still expands it.
+QString ShellWord(const QString& text);

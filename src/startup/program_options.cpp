@@ -1,0 +1,265 @@
+#include "startup/program_options.h"
+
+#include <limits>
+
+#ifndef IMAGESAVER_VERSION
+#define IMAGESAVER_VERSION "unknown"
+#endif
+
+namespace {
+
+enum class TValueKind { None, Text, Seconds, Speed };
+
+struct TLongOption {
+    const char* Name;
+    TValueKind Value;
+};
+
+constexpr TLongOption kLongOptions[] = {
+    {"help", TValueKind::None},         {"version", TValueKind::None},     {"new-saver", TValueKind::Text},
+    {"name", TValueKind::Text},         {"pictures", TValueKind::Text},    {"subfolders", TValueKind::None},
+    {"music", TValueKind::Text},        {"no-music", TValueKind::None},    {"interval", TValueKind::Seconds},
+    {"speed", TValueKind::Speed},       {"shuffle", TValueKind::None},     {"in-order", TValueKind::None},
+    {"saver", TValueKind::Text},
+};
+
+const TLongOption* FindOption(const QString& name)
+{
+    for (const TLongOption& known : kLongOptions) {
+        if (name == QLatin1String(known.Name))
+            return &known;
+    }
+    return nullptr;
+}
+
+// The arguments XScreenSaver and other hosts use to name a window: they and
+// the window id after them belong to the run-mode parser.
+bool IsHostWindowArgument(const QString& argument, bool& takesValue)
+{
+    takesValue = argument == QLatin1String("-window-id") || argument == QLatin1String("--window-id");
+    return takesValue || argument == QLatin1String("-root") || argument == QLatin1String("--root")
+           || argument.startsWith(QLatin1String("--window-id="));
+}
+
+// A whole decimal number in [low, high]; nothing else (no sign, blanks or
+// hexadecimal: these are counts a user types).
+std::optional<int> WholeNumber(const QString& text, int low, int high)
+{
+    if (text.isEmpty() || text.size() > 10)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+TProgramOptions Failed(const QString& message)
+{
+    TProgramOptions result;
+    result.Action = TProgramAction::Error;
+    result.Error = message;
+    return result;
+}
+
+}  // namespace
+
+bool TShowOverrides::Any() const
+{
+    return Interval || Speed || !Pictures.isEmpty() || SubFolders || !Music.isEmpty() || PlayMusic || Shuffle;
+}
+
+bool ValidSaverName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.startsWith(QLatin1Char('-')) || name.contains(QLatin1Char('/')) || name.toUtf8().size() > 200)
+        return false;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+TProgramOptions ParseProgramOptions(const QStringList& arguments)
+{
+    TProgramOptions result;
+    bool newSaver = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        bool hostTakesValue = false;
+        if (IsHostWindowArgument(argument, hostTakesValue)) {
+            result.ModeArguments << argument;
+            if (hostTakesValue && i + 1 < arguments.size())
+                result.ModeArguments << arguments.at(++i);
+            continue;
+        }
+        if (argument == QLatin1String("-h")) {
+            result.Action = TProgramAction::Help;
+            return result;
+        }
+        if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
+            // "/s", "-c", "/p" and the window id after it, and anything else
+            // the run-mode rule reads by its second character.
+            result.ModeArguments << argument;
+            continue;
+        }
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
+        const TLongOption* known = FindOption(name);
+        if (known == nullptr)
+            return Failed(QStringLiteral("unrecognized option '%1'").arg(argument.left(equals < 0 ? -1 : equals)));
+        QString value;
+        if (known->Value == TValueKind::None) {
+            if (equals >= 0)
+                return Failed(QStringLiteral("option '--%1' doesn't allow an argument").arg(name));
+        } else if (equals >= 0) {
+            value = argument.mid(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments.at(++i);
+        } else {
+            return Failed(QStringLiteral("option '--%1' requires an argument").arg(name));
+        }
+
+        if (name == QLatin1String("help")) {
+            result.Action = TProgramAction::Help;
+            return result;
+        }
+        if (name == QLatin1String("version")) {
+            result.Action = TProgramAction::Version;
+            return result;
+        }
+        if (known->Value == TValueKind::Text && value.isEmpty())
+            return Failed(QStringLiteral("option '--%1' needs a value that is not empty").arg(name));
+        if (name == QLatin1String("new-saver")) {
+            newSaver = true;
+            result.NewSaverFolder = value;
+        } else if (name == QLatin1String("saver")) {
+            result.Saver = value;
+        } else if (name == QLatin1String("name")) {
+            result.NewSaverName = value;
+        } else if (name == QLatin1String("pictures")) {
+            result.Overrides.Pictures << value;
+        } else if (name == QLatin1String("subfolders")) {
+            result.Overrides.SubFolders = true;
+        } else if (name == QLatin1String("music")) {
+            result.Overrides.Music << value;
+        } else if (name == QLatin1String("no-music")) {
+            result.Overrides.PlayMusic = false;
+        } else if (name == QLatin1String("shuffle")) {
+            result.Overrides.Shuffle = true;
+        } else if (name == QLatin1String("in-order")) {
+            result.Overrides.Shuffle = false;
+        } else if (name == QLatin1String("interval")) {
+            // The step timer counts milliseconds in an int.
+            const std::optional<int> seconds = WholeNumber(value, 0, std::numeric_limits<int>::max() / 1000);
+            if (!seconds)
+                return Failed(QStringLiteral("invalid interval '%1': give whole seconds, 0 or more").arg(value));
+            result.Overrides.Interval = seconds;
+        } else if (name == QLatin1String("speed")) {
+            const std::optional<int> speed = WholeNumber(value, 1, 5);
+            if (!speed)
+                return Failed(QStringLiteral("invalid speed '%1': give 1 (slowest) to 5 (fastest)").arg(value));
+            result.Overrides.Speed = speed;
+        }
+    }
+
+    if (newSaver) {
+        if (!result.ModeArguments.isEmpty())
+            return Failed(QStringLiteral("--new-saver takes no mode argument ('%1')").arg(result.ModeArguments.front()));
+        if (result.NewSaverName.isEmpty())
+            return Failed(QStringLiteral("--new-saver needs --name NAME"));
+        if (!ValidSaverName(result.NewSaverName))
+            return Failed(QStringLiteral("invalid saver name '%1': give a file name without '/'")
+                              .arg(result.NewSaverName));
+        if (result.Overrides.Pictures.isEmpty())
+            return Failed(QStringLiteral("--new-saver needs --pictures FOLDER"));
+        if (!result.Saver.isEmpty())
+            return Failed(QStringLiteral("--saver does not go with --new-saver"));
+        result.Action = TProgramAction::NewSaver;
+        return result;
+    }
+    if (!result.NewSaverName.isEmpty())
+        return Failed(QStringLiteral("--name belongs to --new-saver"));
+    if (result.ModeArguments.isEmpty() && (result.Overrides.Any() || !result.Saver.isEmpty()))
+        result.ModeArguments << QStringLiteral("/s");
+    return result;
+}
+
+QString UsageText(const QString& program)
+{
+    return QStringLiteral(
+               "Usage: %1                       open the settings dialog\n"
+               "  or:  %1 /s [OPTION]...        run the full-screen show\n"
+               "  or:  %1 --new-saver DIR --name NAME --pictures FOLDER [OPTION]...\n"
+               "An image slide-show screen saver. It shows the pictures and plays the music\n"
+               "that its settings file lists: the file named like the program with \".002\"\n"
+               "added, beside it (a link named Holidays reads Holidays.002 beside the link).\n"
+               "\n"
+               "Screen-saver modes:\n"
+               "  (none), /c              open the settings dialog\n"
+               "  /s                      run the full-screen show until a key or a click\n"
+               "  /p WINDOW               show a preview inside the X11 window WINDOW\n"
+               "  /a WINDOW               change the screen-saver password (no provider here)\n"
+               "  -root, --root           draw into the window that XScreenSaver names\n"
+               "  -window-id WINDOW, --window-id WINDOW\n"
+               "                          draw into WINDOW, without music (XScreenSaver's\n"
+               "                          settings preview)\n"
+               "\n"
+               "Settings for this run only (they override the settings file; alone they\n"
+               "start the show):\n"
+               "      --pictures=FOLDER   show the pictures in FOLDER (every format the\n"
+               "                          program reads) instead of the saver's own; may be\n"
+               "                          given more than once, and may name a picture file\n"
+               "      --subfolders        let the --pictures folders include their sub-folders\n"
+               "      --music=FOLDER      play the music in FOLDER (or a file; repeatable)\n"
+               "      --no-music          play no music\n"
+               "      --interval=SECONDS  show each picture SECONDS long (0: stay on one)\n"
+               "      --speed=N           transition speed from 1 (slowest) to 5 (fastest)\n"
+               "      --shuffle           shuffled: every picture once before any again\n"
+               "      --in-order          pictures in the order listed\n"
+               "      --saver=SAVER       show the saver SAVER (its link or its .002 file)\n"
+               "                          instead of the one this program's name selects\n"
+               "\n"
+               "Making a saver:\n"
+               "      --new-saver=DIR     write the settings file DIR/NAME.002 and the link\n"
+               "                          DIR/NAME to this program, then print how to run it\n"
+               "      --name=NAME         the new saver's name (required)\n"
+               "  --pictures is required; --subfolders, --music and the settings above go\n"
+               "  into the new saver's settings file. An existing saver is never replaced.\n"
+               "\n"
+               "  -h, --help              display this help and exit\n"
+               "      --version           output version information and exit\n"
+               "\n"
+               "Examples:\n"
+               "  %1 --new-saver ~/savers --name Holidays --pictures ~/Photos --subfolders \\\n"
+               "      --music ~/Music     make the saver ~/savers/Holidays\n"
+               "  ~/savers/Holidays /s    run it full screen; ~/savers/Holidays alone opens\n"
+               "                          its settings\n"
+               "  %1 --pictures ~/Photos --interval 10\n"
+               "                          show a folder without making a saver\n"
+               "\n"
+               "XScreenSaver: add the line  \"Image Saver\"  imagesaver --root  \\n\\  to the\n"
+               "programs: list in ~/.xscreensaver and set it up in xscreensaver-settings; add\n"
+               "--saver SAVER for a saver of your own. With no pictures listed, the show uses\n"
+               "XScreenSaver's image folder (imageDirectory).\n"
+               "\n"
+               "IMAGESAVER_DEBUG=1 writes to standard error why a picture, track or setting\n"
+               "was skipped. Exit status: 0 on success, 1 when a saver cannot be written or\n"
+               "there is no display, 2 for a mistake on the command line.\n")
+        .arg(program);
+}
+
+QString VersionText(const QString& program)
+{
+    return QStringLiteral("%1 (Image Saver) %2\n").arg(program, QLatin1String(IMAGESAVER_VERSION));
+}
+
+QString ErrorText(const QString& program, const QString& error)
+{
+    return QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, error);
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The program's GNU-style options, read before the screen-saver mode
+// arguments. They never take the place of those: "/s", "/c", "/p ID",
+// "/a ID", "-root", "-window-id ID" (and any other argument that is not one
+// of the long options below) pass through to the run-mode parser unchanged.
+// Of the short forms only "-h" is taken.
+
+// Settings given on the command line for one run; they take the place of the
+// settings file's values and are never written back.
+struct TShowOverrides {
+    std::optional<int> Interval;      // seconds per picture (ImageInterval)
+    std::optional<int> Speed;         // 1 (slowest) .. 5 (EffectSpeed)
+    QStringList Pictures;             // folders or files, as given (--pictures, repeatable)
+    bool SubFolders = false;          // the --pictures folders reach into sub-folders
+    QStringList Music;                // folders or files, as given (--music, repeatable)
+    std::optional<bool> PlayMusic;    // --no-music
+    std::optional<bool> Shuffle;      // --shuffle / --in-order (RandomImage)
+
+    bool Any() const;
+};
+
+enum class TProgramAction {
+    Run,       // the screen-saver modes, with ModeArguments and Overrides
+    Help,      // print UsageText, exit 0
+    Version,   // print VersionText, exit 0
+    NewSaver,  // write a new saver (NewSaverFolder, NewSaverName, Overrides)
+    Error,     // print Error and a hint, exit 2
+};
+
+struct TProgramOptions {
+    TProgramAction Action = TProgramAction::Run;
+    // What is left for the run-mode parser. When only overrides were given
+    // this is "/s": settings for one run make sense for the show alone.
+    QStringList ModeArguments;
+    TShowOverrides Overrides;
+    // --saver: the saver to show, by its link or settings file, in place of
+    // the one the program's own name selects (XScreenSaver starts
+    // "imagesaver", whose description it knows, for any saver).
+    QString Saver;
+    QString NewSaverFolder;
+    QString NewSaverName;
+    QString Error;
+};
+
+// Reads `arguments` (without the program path). Long options take their
+// value as the next argument or after "=".
+TProgramOptions ParseProgramOptions(const QStringList& arguments);
+
+// The text of --help and --version; `program` is the name the program was
+// started by (the saver's name for a saver link).
+QString UsageText(const QString& program);
+QString VersionText(const QString& program);
+// The two lines an error prints: the message, then where help is.
+QString ErrorText(const QString& program, const QString& error);
+
+// Whether `name` can name a saver: a plain file name (no "/", not "." or
+// "..", no control characters, not starting with "-"), at most 200 bytes.
+bool ValidSaverName(const QString& name);

@@ -1,0 +1,89 @@
+#include "startup/show_overrides.h"
+
+#include "platform/debug_log.h"
+#include "platform/xscreensaver_settings.h"
+#include "settings/media_lists.h"
+#include "settings/saver_settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Pictures of the folders and files given, in the order given.
+QStringList PicturesOf(const QStringList& entries, bool subFolders)
+{
+    QStringList pictures;
+    for (const QString& typed : entries) {
+        const QString path = UserPath(typed);
+        const QFileInfo info(path);
+        if (info.isDir())
+            AddPictureFolder(QDir(path).absolutePath() + QLatin1Char('/'), pictures);
+        else if (info.isFile())
+            pictures << info.absoluteFilePath();
+        else
+            DebugLog("settings", QStringLiteral("--pictures %1: no such folder or file").arg(typed));
+    }
+    (void)subFolders;
+    return pictures;
+}
+
+}  // namespace
+
+QString UserPath(const QString& typed)
+{
+    QString path = typed;
+    if (path == QLatin1String("~"))
+        path = QDir::homePath();
+    else if (path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+std::optional<QString> SaverPathFromOption(const QString& typed)
+{
+    QString path = UserPath(typed);
+    if (path.endsWith(QLatin1String(".002")))
+        path.chop(4);
+    if (!QFileInfo(path + QStringLiteral(".002")).isFile())
+        return std::nullopt;
+    return path;
+}
+
+void ApplyShowOverrides(const TShowOverrides& overrides, TSaverSetting& settings)
+{
+    if (overrides.Interval)
+        settings.ImageInterval = *overrides.Interval;
+    if (overrides.Speed)
+        settings.EffectSpeed = *overrides.Speed;
+    if (overrides.Shuffle)
+        settings.RandomImage = *overrides.Shuffle;
+    if (overrides.PlayMusic)
+        settings.PlayMusic = *overrides.PlayMusic;
+    if (!overrides.Pictures.isEmpty())
+        settings.PictureList = PicturesOf(overrides.Pictures, overrides.SubFolders);
+    if (!overrides.Music.isEmpty()) {
+        QStringList music;
+        for (const QString& typed : overrides.Music) {
+            const QString path = UserPath(typed);
+            if (QFileInfo::exists(path))
+                music << (QFileInfo(path).isDir() ? path + QLatin1Char('/') : path);
+            else
+                DebugLog("settings", QStringLiteral("--music %1: no such folder or file").arg(typed));
+        }
+        settings.MusicList = music;
+        if (!music.isEmpty() && !overrides.PlayMusic)
+            settings.PlayMusic = true;
+    }
+}
+
+void UseXScreenSaverPicturesWhenNoneListed(TSaverSetting& settings)
+{
+    if (!settings.PictureList.isEmpty())
+        return;
+    const QString folder = XScreenSaverImageFolder();
+    if (folder.isEmpty())
+        return;
+    DebugLog("settings", QStringLiteral("no pictures listed: using XScreenSaver's image folder %1").arg(folder));
+    settings.PictureList = PicturesOf({folder}, true);
+}

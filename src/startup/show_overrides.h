@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "startup/program_options.h"
+
+struct TSaverSetting;
+
+// Puts the command line's settings for this run into `settings` (after the
+// settings file was read; nothing is written back). --pictures replaces the
+// picture list by the pictures of its folders and files, --music the music
+// list; a path that does not exist is left out and named in the debug log.
+void ApplyShowOverrides(const TShowOverrides& overrides, TSaverSetting& settings);
+
+// When the show has no pictures listed at all: XScreenSaver's image folder
+// (every format, with sub-folders), as XScreenSaver's own picture modules
+// use it. Nothing changes when it is not set.
+void UseXScreenSaverPicturesWhenNoneListed(TSaverSetting& settings);
+
+// The executable path that selects the saver --saver names (its link, or
+// its settings file NAME.002): the path without ".002". No value when there
+// is no such settings file.
+std::optional<QString> SaverPathFromOption(const QString& typed);
+
+// A path as a user typed it, absolute: "~" and "~/..." stand for the home
+// folder, a relative path counts from the current folder.
+QString UserPath(const QString& typed);

@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     bool anotherScreen = false;
     if (AcquireInstanceLock() == TInstanceLockResult::ilAlreadyRunning) {
 #ifdef IMAGESAVER_HAVE_SHOW
-        anotherScreen = RunsOnAnotherXScreenSaverScreen(ProgramArguments(argc, argv));
+        anotherScreen = RunsOnAnotherXScreenSaverScreen(options.ModeArguments);
 #endif
         if (!anotherScreen)
             return 0;

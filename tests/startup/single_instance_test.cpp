@@ -55,6 +55,7 @@ TEST(SingleInstance, SecondStartEndsAtOnce)
         {QStringLiteral("/c"), window, QStringLiteral("1234")},
         {QStringLiteral("/p"), QStringLiteral("abc"), window, QStringLiteral("77")},
         {QStringLiteral("/a"), QStringLiteral("5"), QStringLiteral("--window-id=0x4d")},
+        {QStringLiteral("--speed=3"), QStringLiteral("/c"), window, QStringLiteral("1234")},
     };
     for (const QStringList& arguments : starts) {
         const TRun run = RunProgram(arguments, runtime, tree.Path(QStringLiteral("config")));

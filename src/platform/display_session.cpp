@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include "platform/x11_connection.h"
+
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -96,4 +98,24 @@ bool WaylandDisplayReachable()
     const bool reached = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     ::close(socket);
     return reached;
+}
+
+QString DisplayUnreachableReason()
+{
+    switch (CurrentDisplaySession()) {
+    case TDisplaySession::dsNone:
+        return QStringLiteral("no display to show on (neither WAYLAND_DISPLAY nor DISPLAY is set)");
+    case TDisplaySession::dsX11:
+        if (SharedX11Display() == nullptr)
+            return QStringLiteral("cannot reach the X display %1").arg(qEnvironmentVariable("DISPLAY"));
+        return {};
+    case TDisplaySession::dsWayland:
+        // With XWayland there Qt falls back to it by itself.
+        if (!WaylandDisplayReachable() && qgetenv("DISPLAY").isEmpty())
+            return QStringLiteral("cannot reach the Wayland display %1").arg(qEnvironmentVariable("WAYLAND_DISPLAY"));
+        return {};
+    case TDisplaySession::dsOther:
+        return {};
+    }
+    return {};
 }

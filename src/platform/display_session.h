@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QString>
 
 // Which kind of desktop session the program shows its windows in. Only the
 // platform layer asks; everything X11-specific (the shared X connection, the
@@ -46,3 +47,8 @@ TDisplaySession CurrentDisplaySession();
 // True when the Wayland display named by WAYLAND_DISPLAY accepts a
 // connection (its socket lies in XDG_RUNTIME_DIR unless the name is a path).
 bool WaylandDisplayReachable();
+
+// Why the session's display cannot be reached, in one line for the user
+// ("cannot reach the X display :0"); empty when it can (or when Qt falls back
+// to XWayland by itself).
+QString DisplayUnreachableReason();

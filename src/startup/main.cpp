@@ -41,27 +41,11 @@ namespace {
 // Qt aborts the process when it finds no display; say so in one line instead.
 bool DisplayAvailable()
 {
-    switch (CurrentDisplaySession()) {
-    case TDisplaySession::dsNone:
-        std::fprintf(stderr, "imagesaver: no display to show on (neither WAYLAND_DISPLAY nor DISPLAY is set)\n");
-        return false;
-    case TDisplaySession::dsX11:
-        if (!X11Available()) {
-            std::fprintf(stderr, "imagesaver: cannot reach the X display %s\n", std::getenv("DISPLAY"));
-            return false;
-        }
+    const QString problem = DisplayUnreachableReason();
+    if (problem.isEmpty())
         return true;
-    case TDisplaySession::dsWayland:
-        // With XWayland there Qt falls back to it by itself.
-        if (!WaylandDisplayReachable() && qgetenv("DISPLAY").isEmpty()) {
-            std::fprintf(stderr, "imagesaver: cannot reach the Wayland display %s\n", std::getenv("WAYLAND_DISPLAY"));
-            return false;
-        }
-        return true;
-    case TDisplaySession::dsOther:
-        return true;
-    }
-    return true;
+    std::fprintf(stderr, "imagesaver: %s\n", problem.toLocal8Bit().constData());
+    return false;
 }
 
 // The show reports nothing to the user; Qt's own warnings about pictures or

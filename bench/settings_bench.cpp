@@ -55,19 +55,22 @@ TPictureTree& Tree()
     return tree;
 }
 
+// Argument 1: the folder as the settings dialog adds it, every picture
+// format and its sub-folders (the tree has none, so this measures the masks).
 void BM_AddPictureFolder(benchmark::State& state)
 {
     const TPictureTree& tree = Tree();
+    const TFolderOptions options{state.range(0) == 1, state.range(0) == 1};
     for (auto _ : state) {
         QStringList list;
-        AddPictureFolder(tree.Pictures, list);
+        AddPictureFolder(tree.Pictures, list, options);
         if (list.size() != kPictures)
             state.SkipWithError("wrong picture count");
         benchmark::DoNotOptimize(list);
     }
     state.SetItemsProcessed(state.iterations() * kPictures);
 }
-BENCHMARK(BM_AddPictureFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddPictureFolder)->ArgName("all_formats_subfolders")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The section lists every picture by name and then the folder: 100,000 listed
 // files, then 100,000 duplicate tests against the full list.

@@ -1,17 +1,25 @@
 #include "settings/media_lists.h"
 
+#include <QFile>
+#include <QImageReader>
 #include <QSet>
+
+#include <algorithm>
+#include <sys/stat.h>
 
 #include "platform/debug_log.h"
 #include "platform/ini_document.h"
 #include "platform/path_mapping.h"
 #include "platform/random.h"
+#include "settings/folder_options.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
 #include "settings/settings_record_io.h"
 
 namespace {
+
+constexpr qsizetype kBasicMasks = 3;  // *.jpg, *.gif, *.bmp
 
 // The case-folded entries of a picture list, so that the duplicate test of a
 // folder expansion is a hash lookup, not a scan of the list.
@@ -26,50 +34,101 @@ public:
     bool Add(const QString& entry) { return Insert(entry.toCaseFolded()); }
 
     // Appends the folder's pictures that are not in the list yet.
-    void AddFolder(const QString& folderIn, QStringList& list)
+    void AddFolder(const QString& folderIn, QStringList& list, const TFolderOptions& options)
     {
         if (!IsExistingFolder(folderIn))
             return;
         const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
-        // One reading of the folder serves the three masks: JPEG files
-        // first, then GIF, then BMP.
+        // Simple case folding works character by character, so the folded
+        // path is the folded folder followed by the folded name.
+        QSet<QPair<dev_t, ino_t>> visited;
+        AddFolderTree(folder, folder.toCaseFolded(), list, options, visited);
+    }
+
+private:
+    void AddFolderTree(const QString& folder, const QString& foldedFolder, QStringList& list,
+                       const TFolderOptions& options, QSet<QPair<dev_t, ino_t>>& visited)
+    {
+        // A link back up the tree must not send the walk round in circles.
+        struct stat info {};
+        if (::stat(QFile::encodeName(folder).constData(), &info) != 0
+            || !Insert(visited, {info.st_dev, info.st_ino}))
+            return;
+        // One reading of the folder serves every mask: JPEG files first, then
+        // GIF, then BMP, then (all formats) the other pictures by name.
+        const QStringList& masks = options.AllFormats ? AllPictureMasks() : BasicPictureMasks();
         QList<QList<TFolderEntry>> lists;
-        ListFolderFilesMatching(folder, {QStringLiteral("*.jpg"), QStringLiteral("*.gif"), QStringLiteral("*.bmp")},
-                                lists);
+        QList<TFolderEntry> subFolders;
+        ListFolderFilesMatching(folder, masks, lists, options.SubFolders ? &subFolders : nullptr);
+        if (lists.size() > kBasicMasks) {
+            QList<TFolderEntry> others;
+            for (qsizetype i = kBasicMasks; i < lists.size(); ++i)
+                others += lists[i];
+            std::sort(others.begin(), others.end(), [](const TFolderEntry& a, const TFolderEntry& b) {
+                return a.Folded != b.Folded ? a.Folded < b.Folded : a.Name < b.Name;
+            });
+            lists.resize(kBasicMasks);
+            lists.append(others);
+        }
         qsizetype total = 0;
         for (const QList<TFolderEntry>& entries : std::as_const(lists))
             total += entries.size();
         folded_.reserve(folded_.size() + total);
         list.reserve(list.size() + total);
-        // Simple case folding works character by character, so the folded
-        // path is the folded folder followed by the folded name.
-        const QString foldedFolder = folder.toCaseFolded();
         for (const QList<TFolderEntry>& entries : std::as_const(lists)) {
             for (const TFolderEntry& entry : entries) {
                 if (Insert(foldedFolder + entry.Folded))
                     list.append(folder + entry.Name);
             }
         }
+        // Hidden folders (.thumbnails, .git) hold no photos of the user's.
+        for (const TFolderEntry& sub : std::as_const(subFolders))
+            if (!sub.Name.startsWith(QLatin1Char('.')))
+                AddFolderTree(folder + sub.Name + QLatin1Char('/'), foldedFolder + sub.Folded + QLatin1Char('/'), list,
+                              options, visited);
     }
 
-private:
-    bool Insert(const QString& folded)
+    template <typename T>
+    static bool Insert(QSet<T>& set, const T& value)
     {
-        const qsizetype before = folded_.size();
-        folded_.insert(folded);
-        return folded_.size() != before;
+        const qsizetype before = set.size();
+        set.insert(value);
+        return set.size() != before;
     }
+    bool Insert(const QString& folded) { return Insert(folded_, folded); }
     QSet<QString> folded_;
 };
 
 }  // namespace
 
-void AddPictureFolder(const QString& folder, QStringList& list)
+const QStringList& BasicPictureMasks()
 {
-    TPictureIndex index(list);
-    index.AddFolder(folder, list);
+    static const QStringList masks{QStringLiteral("*.jpg"), QStringLiteral("*.gif"), QStringLiteral("*.bmp")};
+    return masks;
 }
 
+const QStringList& AllPictureMasks()
+{
+    static const QStringList masks = [] {
+        // Photo formats only: the reader also knows icons, cursors, vector
+        // drawings and animations, which are no slide-show pictures.
+        const char* candidates[] = {"jpeg", "jfif", "png", "webp", "tif", "tiff", "tga", "pbm", "pgm", "ppm",
+                                    "xpm", "avif", "heic", "heif", "jxl", "jp2"};
+        const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+        QStringList result = BasicPictureMasks();
+        for (const char* extension : candidates)
+            if (qstrcmp(extension, "jpeg") == 0 || readable.contains(QByteArray(extension)))
+                result.append(QStringLiteral("*.") + QLatin1String(extension));
+        return result;
+    }();
+    return masks;
+}
+
+void AddPictureFolder(const QString& folder, QStringList& list, const TFolderOptions& options)
+{
+    TPictureIndex index(list);
+    index.AddFolder(folder, list, options);
+}
 void AddShortcutFolder(const QString& folderIn, QStringList& list)
 {
     if (!IsExistingFolder(folderIn))
@@ -116,7 +175,7 @@ void ReadMediaSection(const QString& section, QStringList& list)
         if (pictures && folder) {
             if (!index)
                 index.emplace(list);
-            index->AddFolder(path, list);
+            index->AddFolder(path, list, ReadFolderOptions(key));
         } else if (web && folder) {
             AddShortcutFolder(path, list);
         } else {

@@ -112,8 +112,8 @@ bool MatchesFoldedMask(const QString& name, const QString& foldedMask)
 }
 
 // The names of the files (not folders; hidden ones too) of a folder, in the
-// platform's order.
-QStringList FolderFileNames(const QString& folder)
+// platform's order; those of its sub-folders into `folders` when given.
+QStringList FolderFileNames(const QString& folder, QStringList* folders = nullptr)
 {
     QStringList names;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
@@ -136,6 +136,8 @@ QStringList FolderFileNames(const QString& folder)
         }
         if (!isFolder)
             names.append(QFile::decodeName(raw));
+        else if (folders)
+            folders->append(QFile::decodeName(raw));
     }
     ::closedir(dir);
     return names;
@@ -174,12 +176,16 @@ bool MatchesMask(const QString& name, const QString& mask)
     return MatchesFoldedMask(name, mask.toCaseFolded());
 }
 
-void ListFolderFilesMatching(const QString& folder, const QStringList& masks, QList<QList<TFolderEntry>>& lists)
+void ListFolderFilesMatching(const QString& folder, const QStringList& masks, QList<QList<TFolderEntry>>& lists,
+                             QList<TFolderEntry>* subFolders)
 {
-    const QStringList names = FolderFileNames(WithSlash(folder));
+    QStringList folders;
+    const QStringList names = FolderFileNames(WithSlash(folder), subFolders ? &folders : nullptr);
     lists.clear();
     for (const QString& mask : masks)
         lists.append(MatchingSortedEntries(names, mask));
+    if (subFolders)
+        *subFolders = MatchingSortedEntries(folders, QStringLiteral("*"));
 }
 
 void ListFolderFiles(const QString& folderIn, const QString& mask, QStringList& list, bool keepExtension)

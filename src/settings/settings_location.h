@@ -55,12 +55,14 @@ void ListFolderFiles(const QString& folder, const QString& mask, QStringList& li
 
 // ListFolderFiles for several masks over one reading of the folder: `lists`
 // gets one sorted list per mask of the names (with extension), each with its
-// case-folded form.
+// case-folded form; `subFolders`, when given, the folder's sub-folders
+// (hidden ones too), sorted the same way.
 struct TFolderEntry {
     QString Name;
     QString Folded;
 };
-void ListFolderFilesMatching(const QString& folder, const QStringList& masks, QList<QList<TFolderEntry>>& lists);
+void ListFolderFilesMatching(const QString& folder, const QStringList& masks, QList<QList<TFolderEntry>>& lists,
+                             QList<TFolderEntry>* subFolders = nullptr);
 
 // 1-based position of `part` in `text`, both lower-cased; 0 when absent.
 int PosNoCase(const QString& part, const QString& text);

@@ -87,3 +87,49 @@ TEST_F(MediaLists, NoSettingsFileLeavesEveryListEmpty)
         EXPECT_TRUE(list->isEmpty());
     EXPECT_EQ(SaverSettings.ScrName, QStringLiteral("Screensaver Setting"));
 }
+
+// Folder entries as users write them, and how far [Folder Options] lets a
+// folder reach.
+TEST_F(MediaLists, FoldersAsUsersWriteThem)
+{
+    for (const char* name : {"b.jpg", "a.PNG", "c.jpeg", "d.gif", "e.bmp", "f.webp", "g.tif", "notes.txt",
+                             "sub/z.jpg", "sub/y.png", ".thumbnails/t.jpg"})
+        tree.Write(QStringLiteral("home/Photos/") + QString::fromUtf8(name), "x");
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), tree.Path(QStringLiteral("home/Photos/sub/loop"))));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(tree.Path(QStringLiteral("home"))));
+    auto photos = [&](std::initializer_list<const char*> names) {
+        QStringList paths;
+        for (const char* name : names)
+            paths.append(tree.Path(QStringLiteral("home/Photos/")) + QString::fromUtf8(name));
+        return paths;
+    };
+    const QStringList basic = photos({"b.jpg", "d.gif", "e.bmp"});
+    const QStringList others = photos({"a.PNG", "c.jpeg", "f.webp", "g.tif"});
+    struct Case {
+        const char* Settings;
+        QStringList Pictures;
+    };
+    const Case cases[] = {
+        {"~/Photos=1", basic},
+        {"$HOME/Photos/=1", basic},
+        {"${HOME}\\Photos=1", basic},
+        {"~/Photos/=1\r\n[Folder Options]\r\n~/Photos/=all-formats", basic + others},
+        {"~/Photos/=1\r\n[Folder Options]\r\n~/Photos/=subfolders", basic + photos({"sub/z.jpg"})},
+        {"~/Photos=1\r\n[Folder Options]\r\n~/Photos=all-formats subfolders",
+         basic + others + photos({"sub/z.jpg", "sub/y.png"})},
+        // The options belong to the entry as written.
+        {"~/Photos=1\r\n[Folder Options]\r\n~/Photos/=all-formats", basic},
+        {"~/Photos/sub/z.jpg=1\r\n~/photos=1\r\n[Folder Options]\r\n~/photos=subfolders",
+         photos({"sub/z.jpg"}) + basic},
+    };
+    for (const Case& c : cases) {
+        Load(QByteArray("[Pictures]\r\n") + c.Settings + "\r\n");
+        EXPECT_EQ(SaverSettings.PictureList, c.Pictures) << c.Settings;
+    }
+
+    // Music folders stay one entry each, found the same ways.
+    Load("[Music]\r\n~/Photos=1\r\n$HOME/Photos/sub/z.jpg=1\r\n");
+    EXPECT_EQ(SaverSettings.MusicList, photos({"", "sub/z.jpg"}));
+    qputenv("HOME", oldHome);
+}

@@ -18,6 +18,7 @@
 #include "platform/x11_window.h"
 #include "settings/media_lists.h"
 #include "startup/command_line.h"
+#include "startup/new_saver.h"
 #include "startup/program_options.h"
 #include "startup/show_overrides.h"
 
@@ -143,9 +144,7 @@ int main(int argc, char** argv)
         std::fputs(ErrorText(ProgramName(argc, argv), options.Error).toLocal8Bit().constData(), stderr);
         return 2;
     case TProgramAction::NewSaver:
-        std::fputs(ErrorText(ProgramName(argc, argv), QStringLiteral("--new-saver is not part of this build"))
-                       .toLocal8Bit().constData(), stderr);
-        return 1;
+        return RunNewSaver(options, ProgramName(argc, argv));
     case TProgramAction::Run:
         break;
     }

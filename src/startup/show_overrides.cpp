@@ -4,6 +4,7 @@
 #include "platform/xscreensaver_settings.h"
 #include "settings/media_lists.h"
 #include "settings/saver_settings.h"
+#include "settings/settings_location.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,12 +33,7 @@ QStringList PicturesOf(const QStringList& entries, bool subFolders)
 
 QString UserPath(const QString& typed)
 {
-    QString path = typed;
-    if (path == QLatin1String("~"))
-        path = QDir::homePath();
-    else if (path.startsWith(QLatin1String("~/")))
-        path = QDir::homePath() + path.mid(1);
-    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    return QDir::cleanPath(QDir::current().absoluteFilePath(ExpandHomeFolder(typed)));
 }
 
 std::optional<QString> SaverPathFromOption(const QString& typed)
@@ -81,9 +77,14 @@ void UseXScreenSaverPicturesWhenNoneListed(TSaverSetting& settings)
 {
     if (!settings.PictureList.isEmpty())
         return;
-    const QString folder = XScreenSaverImageFolder();
-    if (folder.isEmpty())
+    const QString typed = XScreenSaverImageFolder();
+    if (typed.isEmpty())
         return;
+    const QString folder = UserPath(typed);
+    if (!QFileInfo(folder).isDir()) {
+        DebugLog("settings", QStringLiteral("XScreenSaver's image folder %1 does not exist").arg(folder));
+        return;
+    }
     DebugLog("settings", QStringLiteral("no pictures listed: using XScreenSaver's image folder %1").arg(folder));
     settings.PictureList = PicturesOf({folder}, true);
 }

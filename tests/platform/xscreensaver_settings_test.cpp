@@ -5,11 +5,10 @@
 
 TEST(XScreenSaverSettings, ImageFolder)
 {
-    const QString home = QStringLiteral("/home/ann");
     const std::pair<const char*, const char*> cases[] = {
         {"mode:\t\trandom\nimageDirectory:\t/srv/photos\ntextMode:\tdate\n", "/srv/photos"},
-        {"imageDirectory:\t~/Pictures/Holidays 2024  \n", "/home/ann/Pictures/Holidays 2024"},
-        {"imageDirectory: ~\n", "/home/ann"},
+        {"imageDirectory:\t~/Pictures/Holidays 2024  \n", "~/Pictures/Holidays 2024"},
+        {"imageDirectory: ~\n", "~"},
         {"imageDirectory:\t\n", ""},
         {"imageDirectory:\thttps://example.com/feed.rss\n", ""},  // a feed, not a folder
         {"# imageDirectory is not set\nmode: one\n", ""},
@@ -17,5 +16,5 @@ TEST(XScreenSaverSettings, ImageFolder)
         {"chooseRandomImages: True\r\nimageDirectory:\t/c\r\n", "/c"},
     };
     for (const auto& [text, folder] : cases)
-        EXPECT_EQ(ImageFolderFromXScreenSaverFile(QString::fromUtf8(text), home), QString::fromUtf8(folder)) << text;
+        EXPECT_EQ(ImageFolderFromXScreenSaverFile(QString::fromUtf8(text)), QString::fromUtf8(folder)) << text;
 }

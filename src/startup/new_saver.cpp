@@ -1,0 +1,140 @@
+#include "startup/new_saver.h"
+
+#include "platform/shell_words.h"
+#include "settings/media_selection.h"
+#include "settings/settings_file.h"
+#include "startup/show_overrides.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace {
+
+void Print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+int Fail(const QString& program, const QString& message)
+{
+    Print(stderr, QStringLiteral("%1: %2\n").arg(program, message));
+    return 1;
+}
+
+// The program as installed, links resolved: a saver link must reach the real
+// program, beside which its decoder module lies.
+QString InstalledProgram()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+// The chosen pictures or music, sorted into folders and files.
+bool AddEntries(const QString& what, const QStringList& typed, bool subFolders,
+                QList<TMediaFolder>& folders, QStringList& files, QString& error)
+{
+    for (const QString& entry : typed) {
+        const QString path = UserPath(entry);
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            folders << NewMediaFolder(path, subFolders);
+        } else if (info.isFile()) {
+            files << path;
+        } else {
+            error = QStringLiteral("%1 %2: no such folder or file").arg(what, entry);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteSettings(const TShowOverrides& overrides, const QString& name, QString& error)
+{
+    SettingsFile->BeginUpdate();
+    SettingsFile->WriteText(QStringLiteral("Set"), QStringLiteral("ScrName"), name);
+    if (overrides.Interval)
+        SettingsFile->WriteNumber(QStringLiteral("Set"), QStringLiteral("ImageInterval"), *overrides.Interval);
+    if (overrides.Speed)
+        SettingsFile->WriteNumber(QStringLiteral("Set"), QStringLiteral("EffectSpeed"), *overrides.Speed);
+    if (overrides.Shuffle)
+        SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("RandomImage"), *overrides.Shuffle);
+    SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"),
+                            overrides.PlayMusic.value_or(!overrides.Music.isEmpty()));
+    return SettingsFile->EndUpdate(&error);
+}
+
+}  // namespace
+
+QString XScreenSaverProgramsLine(const QString& name, const QString& path, bool installed)
+{
+    QString label = name;
+    label.replace(QLatin1Char('"'), QLatin1Char('\''));
+    // Started as "imagesaver", XScreenSaver's settings find the program's
+    // description and options; the saver link alone gets neither.
+    const QString command = installed ? QStringLiteral("imagesaver --root --saver %1").arg(ShellWord(path))
+                                      : QStringLiteral("%1 --root").arg(ShellWord(path));
+    return QStringLiteral("  \"%1\"  %2  \\n\\").arg(label, command);
+}
+
+int RunNewSaver(const TProgramOptions& options, const QString& program)
+{
+    const QString folder = UserPath(options.NewSaverFolder);
+    const QString name = options.NewSaverName;
+    if (!QDir().mkpath(folder))
+        return Fail(program, QStringLiteral("cannot make the folder %1").arg(folder));
+    const QString settingsPath = folder + QLatin1Char('/') + name + QStringLiteral(".002");
+    const QString linkPath = folder + QLatin1Char('/') + name;
+    const QString target = InstalledProgram();
+    if (target.isEmpty())
+        return Fail(program, QStringLiteral("cannot find the program's own file"));
+
+    // Never overwrite: a saver of that name may hold someone's choices.
+    if (QFileInfo::exists(settingsPath) || QFileInfo(settingsPath).isSymLink())
+        return Fail(program, QStringLiteral("%1 exists already: choose another --name, or change that saver "
+                                            "in its settings (run %2)")
+                                 .arg(settingsPath, ShellWord(linkPath)));
+    const QFileInfo link(linkPath);
+    const bool linkExists = link.exists() || link.isSymLink();
+    if (linkExists && link.canonicalFilePath() != target)
+        return Fail(program, QStringLiteral("%1 exists already and is not a link to %2: choose another --name")
+                                 .arg(linkPath, target));
+
+    TMediaSelection selection;
+    QString error;
+    if (!AddEntries(QStringLiteral("--pictures"), options.Overrides.Pictures, options.Overrides.SubFolders,
+                    selection.PictureFolders, selection.Pictures, error)
+        || !AddEntries(QStringLiteral("--music"), options.Overrides.Music, false, selection.MusicFolders,
+                       selection.MusicTracks, error))
+        return Fail(program, error);
+
+    SettingsFile = std::make_unique<TSettingsFile>(settingsPath);
+    if (!WriteMediaSelection(selection, &error) || !WriteSettings(options.Overrides, name, error)) {
+        QFile::remove(settingsPath);
+        return Fail(program, error.isEmpty() ? QStringLiteral("cannot write %1").arg(settingsPath) : error);
+    }
+    if (!linkExists && !QFile::link(target, linkPath)) {
+        QFile::remove(settingsPath);
+        return Fail(program, QStringLiteral("cannot make the link %1").arg(linkPath));
+    }
+
+    const QString run = ShellWord(HomeShortened(linkPath));
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("imagesaver"));
+    const bool installed = !onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == target;
+    Print(stdout, QStringLiteral("Made the saver %1:\n"
+                                 "  %2  its settings\n"
+                                 "  %3  a link to %4\n"
+                                 "\n"
+                                 "Run it:\n"
+                                 "  %5 /s    the show, full screen (a key or a click ends it)\n"
+                                 "  %5       its settings: pictures, music, timing\n"
+                                 "\n"
+                                 "Use it in XScreenSaver: add this line to the \"programs:\" list in\n"
+                                 "~/.xscreensaver, then pick \"%1\" in xscreensaver-settings:\n"
+                                 "%6\n")
+                      .arg(name, HomeShortened(settingsPath), HomeShortened(linkPath), target, run,
+                           XScreenSaverProgramsLine(name, linkPath, installed)));
+    return 0;
+}

@@ -1,0 +1,132 @@
+// The program as a new user meets it: help without a display, mistakes on the
+// command line, and a new saver made from folders.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "settings/settings_file.h"
+#include "temp_tree.h"
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    QString Output;
+    QString Errors;
+};
+
+// The built program (or a tool beside it) without any display.
+TRun RunProgram(const QString& program, const QStringList& arguments, const QString& workFolder)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "IMAGESAVER_DEBUG"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("HOME"), workFolder);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), workFolder);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workFolder);
+    process.start(program, arguments);
+    TRun run;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.Output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.Errors = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+const QString kProgram = QStringLiteral(IMAGESAVER_BINARY_DIR "/bin/imagesaver");
+
+}  // namespace
+
+TEST(FirstUse, HelpAndVersionNeedNoDisplayAndMistakesEndWithStatusTwo)
+{
+    TTempTree tree;
+    for (const char* option : {"--help", "-h"}) {
+        const TRun help = RunProgram(kProgram, {QString::fromLatin1(option)}, tree.Path());
+        EXPECT_EQ(help.ExitCode, 0) << option;
+        EXPECT_TRUE(help.Output.startsWith(QLatin1String("Usage: imagesaver"))) << help.Output.toStdString();
+        EXPECT_EQ(help.Errors, QString()) << option;
+    }
+    const TRun version = RunProgram(kProgram, {QStringLiteral("--version")}, tree.Path());
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_TRUE(version.Output.startsWith(QLatin1String("imagesaver (Image Saver) "))) << version.Output.toStdString();
+
+    for (const QStringList& wrong : {QStringList{"--frobnicate"}, QStringList{"/s", "--interval", "soon"},
+                                     QStringList{"--new-saver", "x", "--name", "a/b", "--pictures", "."}}) {
+        const TRun run = RunProgram(kProgram, wrong, tree.Path());
+        EXPECT_EQ(run.ExitCode, 2) << wrong.join(' ').toStdString();
+        EXPECT_TRUE(run.Errors.endsWith(QLatin1String("Try 'imagesaver --help' for more information.\n")))
+            << run.Errors.toStdString();
+        EXPECT_EQ(run.Output, QString());
+    }
+}
+
+TEST(FirstUse, NewSaverFromFoldersWritesItsSettingsAndTheLinkAndNeverReplacesOne)
+{
+    TTempTree tree;
+    const QString photos = tree.Path(QStringLiteral("Photos"));
+    tree.Write(QStringLiteral("Photos/beach.jpg"), "x");
+    tree.Write(QStringLiteral("Music/song.mp3"), "x");
+    const QStringList make = {"--new-saver", "savers", "--name", "Summer 2024", "--pictures", "~/Photos",
+                              "--subfolders", "--music", "Music", "--interval", "8", "--in-order"};
+    const TRun made = RunProgram(kProgram, make, tree.Path());
+    ASSERT_EQ(made.ExitCode, 0) << made.Errors.toStdString();
+    EXPECT_TRUE(made.Output.contains(QLatin1String("~/'savers/Summer 2024' /s"))) << made.Output.toStdString();
+    EXPECT_TRUE(made.Output.contains(QLatin1String("\"Summer 2024\"  "))) << made.Output.toStdString();
+
+    const QString link = tree.Path(QStringLiteral("savers/Summer 2024"));
+    const QString settingsPath = link + QStringLiteral(".002");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).canonicalFilePath(), QFileInfo(kProgram).canonicalFilePath());
+    {
+        const TSettingsFile settings(settingsPath);
+        QStringList pictures, music;
+        settings.ListKeys(QStringLiteral("Pictures"), pictures);
+        settings.ListKeys(QStringLiteral("Music"), music);
+        EXPECT_EQ(pictures, QStringList{photos + QLatin1Char('/')});
+        EXPECT_EQ(music, QStringList{tree.Path(QStringLiteral("Music/"))});
+        EXPECT_EQ(settings.ReadText(QStringLiteral("Folder Options"), photos + QLatin1Char('/'), QString()),
+                  QStringLiteral("all-formats subfolders"));
+        EXPECT_EQ(settings.ReadText(QStringLiteral("Set"), QStringLiteral("ScrName"), QString()), "Summer 2024");
+        EXPECT_EQ(settings.ReadNumber(QStringLiteral("Set"), QStringLiteral("ImageInterval"), 0), 8);
+        EXPECT_FALSE(settings.ReadFlag(QStringLiteral("Set"), QStringLiteral("RandomImage"), true));
+        EXPECT_TRUE(settings.ReadFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"), false));
+    }
+
+    // The saver loads what was chosen, started through its link.
+    const TRun catalogue = RunProgram(QStringLiteral(IMAGESAVER_BINARY_DIR "/bin/imagesaver-catalogue"), {link}, tree.Path());
+    ASSERT_EQ(catalogue.ExitCode, 0) << catalogue.Errors.toStdString();
+    const QJsonObject loaded = QJsonDocument::fromJson(catalogue.Output.toUtf8()).object();
+    EXPECT_EQ(loaded.value(QStringLiteral("PictureList")).toArray().first().toString(), photos + "/beach.jpg")
+        << catalogue.Output.toStdString();
+
+    // A second saver of the same name, or one from a folder that is not
+    // there, changes nothing.
+    QFile file(settingsPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const TRun again = RunProgram(kProgram, {"--new-saver", "savers", "--name", "Summer 2024", "--pictures", "Photos"},
+                           tree.Path());
+    EXPECT_EQ(again.ExitCode, 1);
+    EXPECT_TRUE(again.Errors.contains(QLatin1String("exists already"))) << again.Errors.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+
+    const TRun missing = RunProgram(kProgram, {"--new-saver", "savers", "--name", "Autumn", "--pictures", "Nowhere"},
+                             tree.Path());
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_TRUE(missing.Errors.contains(QLatin1String("Nowhere: no such folder or file"))) << missing.Errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tree.Path(QStringLiteral("savers/Autumn.002"))));
+    EXPECT_FALSE(QFileInfo(tree.Path(QStringLiteral("savers/Autumn"))).isSymLink());
+}

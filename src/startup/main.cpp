@@ -2,6 +2,7 @@
 // run mode, the saver's catalogue loaded, then the window of the mode.
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringList>
@@ -171,6 +172,9 @@ int main(int argc, char** argv)
             return 1;
         }
         SetExecutableArgument(*saver);
+    } else if (const std::optional<QString> personal = PersonalSaverPath(ExecutablePath())) {
+        QDir().mkpath(QFileInfo(*personal).path());
+        SetExecutableArgument(*personal);
     }
     const QStringList& arguments = options.ModeArguments;
     ParseCommandLine(arguments, CurrentForegroundWindow);

@@ -1,6 +1,7 @@
 #include "startup/show_overrides.h"
 
 #include "platform/debug_log.h"
+#include "platform/user_store.h"
 #include "platform/xscreensaver_settings.h"
 #include "settings/media_lists.h"
 #include "settings/saver_settings.h"
@@ -44,6 +45,14 @@ std::optional<QString> SaverPathFromOption(const QString& typed)
     if (!QFileInfo(path + QStringLiteral(".002")).isFile())
         return std::nullopt;
     return path;
+}
+
+std::optional<QString> PersonalSaverPath(const QString& executablePath)
+{
+    const QFileInfo program(executablePath);
+    if (program.fileName() != QLatin1String("imagesaver") || QFileInfo::exists(executablePath + QStringLiteral(".002")))
+        return std::nullopt;
+    return QFileInfo(UserStorePath()).path() + QStringLiteral("/imagesaver");
 }
 
 void ApplyShowOverrides(const TShowOverrides& overrides, TSaverSetting& settings)

@@ -23,6 +23,14 @@ void UseXScreenSaverPicturesWhenNoneListed(TSaverSetting& settings);
 // is no such settings file.
 std::optional<QString> SaverPathFromOption(const QString& typed);
 
+// The program installed as "imagesaver" has no settings file beside it (its
+// folder is the system's): it is the user's own saver instead, kept at
+// $XDG_CONFIG_HOME/imagesaver/imagesaver.002, so that its settings dialog can
+// save and XScreenSaver's "imagesaver" shows what was chosen there. The path
+// that selects that saver when `executablePath` is such a program; no value
+// for a saver link or a program with its settings file beside it.
+std::optional<QString> PersonalSaverPath(const QString& executablePath);
+
 // A path as a user typed it, absolute: "~" and "~/..." stand for the home
 // folder, a relative path counts from the current folder.
 QString UserPath(const QString& typed);

@@ -3,6 +3,10 @@
 
 #include "startup/command_line.h"
 #include "startup/program_options.h"
+#include "startup/show_overrides.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 TEST(CommandLine, RunModes)
 {
@@ -112,8 +116,9 @@ TEST(ProgramOptions, ModesPassThroughAndOptionsAreTaken)
         const TProgramOptions options = ParseProgramOptions(c.Arguments);
         const std::string name = c.Arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(options.Action, c.Action) << name;
-        if (c.Action == TProgramAction::Run)
+        if (c.Action == TProgramAction::Run) {
             EXPECT_EQ(options.ModeArguments, c.Mode) << name;
+        }
         EXPECT_EQ(options.Action == TProgramAction::Error, !options.Error.isEmpty()) << name;
     }
 }
@@ -144,4 +149,20 @@ TEST(ProgramOptions, ErrorsNameTheOptionAndWhereHelpIs)
                                "--subfolders", "--music", "--no-music", "--interval", "--speed", "--shuffle",
                                "--in-order", "--help", "--version"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
+}
+
+// The installed program without a settings file beside it is the user's own
+// saver, kept with the user's settings.
+TEST(PersonalSaver, OnlyTheProgramWithoutASettingsFileBesideIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    EXPECT_EQ(PersonalSaverPath(dir.filePath("bin/imagesaver")), dir.filePath("config/imagesaver/imagesaver"));
+    EXPECT_EQ(PersonalSaverPath(dir.filePath("savers/Holidays")), std::nullopt);
+    QFile beside(dir.filePath("imagesaver.002"));
+    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+    beside.close();
+    EXPECT_EQ(PersonalSaverPath(dir.filePath("imagesaver")), std::nullopt);
+    qunsetenv("XDG_CONFIG_HOME");
 }

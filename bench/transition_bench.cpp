@@ -1,6 +1,11 @@
 // Cost of the transition frames at full-screen sizes.
 //   FrameCopy/WxH            one plain copy of a whole 24-bit frame: the floor
 //   RenderFrame/S/P/WxH      one frame of style S at progress P
+//   RenderStep/S/WxH         one step of style S between 48 and 52 percent
+//                            (each iteration one step, alternately forward
+//                            and back), drawn
+//                            from the memory of the frame before as the
+//                            control does
 //   Paint/WxH                one full paint of the control's frame: drawn
 //                            straight from the 24-bit frame onto a 32-bit
 //                            surface, as a paint event does
@@ -95,6 +100,28 @@ PaintScene SceneOf(Size s)
     return scene;
 }
 
+void RenderStep(benchmark::State& state, Size s, int style)
+{
+    Frames& f = FramesOf(s);
+    SeedRandom(1);
+    FrameMemory memory;
+    int progress = 48;
+    const auto render = [&] {
+        FrameJob job(f.outgoing, f.incoming, f.screen);
+        job.style = style;
+        job.progress = progress;
+        job.step = 4;
+        job.memory = &memory;
+        benchmark::DoNotOptimize(RenderFrame(job));
+        progress = progress == 48 ? 52 : 48;
+    };
+    render();
+    for (auto _ : state) {
+        render();
+        benchmark::ClobberMemory();
+    }
+}
+
 void Paint(benchmark::State& state, Size s)
 {
     QImage surface(s.w, s.h, QImage::Format_ARGB32_Premultiplied);
@@ -133,6 +160,10 @@ const bool kRegistered = [] {
                     ("RenderFrame/" + std::to_string(style) + "/" + std::to_string(p) + "/" + name).c_str(), Render, s,
                     style, p)
                     ->Unit(benchmark::kMillisecond);
+        for (int style = 0; style <= 127; ++style)
+            benchmark::RegisterBenchmark(("RenderStep/" + std::to_string(style) + "/" + name).c_str(), RenderStep, s,
+                                         style)
+                ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Paint/" + name).c_str(), Paint, s)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("PaintViaBuffer/" + name).c_str(), PaintViaBuffer, s)
             ->Unit(benchmark::kMillisecond);

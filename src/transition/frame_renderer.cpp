@@ -8,6 +8,7 @@
 #include "transition/style_families.h"
 #include "transition/transition_steps.h"
 
+#include <algorithm>
 #include <optional>
 
 FrameRect MirrorCopy(QImage& target, const FrameRect& band, const QImage& source, const FrameRect& strip,
@@ -35,6 +36,108 @@ namespace {
 // show one picture whole.
 bool AtAnEnd(int progress, bool reverse) { return progress >= 100 || (reverse && progress <= 0); }
 
+// Whether every copy of a rectangle style frame puts incoming pixels back in
+// their own place inside the picture (a plain wipe): the frame is then the
+// incoming picture inside the union of the destinations.
+bool OnlyInPlaceCopies(const RectangleStyleFrame& frame, const FrameRect& whole)
+{
+    if (frame.fold != FoldBand::None)
+        return false;
+    for (int i = 0; i < frame.copyCount; ++i) {
+        const RectangleCopy& c = frame.copies[size_t(i)];
+        if (c.dest != c.src || c.dest.Width() < 0 || c.dest.Height() < 0
+            || (!c.dest.IsEmpty() && c.dest.Intersected(whole) != c.dest))
+            return false;
+    }
+    return true;
+}
+
+// The area to repaint for a changed region: its rectangles, or, when curved
+// edges cut it into many small ones, one bounding box per horizontal stripe,
+// so that a frame never asks for thousands of repaints.
+std::vector<FrameRect> RepaintAreas(const Region& changed, int height)
+{
+    constexpr size_t kMaxRects = 32;
+    constexpr int kStripes = 16;
+    const std::vector<QRect> rects = changed.Rects();
+    std::vector<FrameRect> areas;
+    if (rects.size() <= kMaxRects) {
+        for (const QRect& r : rects)
+            areas.push_back(FrameRect::FromQRect(r));
+        return areas;
+    }
+    const int stripe = std::max(1, (height + kStripes - 1) / kStripes);
+    std::vector<QRect> boxes(kStripes);
+    for (const QRect& r : rects)
+        for (int s = std::max(0, r.top() / stripe); s < kStripes && s * stripe <= r.bottom(); ++s)
+            boxes[size_t(s)] |= r.intersected(QRect(r.left(), s * stripe, r.width(), stripe));
+    for (const QRect& b : boxes)
+        if (!b.isEmpty())
+            areas.push_back(FrameRect::FromQRect(b));
+    return areas;
+}
+
+// A frame strictly between the ends, without handlers, of a style that shows
+// the incoming picture through a region: drawn from the memory of the last
+// frame where there is one. No value for any other frame, whose drawing then
+// leaves the memory unknown.
+std::optional<FrameOutcome> RenderThroughMemory(const FrameJob& job)
+{
+    FrameMemory& memory = *job.memory;
+    const int style = job.style, p = job.progress;
+    const int W = job.incoming.width(), H = job.incoming.height();
+    const FrameRect whole = FrameRect::OfSize(W, H);
+    const bool plain = !job.onBeforeNewFrame && !job.onAfterNewFrame && !job.onCustomDraw;
+    std::optional<Region> revealed;
+    if (plain && p > 0 && p < 100 && job.outgoing.size() == job.incoming.size()
+        && job.screen.size() == job.incoming.size()) {
+        const FrameGeometry g = ComputeFrameGeometry(W, H, p, job.step, job.reverse);
+        if (IsRegionStyle(style)) {
+            const std::optional<Region> r = BuildStyleRegion(style, g);
+            revealed = r ? r->Intersected(Region::Rect(0, 0, W, H)) : Region();
+        } else if (IsRectangleStyle(style)) {
+            const RectangleStyleFrame frame = RectangleStyleCopies(style, g);
+            if (OnlyInPlaceCopies(frame, whole)) {
+                RegionBuilder covered;
+                for (int i = 0; i < frame.copyCount; ++i) {
+                    const FrameRect& d = frame.copies[size_t(i)].dest;
+                    if (!d.IsEmpty())
+                        covered.Add(d.Left, d.Top, d.Right, d.Bottom);
+                }
+                revealed = covered.HasShapes() ? covered.Build() : Region();
+            }
+        }
+    }
+    if (!revealed) {
+        memory.known = false;
+        return std::nullopt;
+    }
+
+    FrameOutcome out;
+    out.progress = p;
+    out.coversAllChanges = true;
+    const auto invalidate = [&](const FrameRect& r) {
+        out.invalidated.push_back(r);
+        if (job.invalidate)
+            job.invalidate(r);
+    };
+    if (memory.known && memory.style == style) {
+        const Region changed = revealed->Xored(memory.revealed);
+        DrawThroughRegion(job.screen, job.incoming, revealed->Intersected(changed));
+        DrawThroughRegion(job.screen, job.outgoing, memory.revealed.Intersected(changed));
+        for (const FrameRect& r : RepaintAreas(changed, H))
+            invalidate(r);
+    } else {
+        CopyFrame(job.screen, job.outgoing);
+        DrawThroughRegion(job.screen, job.incoming, *revealed);
+        invalidate(whole);
+    }
+    memory.known = true;
+    memory.style = style;
+    memory.revealed = std::move(*revealed);
+    return out;
+}
+
 }  // namespace
 
 // Each frame is built from scratch: outgoing frame, then the style. Where the
@@ -44,6 +147,10 @@ bool AtAnEnd(int progress, bool reverse) { return progress >= 100 || (reverse &&
 // style draws always gets the full outgoing frame.
 FrameOutcome RenderFrame(const FrameJob& job)
 {
+    if (job.memory)
+        if (std::optional<FrameOutcome> drawn = RenderThroughMemory(job))
+            return *drawn;
+
     FrameOutcome out;
     out.progress = job.progress;
     const int W = job.incoming.width(), H = job.incoming.height();
@@ -92,6 +199,8 @@ FrameOutcome RenderFrame(const FrameJob& job)
     // 4. Out-of-range styles leave the outgoing frame and report nothing.
     if (!validStyle)
         return out;
+    if (job.backwards)
+        invalidate(whole);
 
     const bool drawStyle = literal || !overwritten;
     FrameRect dest = whole, src = whole;

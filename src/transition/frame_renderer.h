@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "transition/frame_rect.h"
+#include "transition/region.h"
 
 // Building one frame of a transition: the outgoing frame is laid down, then
 // part of the incoming picture over it according to the style. This layer
@@ -13,6 +14,18 @@
 // A handler that may draw on the frame being built (`screen`); `picture` is
 // the incoming frame.
 using FrameDrawHandler = std::function<void(const QImage& picture, QImage& screen)>;
+
+// What the last frame left on the screen, kept by the caller between the
+// frames of one transition. When the frame shows the outgoing picture outside
+// one region and the incoming one inside it, as region styles and the plain
+// wipes do, the next such frame only redraws where that region changed, and
+// reports just that area as changed. A new transition starts with a fresh
+// memory; anything else that draws on the screen must forget it.
+struct FrameMemory {
+    bool known = false;  // the screen shows `revealed` of incoming, the rest of outgoing
+    int style = -1;
+    Region revealed;  // within the picture
+};
 
 struct FrameJob {
     FrameJob(const QImage& outgoingFrame, const QImage& incomingFrame, QImage& screenBuffer)
@@ -27,12 +40,17 @@ struct FrameJob {
     int style = 0;           // 0..127; anything else leaves the outgoing frame
     int step = 4;            // percent per step (sets the snap distance)
     bool reverse = false;
+    // The progress went down since the previous frame: unless the frame
+    // reports exactly what changed, the whole frame counts as changed.
+    bool backwards = false;
 
     FrameDrawHandler onBeforeNewFrame;  // after the outgoing frame is down
     FrameDrawHandler onAfterNewFrame;   // after the frame is finished
     FrameDrawHandler onCustomDraw;      // style 0 draws through it when set
     // Told each area of `screen` that changed, as soon as it is drawn.
     std::function<void(const FrameRect&)> invalidate;
+    // Null: every frame is built from scratch.
+    FrameMemory* memory = nullptr;
 };
 
 struct FrameOutcome {
@@ -41,6 +59,10 @@ struct FrameOutcome {
     int progress = 0;
     // The areas that changed, in the order they were drawn.
     std::vector<FrameRect> invalidated;
+    // True when `invalidated` covers every pixel that differs from the
+    // previous frame, whichever way the progress moved; otherwise it covers
+    // what this frame drew over the outgoing picture.
+    bool coversAllChanges = false;
 };
 
 FrameOutcome RenderFrame(const FrameJob& job);

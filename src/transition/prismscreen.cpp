@@ -457,6 +457,7 @@ void TCustomPrismscreen::PrepareTransition()
         throw std::bad_alloc();
 
     OrderFramesForDirection(outgoingFrame_, incomingFrame_, reverse_);
+    frameMemory_ = FrameMemory{};
 
     // 5.
     SetProgress(StartProgress(reverse_));
@@ -468,18 +469,19 @@ void TCustomPrismscreen::SetProgress(int value)
     if (!inTransition_ || value == Progress())
         return;
     // A frame with less of the new picture must repaint what the previous
-    // frame changed.
-    if (value < Progress() && !painting_)
-        InvalidateFrameRect(FrameRect::OfSize(screenBuffer_.width(), screenBuffer_.height()));
+    // frame changed (RenderFrame does, unless the renderer reports exactly
+    // what changed).
+    const bool backwards = value < Progress() && !painting_;
     progress_ = value;
-    RenderFrame();
+    RenderFrame(backwards);
     if (!destroying_ && OnProgress)
         OnProgress(this);
 }
 
-void TCustomPrismscreen::RenderFrame()
+void TCustomPrismscreen::RenderFrame(bool backwards)
 {
     FrameJob job(outgoingFrame_, incomingFrame_, screenBuffer_);
+    job.memory = &frameMemory_;
     job.progress = Progress();
     job.style = style_;
     job.step = step_;
@@ -490,6 +492,7 @@ void TCustomPrismscreen::RenderFrame()
         job.onAfterNewFrame = [this](const QImage& p, QImage& s) { OnAfterNewFrame(this, p, s); };
     if (OnCustomDraw)
         job.onCustomDraw = [this](const QImage& p, QImage& s) { OnCustomDraw(this, p, s); };
+    job.backwards = backwards;
     job.invalidate = [this](const FrameRect& r) { InvalidateFrameRect(r); };
     const FrameOutcome outcome = ::RenderFrame(job);
     progress_ = outcome.progress;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "transition/frame_rect.h"
+#include "transition/frame_renderer.h"
 #include "transition/paint_composer.h"
 #include "picture/picture_loading.h"
 
@@ -172,7 +173,8 @@ private:
     // One step of the driver; true when the transition has reached its end.
     bool AdvanceStep();
     void FinishTransition();
-    void RenderFrame();
+    // `backwards`: the progress went down, so the whole frame may change.
+    void RenderFrame(bool backwards);
     void ReleaseFrames();
     // Runs a step for `worker`, unless it is no longer the current one.
     bool WorkerStep(TAnimateThread* worker);
@@ -208,6 +210,7 @@ private:
     QImage paintBuffer_;    // 32-bit, client-sized composition
     QImage outgoingFrame_;  // present only during a transition
     QImage incomingFrame_;
+    FrameMemory frameMemory_;  // what the last frame of the transition left
     FrameRect displayRect_;
     QRegion pendingPaint_;  // where PaintBuffer may not show the current state
     QRegion unpainted_;     // requested but not yet painted

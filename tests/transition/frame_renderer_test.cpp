@@ -275,3 +275,59 @@ TEST(RenderFrame, RegionAndPixelStylesRepaintTheWholePicture)
         EXPECT_EQ(out.invalidated.back(), (FrameRect{0, 0, 40, 30})) << style;
     }
 }
+
+// The control keeps a memory of the last frame, so frames that show the new
+// picture through a region (region styles, plain wipes) only redraw where the
+// region changed. Such frames must equal frames built from scratch, and the
+// areas they report must hold every pixel that differs from the previous
+// frame, whichever way the progress moves (the control then repaints nothing
+// else).
+TEST(RenderFrame, FramesDrawnFromMemoryMatchFramesBuiltFromScratch)
+{
+    struct Run {
+        bool reverse;
+        std::vector<int> progress;
+    };
+    const Run runs[] = {
+        {false, {0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 99, 100}},
+        {true, {100, 91, 82, 73, 64, 55, 46, 37, 28, 19, 10, 1, 0}},
+        {false, {40, 80, 20, 60, 61, 5}},
+    };
+    for (const QSize size : {QSize(37, 23), QSize(23, 37)})
+        for (const Run& run : runs)
+            for (int style = 0; style <= 127; ++style) {
+                Frames scratch(size.width(), size.height());
+                std::vector<QImage> expected;
+                SeedRandom(11);
+                for (const int p : run.progress) {
+                    scratch.Render(style, p, run.reverse);
+                    expected.push_back(scratch.screen.copy());
+                }
+                Frames kept(size.width(), size.height());
+                FrameMemory memory;
+                SeedRandom(11);
+                for (size_t i = 0; i < run.progress.size(); ++i) {
+                    const QImage before = kept.screen.copy();
+                    FrameJob job(kept.outgoing, kept.incoming, kept.screen);
+                    job.style = style;
+                    job.progress = run.progress[i];
+                    job.reverse = run.reverse;
+                    job.memory = &memory;
+                    const FrameOutcome out = RenderFrame(job);
+                    ASSERT_TRUE(SameFrame(kept.screen, expected[i]))
+                        << "style " << style << " at " << run.progress[i] << ", " << size.width() << "x" << size.height();
+                    if (!out.coversAllChanges)
+                        continue;
+                    for (int y = 0; y < size.height(); ++y)
+                        for (int x = 0; x < size.width(); ++x) {
+                            if (before.pixel(x, y) == kept.screen.pixel(x, y))
+                                continue;
+                            bool reported = false;
+                            for (const FrameRect& r : out.invalidated)
+                                reported = reported || (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom);
+                            ASSERT_TRUE(reported) << "style " << style << " at " << run.progress[i] << ": pixel " << x
+                                                  << "," << y << " changed unreported";
+                        }
+                }
+            }
+}

@@ -371,7 +371,7 @@ TEST(Prismscreen, TheWindowShowsThePaintBufferWherePaintedDirectly)
     for (const QImage& picture : {TaggedFrame(150, 70, kOutgoingTag), TaggedFrame(120, 90, kIncomingTag)}) {
         c.SetPicture(picture);
         c.StartTransition();
-        for (const int progress : {50, 100}) {
+        for (const int progress : {50, 30, 70, 100}) {  // a wipe: later frames repaint only what changed
             c.SetProgress(progress);
             EXPECT_EQ(shown(), c.PaintBuffer().convertToFormat(QImage::Format_RGB32)) << progress;
         }

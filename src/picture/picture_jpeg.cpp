@@ -3,9 +3,8 @@
 #include "platform/debug_log.h"
 #include "picture/picture_cancel.h"
 #include "picture/picture_exif.h"
-#include "picture/picture_fitting.h"
 #include "picture/picture_loading.h"
-#include "picture/picture_resample.h"
+#include "picture/picture_row_sink.h"
 
 #include <QFile>
 
@@ -14,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
+#include <optional>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -100,8 +99,7 @@ struct JpegSession {
     std::FILE* file = nullptr;
     QSize fitWithin;
     QSize target;  // stored orientation; empty: the decoded size
-    std::unique_ptr<AreaShrinker> shrinker;
-    std::vector<uchar> rgbRow;
+    std::optional<PictureRowSink> sink;
     QImage image;
     QSize fullSize;
     int orientation = 1;
@@ -164,17 +162,14 @@ bool RunDecode(JpegSession& s)
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     cinfo->dct_method = JDCT_ISLOW;
-    if (!s.fitWithin.isEmpty()) {
-        const std::optional<QSize> fitted = FittedPictureSize(s.fullSize, s.fitWithin, false);
-        if (fitted) {
-            s.target = OrientedSize(*fitted, s.orientation);
-            cinfo->scale_num = ChooseJpegScale(stored, s.target);
-            cinfo->scale_denom = 8;
-            // Shrinking by a further filtered step follows, so the faster
-            // decoding shortcuts cost nothing visible.
-            cinfo->dct_method = JDCT_IFAST;
-            cinfo->do_fancy_upsampling = FALSE;
-        }
+    if (const std::optional<QSize> fitted = ReducedReadSize(s.fullSize, s.fitWithin)) {
+        s.target = OrientedSize(*fitted, s.orientation);
+        cinfo->scale_num = ChooseJpegScale(stored, s.target);
+        cinfo->scale_denom = 8;
+        // Shrinking by a further filtered step follows, so the faster
+        // decoding shortcuts cost nothing visible.
+        cinfo->dct_method = JDCT_IFAST;
+        cinfo->do_fancy_upsampling = FALSE;
     }
     jpeg_calc_output_dimensions(cinfo);
     if (cinfo->output_components != (cmyk ? 4 : 3)) {
@@ -183,41 +178,24 @@ bool RunDecode(JpegSession& s)
     }
     const JDIMENSION width = cinfo->output_width;
     const QSize decoded(int(width), int(cinfo->output_height));
-    // The decoded rows go straight into the picture, or, when the picture is
-    // to be fitted smaller still, through the shrinker, so the full decoded
-    // picture is never held.
-    const bool shrink = !s.target.isEmpty() && s.target != decoded && s.target.width() <= decoded.width() &&
-                        s.target.height() <= decoded.height();
-    if (shrink) {
-        s.shrinker = std::make_unique<AreaShrinker>(decoded, s.target);
-        if (s.shrinker->Result().isNull()) {
-            s.failure = QStringLiteral("out of memory for %1 x %2").arg(s.target.width()).arg(s.target.height());
-            return false;
-        }
-    } else {
-        s.image = QImage(decoded, QImage::Format_RGB888);
-        if (s.image.isNull()) {
-            s.failure = QStringLiteral("out of memory for %1 x %2").arg(width).arg(cinfo->output_height);
-            return false;
-        }
+    s.sink.emplace(decoded, s.target);
+    if (!s.sink->Ready()) {
+        s.failure = QStringLiteral("out of memory for %1 x %2").arg(width).arg(cinfo->output_height);
+        return false;
     }
-    if (shrink || cmyk)
-        s.rgbRow.resize(std::size_t(width) * 3);
     jpeg_start_decompress(cinfo);
     JSAMPARRAY inkRow = nullptr;
     if (cmyk)
         inkRow = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, width * 4, 1);
     const bool inverted = cinfo->saw_Adobe_marker;
     while (cinfo->output_scanline < cinfo->output_height) {
-        const int y = int(cinfo->output_scanline);
-        uchar* rgb = shrink ? s.rgbRow.data() : s.image.scanLine(y);
+        uchar* rgb = s.sink->NextRow();
         JSAMPROW rows[1] = {cmyk ? inkRow[0] : rgb};
         if (jpeg_read_scanlines(cinfo, rows, 1) != 1)
             break;
         if (cmyk)
             ConvertCmykRow(rgb, inkRow[0], width, inverted);
-        if (shrink)
-            s.shrinker->PushRow(rgb);
+        s.sink->Commit();
     }
     if (cinfo->output_scanline < cinfo->output_height) {
         s.failure = QStringLiteral("the file ends early");
@@ -225,8 +203,7 @@ bool RunDecode(JpegSession& s)
     }
     // jpeg_finish_decompress is left out on purpose: it only reads on to the
     // end marker, which the picture does not need.
-    if (shrink)
-        s.image = s.shrinker->Result();
+    s.image = s.sink->Take();
     return true;
 }
 

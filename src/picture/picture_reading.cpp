@@ -5,6 +5,7 @@
 #include "picture/picture_gif.h"
 #include "picture/picture_jpeg.h"
 #include "picture/picture_loading.h"
+#include "picture/picture_png.h"
 #include "picture/picture_watched_file.h"
 
 #include <QFileInfo>
@@ -62,8 +63,6 @@ QImage ReadWithImageReader(const QString& path, const QString& extension, const 
     const QByteArray format = extension.toLower().toLatin1();
     if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format) || format == "mng")
         throw PictureReadError(path, QStringLiteral("unknown picture file extension \"%1\"").arg(extension));
-    if (format == "png" && !ChunksFitInFile(path, kPngSignature))
-        throw PictureReadError(path, QStringLiteral("a chunk runs past the end of the file"));
     WatchedPictureFile file(path, cancelled);
     if (!file.Open())
         throw PictureReadError(path, file.FileError());
@@ -105,6 +104,10 @@ void ReadPictureFile(QImage& target, const QString& path, const QColor& color, Q
     QSize full;
     if (extension == QLatin1String("JPG") || extension == QLatin1String("JPEG")) {
         picture = DecodeJpegFile(path, fitWithin, &full, cancelled);
+    } else if (extension == QLatin1String("PNG")) {
+        if (!ChunksFitInFile(path, kPngSignature))
+            throw PictureReadError(path, QStringLiteral("a chunk runs past the end of the file"));
+        picture = DecodePngFile(path, color, fitWithin, &full, cancelled);
     } else if (extension == QLatin1String("GIF")) {
         picture = DecodeGifFile(path, color, cancelled);
     } else {

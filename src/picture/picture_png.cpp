@@ -1,0 +1,208 @@
+#include "picture/picture_png.h"
+
+#include "picture/picture_cancel.h"
+#include "picture/picture_loading.h"
+#include "picture/picture_row_sink.h"
+#include "platform/debug_log.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <png.h>
+
+namespace {
+
+// Everything the decoder touches lives here, outside the frame that calls
+// setjmp, so a longjmp back into that frame leaves no object half-destroyed.
+struct PngSession {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::FILE* file = nullptr;
+    std::jmp_buf jump;
+    QString failure;
+    const std::atomic<bool>* cancelled = nullptr;
+    QColor color;
+    QSize fitWithin;
+    QSize fullSize;
+    std::optional<PictureRowSink> sink;
+    std::vector<png_byte> row;        // one decoded row (non-interlaced files)
+    std::vector<png_byte> whole;      // every decoded row (interlaced files)
+    QImage image;
+    bool warned = false;
+};
+
+PngSession& SessionOf(png_structp png)
+{
+    return *static_cast<PngSession*>(png_get_error_ptr(png));
+}
+
+// Returns to RunDecode with the failure set beforehand; called only as a
+// statement of its own, so no temporary is skipped by the jump.
+[[noreturn]] void Jump(png_structp png)
+{
+    std::longjmp(SessionOf(png).jump, 1);
+}
+
+void ErrorExit(png_structp png, png_const_charp message)
+{
+    SessionOf(png).failure = QString::fromLatin1(message);
+    Jump(png);
+}
+
+[[noreturn]] void FailCancelled(png_structp png)
+{
+    SessionOf(png).failure = QLatin1String(kReadCancelledReason);
+    Jump(png);
+}
+
+// Warnings go to the debug log, never to stderr.
+void Warning(png_structp png, png_const_charp message)
+{
+    PngSession* s = &SessionOf(png);
+    if (!s->warned && DebugLogEnabled())
+        DebugLog("picture", QStringLiteral("libpng warning: %1").arg(QString::fromLatin1(message)));
+    s->warned = true;
+}
+
+void ReadFromFile(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* s = static_cast<PngSession*>(png_get_io_ptr(png));
+    if (ReadCancelled(s->cancelled))
+        FailCancelled(png);
+    if (std::fread(data, 1, length, s->file) != length) {
+        s->failure = QStringLiteral("the file ends early");
+        Jump(png);
+    }
+}
+
+// One decoded row (RGB, or RGBA when `alpha`) as RGB888, blended over the
+// colour where it is translucent.
+void ToRgbRow(uchar* out, const png_byte* in, int width, bool alpha, const QColor& color)
+{
+    if (!alpha) {
+        std::memcpy(out, in, std::size_t(width) * 3);
+        return;
+    }
+    const int back[3] = {color.red(), color.green(), color.blue()};
+    for (int x = 0; x < width; ++x, in += 4, out += 3) {
+        const int a = in[3];
+        for (int c = 0; c < 3; ++c)
+            out[c] = uchar((in[c] * a + back[c] * (255 - a) + 127) / 255);
+    }
+}
+
+// Returns false with s.failure set, or true with s.image filled.
+bool RunDecode(PngSession& s)
+{
+    if (setjmp(s.jump))
+        return false;
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, ErrorExit, Warning);
+    if (!s.png) {
+        s.failure = QStringLiteral("out of memory");
+        return false;
+    }
+    s.info = png_create_info_struct(s.png);
+    if (!s.info) {
+        s.failure = QStringLiteral("out of memory");
+        return false;
+    }
+    png_set_read_fn(s.png, &s, ReadFromFile);
+    // Pictures made by some tools have a zlib window too small for what their
+    // data refers back to; like other viewers, read them anyway.
+    png_set_option(s.png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
+    png_read_info(s.png, s.info);
+
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colourType = 0, interlace = 0;
+    png_get_IHDR(s.png, s.info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+    if (qint64(width) * height > kPicturePixelLimit) {
+        s.failure = QStringLiteral("%1 x %2 pixels exceed the limit").arg(width).arg(height);
+        return false;
+    }
+    s.fullSize = QSize(int(width), int(height));
+
+    png_set_expand(s.png);  // palette to RGB, small grays to 8 bits, tRNS to alpha
+    png_set_scale_16(s.png);
+    png_set_gray_to_rgb(s.png);
+    const int passes = png_set_interlace_handling(s.png);
+    png_read_update_info(s.png, s.info);
+    const int channels = png_get_channels(s.png, s.info);
+    const std::size_t rowBytes = png_get_rowbytes(s.png, s.info);
+    if ((channels != 3 && channels != 4) || rowBytes != std::size_t(width) * std::size_t(channels)) {
+        s.failure = QStringLiteral("unexpected %1 channels after expansion").arg(channels);
+        return false;
+    }
+    const bool alpha = channels == 4;
+
+    const std::optional<QSize> fitted = ReducedReadSize(s.fullSize, s.fitWithin);
+    s.sink.emplace(s.fullSize, fitted.value_or(QSize()));
+    if (!s.sink->Ready()) {
+        s.failure = QStringLiteral("out of memory for %1 x %2").arg(width).arg(height);
+        return false;
+    }
+
+    if (passes > 1) {
+        // Each pass fills in more pixels of rows read before, so all rows
+        // are kept until the last pass is done.
+        s.whole.resize(rowBytes * height);
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < height; ++y) {
+                if (ReadCancelled(s.cancelled))
+                    FailCancelled(s.png);
+                png_read_row(s.png, s.whole.data() + rowBytes * y, nullptr);
+            }
+        for (png_uint_32 y = 0; y < height; ++y) {
+            ToRgbRow(s.sink->NextRow(), s.whole.data() + rowBytes * y, int(width), alpha, s.color);
+            s.sink->Commit();
+        }
+        std::vector<png_byte>().swap(s.whole);
+    } else {
+        s.row.resize(rowBytes);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            if (ReadCancelled(s.cancelled))
+                FailCancelled(s.png);
+            png_read_row(s.png, s.row.data(), nullptr);
+            ToRgbRow(s.sink->NextRow(), s.row.data(), int(width), alpha, s.color);
+            s.sink->Commit();
+        }
+    }
+    // png_read_end is left out on purpose: chunks after the pixels (text,
+    // time) are not shown.
+    s.image = s.sink->Take();
+    return true;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+QImage DecodePngFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
+                     const std::atomic<bool>* cancelled)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    if (!file)
+        throw PictureReadError(path, QStringLiteral("cannot open: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    auto session = std::make_unique<PngSession>();
+    PngSession& s = *session;
+    s.file = file.get();
+    s.cancelled = cancelled;
+    s.color = color;
+    s.fitWithin = fitWithin;
+    const bool ok = RunDecode(s);
+    if (s.png)
+        png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, nullptr);
+    if (!ok)
+        throw PictureReadError(path, s.failure);
+    if (fullSize)
+        *fullSize = s.fullSize;
+    return s.image;
+}

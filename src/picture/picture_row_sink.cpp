@@ -1,0 +1,50 @@
+#include "picture/picture_row_sink.h"
+
+#include "picture/picture_fitting.h"
+
+PictureRowSink::PictureRowSink(QSize decoded, QSize target)
+{
+    const bool shrink = !target.isEmpty() && target != decoded && target.width() <= decoded.width() &&
+                        target.height() <= decoded.height();
+    if (shrink) {
+        shrinker_ = std::make_unique<AreaShrinker>(decoded, target);
+        if (!shrinker_->Result().isNull())
+            row_.resize(std::size_t(decoded.width()) * 3);
+    } else {
+        image_ = QImage(decoded, QImage::Format_RGB888);
+    }
+}
+
+bool PictureRowSink::Ready() const
+{
+    return shrinker_ ? !shrinker_->Result().isNull() : !image_.isNull();
+}
+
+uchar* PictureRowSink::NextRow()
+{
+    return shrinker_ ? row_.data() : image_.scanLine(committed_);
+}
+
+void PictureRowSink::Commit()
+{
+    if (shrinker_)
+        shrinker_->PushRow(row_.data());
+    ++committed_;
+}
+
+QImage PictureRowSink::Take()
+{
+    if (shrinker_) {
+        QImage result = shrinker_->Result();
+        shrinker_.reset();
+        return result;
+    }
+    return std::move(image_);
+}
+
+std::optional<QSize> ReducedReadSize(QSize full, QSize fitWithin)
+{
+    if (fitWithin.isEmpty())
+        return std::nullopt;
+    return FittedPictureSize(full, fitWithin, false);
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <QImage>
+#include <QSize>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "picture/picture_resample.h"
+
+// Where a decoder's RGB888 rows go, top to bottom: straight into the picture,
+// or, when the picture is to come out smaller, through an AreaShrinker, so
+// the full-size picture is never held.
+class PictureRowSink {
+public:
+    // Rows arrive at `decoded`; the picture comes out at `target` when that
+    // is smaller in both directions, else at `decoded`.
+    PictureRowSink(QSize decoded, QSize target);
+    // False when the picture could not be allocated.
+    bool Ready() const;
+    // The buffer the next row is written into (width x 3 bytes), then Commit.
+    uchar* NextRow();
+    void Commit();
+    int RowsCommitted() const { return committed_; }
+    // The picture; complete once every row was committed.
+    QImage Take();
+
+private:
+    std::unique_ptr<AreaShrinker> shrinker_;
+    std::vector<uchar> row_;
+    QImage image_;
+    int committed_ = 0;
+};
+
+// The size a picture of `full` is read at when it is to fit within
+// `fitWithin`; nothing when `fitWithin` is empty or the picture fits already.
+std::optional<QSize> ReducedReadSize(QSize full, QSize fitWithin);

@@ -12,7 +12,8 @@
 
 namespace {
 
-// Pictures of the folders and files given, in the order given.
+// Pictures of the folders and files given, in the order given: a folder
+// with every picture format, as a folder chosen by a user is read.
 QStringList PicturesOf(const QStringList& entries, bool subFolders)
 {
     QStringList pictures;
@@ -20,13 +21,12 @@ QStringList PicturesOf(const QStringList& entries, bool subFolders)
         const QString path = UserPath(typed);
         const QFileInfo info(path);
         if (info.isDir())
-            AddPictureFolder(QDir(path).absolutePath() + QLatin1Char('/'), pictures);
+            AddPictureFolder(QDir(path).absolutePath() + QLatin1Char('/'), pictures, TFolderOptions{true, subFolders});
         else if (info.isFile())
             pictures << info.absoluteFilePath();
         else
             DebugLog("settings", QStringLiteral("--pictures %1: no such folder or file").arg(typed));
     }
-    (void)subFolders;
     return pictures;
 }
 

@@ -1,0 +1,64 @@
+// Settings for one run on the command line, and XScreenSaver's image folder
+// for a show with no pictures listed.
+#include <gtest/gtest.h>
+
+#include "settings/saver_settings.h"
+#include "startup/show_overrides.h"
+#include "temp_tree.h"
+
+TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
+{
+    TTempTree tree;
+    tree.Write(QStringLiteral("Photos/a.jpg"), "x");
+    tree.Write(QStringLiteral("Photos/b.png"), "x");
+    tree.Write(QStringLiteral("Photos/trip/c.jpg"), "x");
+    tree.Write(QStringLiteral("single.gif"), "x");
+    const QString photos = tree.Path(QStringLiteral("Photos"));
+
+    TSaverSetting settings;
+    settings.PictureList = {QStringLiteral("/old.jpg")};
+    settings.MusicList = {QStringLiteral("/old.mp3")};
+    settings.PlayMusic = false;
+    TShowOverrides overrides;
+    overrides.Interval = 12;
+    overrides.Speed = 5;
+    overrides.Shuffle = false;
+    overrides.Pictures = {photos, tree.Path(QStringLiteral("single.gif")), tree.Path(QStringLiteral("missing"))};
+    overrides.Music = {tree.Path(QStringLiteral("Photos"))};
+    ApplyShowOverrides(overrides, settings);
+    EXPECT_EQ(settings.ImageInterval, 12);
+    EXPECT_EQ(settings.EffectSpeed, 5);
+    EXPECT_FALSE(settings.RandomImage);
+    // Every format of the folder, the file, and nothing for what is not there.
+    EXPECT_EQ(settings.PictureList, QStringList({photos + "/a.jpg", photos + "/b.png", tree.Path("single.gif")}));
+    EXPECT_EQ(settings.MusicList, QStringList{photos + "/"});
+    EXPECT_TRUE(settings.PlayMusic);  // music given is music wanted
+
+    overrides = {};
+    overrides.Pictures = {photos};
+    overrides.SubFolders = true;
+    overrides.PlayMusic = false;
+    ApplyShowOverrides(overrides, settings);
+    EXPECT_EQ(settings.PictureList, QStringList({photos + "/a.jpg", photos + "/b.png", photos + "/trip/c.jpg"}));
+    EXPECT_FALSE(settings.PlayMusic);
+    EXPECT_EQ(settings.MusicList, QStringList{photos + "/"});  // unchanged without --music
+}
+
+TEST(ShowOverrides, XScreenSaverImageFolderOnlyWhenNoPicturesAreListed)
+{
+    TTempTree tree;
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(tree.Path()));
+    tree.Write(QStringLiteral(".xscreensaver"), "mode: one\nimageDirectory:\t~/Pictures\n");
+    tree.Write(QStringLiteral("Pictures/2024/x.webp"), "x");
+
+    TSaverSetting listed;
+    listed.PictureList = {QStringLiteral("/mine.jpg")};
+    UseXScreenSaverPicturesWhenNoneListed(listed);
+    EXPECT_EQ(listed.PictureList, QStringList{"/mine.jpg"});
+
+    TSaverSetting empty;
+    UseXScreenSaverPicturesWhenNoneListed(empty);
+    EXPECT_EQ(empty.PictureList, QStringList{tree.Path(QStringLiteral("Pictures/2024/x.webp"))});
+    qputenv("HOME", home);
+}

@@ -167,15 +167,25 @@ void ReadMediaSection(const QString& section, QStringList& list)
             continue;
         }
         // The flag is read under the key as listed, "**" and all.
-        if (!SettingsFile->ReadFlag(section, key, true))
+        if (!SettingsFile->ReadFlag(section, key, true)) {
+            DebugLog("settings", QStringLiteral("[%1] %2: switched off").arg(section, key));
             continue;
+        }
         // Only an entry ending in a separator can have resolved to a folder;
         // every other one resolved to a file or is an address.
         const bool folder = (pictures || web) && path.endsWith(QLatin1Char('/')) && IsExistingFolder(path);
         if (pictures && folder) {
             if (!index)
                 index.emplace(list);
-            index->AddFolder(path, list, ReadFolderOptions(key));
+            const qsizetype before = list.size();
+            const TFolderOptions options = ReadFolderOptions(key);
+            index->AddFolder(path, list, options);
+            if (list.size() == before)
+                DebugLog("settings", QStringLiteral("[%1] %2: no new pictures in this folder (%3)")
+                                         .arg(section, key,
+                                              options.AllFormats ? QStringLiteral("every format read")
+                                                                 : QStringLiteral(".jpg, .gif and .bmp only; "
+                                                                                  "all-formats in [Folder Options] adds the others")));
         } else if (web && folder) {
             AddShortcutFolder(path, list);
         } else {

@@ -100,13 +100,14 @@ protected:
     QByteArray savedDisplay_;
 };
 
-TEST_F(TwoMonitorsX11, BothMonitorsShowPicturesAndAClickOnTheSecondEndsTheShow)
+TEST_F(TwoMonitorsX11, BothMonitorsShowPicturesAndAClickOnTheSecondEndsTheShowWithOneClosingMessage)
 {
     // Two pictures: in list order each monitor starts at a picture of its own.
     QImage green(640, 480, QImage::Format_RGB32);
     green.fill(QColor(30, 200, 40));
     ASSERT_TRUE(green.save(dir_.filePath("green.png")));
-    WriteSettings({"RandomImage=0", "ImageInterval=30"}, {dir_.filePath("red.png"), dir_.filePath("green.png")});
+    WriteSettings({"RandomImage=0", "ImageInterval=30", "nagText=Goodbye."},
+                  {dir_.filePath("red.png"), dir_.filePath("green.png")});
     QProcess* show = Start({"/s"});
     ASSERT_TRUE(MonitorShowsPicture(0));
     ASSERT_TRUE(MonitorShowsPicture(kMonitorWidth));
@@ -121,6 +122,13 @@ TEST_F(TwoMonitorsX11, BothMonitorsShowPicturesAndAClickOnTheSecondEndsTheShow)
 
     XdoTool({"mousemove", QString::number(kMonitorWidth + 300), "300"});
     XdoTool({"click", "1"});
+    const std::optional<Window> box = FindWindow("Information");
+    ASSERT_TRUE(box);
+    QThread::msleep(300);  // a second box would be up by now
+    EXPECT_EQ(XdoTool({"search", "--onlyvisible", "--name", "^Information$"}).split('\n').size(), 1);
+    EXPECT_TRUE(ShowWindows().empty());  // every monitor's show has ended
+    XdoTool({"windowfocus", "--sync", QString::number(*box)});
+    XdoTool({"key", "Return"});
     EXPECT_TRUE(Ends(show, 10000));
 }
 

@@ -2,6 +2,7 @@
 
 #include "picture/picture_cancel.h"
 #include "picture/picture_canvas.h"
+#include "picture/picture_row_sink.h"
 
 #include <QPainter>
 
@@ -27,23 +28,30 @@ QImage WritableBandOf(QImage& image, int y, int rows)
     return QImage(image.scanLine(y), image.width(), rows, image.bytesPerLine(), image.format());
 }
 
-// Fills an RGB888 picture band by band: `convert(source band, target band)`.
+// Builds the RGB888 picture band by band: `convert(source band, RGB888
+// band)`, each band then passed on row by row.
 template <typename Convert>
-QImage ConvertInBands(const QImage& picture, const std::atomic<bool>* cancelled, Convert convert)
+QImage ConvertInBands(const QImage& picture, QSize target, const std::atomic<bool>* cancelled, Convert convert)
 {
     if (picture.isNull())
         return QImage();
-    QImage out(picture.size(), QImage::Format_RGB888);
-    if (out.isNull())
-        return out;
+    PictureRowSink sink(picture.size(), target);
+    QImage band(picture.width(), std::min(kBandRows, picture.height()), QImage::Format_RGB888);
+    if (!sink.Ready() || band.isNull())
+        return QImage();
+    const std::size_t rowBytes = std::size_t(picture.width()) * 3;
     for (int y = 0; y < picture.height(); y += kBandRows) {
         if (ReadCancelled(cancelled))
             return QImage();
         const int rows = std::min(kBandRows, picture.height() - y);
-        QImage target = WritableBandOf(out, y, rows);
-        convert(BandOf(picture, y, rows), target);
+        QImage converted = WritableBandOf(band, 0, rows);
+        convert(BandOf(picture, y, rows), converted);
+        for (int r = 0; r < rows; ++r) {
+            std::memcpy(sink.NextRow(), converted.constScanLine(r), rowBytes);
+            sink.Commit();
+        }
     }
-    return out;
+    return sink.Take();
 }
 
 void CopyRows(const QImage& rgb888, QImage& target)
@@ -53,23 +61,28 @@ void CopyRows(const QImage& rgb888, QImage& target)
         std::memcpy(target.scanLine(y), rgb888.constScanLine(y), bytes);
 }
 
+bool NeedsShrinking(const QImage& picture, QSize target)
+{
+    return !target.isEmpty() && target != picture.size();
+}
+
 }  // namespace
 
-QImage FlattenPicture(const QImage& picture, const QColor& color, const std::atomic<bool>* cancelled)
+QImage FlattenPicture(const QImage& picture, const QColor& color, const std::atomic<bool>* cancelled, QSize target)
 {
     if (!picture.hasAlphaChannel())
-        return BitmapToRgb888(picture, cancelled);
-    return ConvertInBands(picture, cancelled, [&](const QImage& band, QImage& target) {
-        target.fill(color);
-        QPainter painter(&target);
+        return BitmapToRgb888(picture, cancelled, target);
+    return ConvertInBands(picture, target, cancelled, [&](const QImage& band, QImage& rgb) {
+        rgb.fill(color);
+        QPainter painter(&rgb);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.drawImage(QPoint(0, 0), band);
     });
 }
 
-QImage BitmapToRgb888(const QImage& picture, const std::atomic<bool>* cancelled)
+QImage BitmapToRgb888(const QImage& picture, const std::atomic<bool>* cancelled, QSize target)
 {
-    if (picture.format() == QImage::Format_RGB888)
+    if (picture.format() == QImage::Format_RGB888 && !NeedsShrinking(picture, target))
         return picture;
-    return ConvertInBands(picture, cancelled, [](const QImage& band, QImage& target) { CopyRows(ToRgb888(band), target); });
+    return ConvertInBands(picture, target, cancelled, [](const QImage& band, QImage& rgb) { CopyRows(ToRgb888(band), rgb); });
 }

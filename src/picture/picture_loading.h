@@ -31,13 +31,16 @@ public:
 };
 
 // Reads `path` by its extension into `target` as a 24-bit (RGB888) picture:
-// JPEG through libjpeg, GIF (first frame; transparent pixels show `color`)
-// through giflib, everything else through Qt's image reader in the format the
+// JPEG through libjpeg, PNG through libpng (translucent pixels over
+// `color`), GIF (first frame; transparent pixels show `color`) through
+// giflib, everything else through Qt's image reader in the format the
 // extension names (an extension it does not know fails), flattened over
-// `color` unless it is a BMP. Only plain files are read. `target` is
-// unchanged on failure. `fitWithin`, when not empty, lets
-// a JPEG decode at a reduced scale as long as the result stays at least as
-// large as the picture fitted into that size would be. `fullSize`, when given,
+// `color` unless it is a BMP. Only plain files are read; a file that ends
+// before its picture does fails. `target` is unchanged on failure.
+// `fitWithin`, when not empty, asks for the picture already fitted into that
+// size when it is larger (never enlarged): JPEG decodes at a reduced DCT
+// scale and every reader shrinks its rows on the way where it can, so the
+// full-size picture is held as little as possible. `fullSize`, when given,
 // receives the picture's size at full scale (upright), which the fitting step
 // computes from. A JPEG whose Exif orientation says it is turned or mirrored
 // arrives upright. When `cancelled` is given and becomes true (from any

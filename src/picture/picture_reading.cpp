@@ -6,6 +6,7 @@
 #include "picture/picture_jpeg.h"
 #include "picture/picture_loading.h"
 #include "picture/picture_png.h"
+#include "picture/picture_row_sink.h"
 #include "picture/picture_watched_file.h"
 
 #include <QFileInfo>
@@ -112,9 +113,11 @@ void ReadPictureFile(QImage& target, const QString& path, const QColor& color, Q
         picture = DecodeGifFile(path, color, cancelled);
     } else {
         picture = ReadWithImageReader(path, extension, cancelled);
+        full = picture.size();
+        const QSize target = ReducedReadSize(full, fitWithin).value_or(QSize());
         // BMP files are bitmaps already: their colour channels show as stored.
-        picture = extension == QLatin1String("BMP") ? BitmapToRgb888(picture, cancelled)
-                                                     : FlattenPicture(picture, color, cancelled);
+        picture = extension == QLatin1String("BMP") ? BitmapToRgb888(picture, cancelled, target)
+                                                     : FlattenPicture(picture, color, cancelled, target);
     }
     if (ReadCancelled(cancelled))
         FailCancelled(path);

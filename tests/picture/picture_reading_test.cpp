@@ -280,6 +280,30 @@ TEST_F(PictureFiles, ReducedScaleKeepsTheFittedSizeAndReportsTheFullSize)
     EXPECT_EQ(picture.size(), QSize(1600, 1000));
 }
 
+// Asked for a picture fitted to a screen, every reader returns it at the
+// fitted size (shrunk on the way) and reports the full size.
+TEST_F(PictureFiles, EveryFormatArrivesFittedAndReportsItsFullSize)
+{
+    const QImage image = Quadrants(400, 300);
+    QImage translucent = image.convertToFormat(QImage::Format_ARGB32);
+    translucent.setPixelColor(0, 0, QColor(0, 0, 0, 0));
+    const QString paths[] = {
+        Write(QStringLiteral("a.jpg"), JpegBytes(image)), Save(QStringLiteral("a.png"), translucent, "PNG"),
+        Save(QStringLiteral("a.bmp"), image, "BMP"),      Save(QStringLiteral("a.tif"), translucent, "TIFF"),
+        Save(QStringLiteral("a.webp"), image, "WEBP", 100), Save(QStringLiteral("a.ppm"), image, "PPM"),
+    };
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        QImage picture;
+        QSize full;
+        ReadPictureFile(picture, path, kFill, QSize(100, 100), &full);
+        EXPECT_EQ(full, QSize(400, 300));
+        EXPECT_EQ(picture.size(), QSize(100, 75));
+        EXPECT_TRUE(Near(picture.pixelColor(picture.width() / 4, picture.height() / 4), Qt::red));
+        EXPECT_TRUE(Near(picture.pixelColor(picture.width() * 3 / 4, picture.height() * 3 / 4), Qt::white));
+    }
+}
+
 TEST_F(PictureFiles, OnlyGenericFormatsAreFlattenedOverTheColour)
 {
     QImage translucent(4, 2, QImage::Format_ARGB32);

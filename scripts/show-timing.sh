@@ -146,10 +146,10 @@ huge_progressive_picture() {
   {
     echo "0,1,2: 0 0 0 1;"
     for k in $(seq 1 2 63); do echo "0: $k $((k + 1 > 63 ? 63 : k + 1)) 0 1;"; done
-    for c in 1 2; do for k in 1 9 17 25 33 41 49 57; do echo "$c: $k $((k + 7)) 0 1;"; done; done
+    for c in 1 2; do for k in 1 9 17 25 33 41 49 57; do echo "$c: $k $((k + 7 > 63 ? 63 : k + 7)) 0 1;"; done; done
     echo "0,1,2: 0 0 1 0;"
     for k in $(seq 1 2 63); do echo "0: $k $((k + 1 > 63 ? 63 : k + 1)) 1 0;"; done
-    for c in 1 2; do for k in 1 9 17 25 33 41 49 57; do echo "$c: $k $((k + 7)) 1 0;"; done; done
+    for c in 1 2; do for k in 1 9 17 25 33 41 49 57; do echo "$c: $k $((k + 7 > 63 ? 63 : k + 7)) 1 0;"; done; done
   } >"$scans"
   convert -seed 7 -size 1000x1000 plasma:fractal -attenuate 0.5 +noise Gaussian -scale 10000x10000! ppm:- |
     cjpeg -quality 90 -scans "$scans" -outfile "$1.part"

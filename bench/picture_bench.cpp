@@ -30,20 +30,15 @@ extern char** environ;
 
 namespace {
 
-class BenchControl : public TPictureComposer {
-public:
-    BenchControl()
-    {
-        ShrinkToFit = true;
-    }
-    QImage picture;
-
-protected:
-    QSize ControlSize() const override { return QSize(1920, 1080); }
-    QColor ControlColor() const override { return Qt::black; }
-    const QImage& CurrentPicture() const override { return picture; }
-    void AssignPicture(const QImage& p) override { picture = p; }
-};
+// The show's composer for a full-HD screen.
+TPictureComposer BenchComposer()
+{
+    TPictureComposer composer;
+    composer.ControlSize = QSize(1920, 1080);
+    composer.ControlColor = Qt::black;
+    composer.ShrinkToFit = true;
+    return composer;
+}
 
 // Smooth gradients with fine noise, which compresses about like a photo.
 QImage PhotoLike(int w, int h)
@@ -132,7 +127,7 @@ void ResetPeak()
 
 void LoadInto(benchmark::State& state, const QString& path)
 {
-    BenchControl warm;
+    TPictureComposer warm = BenchComposer();
     if (!warm.LoadPictureFile(path)) {
         state.SkipWithError("the picture does not load");
         return;
@@ -140,9 +135,9 @@ void LoadInto(benchmark::State& state, const QString& path)
     ResetPeak();
     const long before = StatusKilobytes("VmRSS:");
     for (auto _ : state) {
-        BenchControl control;
+        TPictureComposer control = BenchComposer();
         benchmark::DoNotOptimize(control.LoadPictureFile(path));
-        benchmark::DoNotOptimize(control.picture.constBits());
+        benchmark::DoNotOptimize(control.Picture.constBits());
     }
     state.counters["rss_MB"] = double(before) / 1024.0;
     state.counters["peak_MB"] = double(StatusKilobytes("VmHWM:")) / 1024.0;

@@ -8,10 +8,10 @@ namespace {
 
 // Where the picture goes along one axis of the control: at random when it is
 // smaller there, else centred (cut equally on both sides when larger).
-int PlaceAlong(int control, int picture, bool random)
+int PlaceAlong(int control, int picture, bool random, const std::function<int(int)>& draw)
 {
     if (random && picture < control)
-        return Random(control - picture);
+        return draw ? draw(control - picture) : Random(control - picture);
     return (control - picture) / 2;
 }
 
@@ -19,8 +19,8 @@ int PlaceAlong(int control, int picture, bool random)
 
 void TPictureComposer::ComposeBackground()
 {
-    const QImage picture = CurrentPicture();
-    const QSize control = ControlSize();
+    const QImage picture = Picture;
+    const QSize control = ControlSize;
     const int W = control.width(), H = control.height(), pw = picture.width(), ph = picture.height();
     if (picture.isNull() || control.isEmpty())
         return;
@@ -28,7 +28,7 @@ void TPictureComposer::ComposeBackground()
     if (!random && BackgroundFill == 0)
         return;
 
-    QImage canvas = NewCanvas(control, ControlColor());
+    QImage canvas = NewCanvas(control, ControlColor);
     if (canvas.isNull())
         return;
     const bool haveImage = BackgroundImage && !BackgroundImage->isNull();
@@ -39,8 +39,8 @@ void TPictureComposer::ComposeBackground()
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRect(QPoint(0, 0), control), *BackgroundImage);
     }
-    const int x = PlaceAlong(W, pw, random);
-    const int y = PlaceAlong(H, ph, random);
+    const int x = PlaceAlong(W, pw, random, PlacementRandom);
+    const int y = PlaceAlong(H, ph, random, PlacementRandom);
     CopyPictureInto(canvas, picture, QPoint(x, y));
-    AssignPicture(canvas);
+    Picture = canvas;
 }

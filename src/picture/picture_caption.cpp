@@ -43,7 +43,7 @@ void TPictureComposer::DrawCaption(QImage& canvas)
     // Measured on the canvas itself so the size matches what is drawn.
     const QFontMetrics metrics(CaptionFont, &canvas);
     const QSize text(metrics.horizontalAdvance(CaptionText), metrics.height());
-    const QPoint at = CaptionPlace(CaptionPosition, ControlSize(), text, LoadedPictureRect.height(), CaptionX, CaptionY);
+    const QPoint at = CaptionPlace(CaptionPosition, ControlSize, text, LoadedPictureRect.height(), CaptionX, CaptionY);
     painter.setPen(CaptionColor);
     painter.setBackgroundMode(Qt::TransparentMode);
     // (x, y) is the top of the text cell; QPainter places text by baseline.
@@ -54,12 +54,12 @@ void TPictureComposer::ComposeCaption()
 {
     if (CaptionText.isEmpty() || CaptionPosition == 0)
         return;
-    const QImage picture = CurrentPicture();
-    const QSize control = ControlSize();
-    QImage canvas = NewCanvas(control, ControlColor());
+    const QImage picture = Picture;
+    const QSize control = ControlSize;
+    QImage canvas = NewCanvas(control, ControlColor);
     if (canvas.isNull())
         return;
     CopyPictureInto(canvas, picture, QPoint((control.width() - picture.width()) / 2, (control.height() - picture.height()) / 2));
     DrawCaption(canvas);
-    AssignPicture(canvas);
+    Picture = canvas;
 }

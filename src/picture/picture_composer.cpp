@@ -6,24 +6,30 @@
 void TPictureComposer::RememberPicture()
 {
     if (!PreviousPicture)
-        PreviousPicture = CurrentPicture();
+        PreviousPicture = Picture;
 }
 
-bool TPictureComposer::LoadPictureFile(const QString& path)
+bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bool>* cancelled)
 {
+    // Checked between the steps; a cancelled load is dropped by its caller.
+    const auto abandoned = [cancelled] { return cancelled && cancelled->load(std::memory_order_relaxed); };
     try {
         // A JPEG needs no more detail than the fitted picture keeps, so the
         // control's size lets it decode at a reduced scale.
-        const QSize fitWithin = (PrepareOnLoad && ShrinkToFit) ? ControlSize() : QSize();
+        const QSize fitWithin = (PrepareOnLoad && ShrinkToFit) ? ControlSize : QSize();
         QImage picture;
         QSize fullSize;
-        ReadPictureFile(picture, path, ControlColor(), fitWithin, &fullSize);
-        AssignPicture(picture);
+        ReadPictureFile(picture, path, ControlColor, fitWithin, &fullSize);
+        if (abandoned())
+            return false;
+        Picture = picture;
         if (!PrepareOnLoad)
             return true;
         if (ShrinkToFit)
             FitPictureToControl(fullSize);
-        const QImage& current = CurrentPicture();
+        if (abandoned())
+            return false;
+        const QImage& current = Picture;
         LoadedPictureRect = QRect(0, 0, current.width(), current.height());
         ComposeBackground();
         ComposeCaption();

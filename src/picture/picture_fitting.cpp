@@ -40,11 +40,11 @@ QImage ScalePictureSmooth(const QImage& picture, QSize size)
 
 void TPictureComposer::FitPictureToControl(QSize fullSize)
 {
-    const QImage& picture = CurrentPicture();
+    const QImage& picture = Picture;
     if (picture.isNull())
         return;
     const QSize source = fullSize.isEmpty() ? picture.size() : fullSize;
-    const std::optional<QSize> fitted = FittedPictureSize(source, ControlSize(), EnlargeToFit);
+    const std::optional<QSize> fitted = FittedPictureSize(source, ControlSize, EnlargeToFit);
     if (!fitted) {
         // Read at a reduced scale yet not fitted (the control has no size):
         // the picture stays as read.
@@ -55,5 +55,5 @@ void TPictureComposer::FitPictureToControl(QSize fullSize)
         DebugLog("picture", QStringLiteral("no memory to fit the picture to %1 x %2").arg(fitted->width()).arg(fitted->height()));
         return;
     }
-    AssignPicture(scaled);
+    Picture = scaled;
 }

@@ -7,14 +7,15 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
 // Reading a picture file and composing it for the show (fit, background,
-// caption, padding to the previous picture). The display control inherits
-// TPictureComposer, so the composition fields are the control's own public
-// fields; the composer reaches the control only through the four hooks below,
-// which keeps it testable without a widget.
+// caption, padding to the previous picture). The composer works on plain
+// data: what the picture is composed for (the control's client size and fill
+// colour) and what came before (the previous picture), so a picture can be
+// prepared on any thread and the display control only receives the result.
 
 // The largest picture the show reads, in pixels (100 megapixels, more than
 // any camera of today). Every reader checks a file's claimed size against it
@@ -53,7 +54,10 @@ void ReadPictureFile(QImage& target, const QString& path, const QColor& color,
 
 class TPictureComposer {
 public:
-    virtual ~TPictureComposer() = default;
+    // What the picture is composed for: the control's client size and the
+    // colour it fills everything with that no picture covers.
+    QSize ControlSize;
+    QColor ControlColor = Qt::black;
 
     // Fields set by the runner before a load.
     bool PrepareOnLoad = true;
@@ -69,15 +73,21 @@ public:
     std::int32_t CaptionX = 0;
     std::int32_t CaptionY = 0;
     bool PreviewMode = false;
+    // Where random placement draws from: a uniform integer in 0..n-1. Empty:
+    // the process's one random source, which only the main thread may use.
+    std::function<int(int n)> PlacementRandom;
 
+    // The composed picture: what the control shows next.
+    QImage Picture;
     // Composition state.
     QRect LoadedPictureRect;
     std::optional<QImage> PreviousPicture;
 
-    // Reads `path` into the picture and composes it when PrepareOnLoad is set.
+    // Reads `path` into Picture and composes it when PrepareOnLoad is set.
     // Never throws: a failure leaves the steps done so far (a read failure
-    // leaves the picture unchanged). Returns false on failure.
-    bool LoadPictureFile(const QString& path);
+    // leaves Picture unchanged). Returns false on failure. When `cancelled`
+    // becomes true the load is abandoned as early as it can be (a failure).
+    bool LoadPictureFile(const QString& path, const std::atomic<bool>* cancelled = nullptr);
 
 protected:
     // The composition steps, in the order LoadPictureFile runs them. Each one
@@ -90,11 +100,4 @@ protected:
     void DrawCaption(QImage& canvas);
     void RememberPicture();
     void PadToPrevious();
-
-    // The control: its client size, its fill colour, its picture.
-    virtual QSize ControlSize() const = 0;
-    virtual QColor ControlColor() const = 0;
-    virtual const QImage& CurrentPicture() const = 0;
-    // Replaces the picture (runs the control's PictureChanged / OnChange).
-    virtual void AssignPicture(const QImage& picture) = 0;
 };

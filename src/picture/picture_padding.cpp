@@ -24,21 +24,21 @@ void TPictureComposer::PadToPrevious()
 {
     if (BackgroundFill != 0)
         return;  // the picture already covers the control
-    const QImage picture = CurrentPicture();
+    const QImage picture = Picture;
     if (picture.isNull())
         return;
     QSize reference;
     if (PreviewMode)
-        reference = ControlSize();
+        reference = ControlSize;
     else if (PreviousPicture)
         reference = PreviousPicture->size();
     const PaddingPlan plan = PlanPadding(picture.size(), reference, PreviewMode);
     QImage padded;
     if (plan.applies) {
-        padded = NewCanvas(plan.size, ControlColor());
+        padded = NewCanvas(plan.size, ControlColor);
         CopyPictureInto(padded, picture, plan.offset);
     }
     PreviousPicture = picture;
     if (plan.applies && !padded.isNull())
-        AssignPicture(padded);
+        Picture = padded;
 }

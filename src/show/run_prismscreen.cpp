@@ -5,7 +5,6 @@
 #include "platform/timing_trace.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
-#include "show/scrambled_picture.h"
 #include "show/screen_plan.h"
 #include "transition/prismscreen.h"
 
@@ -14,6 +13,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <random>
 
 namespace {
 
@@ -47,9 +48,8 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const TSaverSetti
         Display->SetStretch(false);
         Display->SetStretchFine(false);
         ApplySettings();
-        Display->ShrinkToFit = true;
-        if (preview)
-            Display->PreviewMode = true;
+        composer_.ShrinkToFit = true;
+        composer_.PreviewMode = preview;
         Display->OnComplete = [this](TCustomPrismscreen*) { DisplayComplete(); };
         if (TimingTraceEnabled()) {
             Display->OnProgress = [](TCustomPrismscreen* sender) {
@@ -64,26 +64,32 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const TSaverSetti
     } catch (const std::exception& error) {
         DebugLog("runner", QStringLiteral("set-up failed: %1").arg(QString::fromLocal8Bit(error.what())));
     }
+    preparer_ = new TPicturePreparer(this);
     StepTimer = new QTimer(this);
     StepTimer->setSingleShot(false);
+    // A coarse timer may fire up to 5 % early; the pause is a promise.
+    StepTimer->setTimerType(Qt::PreciseTimer);
     StepTimer->setInterval(kFirstStepMs);
     connect(StepTimer, &QTimer::timeout, this, &TRunPrismscreen::StepTimerTimer);
     StepTimer->start();
+    // The first picture is read while the window opens, once the owner has
+    // said where its sequence begins.
+    QTimer::singleShot(0, this, [this] { PrepareNextPicture(); });
 }
 
 void TRunPrismscreen::ApplySettings()
 {
     UseMediaPlayerForMp3 = settings_.MediaPlayerMp3;
-    Display->EnlargeToFit = settings_.StetchImage;
+    composer_.EnlargeToFit = settings_.StetchImage;
     Display->SetColor(ColorFromBgr(settings_.BackgroundColor));
     if (const std::optional<TEffectSpeed> speed = SpeedForEffect(settings_.EffectSpeed)) {
         Display->SetStep(speed->Step);
         Display->SetDelay(static_cast<std::uint16_t>(speed->Delay));
     }
 
-    Display->CaptionPosition = settings_.Position;
-    Display->CaptionX = settings_.X;
-    Display->CaptionY = settings_.Y;
+    composer_.CaptionPosition = settings_.Position;
+    composer_.CaptionX = settings_.X;
+    composer_.CaptionY = settings_.Y;
     QFont font(settings_.FontName);
     if (settings_.FontSize > 0)
         font.setPointSize(settings_.FontSize);
@@ -91,19 +97,19 @@ void TRunPrismscreen::ApplySettings()
     font.setItalic(settings_.FontItalic);
     font.setUnderline(settings_.FontUnderline);
     font.setStrikeOut(settings_.FontStrikeout);
-    Display->CaptionFont = font;
-    Display->CaptionColor = ColorFromBgr(settings_.FontColor);
+    composer_.CaptionFont = font;
+    composer_.CaptionColor = ColorFromBgr(settings_.FontColor);
 
-    Display->BackgroundFill = 0;
+    composer_.BackgroundFill = 0;
     if (IsPreview || settings_.Back_Mode_UseColor || !QFileInfo(settings_.Back_Image_Filename).isFile())
         return;
     try {
         QImage background;
         Display->ReadPictureFile(background, settings_.Back_Image_Filename);
-        Display->BackgroundImage = std::move(background);
-        Display->BackgroundFill = settings_.Back_Image_UseTiled ? 1 : 2;
+        composer_.BackgroundImage = std::move(background);
+        composer_.BackgroundFill = settings_.Back_Image_UseTiled ? 1 : 2;
     } catch (const std::exception& error) {
-        Display->BackgroundFill = 0;
+        composer_.BackgroundFill = 0;
         DebugLog("runner", QStringLiteral("background picture %1 not used: %2")
                                .arg(settings_.Back_Image_Filename, QString::fromLocal8Bit(error.what())));
     }
@@ -117,20 +123,35 @@ void TRunPrismscreen::BeginSequenceAt(int monitor)
 void TRunPrismscreen::StepTimerTimer()
 {
     StepTimer->stop();
-    const int interval = StepIntervalMs(settings_.ImageInterval);
-    StepTimer->setInterval(interval);
-    if (Display == nullptr)
+    StepTimer->setInterval(StepIntervalMs(settings_.ImageInterval));
+    if (Display == nullptr || halted_)
         return;
     TimingTrace("step");
-    const bool loaded = LoadNextPicture();
+    PrepareNextPicture();
+    if (preparer_->Busy()) {
+        stepWaiting_ = true;  // PictureReady takes the step
+        return;
+    }
+    TakeStep();
+}
+
+void TRunPrismscreen::TakeStep()
+{
+    const TTurn turn = ShowPreparedPicture();
+    if (turn == TTurn::ReadAgain)
+        return;
+    const int interval = StepIntervalMs(settings_.ImageInterval);
     const bool started = StartNextTransition();
-    NoteStepResult(loaded && started);
+    NoteStepResult(turn == TTurn::Loaded && started);
     // A step that started nothing (the first pictures missing or unreadable)
     // tries the next picture after the pause instead of halting for good. An
     // empty list has nothing to try, and interval 0 means "stay".
     if (!started && !Display->InTransition() && !StepTimer->isActive() && interval > 0
         && !settings_.PictureList.isEmpty())
         StepTimer->start();
+    // Interval 0 stays on this picture for good: nothing comes next.
+    if (interval > 0)
+        PrepareNextPicture();
 }
 
 void TRunPrismscreen::DisplayComplete()
@@ -142,56 +163,89 @@ void TRunPrismscreen::DisplayComplete()
     TimingTrace("transition-end");
     // Interval 0 keeps the show on its picture; a Qt timer of interval 0
     // would instead fire at once, again and again.
-    if (StepTimer->interval() > 0)
+    if (StepTimer->interval() > 0 && !halted_)
         StepTimer->start();
 }
 
-bool TRunPrismscreen::LoadNextPicture()
+void TRunPrismscreen::PrepareNextPicture()
 {
+    if (Display == nullptr || halted_ || prepared_ || preparer_->Busy())
+        return;
     try {
+        // The same choice, from the same re-seeded source, as a step that
+        // loaded its picture itself would make.
         RandomizeFromClock();
-        sequence_.Next(settings_.PictureList, settings_.RandomImage);
-        const QString& file = sequence_.CurrentFile;
-        if (file.isEmpty() || !QFileInfo(file).isFile()) {
-            if (!file.isEmpty())
-                DebugLog("runner", QStringLiteral("picture %1 does not exist").arg(file));
-            return false;
-        }
-        UpdateCaption();
-        TimingTrace("load-begin", file);
-        bool loaded = false;
-        if (settings_.ImageEncrypt)
-            loaded = LoadScrambledPicture(file);
-        else if (!(loaded = Display->LoadPictureFile(file)))
-            DebugLog("runner", QStringLiteral("picture %1 could not be loaded").arg(file));
-        TimingTrace("load-end", file);
-        return loaded;
+        if (!sequence_.Next(settings_.PictureList, settings_.RandomImage))
+            return;
+        preparedTurn_ = sequence_;
+        PrepareTurn(sequence_.CurrentFile, false);
     } catch (const std::exception& error) {
-        DebugLog("runner", QStringLiteral("loading failed: %1").arg(QString::fromLocal8Bit(error.what())));
+        DebugLog("runner", QStringLiteral("preparing failed: %1").arg(QString::fromLocal8Bit(error.what())));
     }
-    return false;
 }
 
-void TRunPrismscreen::UpdateCaption()
+void TRunPrismscreen::PrepareTurn(const QString& file, bool readAgain)
 {
-    Display->CaptionText.clear();
-    const TCaptionRule rule{settings_.ForceHide, settings_.Position, IsPreview};
-    Display->CaptionText = CaptionForPicture(sequence_.CurrentFile, rule, CaptionLookup, FileNameNoExt);
-    if (!Display->CaptionText.isEmpty())
-        Display->update();
+    // Everything the picture is composed with is fixed here, on the main
+    // thread: settings, caption, control size and colour, previous picture.
+    TPictureJob job;
+    job.File = file;
+    job.Scrambled = settings_.ImageEncrypt;
+    job.ReadAgain = readAgain;
+    job.Composer = composer_;
+    job.Composer.ControlSize = Display->size();
+    job.Composer.ControlColor = Display->Color();
+    job.Composer.CaptionText = CaptionFor(file);
+    if (job.Composer.RandomPosition) {
+        // The worker may not touch the process's random source: placement
+        // draws from a generator seeded from it now.
+        auto generator = std::make_shared<std::mt19937>(static_cast<std::uint32_t>(Random(0x7FFFFFFF)));
+        job.Composer.PlacementRandom = [generator](int n) {
+            return n <= 0 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(*generator);
+        };
+    }
+    preparer_->Start(std::move(job), [this](TPictureJob done) { PictureReady(std::move(done)); });
 }
 
-bool TRunPrismscreen::LoadScrambledPicture(const QString& path)
+void TRunPrismscreen::PictureReady(TPictureJob job)
 {
-    // The plain bytes go to a private temporary file that is gone again
-    // before this returns, never to a fixed name in a shared folder.
-    std::optional<TRestoredPicture> restored = RestoreScrambledPicture(path);
-    if (!restored)
-        return false;
-    if (Display->LoadPictureFile(restored->Path()))
-        return true;
-    DebugLog("runner", QStringLiteral("scrambled picture %1 could not be loaded").arg(path));
-    return false;
+    prepared_ = std::move(job);
+    if (stepWaiting_ && !halted_) {
+        stepWaiting_ = false;
+        TakeStep();
+    }
+}
+
+TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
+{
+    if (!prepared_)
+        return TTurn::NotLoaded;  // an empty list
+    TPictureJob job = std::move(*prepared_);
+    prepared_.reset();
+    shown_ = preparedTurn_;
+    // The turn belongs to this file whatever happened to it since it was
+    // read: gone means missing, changed means read again (once).
+    const TFileStamp now = TFileStamp::Of(job.File);
+    if (!now.Exists) {
+        if (job.Stamp.Exists)
+            DebugLog("runner", QStringLiteral("picture %1 is gone").arg(job.File));
+        return TTurn::NotLoaded;
+    }
+    const bool stale = now != job.Stamp || job.Composer.ControlSize != Display->size()
+                       || job.Composer.ControlColor != Display->Color();
+    if (stale && !job.ReadAgain) {
+        DebugLog("runner", QStringLiteral("picture %1 changed since it was read: reading it again").arg(job.File));
+        stepWaiting_ = true;
+        PrepareTurn(job.File, true);
+        return TTurn::ReadAgain;
+    }
+    composer_ = std::move(job.Composer);
+    composer_.PlacementRandom = nullptr;
+    // A picture that could not be read leaves the composed picture as it
+    // was; the transition then shows it again.
+    if (composer_.Picture.cacheKey() != Display->Picture().cacheKey())
+        Display->SetPicture(composer_.Picture);
+    return job.Loaded ? TTurn::Loaded : TTurn::NotLoaded;
 }
 
 void TRunPrismscreen::NoteStepResult(bool shown)
@@ -224,6 +278,12 @@ void TRunPrismscreen::NoteStepResult(bool shown)
     }
 }
 
+QString TRunPrismscreen::CaptionFor(const QString& file) const
+{
+    const TCaptionRule rule{settings_.ForceHide, settings_.Position, IsPreview};
+    return CaptionForPicture(file, rule, CaptionLookup, FileNameNoExt);
+}
+
 bool TRunPrismscreen::StartNextTransition()
 {
     if (settings_.PictureList.isEmpty())
@@ -232,7 +292,7 @@ bool TRunPrismscreen::StartNextTransition()
         if (Display->InTransition())
             Display->StopTransition();
         const int style = ChooseTransitionStyle(settings_.EnabledTransitions);
-        Display->RandomPosition = settings_.RandomPosition;
+        composer_.RandomPosition = settings_.RandomPosition;
         Display->SetStyle(style);
         if (const std::optional<bool> reverse = ChooseReverse(settings_.AllowReverseTransition))
             Display->SetReverse(*reverse);
@@ -243,7 +303,7 @@ bool TRunPrismscreen::StartNextTransition()
         if (Display->Picture().isNull())
             return false;
         if (DebugLogEnabled())
-            DebugLog("runner", QStringLiteral("%1: style %2%3").arg(sequence_.CurrentFile).arg(style)
+            DebugLog("runner", QStringLiteral("%1: style %2%3").arg(shown_.CurrentFile).arg(style)
                                    .arg(Display->Reverse() ? QStringLiteral(" reversed") : QString()));
         TimingTrace("transition-begin", QStringLiteral("style=%1 step=%2 delay=%3")
                                             .arg(style)
@@ -259,6 +319,10 @@ bool TRunPrismscreen::StartNextTransition()
 
 void TRunPrismscreen::Halt()
 {
+    halted_ = true;
+    stepWaiting_ = false;
+    if (preparer_ != nullptr)
+        preparer_->Abandon();
     if (Display != nullptr) {
         try {
             Display->StopTransition();

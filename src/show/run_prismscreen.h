@@ -5,7 +5,9 @@
 #include <functional>
 #include <optional>
 
+#include "picture/picture_loading.h"
 #include "settings/saver_settings.h"
+#include "show/picture_preparation.h"
 #include "show/show_rules.h"
 
 class QWidget;
@@ -14,10 +16,13 @@ class TPrismscreen;
 // The engine of the slide show. A window creates one runner and hands it
 // itself as owner; the runner places one display control over the whole
 // window, copies the settings into it and drives the show with one timer:
-// each step chooses the next picture, sets its caption, loads it, chooses a
-// transition and starts it. When the transition has finished the timer is
-// armed again, so the pause between pictures counts from the end of each
-// transition. The runner knows nothing of input, music or exit.
+// each step shows the picture prepared for it, chooses a transition and
+// starts it, then chooses the next picture and its caption and has it read
+// and composed on a worker thread while this one is on screen. When the
+// transition has finished the timer is armed again, so the pause between
+// pictures counts from the end of each transition; a picture not ready at
+// its turn starts its transition the moment it is. The runner knows nothing
+// of input, music or exit.
 class TRunPrismscreen : public QObject {
     Q_OBJECT
 public:
@@ -29,8 +34,17 @@ public:
     QTimer* StepTimer = nullptr;
     bool IsPreview = false;
 
-    const QString& CurrentFile() const { return sequence_.CurrentFile; }
-    int SequenceIndex() const { return sequence_.SequenceIndex; }
+    // The composition settings and state of the picture shown last.
+    const TPictureComposer& Composer() const { return composer_; }
+    // True while a step waits for its picture to be prepared.
+    bool WaitingForPicture() const { return stepWaiting_; }
+    // True while a picture is being prepared on the worker thread.
+    bool PreparingPicture() const { return preparer_ != nullptr && preparer_->Busy(); }
+
+    // The choice of the step taken last (the picture on screen or on its
+    // way), not that of the picture prepared after it.
+    const QString& CurrentFile() const { return shown_.CurrentFile; }
+    int SequenceIndex() const { return shown_.SequenceIndex; }
 
     // The caption entry for a file name (section "captions" of the settings
     // file by default); no value when there is none.
@@ -49,22 +63,39 @@ public:
 
     void StepTimerTimer();
     void DisplayComplete();
-    // Ends the show's motion when its window closes: the transition first,
-    // then the timer, so no completion can arm the timer again.
+    // Ends the show's motion when its window closes: a preparation in
+    // progress is abandoned (nothing waits for it), then the transition
+    // stops, then the timer, so no completion can arm the timer again.
     void Halt();
 
 private:
     void ApplySettings();
-    // True when a picture was loaded.
-    bool LoadNextPicture();
-    void UpdateCaption();
-    bool LoadScrambledPicture(const QString& path);
+    // Chooses the next picture and starts preparing it, unless one is
+    // prepared or being prepared already.
+    void PrepareNextPicture();
+    void PrepareTurn(const QString& file, bool readAgain);
+    void PictureReady(TPictureJob job);
+    // The step proper, once its picture is ready.
+    void TakeStep();
+    // Hands the prepared picture to the display. ReadAgain when it had to be
+    // prepared again (its file changed, or the control's size or colour):
+    // the step then continues when it is ready.
+    enum class TTurn { ReadAgain, NotLoaded, Loaded };
+    TTurn ShowPreparedPicture();
     void NoteStepResult(bool shown);
+    QString CaptionFor(const QString& file) const;
     // True when a transition was started.
     bool StartNextTransition();
 
     const TSaverSetting& settings_;
-    TPictureSequence sequence_;
+    TPictureSequence sequence_;  // runs one picture ahead of the screen
+    TPictureSequence preparedTurn_;
+    TPictureSequence shown_;
+    TPictureComposer composer_;
+    TPicturePreparer* preparer_ = nullptr;
+    std::optional<TPictureJob> prepared_;
+    bool stepWaiting_ = false;
+    bool halted_ = false;
     int failedSteps_ = 0;  // steps in a row that showed no picture
     bool nothingReported_ = false;
 };

@@ -14,9 +14,10 @@
 #include "picture/picture_loading.h"
 
 // The drawing control on which the show is seen. It holds the current frame
-// (ScreenBuffer), lays it out over a background, loads and composes the next
-// picture (TPictureComposer) and animates the change from what is on screen to
-// that picture through one of the numbered transition styles.
+// (ScreenBuffer), lays it out over a background, receives the next picture
+// already composed (TPictureComposer, src/picture) and animates the change
+// from what is on screen to that picture through one of the numbered
+// transition styles.
 //
 // Every pixel of the control is painted from an off-screen PaintBuffer, so it
 // never flickers; that buffer is also what the next transition starts from.
@@ -50,7 +51,7 @@ using TNotifyEvent = std::function<void(TCustomPrismscreen* sender)>;
 using TCustomDrawEvent = std::function<void(TCustomPrismscreen* sender, const QImage& picture, QImage& screen)>;
 using TMouseEvent = std::function<void(TCustomPrismscreen* sender, QMouseEvent* event)>;
 
-class TCustomPrismscreen : public QWidget, public TPictureComposer {
+class TCustomPrismscreen : public QWidget {
     Q_OBJECT
 public:
     explicit TCustomPrismscreen(QWidget* owner = nullptr);
@@ -157,12 +158,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-    // TPictureComposer
-    QSize ControlSize() const override { return size(); }
-    QColor ControlColor() const override { return color_; }
-    const QImage& CurrentPicture() const override { return picture_; }
-    void AssignPicture(const QImage& picture) override { SetPicture(picture); }
 
 private:
     friend class TAnimateThread;

@@ -21,23 +21,14 @@ const QColor kFill(10, 200, 30);
 
 class FakeControl : public TPictureComposer {
 public:
-    QSize size{800, 600};
-    QColor color = kFill;
-    QImage picture;
-    int assignments = 0;
+    FakeControl()
+    {
+        ControlSize = QSize(800, 600);
+        ControlColor = kFill;
+    }
 
     using TPictureComposer::ComposeBackground;
     using TPictureComposer::FitPictureToControl;
-
-protected:
-    QSize ControlSize() const override { return size; }
-    QColor ControlColor() const override { return color; }
-    const QImage& CurrentPicture() const override { return picture; }
-    void AssignPicture(const QImage& p) override
-    {
-        picture = p;
-        ++assignments;
-    }
 };
 
 QImage Solid(int w, int h, const QColor& c)
@@ -158,8 +149,8 @@ TEST_F(Composer, LargePictureIsFittedCentredAndRemembered)
 {
     control.ShrinkToFit = true;
     ASSERT_TRUE(control.LoadPictureFile(Bmp(1000, 900)));
-    EXPECT_EQ(control.picture.size(), QSize(666, 600));
-    EXPECT_EQ(control.picture.format(), QImage::Format_RGB888);
+    EXPECT_EQ(control.Picture.size(), QSize(666, 600));
+    EXPECT_EQ(control.Picture.format(), QImage::Format_RGB888);
     EXPECT_EQ(control.LoadedPictureRect, QRect(0, 0, 666, 600));
     ASSERT_TRUE(control.PreviousPicture);
     EXPECT_EQ(control.PreviousPicture->size(), QSize(666, 600));
@@ -168,14 +159,14 @@ TEST_F(Composer, LargePictureIsFittedCentredAndRemembered)
 TEST_F(Composer, FittingIsOptional)
 {
     ASSERT_TRUE(control.LoadPictureFile(Bmp(1000, 900)));  // ShrinkToFit off
-    EXPECT_EQ(control.picture.size(), QSize(1000, 900));
+    EXPECT_EQ(control.Picture.size(), QSize(1000, 900));
     control.ShrinkToFit = true;
     ASSERT_TRUE(control.LoadPictureFile(Bmp(400, 300)));
     EXPECT_EQ(control.LoadedPictureRect.size(), QSize(400, 300));
     control.EnlargeToFit = true;
     control.PreviousPicture.reset();
     ASSERT_TRUE(control.LoadPictureFile(Bmp(400, 100)));
-    EXPECT_EQ(control.picture.size(), QSize(800, 200));
+    EXPECT_EQ(control.Picture.size(), QSize(800, 200));
 }
 
 // The photo is decoded at a reduced scale, yet the result has exactly the
@@ -183,20 +174,20 @@ TEST_F(Composer, FittingIsOptional)
 TEST_F(Composer, ReducedScaleJpegGetsTheFullSizeFit)
 {
     control.ShrinkToFit = true;
-    control.size = QSize(300, 200);
+    control.ControlSize = QSize(300, 200);
     ASSERT_TRUE(control.LoadPictureFile(Jpeg(2001, 1201)));
-    EXPECT_EQ(control.picture.size(), *FittedPictureSize({2001, 1201}, {300, 200}, false));
-    EXPECT_EQ(control.picture.size(), QSize(300, 180));
+    EXPECT_EQ(control.Picture.size(), *FittedPictureSize({2001, 1201}, {300, 200}, false));
+    EXPECT_EQ(control.Picture.size(), QSize(300, 180));
 }
 
 TEST_F(Composer, PaddingCoversThePreviousPicture)
 {
     ASSERT_TRUE(control.LoadPictureFile(Bmp(640, 480)));
-    EXPECT_EQ(control.picture.size(), QSize(640, 480));
+    EXPECT_EQ(control.Picture.size(), QSize(640, 480));
     ASSERT_TRUE(control.LoadPictureFile(Bmp(320, 240)));
-    EXPECT_EQ(control.picture.size(), QSize(643, 483));
-    EXPECT_EQ(RedArea(control.picture), QRect(162, 122, 320, 240));
-    EXPECT_EQ(control.picture.pixelColor(0, 0), kFill);
+    EXPECT_EQ(control.Picture.size(), QSize(643, 483));
+    EXPECT_EQ(RedArea(control.Picture), QRect(162, 122, 320, 240));
+    EXPECT_EQ(control.Picture.pixelColor(0, 0), kFill);
     // The previous picture is the unpadded one.
     EXPECT_EQ(control.PreviousPicture->size(), QSize(320, 240));
 }
@@ -204,22 +195,22 @@ TEST_F(Composer, PaddingCoversThePreviousPicture)
 TEST_F(Composer, PreviewPadsToTheControl)
 {
     control.PreviewMode = true;
-    control.size = QSize(152, 112);
+    control.ControlSize = QSize(152, 112);
     ASSERT_TRUE(control.LoadPictureFile(Bmp(100, 80)));
-    EXPECT_EQ(control.picture.size(), QSize(155, 115));
-    EXPECT_EQ(RedArea(control.picture), QRect(28, 18, 100, 80));
+    EXPECT_EQ(control.Picture.size(), QSize(155, 115));
+    EXPECT_EQ(RedArea(control.Picture), QRect(28, 18, 100, 80));
 }
 
 TEST_F(Composer, RandomPlacementStaysInsideTheControl)
 {
     control.RandomPosition = true;
-    control.size = QSize(200, 100);
+    control.ControlSize = QSize(200, 100);
     SeedRandom(7);
     QSet<int> xs;
     for (int i = 0; i < 40; ++i) {
         ASSERT_TRUE(control.LoadPictureFile(Bmp(50, 30)));
-        ASSERT_EQ(control.picture.size(), QSize(200, 100));
-        const QRect red = RedArea(control.picture);
+        ASSERT_EQ(control.Picture.size(), QSize(200, 100));
+        const QRect red = RedArea(control.Picture);
         ASSERT_EQ(red.size(), QSize(50, 30));
         ASSERT_TRUE(QRect(0, 0, 200, 100).contains(red));
         xs.insert(red.x());
@@ -227,12 +218,12 @@ TEST_F(Composer, RandomPlacementStaysInsideTheControl)
     EXPECT_GT(xs.size(), 10);
     // Not smaller in either direction: no random placement, no change.
     ASSERT_TRUE(control.LoadPictureFile(Bmp(300, 150)));
-    EXPECT_EQ(control.picture.size(), QSize(300, 150));
+    EXPECT_EQ(control.Picture.size(), QSize(300, 150));
 }
 
 TEST_F(Composer, BackgroundFills)
 {
-    control.size = QSize(100, 60);
+    control.ControlSize = QSize(100, 60);
     QImage tile(30, 20, QImage::Format_RGB888);
     tile.fill(Qt::blue);
     tile.setPixelColor(0, 0, Qt::yellow);
@@ -240,26 +231,26 @@ TEST_F(Composer, BackgroundFills)
 
     control.BackgroundFill = 1;
     ASSERT_TRUE(control.LoadPictureFile(Bmp(20, 10)));
-    ASSERT_EQ(control.picture.size(), QSize(100, 60));
-    EXPECT_EQ(RedArea(control.picture), QRect(40, 25, 20, 10));
+    ASSERT_EQ(control.Picture.size(), QSize(100, 60));
+    EXPECT_EQ(RedArea(control.Picture), QRect(40, 25, 20, 10));
     for (QPoint p : {QPoint(0, 0), QPoint(30, 0), QPoint(90, 40), QPoint(0, 40)})
-        EXPECT_EQ(control.picture.pixelColor(p), QColor(Qt::yellow)) << p.x() << "," << p.y();
-    EXPECT_EQ(control.picture.pixelColor(1, 1), QColor(Qt::blue));
+        EXPECT_EQ(control.Picture.pixelColor(p), QColor(Qt::yellow)) << p.x() << "," << p.y();
+    EXPECT_EQ(control.Picture.pixelColor(1, 1), QColor(Qt::blue));
 
     control.BackgroundFill = 2;
     ASSERT_TRUE(control.LoadPictureFile(Bmp(20, 10)));
-    EXPECT_EQ(control.picture.size(), QSize(100, 60));
-    EXPECT_TRUE(control.picture.pixelColor(99, 59).blue() > 200);
+    EXPECT_EQ(control.Picture.size(), QSize(100, 60));
+    EXPECT_TRUE(control.Picture.pixelColor(99, 59).blue() > 200);
 
     // A picture larger than the control on a background is drawn centred and cut.
     ASSERT_TRUE(control.LoadPictureFile(Bmp(120, 80)));
-    EXPECT_EQ(control.picture.size(), QSize(100, 60));
-    EXPECT_EQ(RedArea(control.picture), QRect(0, 0, 100, 60));
+    EXPECT_EQ(control.Picture.size(), QSize(100, 60));
+    EXPECT_EQ(RedArea(control.Picture), QRect(0, 0, 100, 60));
 }
 
 TEST_F(Composer, BackgroundFillLeavesThePreviousPicture)
 {
-    control.size = QSize(100, 60);
+    control.ControlSize = QSize(100, 60);
     ASSERT_TRUE(control.LoadPictureFile(Bmp(40, 30)));
     control.BackgroundFill = 2;
     control.BackgroundImage = Solid(5, 5, Qt::blue);
@@ -269,11 +260,11 @@ TEST_F(Composer, BackgroundFillLeavesThePreviousPicture)
 
 TEST_F(Composer, CaptionIsDrawnWhereItsPositionSays)
 {
-    control.size = QSize(400, 300);
+    control.ControlSize = QSize(400, 300);
     control.CaptionText = QStringLiteral("Sunset");
     control.CaptionFont = QFont(QStringLiteral("DejaVu Sans"), 14);
     control.CaptionColor = Qt::white;
-    control.color = Qt::black;
+    control.ControlColor = Qt::black;
     QImage black(400, 300, QImage::Format_RGB888);
     black.fill(Qt::black);
     QFontMetrics metrics(control.CaptionFont, &black);
@@ -290,14 +281,14 @@ TEST_F(Composer, CaptionIsDrawnWhereItsPositionSays)
         control.CaptionY = c.y;
         control.PreviousPicture.reset();
         ASSERT_TRUE(control.LoadPictureFile(Bmp(400, 300, Qt::black)));
-        ASSERT_EQ(control.picture.size(), QSize(400, 300));
+        ASSERT_EQ(control.Picture.size(), QSize(400, 300));
         QRect lit;
         for (int y = 0; y < 300; ++y)
             for (int x = 0; x < 400; ++x)
-                if (control.picture.pixelColor(x, y).lightness() > 128)
+                if (control.Picture.pixelColor(x, y).lightness() > 128)
                     lit |= QRect(x, y, 1, 1);
         ASSERT_FALSE(lit.isEmpty());
-        const QPoint place = CaptionPlace(c.position, control.size, QSize(metrics.horizontalAdvance(control.CaptionText), th), 300, c.x, c.y);
+        const QPoint place = CaptionPlace(c.position, control.ControlSize, QSize(metrics.horizontalAdvance(control.CaptionText), th), 300, c.x, c.y);
         // The lit pixels lie inside the text cell at the computed place.
         EXPECT_TRUE(QRect(place, QSize(metrics.horizontalAdvance(control.CaptionText) + 2, th)).contains(lit))
             << lit.x() << "," << lit.y() << " " << lit.width() << "x" << lit.height();
@@ -310,14 +301,13 @@ TEST_F(Composer, CaptionIsDrawnWhereItsPositionSays)
     control.CaptionText.clear();
     control.PreviousPicture.reset();
     ASSERT_TRUE(control.LoadPictureFile(Bmp(40, 30)));
-    EXPECT_EQ(control.picture.size(), QSize(40, 30));
+    EXPECT_EQ(control.Picture.size(), QSize(40, 30));
 }
 
 TEST_F(Composer, FailuresLeaveThePictureAndNeverThrow)
 {
     ASSERT_TRUE(control.LoadPictureFile(Bmp(64, 48)));
-    const QImage before = control.picture;
-    const int assignments = control.assignments;
+    const QImage before = control.Picture;
     QFile unknown(dir.filePath(QStringLiteral("picture.xyz")));
     ASSERT_TRUE(unknown.open(QIODevice::WriteOnly));
     unknown.write("not a picture");
@@ -330,8 +320,7 @@ TEST_F(Composer, FailuresLeaveThePictureAndNeverThrow)
     cut.write(whole.readAll().left(300));
     cut.close();
     EXPECT_FALSE(control.LoadPictureFile(cut.fileName()));
-    EXPECT_EQ(control.picture, before);
-    EXPECT_EQ(control.assignments, assignments);
+    EXPECT_EQ(control.Picture.cacheKey(), before.cacheKey());  // the very same picture
 }
 
 TEST_F(Composer, WithoutPreparationThePictureIsOnlyRead)
@@ -339,6 +328,6 @@ TEST_F(Composer, WithoutPreparationThePictureIsOnlyRead)
     control.PrepareOnLoad = false;
     control.ShrinkToFit = true;
     ASSERT_TRUE(control.LoadPictureFile(Jpeg(1600, 1200)));
-    EXPECT_EQ(control.picture.size(), QSize(1600, 1200));  // read whole, not reduced
+    EXPECT_EQ(control.Picture.size(), QSize(1600, 1200));  // read whole, not reduced
     EXPECT_FALSE(control.PreviousPicture);
 }

@@ -45,15 +45,23 @@ protected:
         return runner;
     }
 
-    // One step of the show, run to the end of its transition.
+    // One step of the show, run to the end of its transition and of the
+    // next picture's preparation.
     void Step(TRunPrismscreen& runner)
     {
         runner.StepTimerTimer();
+        Settle(runner);
+    }
+    static void Settle(TRunPrismscreen& runner)
+    {
+        const auto busy = [&] {
+            return runner.WaitingForPicture() || runner.PreparingPicture() || runner.Display->InTransition();
+        };
         QElapsedTimer waited;
         waited.start();
-        while (runner.Display->InTransition() && waited.elapsed() < 20000)
+        while (busy() && waited.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_FALSE(runner.Display->InTransition());
+        ASSERT_FALSE(busy());
     }
 
     static QColor CentreOf(const QImage& image)
@@ -96,16 +104,16 @@ TEST_F(RunnerTest, CaptionsFromTheSectionOrTheFileNameAndNoneInThePreview)
     auto runner = MakeRunner();
     runner->CaptionLookup = lookup;
     Step(*runner);
-    EXPECT_EQ(runner->Display->CaptionText, "At the beach");
+    EXPECT_EQ(runner->Composer().CaptionText, "At the beach");
     Step(*runner);
-    EXPECT_EQ(runner->Display->CaptionText, "tree");
+    EXPECT_EQ(runner->Composer().CaptionText, "tree");
 
     auto preview = MakeRunner(true);
     preview->CaptionLookup = lookup;
     Step(*preview);
     EXPECT_EQ(preview->CurrentFile(), settings_.PictureList.front());
-    EXPECT_EQ(preview->Display->CaptionText, "");
-    EXPECT_TRUE(preview->Display->PreviewMode);
+    EXPECT_EQ(preview->Composer().CaptionText, "");
+    EXPECT_TRUE(preview->Composer().PreviewMode);
 }
 
 TEST_F(RunnerTest, SpeedTableReachesTheControl)
@@ -152,7 +160,7 @@ TEST_F(RunnerTest, FirstPictureIsPlacedWithoutRandomPosition)
     EXPECT_EQ(runner->Display->DisplayRect().Top, 40);
     Step(*runner);
     EXPECT_EQ(runner->Display->ScreenBuffer().size(), QSize(200, 100));
-    EXPECT_TRUE(runner->Display->RandomPosition);  // applies from the next picture on
+    EXPECT_TRUE(runner->Composer().RandomPosition);  // applies from the next picture on
 }
 
 TEST_F(RunnerTest, ScrambledPicturesAreRestoredPrivatelyAndLeaveNoFile)
@@ -204,6 +212,71 @@ TEST_F(RunnerTest, ZeroOrNegativeIntervalStaysOnThePicture)
         Step(*runner);
         EXPECT_FALSE(runner->StepTimer->isActive()) << interval;
     }
+}
+
+// The next picture is chosen, read and composed while the current one is on
+// screen. What a show looks like must not change by that: the random order
+// still never repeats a picture, and a file deleted or replaced after it was
+// read is taken as it is at its turn.
+TEST_F(RunnerTest, RandomOrderNeverRepeatsAcrossThePreparedPicture)
+{
+    settings_.RandomImage = true;
+    const QString a = Picture("a.png", Qt::red);
+    const QString b = Picture("b.png", Qt::blue);
+    settings_.PictureList = {a, b};
+    auto runner = MakeRunner();
+    QString last;
+    for (int i = 0; i < 6; ++i) {
+        Step(*runner);
+        EXPECT_NE(runner->CurrentFile(), last);
+        EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), runner->CurrentFile() == a ? QColor(Qt::red) : QColor(Qt::blue));
+        last = runner->CurrentFile();
+    }
+}
+
+TEST_F(RunnerTest, APictureDeletedOrReplacedAfterItWasReadIsTakenAsItIsAtItsTurn)
+{
+    const QString a = Picture("a.png", Qt::red);
+    const QString b = Picture("b.png", Qt::green);
+    const QString c = Picture("c.png", Qt::blue);
+    settings_.PictureList = {a, b, c};
+    auto runner = MakeRunner();
+    Step(*runner);  // a on screen, b ready
+    ASSERT_TRUE(QFile::remove(b));
+    Step(*runner);  // b's turn: missing, so a again
+    EXPECT_EQ(runner->CurrentFile(), b);
+    EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::red));
+    Picture("c.png", Qt::yellow, QSize(60, 30));  // c was read blue
+    Step(*runner);
+    EXPECT_EQ(runner->CurrentFile(), c);
+    EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::yellow));
+    EXPECT_EQ(runner->Display->ScreenBuffer().size(), QSize(60, 30));
+}
+
+// The show ends while its picture is still being decoded: the decode is
+// abandoned, nothing is shown or stepped afterwards, and a runner destroyed
+// meanwhile cleans up after its worker.
+TEST_F(RunnerTest, EndingTheShowDuringADecodeDropsThePicture)
+{
+    QImage large(2400, 1800, QImage::Format_RGB32);
+    large.fill(Qt::cyan);
+    const QString path = dir_.filePath("large.png");
+    ASSERT_TRUE(large.save(path));
+    settings_.PictureList = {path};
+
+    auto runner = MakeRunner();
+    runner->StepTimerTimer();
+    ASSERT_TRUE(runner->WaitingForPicture());
+    runner->Halt();
+    EXPECT_FALSE(runner->WaitingForPicture());
+    Settle(*runner);
+    EXPECT_TRUE(runner->Display->Picture().isNull());
+    EXPECT_FALSE(runner->StepTimer->isActive());
+
+    auto destroyed = MakeRunner();
+    destroyed->StepTimerTimer();
+    ASSERT_TRUE(destroyed->PreparingPicture());
+    destroyed.reset();
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "picture/picture_loading.h"
+
+// The next picture of a show is read, decoded, fitted and composed on a
+// worker thread while the current one is on screen, so that its transition
+// can start the moment its turn comes.
+
+// What a listed file looked like when it was read: a picture changed, created
+// or deleted between its preparation and its turn is noticed by comparing.
+struct TFileStamp {
+    bool Exists = false;  // a plain file (links followed)
+    qint64 Size = 0;
+    qint64 ModifiedNs = 0;
+    bool operator==(const TFileStamp&) const = default;
+    static TFileStamp Of(const QString& path);
+};
+
+// One picture's preparation: the composer carries everything the picture is
+// composed with (control size and colour, settings, caption, the previous
+// picture) and, afterwards, the result and the composition state that
+// follows from it.
+struct TPictureJob {
+    QString File;
+    bool Scrambled = false;  // stored byte-complemented (ImageEncrypt)
+    TPictureComposer Composer;
+    TFileStamp Stamp;        // the file as it was when it was read
+    bool Loaded = false;     // read and composed without failure
+    bool ReadAgain = false;  // prepared a second time because the file changed
+};
+
+// Reads and composes `job.File` into `job.Composer`, on any thread. A file
+// that is not there is left alone; a scrambled one is restored into a private
+// temporary file that is removed again before this returns. `cancelled`
+// abandons the work at the next check.
+void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled = nullptr);
+
+// Runs one PreparePicture at a time on a worker thread of its own.
+class TPicturePreparer : public QObject {
+    Q_OBJECT
+public:
+    using Finished = std::function<void(TPictureJob job)>;
+
+    explicit TPicturePreparer(QObject* parent = nullptr);
+    // Abandons a preparation in progress and waits for the worker to notice.
+    ~TPicturePreparer() override;
+
+    // Starts preparing `job`; `finished` then runs on this object's thread
+    // (from its event loop), unless the preparation was abandoned first.
+    // Only when not Busy().
+    void Start(TPictureJob job, Finished finished);
+    bool Busy() const { return busy_; }
+    // Tells the preparation in progress to stop and drops its result.
+    // Returns at once: nothing waits for the worker here.
+    void Abandon();
+
+private:
+    std::thread worker_;
+    std::shared_ptr<std::atomic<bool>> cancelled_;
+    bool busy_ = false;
+};

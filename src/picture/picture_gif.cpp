@@ -190,6 +190,10 @@ QImage DecodeGifFile(const QString& path, const QColor& color, const std::atomic
         if (images == 0) {
             DrawImage(gif.get(), canvas, control.transparent, path, cancelled);
         } else {
+            // A looping animation of plain images shows only its first image,
+            // kept once it is known that more images follow.
+            if (images == 1)
+                firstImage = canvas.copy();
             // A damaged later image keeps the rows it delivered, as viewers do.
             try {
                 DrawImage(gif.get(), canvas, control.transparent, path, cancelled);
@@ -204,8 +208,6 @@ QImage DecodeGifFile(const QString& path, const QColor& color, const std::atomic
             delayed = true;
             break;
         }
-        if (images == 1)
-            firstImage = canvas.copy();
         control = FrameControl();
     }
     if (ReadCancelled(cancelled))

@@ -1,4 +1,5 @@
 #include "picture/picture_cancel.h"
+#include "picture/picture_bmp.h"
 #include "picture/picture_canvas.h"
 #include "picture/picture_chunks.h"
 #include "picture/picture_flatten.h"
@@ -6,6 +7,7 @@
 #include "picture/picture_jpeg.h"
 #include "picture/picture_loading.h"
 #include "picture/picture_png.h"
+#include "picture/picture_resample.h"
 #include "picture/picture_row_sink.h"
 #include "picture/picture_watched_file.h"
 
@@ -111,6 +113,12 @@ void ReadPictureFile(QImage& target, const QString& path, const QColor& color, Q
         picture = DecodePngFile(path, color, fitWithin, &full, cancelled);
     } else if (extension == QLatin1String("GIF")) {
         picture = DecodeGifFile(path, color, cancelled);
+        full = picture.size();
+        if (const std::optional<QSize> fitted = ReducedReadSize(full, fitWithin))
+            picture = ShrinkPicture(picture, *fitted, cancelled);
+    } else if (std::optional<QImage> bitmap; extension == QLatin1String("BMP") &&
+                                             (bitmap = DecodePlainBmpFile(path, fitWithin, &full, cancelled))) {
+        picture = std::move(*bitmap);
     } else {
         picture = ReadWithImageReader(path, extension, cancelled);
         full = picture.size();

@@ -410,6 +410,49 @@ TEST_F(PictureFiles, BrokenFilesFailCleanly)
     EXPECT_THROW(ReadPictureFile(target, pipe, kFill), PictureReadError);
 }
 
+// Plain 24- and 32-bit BMPs are read without Qt's reader: row padding,
+// top-down rows, a pixel offset past a palette and one pointing back into
+// the header give exactly the pixels Qt's reader gives.
+TEST_F(PictureFiles, PlainBmpsReadAsQtReadsThem)
+{
+    auto bmp = [](int w, int h, int bits, quint32 offset, int paletteBytes) {
+        const int stride = (w * bits + 31) / 32 * 4;
+        const int height = std::abs(h);
+        QByteArray bytes(14 + 40 + paletteBytes, '\0');
+        auto put = [&](int at, quint32 v, int n) {
+            for (int i = 0; i < n; ++i)
+                bytes[at + i] = char((v >> (8 * i)) & 0xff);
+        };
+        bytes[0] = 'B', bytes[1] = 'M';
+        put(2, quint32(bytes.size() + stride * height), 4);
+        put(10, offset, 4);
+        put(14, 40, 4), put(18, quint32(w), 4), put(22, quint32(h), 4), put(26, 1, 2), put(28, quint32(bits), 2);
+        for (int y = 0; y < height; ++y)
+            for (int i = 0; i < stride; ++i)
+                bytes.append(char((y * 31 + i * 7) & 0xff));
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"bottom-up 24", bmp(5, 3, 24, 54, 0)},
+        {"top-down 24", bmp(5, -3, 24, 54, 0)},
+        {"32", bmp(4, 3, 32, 54, 0)},
+        {"after a palette", bmp(3, 2, 24, 54 + 16, 16)},
+        {"offset into the header", bmp(3, 2, 24, 20, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(QStringLiteral("plain.bmp"), c.bytes);
+        const QImage qt = QImage(path, "BMP").convertToFormat(QImage::Format_RGB888);
+        ASSERT_FALSE(qt.isNull());
+        QImage picture;
+        ReadPictureFile(picture, path, kFill);
+        EXPECT_EQ(picture, qt);
+    }
+}
+
 // Every format Qt writes, cut short, fails; Qt's BMP and XBM readers report
 // success for such files and leave the missing rows as leftover memory.
 TEST_F(PictureFiles, CutShortFilesOfEveryQtFormatFail)

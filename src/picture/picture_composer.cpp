@@ -11,7 +11,8 @@ void TPictureComposer::RememberPicture()
 
 bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bool>* cancelled)
 {
-    // Checked between the steps; a cancelled load is dropped by its caller.
+    // The read stops at its own checks; the steps after it are checked
+    // between. A cancelled load is dropped by its caller.
     const auto abandoned = [cancelled] { return cancelled && cancelled->load(std::memory_order_relaxed); };
     try {
         // A JPEG needs no more detail than the fitted picture keeps, so the
@@ -19,7 +20,7 @@ bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bo
         const QSize fitWithin = (PrepareOnLoad && ShrinkToFit) ? ControlSize : QSize();
         QImage picture;
         QSize fullSize;
-        ReadPictureFile(picture, path, ControlColor, fitWithin, &fullSize);
+        ReadPictureFile(picture, path, ControlColor, fitWithin, &fullSize, cancelled);
         if (abandoned())
             return false;
         Picture = picture;

@@ -6,8 +6,10 @@
 #include "dialog/flat_spin_edit.h"
 #include "dialog/flat_style.h"
 #include "dialog/form_label.h"
+#include "dialog/media_page.h"
 #include "dialog/readme_text.h"
 #include "platform/debug_log.h"
+#include "settings/media_selection.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_location.h"
 #include "settings/settings_record_io.h"
@@ -17,6 +19,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -157,14 +160,18 @@ void TDistributeConfigForm::CreateComponents()
     PageControl1->setUsesScrollButtons(false);
     TabSheet1 = new QWidget(PageControl1);
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet5 = new QWidget(PageControl1);
+    TabSheet5->setObjectName(QStringLiteral("TabSheet5"));
     TabSheet4 = new QWidget(PageControl1);
     TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
     TabSheet2 = new QWidget(PageControl1);
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     PageControl1->addTab(TabSheet1, QStringLiteral("Options"));
+    PageControl1->addTab(TabSheet5, QStringLiteral("Pictures && Music"));
     PageControl1->addTab(TabSheet4, QStringLiteral("Exit Conditions"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Readme"));
     CreateOptionsPage();
+    CreateMediaPage();
     CreateExitPage();
     CreateReadmePage();
 
@@ -203,7 +210,16 @@ void TDistributeConfigForm::CreateComponents()
     setTabOrder(NormalizeRadio, RandomizeRadio);
     setTabOrder(RandomizeRadio, PlayMusicCheck);
     setTabOrder(PlayMusicCheck, CaptionCheck);
-    setTabOrder(CaptionCheck, MouseMoveCheck);
+    setTabOrder(CaptionCheck, MediaPage->PictureList);
+    setTabOrder(MediaPage->PictureList, MediaPage->AddPictureFolderButton);
+    setTabOrder(MediaPage->AddPictureFolderButton, MediaPage->AddPicturesButton);
+    setTabOrder(MediaPage->AddPicturesButton, MediaPage->SubFoldersCheck);
+    setTabOrder(MediaPage->SubFoldersCheck, MediaPage->RemovePictureButton);
+    setTabOrder(MediaPage->RemovePictureButton, MediaPage->MusicList);
+    setTabOrder(MediaPage->MusicList, MediaPage->AddMusicFolderButton);
+    setTabOrder(MediaPage->AddMusicFolderButton, MediaPage->AddTracksButton);
+    setTabOrder(MediaPage->AddTracksButton, MediaPage->RemoveMusicButton);
+    setTabOrder(MediaPage->RemoveMusicButton, MouseMoveCheck);
     setTabOrder(MouseMoveCheck, MousePressCheck);
     setTabOrder(MousePressCheck, KeyboardCheck);
     setTabOrder(KeyboardCheck, ShowCursorCheck);
@@ -254,6 +270,17 @@ void TDistributeConfigForm::CreateOptionsPage()
         Place(new QCheckBox(QStringLiteral("Show Image Caption"), page), "CaptionCheck", 20, 146, 141, 17);
 }
 
+void TDistributeConfigForm::CreateMediaPage()
+{
+    MediaPage = new TMediaPage(TabSheet5);
+    MediaPage->setGeometry(0, 0, 393, 177);
+    // Music chosen where there was none: the music box appears, checked.
+    connect(MediaPage, &TMediaPage::MusicAdded, this, [this] {
+        PlayMusicCheck->setVisible(true);
+        PlayMusicCheck->setChecked(true);
+    });
+}
+
 void TDistributeConfigForm::CreateExitPage()
 {
     QWidget* page = TabSheet4;
@@ -294,6 +321,15 @@ void TDistributeConfigForm::FitTexts()
     // as their neighbours allow.
     for (QLabel* label : {Label5, Label6, Label7})
         label->adjustSize();
+    MediaPage->LayOut();
+    // The colour box takes the room its label leaves (the label's text ends
+    // in a blank, which keeps them apart), so that the colour names show in
+    // full.
+    const int labelEnd = Label5->x() + Label5->width() + 1;
+    if (labelEnd < BackcolorCb->x()) {
+        const int right = BackcolorCb->geometry().right();
+        BackcolorCb->setGeometry(labelEnd, BackcolorCb->y(), right - labelEnd + 1, BackcolorCb->height());
+    }
 
     // Side-by-side radio buttons: the left one keeps its text, the right one
     // moves along when it must.
@@ -368,6 +404,7 @@ void TDistributeConfigForm::FormShow()
     IntervalEdit->SetValue(s.ImageInterval);
     SpeedEdit->SetValue(s.EffectSpeed);
 
+    MediaPage->Load(ReadMediaSelection());
     PlayMusicCheck->setVisible(!s.MusicList.isEmpty());
     CaptionCheck->setVisible(s.Position != 0);
     if (!CaptionCheck->isHidden())
@@ -387,11 +424,11 @@ void TDistributeConfigForm::FormShow()
     _Textnimbus->setVisible(!s.HideNimbusText);
 
     if (s.NoUserSetting) {
-        PageControl1->setTabVisible(0, false);
-        PageControl1->setTabVisible(1, false);
+        for (QWidget* page : {TabSheet1, TabSheet5, TabSheet4})
+            PageControl1->setTabVisible(PageControl1->indexOf(page), false);
         if (Memo1->toPlainText().isEmpty())
-            PageControl1->setTabVisible(2, false);
-        PageControl1->setCurrentIndex(2);
+            PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), false);
+        PageControl1->setCurrentWidget(TabSheet2);
     }
 
     CaptionLabel->setVisible(!s.HideNimbusText);
@@ -441,9 +478,20 @@ void TDistributeConfigForm::_BtnOKClick()
     s.StetchImage = StretchRadio->isChecked();
     s.RandomImage = RandomizeRadio->isChecked();
     s.EffectSpeed = SpeedEdit->Value();
-    // Hidden check boxes count as unchecked.
-    s.PlayMusic = !PlayMusicCheck->isHidden() && PlayMusicCheck->isChecked();
+    // A hidden caption box counts as unchecked. A hidden music box keeps the
+    // stored choice: music listed later must not stay silent because the
+    // dialog was once closed with OK while there was none.
+    if (!PlayMusicCheck->isHidden())
+        s.PlayMusic = PlayMusicCheck->isChecked();
     s.ForceHide = !(!CaptionCheck->isHidden() && CaptionCheck->isChecked());
+    // The media sections first: when they turn music on for newly chosen
+    // music, the music box (checked or unchecked by the user since) has the
+    // last word.
+    if (MediaPage->Changed()) {
+        QString error;
+        if (!WriteMediaSelection(MediaPage->Selection(), &error))
+            DebugLog("dialog", QStringLiteral("pictures and music not all written: %1").arg(error));
+    }
     SaveSettings();
     close();
 }

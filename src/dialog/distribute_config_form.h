@@ -13,14 +13,16 @@ class QTabWidget;
 class TFlatColorComboBox;
 class TFlatSpinEdit;
 class TFormLabel;
+class TMediaPage;
 class TSkinImage;
 class TTitleShape;
 
 // The settings dialog: a borderless, skinned window of 442 x 342 pixels that
-// shows the saver's title, author, links and readme text, and edits twelve
-// settings of SaverSettings. OK copies the controls into the record and
-// writes the settings file back; Cancel writes nothing. Either closes the
-// window.
+// shows the saver's title, author, links and readme text, edits twelve
+// settings of SaverSettings and lets the user choose the pictures and the
+// music. OK copies the controls into the record and writes the settings file
+// back (the media sections only when the user changed the choice); Cancel
+// writes nothing. Either closes the window.
 //
 // The components carry their design-time names and are public so that the
 // dialog can be driven from tests.
@@ -41,6 +43,7 @@ public:
     TFormLabel* WebsiteLabel;
     QTabWidget* PageControl1;
     QWidget* TabSheet1;  // "Options"
+    QWidget* TabSheet5;  // "Pictures & Music"
     QWidget* TabSheet4;  // "Exit Conditions"
     QWidget* TabSheet2;  // "Readme"
     QPushButton* _BtnOK;
@@ -64,6 +67,9 @@ public:
     QRadioButton* RandomizeRadio;
     QCheckBox* PlayMusicCheck;
     QCheckBox* CaptionCheck;
+
+    // Page "Pictures & Music"
+    TMediaPage* MediaPage;
 
     // Page "Exit Conditions"
     QGroupBox* FlatGroupBox6;
@@ -98,6 +104,7 @@ protected:
 private:
     void CreateComponents();
     void CreateOptionsPage();
+    void CreateMediaPage();
     void CreateExitPage();
     void CreateReadmePage();
     void FitTexts();

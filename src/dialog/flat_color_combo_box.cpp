@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 #include "dialog/flat_style.h"
 
@@ -90,11 +91,16 @@ int TFlatColorComboBox::IndexOf(std::int32_t value) const
 
 void TFlatColorComboBox::SetValue(std::int32_t value)
 {
-    const int index = IndexOf(value);
-    if (index < 0)
-        return;
     FValue = value;
-    setCurrentIndex(index);
+    const int index = IndexOf(value);
+    if (index >= 0 && index != CustomIndex()) {
+        setCurrentIndex(index);
+        return;
+    }
+    // A colour of the saver's own (or any value the file holds) stays as it
+    // is, under "Custom" with its own swatch.
+    SetCustomEntry(value);
+    setCurrentIndex(CustomIndex());
 }
 
 void TFlatColorComboBox::SetCustomEntry(std::int32_t value)
@@ -128,13 +134,40 @@ void TFlatColorComboBox::EntryActivated(int index)
     setCurrentIndex(CustomIndex());
 }
 
-void TFlatColorComboBox::paintEvent(QPaintEvent* event)
+void TFlatColorComboBox::paintEvent(QPaintEvent*)
 {
-    QComboBox::paintEvent(event);
-    // The style sheet draws the flat drop-down button; its arrow comes here.
+    // The frame and the flat drop-down button come from the style sheet;
+    // swatch, name and arrow are drawn here, so that a name too long for the
+    // box ends in an ellipsis instead of running under the button.
+    QStylePainter painter(this);
     QStyleOptionComboBox option;
     initStyleOption(&option);
-    QPainter painter(this);
+    const QString name = option.currentText;
+    const QIcon swatch = option.currentIcon;
+    option.currentText.clear();
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const QRect swatchRect(field.left() + 1, field.top() + (field.height() - 12) / 2, 12, 12);
+    swatch.paint(&painter, swatchRect);
+    const QRect textRect = field.adjusted(swatchRect.width() + kSwatchGap + 1, 0, 0, 0);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, ShownName(name, textRect.width()));
+
     const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
     DrawFlatArrow(&painter, arrow.adjusted(1, 0, 0, 0), false, isEnabled());
+}
+
+QString TFlatColorComboBox::ShownName(const QString& name, int width) const
+{
+    return fontMetrics().elidedText(name, Qt::ElideRight, width);
+}
+
+int TFlatColorComboBox::NameWidth() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    return field.width() - 12 - kSwatchGap - 1;
 }

@@ -12,8 +12,9 @@ public:
     explicit TFlatColorComboBox(QWidget* parent = nullptr);
 
     std::int32_t Value() const { return FValue; }
-    // Selects the first entry holding value; a colour no entry holds leaves
-    // the box unchanged.
+    // Selects the first entry holding value; any other value (a colour of a
+    // saver's own) is held as it is by the entry "Custom", shown with its
+    // swatch, until the user picks another colour.
     void SetValue(std::int32_t value);
 
     // Asks the user for a colour, starting from the given one; an invalid
@@ -21,6 +22,12 @@ public:
     std::function<QColor(const QColor& initial, QWidget* parent)> PickColor;
 
     static int CustomIndex() { return 16; }
+
+    // The closed box's text for an entry's name: the name, or as much of it
+    // as fits followed by an ellipsis. NameWidth is the room beside the
+    // swatch.
+    QString ShownName(const QString& name, int width) const;
+    int NameWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,6 +37,7 @@ private:
     void SetCustomEntry(std::int32_t value);
     int IndexOf(std::int32_t value) const;
 
+    static constexpr int kSwatchGap = 4;
     std::int32_t FValue = 0;
     bool FCustomHeld = false;
 };

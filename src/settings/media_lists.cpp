@@ -12,6 +12,7 @@
 #include "platform/path_mapping.h"
 #include "platform/random.h"
 #include "settings/folder_options.h"
+#include "settings/media_selection.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
@@ -129,6 +130,18 @@ void AddPictureFolder(const QString& folder, QStringList& list, const TFolderOpt
     TPictureIndex index(list);
     index.AddFolder(folder, list, options);
 }
+QStringList SelectedPictures(const TMediaSelection& resolved)
+{
+    QStringList list;
+    TPictureIndex index(list);
+    for (const TMediaFolder& folder : resolved.PictureFolders)
+        index.AddFolder(folder.Path, list, folder.Options);
+    for (const QString& picture : resolved.Pictures)
+        if (index.Add(picture))
+            list.append(picture);
+    return list;
+}
+
 void AddShortcutFolder(const QString& folderIn, QStringList& list)
 {
     if (!IsExistingFolder(folderIn))

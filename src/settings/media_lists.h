@@ -28,6 +28,13 @@ void AddPictureFolder(const QString& folder, QStringList& list, const TFolderOpt
 const QStringList& BasicPictureMasks();
 const QStringList& AllPictureMasks();
 
+// The pictures a selection resolved by ResolveMediaSelection
+// (settings/media_selection.h) shows: its folders expanded as their options
+// say, then its single pictures, each path once. Only reads folders: safe on
+// any thread.
+struct TMediaSelection;
+QStringList SelectedPictures(const TMediaSelection& resolved);
+
 // Appends the address (section "InternetShortcut", key "URL") of each .url
 // file of `folder` that has one.
 void AddShortcutFolder(const QString& folder, QStringList& list);

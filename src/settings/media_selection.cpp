@@ -95,6 +95,27 @@ TMediaFolder NewMediaFolder(const QString& path, bool subFolders)
     return TMediaFolder{folder, TFolderOptions{true, subFolders}};
 }
 
+TMediaSelection ResolveMediaSelection(const TMediaSelection& selection)
+{
+    TMediaSelection resolved;
+    auto resolve = [](const QList<TMediaFolder>& folders, const QStringList& files, QList<TMediaFolder>& outFolders,
+                      QStringList& outFiles) {
+        QStringList paths = FolderPaths(folders) + files;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            QString path = paths[i];
+            if (!ResolveListedPath(path) || path.contains(QStringLiteral("://")))
+                continue;
+            if (path.endsWith(QLatin1Char('/')))
+                outFolders.append(TMediaFolder{path, i < folders.size() ? folders[i].Options : TFolderOptions{}});
+            else
+                outFiles.append(path);
+        }
+    };
+    resolve(selection.PictureFolders, selection.Pictures, resolved.PictureFolders, resolved.Pictures);
+    resolve(selection.MusicFolders, selection.MusicTracks, resolved.MusicFolders, resolved.MusicTracks);
+    return resolved;
+}
+
 TMediaSelection ReadMediaSelection()
 {
     TMediaSelection selection;

@@ -36,6 +36,11 @@ TMediaFolder NewMediaFolder(const QString& path, bool subFolders);
 // files; folders with their [Folder Options]. Empty without a settings file.
 TMediaSelection ReadMediaSelection();
 
+// The selection with every entry as the show finds it here (Linux paths,
+// folders ending in "/"); entries found nowhere and addresses left out. Reads
+// the per-user drive map: call it on the main thread.
+TMediaSelection ResolveMediaSelection(const TMediaSelection& selection);
+
 // Makes [Pictures], [Music] and [Folder Options] of the bound settings file
 // hold `selection`, in one replacement of the file:
 // - an entry listed and enabled already keeps its line and place; a disabled

@@ -5,6 +5,7 @@
 #include "dialog/flat_spin_edit.h"
 #include "dialog/form_label.h"
 #include "dialog/dialog_skin.h"
+#include "dialog/media_page.h"
 #include "platform/executable_path.h"
 #include "settings/media_lists.h"
 #include "settings/saver_settings.h"
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,6 +62,7 @@ protected:
 
     static void WriteFile(const QString& path, const QByteArray& bytes)
     {
+        QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
@@ -227,7 +230,9 @@ TEST_F(DialogTest, KeysEnterSavesAndEscapeCancels)
     EXPECT_EQ(Number("Set", "ImageInterval"), 1000);
 }
 
-TEST_F(DialogTest, HiddenMusicAndCaptionBoxesSaveAsUnchecked)
+// A hidden caption box saves as unchecked; a hidden music box keeps the
+// stored choice, so that music listed later plays.
+TEST_F(DialogTest, HiddenMusicBoxKeepsTheStoredChoiceHiddenCaptionBoxSavesAsUnchecked)
 {
     struct Case {
         bool Music;
@@ -239,11 +244,12 @@ TEST_F(DialogTest, HiddenMusicAndCaptionBoxesSaveAsUnchecked)
         int SavedPlayMusic, SavedForceHide;
     };
     const Case cases[] = {
-        {false, 0, 0, 1, false, false, false, false, 0, 1},
+        {false, 0, 0, 1, false, false, false, false, 1, 1},
+        {false, 0, 0, 0, false, false, false, false, 0, 1},
         {true, 0, 0, 1, false, true, false, false, 1, 1},
         {true, 3, 1, 0, false, true, true, false, 0, 1},
         {true, 3, 1, 0, true, true, true, false, 0, 0},
-        {false, 5, 0, 1, false, false, true, true, 0, 0},
+        {false, 5, 0, 1, false, false, true, true, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "music " << c.Music << " position " << c.Position << " forcehide "
@@ -345,16 +351,31 @@ TEST_F(DialogTest, TypedIntervalIsClampedOrReadsAsOne)
     }
 }
 
-TEST_F(DialogTest, ColourOutsideTheListIsShownAndSavedAsBlack)
+// A saver's own background colour survives an OK that changed something
+// else; standard colours show under their names.
+TEST_F(DialogTest, OwnColourIsShownAsCustomAndSavedUnchanged)
 {
-    const std::pair<const char*, int> cases[] = {
-        {"1193046", 0}, {"-1", 0}, {"65535", 65535}, {"16777215", 16777215}, {"8421376", 8421376}};
-    for (const auto& [stored, saved] : cases) {
+    const std::tuple<const char*, int, const char*> cases[] = {{"1193046", 1193046, "Custom"},
+                                                               {"4198400", 4198400, "Custom"},
+                                                               {"-1", -1, "Custom"},
+                                                               {"65535", 65535, "Yellow"},
+                                                               {"16777215", 16777215, "White"},
+                                                               {"8421376", 8421376, "Teal"}};
+    for (const auto& [stored, saved, shown] : cases) {
         SCOPED_TRACE(stored);
         Open(QStringLiteral("[Set]\nBackgroundColor=%1\n").arg(QString::fromLatin1(stored)));
+        EXPECT_EQ(Form->BackcolorCb->currentText(), QString::fromLatin1(shown));
+        Form->IntervalEdit->SetValue(9);
         Form->_BtnOK->click();
         EXPECT_EQ(Number("Set", "BackgroundColor"), saved);
     }
+
+    // Picking a listed colour replaces the saver's own.
+    Open(QStringLiteral("[Set]\nBackgroundColor=4198400\n"));
+    Form->BackcolorCb->setCurrentIndex(2);
+    emit Form->BackcolorCb->activated(2);
+    Form->_BtnOK->click();
+    EXPECT_EQ(Number("Set", "BackgroundColor"), 0x008000);
 
     Open(QStringLiteral("[Set]\nBackgroundColor=255\n"));
     Form->BackcolorCb->PickColor = [](const QColor&, QWidget*) { return QColor(0x12, 0x34, 0x56); };
@@ -450,23 +471,23 @@ TEST_F(DialogTest, NoUserSettingShowsOnlyTheReadme)
     Open(QStringLiteral("[Set]\nNoUserSetting=1\nImageInterval=5000\nStetchImage=1\nPlayMusic=1\n"),
          "Welcome <i>to</i> the saver.\r\n");
     QTabWidget* tabs = Form->PageControl1;
-    EXPECT_FALSE(tabs->isTabVisible(0));
-    EXPECT_FALSE(tabs->isTabVisible(1));
-    EXPECT_TRUE(tabs->isTabVisible(2));
-    EXPECT_EQ(tabs->currentIndex(), 2);
+    for (QWidget* page : {Form->TabSheet1, Form->TabSheet5, Form->TabSheet4})
+        EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(page)));
+    EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(Form->TabSheet2)));
+    EXPECT_EQ(tabs->currentWidget(), Form->TabSheet2);
     EXPECT_EQ(Form->Memo1->toPlainText(), QStringLiteral("Welcome <i>to</i> the saver."));
     EXPECT_TRUE(Form->Memo1->isReadOnly());
     // OK still copies the hidden controls and saves by the same rules.
     Form->_BtnOK->click();
     EXPECT_EQ(Number("Set", "ImageInterval"), 1000);
     EXPECT_EQ(Number("Set", "StetchImage"), 1);
-    EXPECT_EQ(Number("Set", "PlayMusic"), 0);
+    EXPECT_EQ(Number("Set", "PlayMusic"), 1);
     EXPECT_EQ(Number("Set", "NoUserSetting"), 1);
 
     Open(QStringLiteral("[Set]\nNoUserSetting=1\n"), "");
     tabs = Form->PageControl1;
-    EXPECT_FALSE(tabs->isTabVisible(2));
-    EXPECT_FALSE(tabs->isTabVisible(0));
+    EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(Form->TabSheet2)));
+    EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(Form->TabSheet1)));
     EXPECT_EQ(Form->Memo1->toPlainText(), QString());
 }
 
@@ -539,6 +560,89 @@ TEST_F(DialogTest, UnwritableSettingsFileStillCloses)
     EXPECT_EQ(FileBytes(), before);
 }
 
+// Choosing pictures and music on their page: what OK writes, and that the
+// media sections stay as they were unless the user changed them.
+TEST_F(DialogTest, MediaPageWritesTheChoiceOnlyWhenChanged)
+{
+    const QString photos = Dir.filePath(QStringLiteral("Photos"));
+    for (const char* name : {"a.jpg", "b.png", "c.txt", "sub/d.jpg", "sub/e.webp"})
+        WriteFile(photos + QLatin1Char('/') + QString::fromLatin1(name), "x");
+    const QString old = Dir.filePath(QStringLiteral("old.jpg"));
+    WriteFile(old, "x");
+    const QString media = QStringLiteral("[Pictures]\n%1=1\nC:\\Gone\\=0\n[Set]\nImageInterval=4\n").arg(old);
+
+    // Unchanged: OK leaves the media sections byte for byte.
+    Open(media);
+    TMediaPage* page = Form->MediaPage;
+    page->WaitForCounts();
+    EXPECT_EQ(page->PictureList->count(), 1);
+    EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("1 picture found"));
+    EXPECT_EQ(page->MusicCountLabel->text(), QStringLiteral("0 tracks found"));
+    Form->_BtnOK->click();
+    EXPECT_TRUE(FileBytes().startsWith(media.toUtf8()));
+
+    // A folder with its sub-folders, the old picture removed.
+    Open(media);
+    page = Form->MediaPage;
+    page->ChooseFolder = [&](const QString&, const QString&) { return photos; };
+    page->SubFoldersCheck->click();
+    page->AddPictureFolderButton->click();
+    page->WaitForCounts();
+    EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("5 pictures found"));
+    page->PictureList->item(1)->setSelected(true);
+    EXPECT_EQ(page->PictureList->item(1)->toolTip(), old);
+    page->RemovePictureButton->click();
+    page->WaitForCounts();
+    EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("4 pictures found"));
+    // Cleared and set again, the choice of sub-folders follows the selected folder.
+    page->PictureList->item(0)->setSelected(true);
+    page->SubFoldersCheck->click();
+    page->WaitForCounts();
+    EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("2 pictures found"));
+    page->SubFoldersCheck->click();
+    Form->_BtnOK->click();
+    EXPECT_EQ(Text("Pictures", (photos + QLatin1Char('/')).toUtf8().constData()), QStringLiteral("1"));
+    EXPECT_EQ(Text("Pictures", old.toUtf8().constData()), QStringLiteral("<missing>"));
+    EXPECT_EQ(Text("Pictures", "C:\\Gone\\"), QStringLiteral("0"));
+    EXPECT_EQ(Text("Folder Options", (photos + QLatin1Char('/')).toUtf8().constData()),
+              QStringLiteral("all-formats subfolders"));
+    EXPECT_EQ(Number("Set", "ImageInterval"), 4);
+    LoadSaverData();
+    EXPECT_EQ(SaverSettings.PictureList.size(), 4);
+
+    // Cancel writes nothing.
+    const QByteArray before = FileBytes();
+    Open(QString::fromUtf8(before));
+    Form->MediaPage->ChooseFolder = [&](const QString&, const QString&) { return Dir.path(); };
+    Form->MediaPage->AddPictureFolderButton->click();
+    Form->Button1->click();
+    EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(DialogTest, ChoosingTheFirstMusicTurnsMusicOn)
+{
+    const QString tunes = Dir.filePath(QStringLiteral("Tunes"));
+    for (const char* name : {"1.mp3", "2.ogg", "cover.jpg"})
+        WriteFile(tunes + QLatin1Char('/') + QString::fromLatin1(name), "x");
+    for (const bool uncheck : {false, true}) {
+        SCOPED_TRACE(uncheck);
+        Open(QStringLiteral("[Set]\nPlayMusic=0\n"));
+        TMediaPage* page = Form->MediaPage;
+        EXPECT_TRUE(Form->PlayMusicCheck->isHidden());
+        page->ChooseFolder = [&](const QString&, const QString&) { return tunes; };
+        page->AddMusicFolderButton->click();
+        page->WaitForCounts();
+        EXPECT_EQ(page->MusicCountLabel->text(), QStringLiteral("2 tracks found"));
+        EXPECT_FALSE(Form->PlayMusicCheck->isHidden());
+        EXPECT_TRUE(Form->PlayMusicCheck->isChecked());
+        if (uncheck)
+            Form->PlayMusicCheck->click();
+        Form->_BtnOK->click();
+        EXPECT_EQ(Number("Set", "PlayMusic"), uncheck ? 0 : 1);
+        EXPECT_EQ(Text("Music", (tunes + QLatin1Char('/')).toUtf8().constData()), QStringLiteral("1"));
+    }
+}
+
 // Every text shows in full: with the fonts of this machine, at the scale this
 // run uses (the suite runs it at 1 and at 2).
 TEST(DialogLayout, NoTextIsCutOffAndNoControlsOverlap)
@@ -582,4 +686,9 @@ TEST(DialogLayout, NoTextIsCutOffAndNoControlsOverlap)
             << row[0]->objectName().toStdString() << " / " << row[1]->objectName().toStdString();
     for (QGroupBox* box : form.findChildren<QGroupBox*>())
         EXPECT_LE(box->fontMetrics().horizontalAdvance(box->title()) + 20, box->width());
+
+    // Every colour's name shows in full beside its swatch in the closed box.
+    for (int i = 0; i < form.BackcolorCb->count(); ++i)
+        EXPECT_EQ(form.BackcolorCb->ShownName(form.BackcolorCb->itemText(i), form.BackcolorCb->NameWidth()),
+                  form.BackcolorCb->itemText(i));
 }

@@ -168,9 +168,16 @@ TEST(FlatColorComboBox, ListsSixteenColoursAndCustom)
     EXPECT_EQ(box.itemText(16), QStringLiteral("Custom"));
     EXPECT_EQ(box.Value(), 0);
 
-    // A colour no entry holds leaves the box as it is.
+    // A colour no entry holds shows as "Custom" with its own swatch and is
+    // kept as it is; a listed one selects its entry again.
+    for (const std::int32_t own : {0x123456, -1}) {
+        box.SetValue(own);
+        EXPECT_EQ(box.currentIndex(), TFlatColorComboBox::CustomIndex());
+        EXPECT_EQ(box.Value(), own);
+        const QImage swatch = box.itemIcon(TFlatColorComboBox::CustomIndex()).pixmap(12, 12).toImage();
+        EXPECT_EQ(swatch.pixelColor(6, 6), ColorFromBgr(own));
+    }
     box.SetValue(0x800000);
-    box.SetValue(0x123456);
     EXPECT_EQ(box.currentText(), QStringLiteral("Navy"));
     EXPECT_EQ(box.Value(), 0x800000);
 }

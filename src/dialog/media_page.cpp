@@ -1,0 +1,455 @@
+#include "dialog/media_page.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QSet>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QThread>
+
+#include "settings/media_lists.h"
+#include "settings/settings_location.h"
+
+namespace {
+
+// What the choice finds: the pictures the show would show and the music
+// files the playlist would play.
+struct TCounts {
+    qsizetype Pictures = 0;
+    qsizetype Tracks = 0;
+};
+
+// The music files of the kinds the players take, by extension.
+const QStringList& MusicMasks()
+{
+    static const QStringList masks = [] {
+        QStringList list;
+        for (const char* extension : {"mp3", "mp2", "mp1", "mpa", "wav", "wave", "ogg", "oga", "opus", "flac", "m4a",
+                                      "aac", "wma", "aif", "aiff", "aifc", "au", "snd", "mid", "midi", "rmi"})
+            list.append(QStringLiteral("*.") + QLatin1String(extension));
+        return list;
+    }();
+    return masks;
+}
+
+TCounts Count(const TMediaSelection& resolved)
+{
+    TCounts counts;
+    counts.Pictures = SelectedPictures(resolved).size();
+    counts.Tracks = resolved.MusicTracks.size();
+    for (const TMediaFolder& folder : resolved.MusicFolders) {
+        QList<QList<TFolderEntry>> lists;
+        ListFolderFilesMatching(folder.Path, MusicMasks(), lists);
+        for (const QList<TFolderEntry>& entries : std::as_const(lists))
+            counts.Tracks += entries.size();
+    }
+    return counts;
+}
+
+QString Identity(const QString& path) { return path.toCaseFolded(); }
+
+// A path as the user knows it: the home folder as "~".
+QString ShownPath(const QString& path)
+{
+    const QString home = QDir::homePath();
+    if (home.size() > 1 && path.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(home.size());
+    return path;
+}
+
+QString FolderText(const TMediaFolder& folder)
+{
+    const QString text = ShownPath(folder.Path);
+    return folder.Options.SubFolders ? text + QStringLiteral("  (+ sub-folders)") : text;
+}
+
+template <typename T>
+T* Named(T* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QListWidget* NewList(QWidget* parent)
+{
+    auto* list = new QListWidget(parent);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The end of a path names the folder or file; the start may go.
+    list->setTextElideMode(Qt::ElideLeft);
+    list->setUniformItemSizes(true);
+    list->setIconSize(QSize(12, 12));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return list;
+}
+
+QPushButton* NewButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    button->setFixedHeight(20);
+    return button;
+}
+
+// Removes the rows selected in `list` from the folders (first rows) and
+// files (the rows after them) they stand for.
+void RemoveRows(const QListWidget* list, QList<TMediaFolder>& folders, QStringList& files)
+{
+    QList<int> rows;
+    for (const QListWidgetItem* item : list->selectedItems())
+        rows.append(list->row(item));
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    const qsizetype folderCount = folders.size();
+    for (const int row : std::as_const(rows)) {
+        if (row < folderCount)
+            folders.removeAt(row);
+        else if (row - folderCount < files.size())
+            files.removeAt(row - folderCount);
+    }
+}
+
+void AddFolder(QList<TMediaFolder>& folders, const QString& path, bool subFolders)
+{
+    const TMediaFolder folder = NewMediaFolder(path, subFolders);
+    for (TMediaFolder& present : folders) {
+        if (Identity(present.Path) == Identity(folder.Path)) {
+            present.Options = folder.Options;
+            return;
+        }
+    }
+    folders.append(folder);
+}
+
+void AddFiles(QStringList& list, const QStringList& files)
+{
+    QSet<QString> present;
+    for (const QString& path : std::as_const(list))
+        present.insert(Identity(path));
+    for (const QString& file : files) {
+        if (file.isEmpty() || present.contains(Identity(file)))
+            continue;
+        present.insert(Identity(file));
+        list.append(file);
+    }
+}
+
+QString FileFilter(const QString& kind, const QStringList& masks)
+{
+    return QStringLiteral("%1 (%2);;All files (*)").arg(kind, masks.join(QLatin1Char(' ')));
+}
+
+// The Delete key removes the selected entries of a list.
+class TDeleteKeyFilter : public QObject {
+public:
+    TDeleteKeyFilter(QObject* parent, std::function<void()> remove) : QObject(parent), FRemove(std::move(remove)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+                FRemove();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FRemove;
+};
+
+}  // namespace
+
+TMediaPage::TMediaPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MediaPage"));
+    ChooseFolder = [this](const QString& title, const QString& start) {
+        return QFileDialog::getExistingDirectory(window(), title, start);
+    };
+    ChooseFiles = [this](const QString& title, const QString& start, const QString& filter) {
+        return QFileDialog::getOpenFileNames(window(), title, start, filter);
+    };
+    CreateComponents();
+    LayOut();
+    // The reader's formats are looked up once, here, not on the counting
+    // thread.
+    AllPictureMasks();
+    ShowLists();
+}
+
+TMediaPage::~TMediaPage()
+{
+    for (QThread* counter : std::as_const(FCounters)) {
+        counter->wait();
+        delete counter;
+    }
+}
+
+void TMediaPage::CreateComponents()
+{
+    PictureGroup = Named(new QGroupBox(QStringLiteral("Pictures"), this), "PictureGroup");
+    PictureGroup->setGeometry(5, 4, 196, 168);
+    MusicGroup = Named(new QGroupBox(QStringLiteral("Music"), this), "MusicGroup");
+    MusicGroup->setGeometry(206, 4, 182, 168);
+    PictureList = Named(NewList(PictureGroup), "PictureList");
+    MusicList = Named(NewList(MusicGroup), "MusicList");
+    PictureCountLabel = Named(new QLabel(PictureGroup), "PictureCountLabel");
+    MusicCountLabel = Named(new QLabel(MusicGroup), "MusicCountLabel");
+    AddPictureFolderButton = Named(NewButton(QStringLiteral("Add Folder..."), PictureGroup), "AddPictureFolderButton");
+    AddMusicFolderButton = Named(NewButton(QStringLiteral("Add Folder..."), MusicGroup), "AddMusicFolderButton");
+    AddPicturesButton = Named(NewButton(QStringLiteral("Add Pictures..."), PictureGroup), "AddPicturesButton");
+    AddTracksButton = Named(NewButton(QStringLiteral("Add Tracks..."), MusicGroup), "AddTracksButton");
+    RemovePictureButton = Named(NewButton(QStringLiteral("Remove"), PictureGroup), "RemovePictureButton");
+    RemoveMusicButton = Named(NewButton(QStringLiteral("Remove"), MusicGroup), "RemoveMusicButton");
+    SubFoldersCheck = Named(new QCheckBox(QStringLiteral("Include sub-folders"), PictureGroup), "SubFoldersCheck");
+    SubFoldersCheck->setToolTip(QStringLiteral("Folders added (or the folders selected) take the pictures of their "
+                                               "sub-folders too"));
+
+    connect(AddPictureFolderButton, &QPushButton::clicked, this,
+            [this] { AddPictureFolder(ChooseFolder(QStringLiteral("Add a folder of pictures"), StartFolder(false))); });
+    connect(AddPicturesButton, &QPushButton::clicked, this, [this] {
+        AddPictures(ChooseFiles(QStringLiteral("Add pictures"), StartFolder(false),
+                                FileFilter(QStringLiteral("Pictures"), AllPictureMasks())));
+    });
+    connect(AddMusicFolderButton, &QPushButton::clicked, this,
+            [this] { AddMusicFolder(ChooseFolder(QStringLiteral("Add a folder of music"), StartFolder(true))); });
+    connect(AddTracksButton, &QPushButton::clicked, this, [this] {
+        AddTracks(ChooseFiles(QStringLiteral("Add music tracks"), StartFolder(true),
+                              FileFilter(QStringLiteral("Music"), MusicMasks())));
+    });
+    connect(RemovePictureButton, &QPushButton::clicked, this, &TMediaPage::RemoveSelectedPictures);
+    connect(RemoveMusicButton, &QPushButton::clicked, this, &TMediaPage::RemoveSelectedMusic);
+    connect(SubFoldersCheck, &QCheckBox::clicked, this, &TMediaPage::SubFoldersClicked);
+    connect(PictureList, &QListWidget::itemSelectionChanged, this, &TMediaPage::PictureSelectionChanged);
+    connect(MusicList, &QListWidget::itemSelectionChanged, this,
+            [this] { RemoveMusicButton->setEnabled(!MusicList->selectedItems().isEmpty()); });
+    PictureList->installEventFilter(new TDeleteKeyFilter(PictureList, [this] { RemoveSelectedPictures(); }));
+    MusicList->installEventFilter(new TDeleteKeyFilter(MusicList, [this] { RemoveSelectedMusic(); }));
+}
+
+void TMediaPage::LayOut()
+{
+    // Positions as in the rest of the dialog, with the buttons as wide as
+    // their texts need in the face this machine has. Each box: the list, the
+    // count, two buttons to add, then the sub-folder choice (pictures) and
+    // the button to remove.
+    auto layOut = [](QGroupBox* box, QListWidget* list, QLabel* count, QPushButton* addFolder, QPushButton* addFiles,
+                     QCheckBox* choice, QPushButton* remove) {
+        constexpr int kLeft = 7, kTop = 17, kGap = 3, kButtonHeight = 20;
+        const int right = box->width() - kLeft;
+        const int lastRow = box->height() - kLeft - kButtonHeight;
+        const int addRow = lastRow - kGap - kButtonHeight;
+        const int countTop = addRow - kGap - 15;
+        list->setGeometry(kLeft, kTop, right - kLeft, countTop - 2 - kTop);
+        count->setGeometry(kLeft, countTop, right - kLeft, 15);
+        // The two buttons share the row in the ratio of their texts.
+        const int both = addFolder->sizeHint().width() + addFiles->sizeHint().width();
+        const int folderWidth = (right - kLeft - kGap) * addFolder->sizeHint().width() / std::max(both, 1);
+        addFolder->setGeometry(kLeft, addRow, folderWidth, kButtonHeight);
+        addFiles->setGeometry(kLeft + folderWidth + kGap, addRow, right - kLeft - folderWidth - kGap, kButtonHeight);
+        const int removeWidth = std::max(56, remove->sizeHint().width());
+        remove->setGeometry(right - removeWidth, lastRow, removeWidth, kButtonHeight);
+        if (choice)
+            choice->setGeometry(kLeft, lastRow + 2, right - removeWidth - kGap - kLeft, 17);
+    };
+    layOut(PictureGroup, PictureList, PictureCountLabel, AddPictureFolderButton, AddPicturesButton, SubFoldersCheck,
+           RemovePictureButton);
+    layOut(MusicGroup, MusicList, MusicCountLabel, AddMusicFolderButton, AddTracksButton, nullptr, RemoveMusicButton);
+}
+
+QString TMediaPage::StartFolder(bool music) const
+{
+    if (!FLastFolder.isEmpty())
+        return FLastFolder;
+    const QString standard = QStandardPaths::writableLocation(music ? QStandardPaths::MusicLocation
+                                                                    : QStandardPaths::PicturesLocation);
+    return QFileInfo(standard).isDir() ? standard : QDir::homePath();
+}
+
+void TMediaPage::Load(const TMediaSelection& selection)
+{
+    FSelection = selection;
+    FChanged = false;
+    ShowLists();
+    Recount();
+}
+
+void TMediaPage::ShowLists()
+{
+    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    auto fill = [&](QListWidget* list, const QList<TMediaFolder>& folders, const QStringList& files) {
+        list->clear();
+        for (const TMediaFolder& folder : folders) {
+            auto* item = new QListWidgetItem(folderIcon, FolderText(folder), list);
+            item->setToolTip(folder.Path);
+        }
+        for (const QString& file : files) {
+            auto* item = new QListWidgetItem(fileIcon, ShownPath(file), list);
+            item->setToolTip(file);
+        }
+    };
+    fill(PictureList, FSelection.PictureFolders, FSelection.Pictures);
+    fill(MusicList, FSelection.MusicFolders, FSelection.MusicTracks);
+    PictureSelectionChanged();
+    RemoveMusicButton->setEnabled(false);
+}
+
+void TMediaPage::PictureSelectionChanged()
+{
+    // The sub-folder choice shows the state of the selected folders; with no
+    // folder selected it is the choice for the next folder added.
+    bool anyFolder = false;
+    bool allWithSubFolders = true;
+    for (const QListWidgetItem* item : PictureList->selectedItems()) {
+        const int row = PictureList->row(item);
+        if (row < FSelection.PictureFolders.size()) {
+            anyFolder = true;
+            allWithSubFolders = allWithSubFolders && FSelection.PictureFolders[row].Options.SubFolders;
+        }
+    }
+    if (anyFolder)
+        SubFoldersCheck->setChecked(allWithSubFolders);
+    RemovePictureButton->setEnabled(!PictureList->selectedItems().isEmpty());
+}
+
+void TMediaPage::SubFoldersClicked(bool checked)
+{
+    bool changed = false;
+    QList<int> rows;
+    for (const QListWidgetItem* item : PictureList->selectedItems()) {
+        const int row = PictureList->row(item);
+        if (row < FSelection.PictureFolders.size() && FSelection.PictureFolders[row].Options.SubFolders != checked) {
+            FSelection.PictureFolders[row].Options.SubFolders = checked;
+            changed = true;
+        }
+        rows.append(row);
+    }
+    if (!changed)
+        return;
+    Edit([] {});
+    for (const int row : std::as_const(rows))
+        PictureList->item(row)->setSelected(true);
+}
+
+void TMediaPage::AddPictureFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    FLastFolder = folder;
+    Edit([&] { AddFolder(FSelection.PictureFolders, folder, SubFoldersCheck->isChecked()); });
+}
+
+void TMediaPage::AddPictures(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    FLastFolder = QFileInfo(files.front()).path();
+    Edit([&] { AddFiles(FSelection.Pictures, files); });
+}
+
+void TMediaPage::AddMusicFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    FLastFolder = folder;
+    Edit([&] { AddFolder(FSelection.MusicFolders, folder, false); });
+}
+
+void TMediaPage::AddTracks(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    FLastFolder = QFileInfo(files.front()).path();
+    Edit([&] { AddFiles(FSelection.MusicTracks, files); });
+}
+
+void TMediaPage::RemoveSelectedPictures()
+{
+    if (!PictureList->selectedItems().isEmpty())
+        Edit([&] { RemoveRows(PictureList, FSelection.PictureFolders, FSelection.Pictures); });
+}
+
+void TMediaPage::RemoveSelectedMusic()
+{
+    if (!MusicList->selectedItems().isEmpty())
+        Edit([&] { RemoveRows(MusicList, FSelection.MusicFolders, FSelection.MusicTracks); });
+}
+
+void TMediaPage::Edit(const std::function<void()>& change)
+{
+    const bool musicBefore = FSelection.HasMusic();
+    change();
+    ChoiceChanged(musicBefore);
+}
+
+void TMediaPage::ChoiceChanged(bool musicBefore)
+{
+    FChanged = true;
+    ShowLists();
+    Recount();
+    if (!musicBefore && FSelection.HasMusic())
+        emit MusicAdded();
+}
+
+void TMediaPage::Recount()
+{
+    const quint64 generation = ++FGeneration;
+    PictureCountLabel->setText(QStringLiteral("Counting..."));
+    MusicCountLabel->setText(QStringLiteral("Counting..."));
+    // Paths are resolved here (the drive map is the main thread's); only the
+    // folder walks run on the counting thread.
+    const TMediaSelection resolved = ResolveMediaSelection(FSelection);
+    QThread* counter = QThread::create([this, resolved, generation] {
+        const TCounts counts = Count(resolved);
+        QMetaObject::invokeMethod(
+            this, [this, generation, counts] { ShowCounts(generation, counts.Pictures, counts.Tracks); },
+            Qt::QueuedConnection);
+    });
+    FCounters.append(counter);
+    connect(counter, &QThread::finished, this, [this, counter] {
+        FCounters.removeOne(counter);
+        counter->deleteLater();
+    });
+    counter->start(QThread::LowPriority);
+}
+
+void TMediaPage::ShowCounts(quint64 generation, qsizetype pictures, qsizetype tracks)
+{
+    if (generation != FGeneration)
+        return;  // a later choice is being counted
+    PictureCountLabel->setText(PictureCountText(pictures));
+    MusicCountLabel->setText(TrackCountText(tracks));
+}
+
+void TMediaPage::WaitForCounts()
+{
+    while (!FCounters.isEmpty()) {
+        FCounters.front()->wait();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+QString TMediaPage::PictureCountText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 picture found")
+                      : QStringLiteral("%1 pictures found").arg(QLocale().toString(count));
+}
+
+QString TMediaPage::TrackCountText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 track found")
+                      : QStringLiteral("%1 tracks found").arg(QLocale().toString(count));
+}

@@ -1,0 +1,96 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "settings/media_selection.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QThread;
+
+// The dialog page on which the user chooses the pictures and the music:
+// picture folders (each with or without its sub-folders) and single
+// pictures, music folders and single tracks. It shows how many pictures and
+// tracks the choice finds; the counting runs beside the user interface, so
+// a folder of 100,000 files does not hold it up.
+class TMediaPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMediaPage(QWidget* parent = nullptr);
+    ~TMediaPage() override;
+
+    // Shows `selection` as the user's choice, unchanged.
+    void Load(const TMediaSelection& selection);
+    const TMediaSelection& Selection() const { return FSelection; }
+    // Whether the user changed the choice since Load.
+    bool Changed() const { return FChanged; }
+
+    // Each adds to the choice (an empty folder or list, the user having
+    // cancelled, adds nothing).
+    void AddPictureFolder(const QString& folder);
+    void AddPictures(const QStringList& files);
+    void AddMusicFolder(const QString& folder);
+    void AddTracks(const QStringList& files);
+    // Removes the entries selected in either list.
+    void RemoveSelectedPictures();
+    void RemoveSelectedMusic();
+
+    // Places the controls for the fonts they have (again after a change of
+    // font).
+    void LayOut();
+
+    // Waits for the counting under way and shows its result (for tests).
+    void WaitForCounts();
+
+    // Ask the user for a folder resp. files; an empty answer means the user
+    // cancelled. Replaceable for tests.
+    std::function<QString(const QString& title, const QString& start)> ChooseFolder;
+    std::function<QStringList(const QString& title, const QString& start, const QString& filter)> ChooseFiles;
+
+    QGroupBox* PictureGroup;
+    QListWidget* PictureList;
+    QLabel* PictureCountLabel;
+    QPushButton* AddPictureFolderButton;
+    QPushButton* AddPicturesButton;
+    QCheckBox* SubFoldersCheck;
+    QPushButton* RemovePictureButton;
+    QGroupBox* MusicGroup;
+    QListWidget* MusicList;
+    QLabel* MusicCountLabel;
+    QPushButton* AddMusicFolderButton;
+    QPushButton* AddTracksButton;
+    QPushButton* RemoveMusicButton;
+
+    // Texts of the count labels.
+    static QString PictureCountText(qsizetype count);
+    static QString TrackCountText(qsizetype count);
+
+signals:
+    // The choice went from no music to some music.
+    void MusicAdded();
+
+private:
+    void CreateComponents();
+    void ShowLists();
+    // Applies a change of the choice, then shows and counts it.
+    void Edit(const std::function<void()>& change);
+    void ChoiceChanged(bool musicBefore);
+    void Recount();
+    void ShowCounts(quint64 generation, qsizetype pictures, qsizetype tracks);
+    void PictureSelectionChanged();
+    void SubFoldersClicked(bool checked);
+    QString StartFolder(bool music) const;
+
+    TMediaSelection FSelection;
+    bool FChanged = false;
+    QString FLastFolder;
+    quint64 FGeneration = 0;
+    QList<QThread*> FCounters;
+};

@@ -3,6 +3,7 @@
 // time linear in its size.
 #include <benchmark/benchmark.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -98,5 +99,65 @@ void BM_ReadMediaSection(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPictures);
 }
 BENCHMARK(BM_ReadMediaSection)->Arg(0)->Arg(1)->ArgName("files_listed_too")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A folder of `count` pictures listed one by one with the folder and every
+// name in another letter case than on disk (as a package written on Windows
+// lists them): each entry needs the case-insensitive lookup.
+struct TCaseTree {
+    QTemporaryDir Root;
+
+    explicit TCaseTree(int count)
+    {
+        const QString pictures = Root.path() + QStringLiteral("/Pics/");
+        QDir().mkpath(pictures);
+        QDir().mkpath(Root.path() + QStringLiteral("/bin"));
+        QDir().mkpath(Root.path() + QStringLiteral("/config"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Root.path() + QStringLiteral("/config")));
+        QByteArray section = "[Pictures]\r\n";
+        const QByteArray listedFolder = QFile::encodeName(Root.path()) + "/PICS/";
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = "Picture" + QByteArray::number(i) + ".Jpg";
+            const int fd = ::open(QFile::encodeName(pictures + QString::fromLatin1(name)).constData(),
+                                  O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd >= 0)
+                ::close(fd);
+            section += listedFolder + name.toUpper() + "=1\r\n";
+        }
+        QFile file(Root.path() + QStringLiteral("/bin/s.002"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(section);
+        // An installed package, not one written this instant (which the
+        // settings file reader would read afresh at every lookup).
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    }
+};
+
+void BM_ReadMediaSectionCaseDiffers(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const TCaseTree tree(count);
+    ResetSettingsLocation();
+    SetExecutableArgument(tree.Root.path() + QStringLiteral("/bin/s"));
+    LocateSettingsFile();
+    for (auto _ : state) {
+        SaverSettings.PictureList.clear();
+        LoadSaverData();
+        if (SaverSettings.PictureList.size() != count)
+            state.SkipWithError("wrong picture count");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ReadMediaSectionCaseDiffers)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->ArgName("names")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

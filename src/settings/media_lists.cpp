@@ -211,6 +211,8 @@ void ReadMediaSection(const QString& section, QStringList& list)
 
 void LoadSaverData()
 {
+    // Every listed name is looked up in folders that do not change meanwhile.
+    const TFolderListingScope listingScope;
     RandomizeFromClock();
     LocateSettingsFile();
     ReadMediaSection(QStringLiteral("Pictures"), SaverSettings.PictureList);

@@ -23,11 +23,36 @@ TEST(PathMapping, DrivesCaseAndSeparators)
     };
     for (const auto& [listed, mapped] : cases)
         EXPECT_EQ(MapListedPath(listed), mapped) << listed.toStdString();
+    {
+        // The same answers from the listings of one load, asked twice.
+        const TFolderListingScope load;
+        const TFolderListingScope nested;
+        for (int round = 0; round < 2; ++round)
+            for (const auto& [listed, mapped] : cases)
+                EXPECT_EQ(MapListedPath(listed), mapped) << "in a load: " << listed.toStdString();
+    }
 
     EXPECT_TRUE(IsExistingFile(drive + QStringLiteral("My Pictures/Holiday/A.jpg")));
     EXPECT_FALSE(IsExistingFile(drive + QStringLiteral("My Pictures")));
     EXPECT_TRUE(IsExistingFolder(drive + QStringLiteral("My Pictures")));
     EXPECT_FALSE(IsExistingFolder(QString()));
+}
+
+// A load reads each folder once; the next load sees the folder as it is then.
+TEST(PathMapping, ListingsLastOneLoad)
+{
+    TTempTree tree;
+    tree.Write(QStringLiteral("Pics/A.jpg"), "x");
+    const QString listed = tree.Path(QStringLiteral("PICS/b.jpg"));
+    {
+        const TFolderListingScope load;
+        EXPECT_EQ(MapListedPath(tree.Path(QStringLiteral("pics/a.JPG"))), tree.Path(QStringLiteral("Pics/A.jpg")));
+        tree.Write(QStringLiteral("Pics/B.JPG"), "x");
+        EXPECT_EQ(MapListedPath(listed), tree.Path(QStringLiteral("Pics/b.jpg")));  // not in the listing read
+    }
+    EXPECT_EQ(MapListedPath(listed), tree.Path(QStringLiteral("Pics/B.JPG")));
+    const TFolderListingScope nextLoad;
+    EXPECT_EQ(MapListedPath(listed), tree.Path(QStringLiteral("Pics/B.JPG")));
 }
 
 TEST(PathMapping, DriveCFallsBackToTheWinePrefix)

@@ -15,6 +15,7 @@
 #include <mpg123.h>
 
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,42 @@ TEST_F(DecoderModuleTest, DefaultOutputPlaysIntoTheSoundServerUntilStopped)
     player.Play();
     EXPECT_TRUE(WaitForEnds(1));
     player.Close();
+    qunsetenv("PULSE_SERVER");
+}
+
+// A sound server that takes nothing more (here: a stopped one) holds the
+// module's writes. Stopping and closing the play does not wait for it; the
+// module lets go of the server once the server answers again.
+TEST_F(DecoderModuleTest, StopDoesNotWaitForASoundServerThatTakesNothing)
+{
+    NullSinkServer server(dir.path());
+    if (!server.ready)
+        GTEST_SKIP() << "no PulseAudio server could be started";
+    qputenv("PULSE_SERVER", QFile::encodeName("unix:" + server.socket));
+    QFile tone(kTone);
+    ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+    const QByteArray bytes = tone.readAll();
+    qsizetype offset = 0;
+    player.SetFromStream(true);
+    player.OnOpenStream = [](bool& nonseekable, void*&) { nonseekable = true; };
+    player.OnReadStream = [&](void*, void* buffer, std::int32_t wanted, std::int32_t& got, bool& res) {
+        got = wanted;
+        for (std::int32_t i = 0; i < got; ++i)
+            static_cast<char*>(buffer)[i] = bytes[(offset + i) % bytes.size()];
+        offset += got;
+        res = true;
+    };
+    player.Play();
+    ASSERT_EQ(player.GetPlayerMode(), kMpegModePlaying);
+    const pid_t pid = static_cast<pid_t>(server.server.processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    QTest::qWait(300);  // the module's writes now wait for the server
+    player.Stop();
+    player.Close();
+    EXPECT_EQ(player.GetPlayerMode(), kMpegModeClosed);
+    ::kill(pid, SIGCONT);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.Run({"list", "short", "sink-inputs"}) == QString(); },
+                                10000));
     qunsetenv("PULSE_SERVER");
 }
 

@@ -3,19 +3,13 @@
 #include <mpg123.h>
 #include <out123.h>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace {
 // Tried in this order for the default output. Named explicitly: without a
 // list libout123 falls through to drivers that print to the terminal.
 constexpr const char* kOutputDrivers = "pulse,alsa";
-constexpr std::size_t kChunkBytes = 16384;
 }  // namespace
 
 MpegDecoder& TheMpegDecoder()
@@ -26,7 +20,15 @@ MpegDecoder& TheMpegDecoder()
     return decoder;
 }
 
-MpegDecoder::~MpegDecoder() { Deinit(); }
+MpegDecoder::~MpegDecoder()
+{
+    Deinit();
+    // The process ends or the module is unloaded: a stopped play that still
+    // waits for the sound server is not waited for.
+    for (const std::shared_ptr<PlaySession>& ending : endingPlays_)
+        ending->Detach();
+    endingPlays_.clear();
+}
 
 bool MpegDecoder::Init()
 {
@@ -56,8 +58,7 @@ void MpegDecoder::Deinit()
     lastError_ = kMpegNoError;
     if (opened_)
         Close();
-    StopThread();
-    CloseOutput();
+    EndPlaying();
     if (decoder_) {
         mpg123_delete(decoder_);
         decoder_ = nullptr;
@@ -173,145 +174,70 @@ std::int32_t MpegDecoder::SamplesToMs(std::int64_t samples) const
     return static_cast<std::int32_t>(std::min<std::int64_t>(samples * 1000 / rate_, INT32_MAX));
 }
 
-bool MpegDecoder::OpenOutput()
+bool MpegDecoder::StartPlaying()
 {
-    CloseOutput();
+    out123_struct* output = nullptr;
+    std::FILE* pcmFile = nullptr;
     if (deviceCode_ == kMpegDevicePcmFile) {
-        pcmFile_ = outFileName_.empty() ? nullptr : std::fopen(outFileName_.c_str(), "wb");
-        return pcmFile_ != nullptr;
+        pcmFile = outFileName_.empty() ? nullptr : std::fopen(outFileName_.c_str(), "wb");
+        if (!pcmFile)
+            return false;
+    } else {
+        output = out123_new();
+        if (!output)
+            return false;
+        out123_param(output, OUT123_FLAGS, OUT123_QUIET, 0.0, nullptr);
+        if (out123_open(output, kOutputDrivers, nullptr) != OUT123_OK
+            || out123_start(output, rate_, channels_, MPG123_ENC_SIGNED_16) != OUT123_OK) {
+            out123_del(output);
+            return false;
+        }
     }
-    output_ = out123_new();
-    if (!output_)
-        return false;
-    out123_param(output_, OUT123_FLAGS, OUT123_QUIET, 0.0, nullptr);
-    if (out123_open(output_, kOutputDrivers, nullptr) != OUT123_OK
-        || out123_start(output_, rate_, channels_, MPG123_ENC_SIGNED_16) != OUT123_OK) {
-        CloseOutput();
-        return false;
-    }
+    PlayTarget target;
+    target.Decoder = decoder_;
+    target.Mode = &mode_;
+    target.Position = &positionSamples_;
+    target.EndFlag = endFlag_;
+    target.EndSample = endSample_;
+    target.Channels = channels_;
+    target.Priority = priority_;
+    mode_ = kMpegModePlaying;
+    play_ = PlaySession::Start(target, output, pcmFile);
     return true;
 }
 
-void MpegDecoder::CloseOutput()
+void MpegDecoder::EndPlaying()
 {
-    if (output_) {
-        out123_del(output_);  // drops what is buffered and closes the device
-        output_ = nullptr;
+    if (play_) {
+        std::shared_ptr<PlaySession> play = std::move(play_);
+        play->RequestStop();
+        if (play->UsesSoundServer())
+            endingPlays_.push_back(std::move(play));
+        else
+            play->Join();
     }
-    if (pcmFile_) {
-        std::fclose(pcmFile_);
-        pcmFile_ = nullptr;
-    }
+    ReapEndedPlays();
 }
 
-bool MpegDecoder::WriteOutput(const unsigned char* data, std::size_t bytes)
+void MpegDecoder::ReapEndedPlays()
 {
-    if (pcmFile_)
-        return std::fwrite(data, 1, bytes, pcmFile_) == bytes;
-    if (output_)
-        return out123_play(output_, const_cast<unsigned char*>(data), bytes) == bytes;
-    return false;
+    std::erase_if(endingPlays_, [](const std::shared_ptr<PlaySession>& ending) {
+        if (!ending->ThreadFinished())
+            return false;
+        ending->Join();
+        return true;
+    });
+}
+
+std::unique_lock<std::mutex> MpegDecoder::LockDecoder()
+{
+    return play_ ? play_->LockDecoder() : std::unique_lock<std::mutex>();
 }
 
 void MpegDecoder::SetEndFlag(std::uint8_t value)
 {
     if (endFlag_)
         std::atomic_ref<std::uint8_t>(*endFlag_).store(value);
-}
-
-void MpegDecoder::StartThread()
-{
-    stopRequested_ = false;
-    pauseRequested_ = false;
-    mode_ = kMpegModePlaying;
-    thread_ = std::thread(&MpegDecoder::ThreadMain, this);
-}
-
-void MpegDecoder::StopThread()
-{
-    if (!thread_.joinable())
-        return;
-    {
-        std::lock_guard lock(mutex_);
-        stopRequested_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-}
-
-void MpegDecoder::ThreadMain()
-{
-    if (priority_ < 0) {
-        // Only lowering is possible without privileges; higher levels play
-        // at the normal level.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), std::min(19, -priority_));
-    }
-    std::vector<unsigned char> buffer(kChunkBytes);
-    bool finished = false;
-    bool outputPaused = false;
-    for (;;) {
-        std::size_t done = 0;
-        int result = MPG123_OK;
-        off_t position = 0;
-        {
-            std::unique_lock lock(mutex_);
-            if (pauseRequested_ && !stopRequested_) {
-                if (output_ && !outputPaused) {
-                    out123_pause(output_);
-                    outputPaused = true;
-                }
-                wake_.wait(lock, [this] { return !pauseRequested_ || stopRequested_; });
-            }
-            if (stopRequested_)
-                break;
-            if (outputPaused) {
-                out123_continue(output_);
-                outputPaused = false;
-            }
-            result = mpg123_read(decoder_, buffer.data(), buffer.size(), &done);
-            position = mpg123_tell(decoder_);
-        }
-        if (result == MPG123_NEW_FORMAT) {
-            long rate = 0;
-            int channels = 0;
-            int encoding = 0;
-            mpg123_getformat(decoder_, &rate, &channels, &encoding);
-            if (output_) {
-                out123_drain(output_);
-                out123_stop(output_);
-                if (out123_start(output_, rate, channels, MPG123_ENC_SIGNED_16) != OUT123_OK) {
-                    finished = true;
-                    break;
-                }
-            }
-            continue;
-        }
-        bool reachedEnd = result != MPG123_OK;
-        if (endSample_ >= 0 && position >= endSample_ && done > 0) {
-            // Cut the chunk at the end position.
-            const std::int64_t extra = position - endSample_;
-            const std::size_t frameBytes = static_cast<std::size_t>(channels_) * 2;
-            const std::size_t cut = static_cast<std::size_t>(extra) * frameBytes;
-            done = cut < done ? done - cut : 0;
-            position = endSample_;
-            reachedEnd = true;
-        }
-        if (done > 0 && !WriteOutput(buffer.data(), done))
-            reachedEnd = true;
-        positionSamples_ = position;
-        if (reachedEnd) {
-            finished = true;
-            break;
-        }
-    }
-    if (finished) {
-        if (output_)
-            out123_drain(output_);
-        if (pcmFile_)
-            std::fflush(pcmFile_);
-        mode_ = kMpegModeStopped;
-        SetEndFlag(1);
-    }
 }
 
 void MpegDecoder::Pause(bool resume)
@@ -322,11 +248,8 @@ void MpegDecoder::Pause(bool resume)
         lastError_ = kMpegIncorrectMode;
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        pauseRequested_ = !resume;
-    }
-    wake_.notify_all();
+    if (play_)
+        play_->SetPaused(!resume);
     // The thread may have reached the end meanwhile; its Stopped stays.
     std::int32_t expected = mode;
     mode_.compare_exchange_strong(expected, resume ? kMpegModePlaying : kMpegModePaused);
@@ -364,20 +287,18 @@ void MpegDecoder::Restart()
         lastError_ = kMpegIncorrectMode;
         return;
     }
-    StopThread();
-    CloseOutput();
+    EndPlaying();
     mode_ = kMpegModeStopped;
     if (!Rewind()) {
         lastError_ = kMpegNonSeekable;
         return;
     }
     positionSamples_ = 0;
-    if (!OpenOutput()) {
+    SetEndFlag(0);
+    if (!StartPlaying()) {
         lastError_ = kMpegOutputFailure;
         return;
     }
-    SetEndFlag(0);
-    StartThread();
 }
 
 void MpegDecoder::Stop()
@@ -388,8 +309,7 @@ void MpegDecoder::Stop()
         lastError_ = kMpegIncorrectMode;
         return;
     }
-    StopThread();
-    CloseOutput();
+    EndPlaying();
     mode_ = kMpegModeStopped;
 }
 
@@ -414,7 +334,7 @@ std::int32_t MpegDecoder::Play(std::int32_t startPos, std::int32_t endPos, std::
         lastError_ = kMpegIncorrectMode;
         return 1;
     }
-    StopThread();  // a play that ran to its end leaves its thread to be joined
+    EndPlaying();  // a play that ran to its end leaves its thread to be joined
     startPos_ = startPos;
     endPos_ = endPos;
     endSample_ = endPos > 0 ? MsToSamples(endPos) : -1;
@@ -422,21 +342,19 @@ std::int32_t MpegDecoder::Play(std::int32_t startPos, std::int32_t endPos, std::
         lastError_ = kMpegNonSeekable;
         return 1;
     }
-    if (!OpenOutput()) {
+    endFlag_ = endFlag;
+    SetEndFlag(0);
+    if (!StartPlaying()) {
         lastError_ = kMpegOutputFailure;
         return 1;
     }
-    endFlag_ = endFlag;
-    SetEndFlag(0);
-    StartThread();
     return 0;
 }
 
 void MpegDecoder::Close()
 {
     lastError_ = kMpegNoError;
-    StopThread();
-    CloseOutput();
+    EndPlaying();
     if (opened_) {
         mpg123_close(decoder_);
         if (streamMode_ && closeProc_)
@@ -461,7 +379,7 @@ std::int32_t MpegDecoder::Bitrate()
     lastError_ = kMpegNoError;
     if (!opened_)
         return 0;
-    std::lock_guard lock(mutex_);
+    const auto lock = LockDecoder();
     mpg123_frameinfo info{};
     return mpg123_info(decoder_, &info) == MPG123_OK ? info.bitrate : 0;
 }
@@ -471,7 +389,7 @@ std::int32_t MpegDecoder::Layer()
     lastError_ = kMpegNoError;
     if (!opened_)
         return 0;
-    std::lock_guard lock(mutex_);
+    const auto lock = LockDecoder();
     mpg123_frameinfo info{};
     return mpg123_info(decoder_, &info) == MPG123_OK ? info.layer : 0;
 }
@@ -512,7 +430,7 @@ std::int32_t MpegDecoder::Seek(std::int32_t position)
         lastError_ = kMpegNonSeekable;
         return -1;
     }
-    std::lock_guard lock(mutex_);
+    const auto lock = LockDecoder();
     const off_t at = mpg123_seek(decoder_, MsToSamples(std::max(0, position)), SEEK_SET);
     if (at < 0) {
         lastError_ = kMpegNonSeekable;

@@ -2,15 +2,16 @@
 // The decoder module's engine: one MPEG audio stream decoded by libmpg123 and
 // played through libout123 (or written to a raw PCM file) on a thread of its
 // own. The exported C entry points forward to the one instance of this class.
+#include "music/decoder_module/play_session.h"
 #include "music/mpeg_library_api.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
 struct mpg123_handle_struct;
 struct out123_struct;
@@ -47,13 +48,11 @@ public:
     std::int32_t LastError() const { return lastError_; }
 
 private:
-    bool OpenOutput();
-    void CloseOutput();
-    bool WriteOutput(const unsigned char* data, std::size_t bytes);
+    bool StartPlaying();
+    void EndPlaying();
+    void ReapEndedPlays();
+    std::unique_lock<std::mutex> LockDecoder();
     bool Rewind();
-    void StartThread();
-    void StopThread();
-    void ThreadMain();
     void SetEndFlag(std::uint8_t value);
     std::int64_t MsToSamples(std::int32_t ms) const;
     std::int32_t SamplesToMs(std::int64_t samples) const;
@@ -65,8 +64,6 @@ private:
     std::int32_t lastError_ = 0;
     bool initialised_ = false;
     mpg123_handle_struct* decoder_ = nullptr;
-    out123_struct* output_ = nullptr;
-    std::FILE* pcmFile_ = nullptr;
 
     // The open stream.
     bool opened_ = false;
@@ -93,15 +90,14 @@ private:
     std::int32_t endPos_ = 0;
     std::uint8_t* endFlag_ = nullptr;
 
-    // Shared with the playing thread.
-    std::mutex mutex_;  // guards decoder_ while the thread reads from it
-    std::condition_variable wake_;
-    std::thread thread_;
-    bool stopRequested_ = false;   // under mutex_
-    bool pauseRequested_ = false;  // under mutex_
+    // The play in progress (or played to its end), whose thread shares
+    // decoder_, mode_ and positionSamples_ under the session's lock.
+    std::shared_ptr<PlaySession> play_;
+    // Stopped plays whose threads still wait for the sound server.
+    std::vector<std::shared_ptr<PlaySession>> endingPlays_;
     std::atomic<std::int32_t> mode_{kMpegModeClosed};
     std::atomic<std::int64_t> positionSamples_{0};
-    std::int64_t endSample_ = -1;  // written before the thread starts
+    std::int64_t endSample_ = -1;
 };
 
 MpegDecoder& TheMpegDecoder();

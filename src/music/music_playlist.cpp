@@ -1,6 +1,7 @@
 #include "music/music_playlist.h"
 
 #include "music/media_track_player.h"
+#include "music/music_folder.h"
 #include "music/mpeg_player.h"
 #include "platform/debug_log.h"
 #include "platform/random.h"
@@ -161,6 +162,7 @@ void SetPlaylist(const QStringList& list, bool randomOrder, bool loopPlay)
     set.CurrentTrack.clear();
     set.TrackIndex = -1;
     set.PlayCount = -1;
+    set.FolderTracks.clear();
 }
 
 void SelectNextTrack()
@@ -192,17 +194,31 @@ void SelectNextTrack()
 void PlayNextTrack(const QString& fileName)
 {
     TMyMusicSet& set = Module().Set;
-    if (fileName.isEmpty()) {
-        SelectNextTrack();
-    } else {
+    if (!fileName.isEmpty()) {
         set.CurrentTrack = fileName;
+        set.FolderTracks.clear();
         if (set.Tracks)
             set.Tracks->clear();
+    } else if (!set.FolderTracks.isEmpty()) {
+        set.CurrentTrack = set.FolderTracks.takeFirst();
+    } else {
+        SelectNextTrack();
+    }
+    if (IsMusicFolderEntry(set.CurrentTrack)) {
+        const QString folder = set.CurrentTrack;
+        set.FolderTracks = MusicFilesInFolder(folder);
+        set.CurrentTrack = set.FolderTracks.isEmpty() ? QString() : set.FolderTracks.takeFirst();
+        // Like a missing file, a folder without music ends the music.
+        if (set.CurrentTrack.isEmpty()) {
+            DebugLog("music", QStringLiteral("folder %1 skipped: it holds no music files (or cannot be read); the music ends")
+                                  .arg(folder));
+            return;
+        }
     }
     // A missing file ends the music: no player starts, so no end event follows.
     if (set.CurrentTrack.isEmpty() || !QFileInfo(set.CurrentTrack).isFile()) {
         if (!set.CurrentTrack.isEmpty())
-            DebugLog("music", QStringLiteral("missing track %1; the music ends").arg(set.CurrentTrack));
+            DebugLog("music", QStringLiteral("%1 skipped: the file is missing; the music ends").arg(set.CurrentTrack));
         return;
     }
     const QString track = set.CurrentTrack;
@@ -227,6 +243,7 @@ void ClearPlaylist()
     set.CurrentTrack.clear();
     set.TrackIndex = -1;
     set.PlayCount = -1;
+    set.FolderTracks.clear();
 }
 
 void TrackEnded(QObject* /*sender*/) { PlayNextTrack(QString()); }

@@ -22,6 +22,9 @@ struct TMyMusicSet {
     QString CurrentTrack;         // the track chosen last; empty when none
     std::int32_t TrackIndex = -1;  // index of CurrentTrack; -1 before the first and after the end
     std::int32_t PlayCount = -1;   // random order: draws made so far minus one
+    // When the chosen entry is a folder: its music files still to come, in
+    // name order. They play one after another before the next entry is chosen.
+    QStringList FolderTracks;
 };
 
 // The module's one playlist record (read access for the show and the tests).
@@ -29,7 +32,8 @@ const TMyMusicSet& MusicSet();
 
 void SetPlaylist(const QStringList& list, bool randomOrder, bool loopPlay);
 // Empty name: choose the next track and start it. A name: play that file
-// once, emptying the playlist so the music ends after it.
+// once, emptying the playlist so the music ends after it. A folder (chosen or
+// named) plays its music files in name order.
 void PlayNextTrack(const QString& fileName = QString());
 void SelectNextTrack();
 void StopMusic();

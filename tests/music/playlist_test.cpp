@@ -382,3 +382,49 @@ TEST_F(PlaylistTest, ChoosingAfterTheEndStartsOver)
 }
 
 }  // namespace
+
+namespace {
+
+// A listed folder plays its music files in name order when its turn comes,
+// then the list goes on; other files and subfolders are passed over.
+TEST_F(PlaylistTest, FolderEntryPlaysItsMusicFilesInNameOrder)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("album/sub.mp3"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("empty"));
+    Files({"album/c.ogg", "album/a.MP3", "album/B.wav", "album/cover.jpg", "album/notes"});
+    const QString album = dir.filePath("album");
+    const QStringList around = Files({"x.wav", "y.mp3"});
+    struct Case {
+        QStringList List;
+        bool Random, Loop;
+        int Ends;
+        std::vector<std::string> Played;
+        bool StillPlays;
+    };
+    const Case cases[] = {
+        {{around[0], album + "/", around[1]}, false, false, 5, {"x.wav", "a.MP3", "B.wav", "c.ogg", "y.mp3"}, false},
+        {{album}, false, true, 3, {"a.MP3", "B.wav", "c.ogg", "a.MP3"}, true},  // no final separator; looped
+        {{album + "/"}, true, false, 3, {"a.MP3", "B.wav", "c.ogg"}, false},    // one draw plays the folder
+        {{dir.filePath("empty/"), around[0]}, false, true, 0, {}, false},       // no music: the music ends
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        StartMusic(true, c.List, c.Random, c.Loop);
+        for (int i = 0; i < c.Ends; ++i)
+            EndTrack();
+        EXPECT_EQ(Played(), c.Played) << c.List.join(' ').toStdString();
+        EXPECT_EQ(AnythingPlays(), c.StillPlays) << c.List.join(' ').toStdString();
+    }
+
+    // The show closing in the middle of a folder: the late end report of the
+    // stopped track plays nothing more of it.
+    events.clear();
+    StartMusic(true, {album + "/"}, false, false);
+    CloseMusic();
+    ASSERT_NE(mpeg, nullptr);
+    mpeg->onEnd();
+    EXPECT_EQ(Played(), std::vector<std::string>{"a.MP3"});
+    EXPECT_TRUE(MusicSet().FolderTracks.isEmpty());
+}
+
+}  // namespace

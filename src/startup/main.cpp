@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/debug_log.h"
+#include "platform/library_output.h"
 #include "platform/display_session.h"
 #include "platform/executable_path.h"
 #include "platform/foreground_window.h"
@@ -150,6 +151,8 @@ int main(int argc, char** argv)
         break;
     }
 
+    // From here on, libraries speak only into the debug log.
+    KeepLibraryOutputForDebugLog();
     // A second start, in any mode, ends at once and silently.
     bool anotherScreen = false;
     if (AcquireInstanceLock() == TInstanceLockResult::ilAlreadyRunning) {

@@ -1,0 +1,38 @@
+#include "platform/library_output.h"
+
+#include "platform/debug_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define IMAGESAVER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define IMAGESAVER_SANITIZED 1
+#endif
+#endif
+
+#ifdef IMAGESAVER_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+void KeepLibraryOutputForDebugLog()
+{
+    if (DebugLogEnabled())
+        return;
+    // Libraries write to descriptor 2 itself (libpng's default error handler
+    // cannot be replaced from outside Qt), so the descriptor is what moves.
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere < 0)
+        return;
+#ifdef IMAGESAVER_SANITIZED
+    const int original = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (original >= 0)
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(original)));
+#endif
+    ::dup2(nowhere, 2);
+    ::close(nowhere);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// The libraries under the program write their complaints straight to
+// standard error: libpng inside Qt's image reader ("libpng error: Read
+// Error" for a broken PNG), GStreamer and GLib under the media player,
+// PulseAudio, ALSA, Qt itself. The show reports nothing to the user, so
+// without the debug log (IMAGESAVER_DEBUG=1) standard error goes nowhere;
+// with it, their lines stand on standard error beside the log's own.
+// Sanitizer reports keep the original standard error. Call first in main,
+// before any library is used.
+void KeepLibraryOutputForDebugLog();

@@ -151,8 +151,6 @@ int main(int argc, char** argv)
         break;
     }
 
-    // From here on, libraries speak only into the debug log.
-    KeepLibraryOutputForDebugLog();
     // A second start, in any mode, ends at once and silently.
     bool anotherScreen = false;
     if (AcquireInstanceLock() == TInstanceLockResult::ilAlreadyRunning) {
@@ -179,6 +177,9 @@ int main(int argc, char** argv)
         QDir().mkpath(QFileInfo(*personal).path());
         SetExecutableArgument(*personal);
     }
+    // Past the messages for the person at the terminal, libraries speak only
+    // into the debug log.
+    KeepLibraryOutputForDebugLog();
     const QStringList& arguments = options.ModeArguments;
     ParseCommandLine(arguments, CurrentForegroundWindow);
     LoadSaverData();

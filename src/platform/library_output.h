@@ -6,6 +6,7 @@
 // PulseAudio, ALSA, Qt itself. The show reports nothing to the user, so
 // without the debug log (IMAGESAVER_DEBUG=1) standard error goes nowhere;
 // with it, their lines stand on standard error beside the log's own.
-// Sanitizer reports keep the original standard error. Call first in main,
-// before any library is used.
+// Sanitizer reports keep the original standard error. Call once the
+// program's own messages for the person at the terminal are said, before the
+// application object is made.
 void KeepLibraryOutputForDebugLog();

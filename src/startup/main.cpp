@@ -177,9 +177,6 @@ int main(int argc, char** argv)
         QDir().mkpath(QFileInfo(*personal).path());
         SetExecutableArgument(*personal);
     }
-    // Past the messages for the person at the terminal, libraries speak only
-    // into the debug log.
-    KeepLibraryOutputForDebugLog();
     const QStringList& arguments = options.ModeArguments;
     ParseCommandLine(arguments, CurrentForegroundWindow);
     LoadSaverData();
@@ -199,6 +196,9 @@ int main(int argc, char** argv)
         return 0;
     if (!DisplayAvailable())
         return 1;
+    // Past the messages for the person at the terminal, libraries speak only
+    // into the debug log.
+    KeepLibraryOutputForDebugLog();
     QApplication application(argc, argv);
     // After the application: Qt sets a handler of its own that prints.
     X11EndQuietlyWhenServerGoes();

@@ -210,16 +210,17 @@ void TCustomPrismscreen::RequestRepaint(const QRect& clientRect)
     update(clientRect);
 }
 
-void TCustomPrismscreen::SyncPaintBuffer()
+void TCustomPrismscreen::SyncPaintBuffer(const QRegion& except)
 {
     if (paintBuffer_.size() != size())
         pendingPaint_ = QRegion(rect());
-    if (pendingPaint_.isEmpty())
+    const QRegion area = pendingPaint_.intersected(rect()).subtracted(except);
+    if (area.isEmpty())
         return;
     const PaintScene scene = Scene();
-    for (const QRect& r : pendingPaint_.intersected(rect()))
+    for (const QRect& r : area)
         ComposePaintBuffer(paintBuffer_, scene, FrameRect::FromQRect(r));
-    pendingPaint_ = QRegion();
+    pendingPaint_ -= area;
 }
 
 const QImage& TCustomPrismscreen::PaintBuffer()
@@ -399,14 +400,19 @@ void TCustomPrismscreen::StartTransition()
 
 void TCustomPrismscreen::PrepareTransition()
 {
-    // PaintBuffer must hold what is on screen: compose whatever it does not
-    // show yet (requested but not painted, since a hidden control is never
-    // painted; or painted straight onto the surface).
-    SyncPaintBuffer();
-
-    // Where the frame was shown until now; whatever part of it the new frame
-    // does not cover is recomposed (background) once the snapshot is taken.
-    const FrameRect oldTarget = screenBuffer_.isNull() ? FrameRect{} : FrameTargetRect();
+    // The snapshot is what is on screen. Where the current frame is shown it
+    // comes from that frame itself; everywhere else from PaintBuffer, which
+    // first composes whatever it does not show yet (requested but not
+    // painted, since a hidden control is never painted). Whatever part of
+    // the current frame's area the new frame does not cover is recomposed
+    // (background) once the snapshot is taken.
+    const QImage shownFrame = screenBuffer_;  // a shared copy: the resize below replaces screenBuffer_
+    PaintScene shown = Scene();
+    shown.screenBuffer = &shownFrame;
+    const FrameRect shownArea = SceneFrameArea(shown);
+    // A stretched snapshot is taken from PaintBuffer alone.
+    const bool fromFrame = !stretch_;
+    SyncPaintBuffer(fromFrame ? QRegion(shownArea.ToQRect()) : QRegion());
 
     // 1. ScreenBuffer at the picture's size; what the resize adds is Color.
     const QSize size = picture_.size();
@@ -431,7 +437,15 @@ void TCustomPrismscreen::PrepareTransition()
     const FrameRect target = FrameTargetRect();
     const FrameRect client = FrameRect::OfSize(paintBuffer_.width(), paintBuffer_.height());
     const FrameRect inside = target.Intersected(client);
-    if (inside == target) {
+    if (fromFrame) {
+        // Unscaled: client point p lands on p - target's top-left.
+        if (inside != target)
+            outgoingFrame_.fill(color_);
+        for (const QRect& r : QRegion(inside.ToQRect()).subtracted(shownArea.ToQRect()))
+            StretchCopy(outgoingFrame_, FrameRect::FromQRect(r).Translated(-target.Left, -target.Top), paintBuffer_,
+                        FrameRect::FromQRect(r));
+        DrawSceneFrame(outgoingFrame_, QPoint(-target.Left, -target.Top), shown, inside);
+    } else if (inside == target) {
         StretchCopy(outgoingFrame_, FrameRect::OfSize(W, H), paintBuffer_, target);
     } else {
         outgoingFrame_.fill(color_);
@@ -446,7 +460,7 @@ void TCustomPrismscreen::PrepareTransition()
     // A smaller or moved frame leaves part of the old one uncovered: it gives
     // way to the background now, on screen and in PaintBuffer alike, so no
     // remains of an old picture linger there or reach a later snapshot.
-    const QRegion uncovered = QRegion(oldTarget.Normalized().ToQRect()).subtracted(target.Normalized().ToQRect());
+    const QRegion uncovered = QRegion(shownArea.ToQRect()).subtracted(target.Normalized().ToQRect());
     if (!uncovered.isEmpty())
         for (const QRect& r : uncovered.intersected(rect()))
             RequestRepaint(r);

@@ -177,8 +177,9 @@ private:
     Q_INVOKABLE void ServeWorkerSteps();
     void WorkerFinished(TAnimateThread* worker);
     void RequestRepaint(const QRect& clientRect);
-    // Composes into PaintBuffer every area it does not show yet.
-    void SyncPaintBuffer();
+    // Composes into PaintBuffer every area it does not show yet, but those
+    // in `except`.
+    void SyncPaintBuffer(const QRegion& except = QRegion());
     PaintScene Scene() const;
 
     QImage picture_;

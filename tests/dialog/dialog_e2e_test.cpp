@@ -1,0 +1,74 @@
+// The real program on the X server that wraps the suite: a user opens the
+// settings dialog, adds a folder of photos on the "Pictures & Music" page
+// with its sub-folders, presses OK, and the show then shows those photos.
+// IMAGESAVER_SCREENSHOT_DIR keeps the screenshots.
+#include "../show/show_e2e_fixture.h"
+
+namespace {
+
+using show_e2e::WaitUntil;
+
+const QColor kPhotoColour(30, 160, 60);
+
+class DialogEndToEnd : public show_e2e::ShowEndToEnd {
+protected:
+    // Clicks at a point of `window` given in the window's coordinates.
+    void ClickAt(Window window, QPoint point)
+    {
+        XdoTool({"mousemove", "--window", QString::number(window), QString::number(point.x()),
+                 QString::number(point.y())});
+        XdoTool({"click", "1"});
+    }
+
+    QImage GrabWindow(Window window) { return Grab(window, QRect(QPoint(0, 0), WindowSize(window))); }
+};
+
+TEST_F(DialogEndToEnd, FolderAddedOnThePicturesPageIsShown)
+{
+    // A photo two levels down, as a PNG: only a folder added with every
+    // format and its sub-folders finds it.
+    const QString photos = dir_.filePath("Photos");
+    ASSERT_TRUE(QDir().mkpath(photos + "/Trip"));
+    QImage photo(640, 480, QImage::Format_RGB32);
+    photo.fill(kPhotoColour);
+    ASSERT_TRUE(photo.save(photos + "/Trip/beach.png"));
+    WriteSettings({}, {dir_.filePath("missing.jpg")});
+
+    QProcess* dialog = Start({});
+    const std::optional<Window> form = FindWindow("Image Saver Setting");
+    ASSERT_TRUE(form);
+    // The dialog's own layout: the page's tab, then on it the sub-folder
+    // choice and "Add Folder...".
+    ClickAt(*form, QPoint(140, 107));
+    ClickAt(*form, QPoint(52, 271));
+    ClickAt(*form, QPoint(85, 248));
+    const std::optional<Window> chooser = FindWindow("Add a folder of pictures");
+    ASSERT_TRUE(chooser);
+    XdoTool({"windowfocus", "--sync", QString::number(*chooser)});
+    XdoTool({"type", "--delay", "5", photos});
+    XdoTool({"key", "Return"});
+    ASSERT_TRUE(WaitUntil([&] { return XdoTool({"search", "--onlyvisible", "--name", "^Add a folder of pictures$"}).isEmpty(); },
+                          10000));
+    // The count appears when the folder has been read.
+    QThread::msleep(500);
+    const QImage page = GrabWindow(*form);
+    ASSERT_FALSE(page.isNull());
+    ClickAt(*form, QPoint(301, 317));
+    ASSERT_TRUE(Ends(dialog, 10000));
+
+    QFile settings(dir_.filePath("TestSaver.002"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray written = settings.readAll();
+    EXPECT_TRUE(written.contains(QFile::encodeName(photos) + "/=1")) << written.constData();
+    EXPECT_TRUE(written.contains(QFile::encodeName(photos) + "/=all-formats subfolders")) << written.constData();
+
+    Start({"/s"});
+    const QSize screen = ScreenSize();
+    EXPECT_TRUE(WaitUntil([&] {
+        return RootPixel(QPoint(screen.width() / 2, screen.height() / 2)) == kPhotoColour
+               && RootPixel(QPoint(5, 5)) == show_e2e::kBackgroundColour;
+    }, 15000));
+    Grab(DefaultRootWindow(display_), QRect(QPoint(0, 0), screen));
+}
+
+}  // namespace

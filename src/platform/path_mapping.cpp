@@ -75,8 +75,8 @@ QString FindNoCaseOnDisk(const QString& folder, const QString& name)
 struct TFolderListingScope::Listings {
     struct Folder {
         bool Readable = false;
-        QSet<QString> Exact;
-        QHash<QString, QString> ByFolded;  // case-folded name -> entry
+        QHash<QString, QString> ByFolded;  // case-folded name -> first entry in name order
+        QSet<QString> Variants;  // entries whose folded name another entry shares
     };
     std::unordered_map<QString, Folder> Folders;  // node-based: a Folder never moves
     struct FolderWalk {
@@ -93,11 +93,14 @@ struct TFolderListingScope::Listings {
         Folder folder;
         if (std::optional<QStringList> names = ReadFolder(path)) {
             folder.Readable = true;
-            folder.Exact.reserve(names->size());
             folder.ByFolded.reserve(names->size());
             for (const QString& name : std::as_const(*names)) {
-                folder.Exact.insert(name);
-                KeepFirstInNameOrder(folder.ByFolded[name.toCaseFolded()], name);
+                QString& kept = folder.ByFolded[name.toCaseFolded()];
+                if (!kept.isEmpty()) {
+                    folder.Variants.insert(kept);
+                    folder.Variants.insert(name);
+                }
+                KeepFirstInNameOrder(kept, name);
             }
         }
         return Folders.emplace(path, std::move(folder)).first->second;
@@ -112,9 +115,10 @@ thread_local TFolderListingScope::Listings* activeListings = nullptr;
 // exact name exists, else the entry equal to it without regard to case.
 QString SpellingInListing(const TFolderListingScope::Listings::Folder& listing, const QString& part)
 {
-    if (listing.Exact.contains(part))
-        return part;
-    return listing.ByFolded.value(part.toCaseFolded());
+    const QString found = listing.ByFolded.value(part.toCaseFolded());
+    if (found.isEmpty() || found == part || !listing.Variants.contains(part))
+        return found;
+    return part;
 }
 
 // `part` as it is spelled in `folder`; empty when there is no such entry.

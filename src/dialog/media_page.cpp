@@ -16,6 +16,8 @@
 #include <QStyle>
 #include <QThread>
 
+#include "music/music_folder.h"
+#include "platform/path_mapping.h"
 #include "settings/media_lists.h"
 #include "settings/settings_location.h"
 
@@ -28,30 +30,13 @@ struct TCounts {
     qsizetype Tracks = 0;
 };
 
-// The music files of the kinds the players take, by extension.
-const QStringList& MusicMasks()
-{
-    static const QStringList masks = [] {
-        QStringList list;
-        for (const char* extension : {"mp3", "mp2", "mp1", "mpa", "wav", "wave", "ogg", "oga", "opus", "flac", "m4a",
-                                      "aac", "wma", "aif", "aiff", "aifc", "au", "snd", "mid", "midi", "rmi"})
-            list.append(QStringLiteral("*.") + QLatin1String(extension));
-        return list;
-    }();
-    return masks;
-}
-
 TCounts Count(const TMediaSelection& resolved)
 {
     TCounts counts;
     counts.Pictures = SelectedPictures(resolved).size();
     counts.Tracks = resolved.MusicTracks.size();
-    for (const TMediaFolder& folder : resolved.MusicFolders) {
-        QList<QList<TFolderEntry>> lists;
-        ListFolderFilesMatching(folder.Path, MusicMasks(), lists);
-        for (const QList<TFolderEntry>& entries : std::as_const(lists))
-            counts.Tracks += entries.size();
-    }
+    for (const TMediaFolder& folder : resolved.MusicFolders)
+        counts.Tracks += MusicFilesInFolder(folder.Path).size();
     return counts;
 }
 
@@ -225,7 +210,7 @@ void TMediaPage::CreateComponents()
             [this] { AddMusicFolder(ChooseFolder(QStringLiteral("Add a folder of music"), StartFolder(true))); });
     connect(AddTracksButton, &QPushButton::clicked, this, [this] {
         AddTracks(ChooseFiles(QStringLiteral("Add music tracks"), StartFolder(true),
-                              FileFilter(QStringLiteral("Music"), MusicMasks())));
+                              FileFilter(QStringLiteral("Music"), MusicFileMasks())));
     });
     connect(RemovePictureButton, &QPushButton::clicked, this, &TMediaPage::RemoveSelectedPictures);
     connect(RemoveMusicButton, &QPushButton::clicked, this, &TMediaPage::RemoveSelectedMusic);
@@ -288,16 +273,24 @@ void TMediaPage::ShowLists()
 {
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    // Entries the show would not find (a package's paths from another
+    // machine, a folder since removed) show greyed, saying so.
+    const QColor missing = palette().color(QPalette::Disabled, QPalette::Text);
+    auto add = [&](QListWidget* list, const QIcon& icon, const QString& text, const QString& path, bool folder) {
+        auto* item = new QListWidgetItem(icon, text, list);
+        QString resolved = path;
+        const bool found = ResolveListedPath(resolved)
+                           && (resolved.contains(QStringLiteral("://")) || !folder || IsExistingFolder(resolved));
+        item->setToolTip(found ? path : path + QStringLiteral(" (not found)"));
+        if (!found)
+            item->setForeground(missing);
+    };
     auto fill = [&](QListWidget* list, const QList<TMediaFolder>& folders, const QStringList& files) {
         list->clear();
-        for (const TMediaFolder& folder : folders) {
-            auto* item = new QListWidgetItem(folderIcon, FolderText(folder), list);
-            item->setToolTip(folder.Path);
-        }
-        for (const QString& file : files) {
-            auto* item = new QListWidgetItem(fileIcon, ShownPath(file), list);
-            item->setToolTip(file);
-        }
+        for (const TMediaFolder& folder : folders)
+            add(list, folderIcon, FolderText(folder), folder.Path, true);
+        for (const QString& file : files)
+            add(list, fileIcon, ShownPath(file), file, false);
     };
     fill(PictureList, FSelection.PictureFolders, FSelection.Pictures);
     fill(MusicList, FSelection.MusicFolders, FSelection.MusicTracks);

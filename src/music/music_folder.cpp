@@ -46,3 +46,11 @@ QStringList MusicFilesInFolder(const QString& folderIn)
     }
     return tracks;
 }
+
+QStringList MusicFileMasks()
+{
+    QStringList masks;
+    for (const char* extension : kMusicExtensions)
+        masks.append(QStringLiteral("*.") + QLatin1String(extension));
+    return masks;
+}

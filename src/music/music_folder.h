@@ -13,3 +13,7 @@ bool IsMusicFolderEntry(const QString& entry);
 // kinds and subfolders are left out; the debug log names what was left out
 // and why.
 QStringList MusicFilesInFolder(const QString& folder);
+
+// The masks ("*.mp3", ...) of the files MusicFilesInFolder takes, for a file
+// chooser's filter.
+QStringList MusicFileMasks();

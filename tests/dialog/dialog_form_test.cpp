@@ -569,13 +569,14 @@ TEST_F(DialogTest, MediaPageWritesTheChoiceOnlyWhenChanged)
         WriteFile(photos + QLatin1Char('/') + QString::fromLatin1(name), "x");
     const QString old = Dir.filePath(QStringLiteral("old.jpg"));
     WriteFile(old, "x");
-    const QString media = QStringLiteral("[Pictures]\n%1=1\nC:\\Gone\\=0\n[Set]\nImageInterval=4\n").arg(old);
+    const QString media =
+        QStringLiteral("[Pictures]\n%1=1\nC:\\Gone\\=0\n~/nowhere.jpg=1\n[Set]\nImageInterval=4\n").arg(old);
 
     // Unchanged: OK leaves the media sections byte for byte.
     Open(media);
     TMediaPage* page = Form->MediaPage;
     page->WaitForCounts();
-    EXPECT_EQ(page->PictureList->count(), 1);
+    EXPECT_EQ(page->PictureList->count(), 2);
     EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("1 picture found"));
     EXPECT_EQ(page->MusicCountLabel->text(), QStringLiteral("0 tracks found"));
     Form->_BtnOK->click();
@@ -589,6 +590,7 @@ TEST_F(DialogTest, MediaPageWritesTheChoiceOnlyWhenChanged)
     page->AddPictureFolderButton->click();
     page->WaitForCounts();
     EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("5 pictures found"));
+    EXPECT_EQ(page->PictureList->item(2)->toolTip(), QStringLiteral("~/nowhere.jpg (not found)"));
     page->PictureList->item(1)->setSelected(true);
     EXPECT_EQ(page->PictureList->item(1)->toolTip(), old);
     page->RemovePictureButton->click();

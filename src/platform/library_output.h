@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 
 // The libraries under the program write their complaints straight to
 // standard error: libpng inside Qt's image reader ("libpng error: Read
@@ -10,3 +11,8 @@
 // program's own messages for the person at the terminal are said, before the
 // application object is made.
 void KeepLibraryOutputForDebugLog();
+
+// Writes one line of the program's own to the person at the terminal: the
+// original standard error, whether or not the libraries' output was moved
+// away from it.
+void TellUser(const QString& line);

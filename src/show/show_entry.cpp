@@ -1,6 +1,7 @@
 #include "show/show_entry.h"
 
 #include "platform/debug_log.h"
+#include "platform/library_output.h"
 #include "platform/termination_signals.h"
 #include "platform/timing_trace.h"
 #include "platform/x11_window.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 
-#include <cstdio>
 
 int RunFullscreenShow(const QStringList& arguments)
 {
@@ -64,9 +64,9 @@ int RunPreview(quint32 hostWindow)
         return QApplication::exec();
     }
     if (!ForeignWindowsReachable()) {
-        std::fprintf(stderr, "imagesaver: a preview inside window %u needs an X11 session; "
-                             "this session does not let programs draw into other programs' windows\n",
-                     hostWindow);
+        TellUser(QStringLiteral("imagesaver: a preview inside window %1 needs an X11 session; "
+                                "this session does not let programs draw into other programs' windows")
+                     .arg(hostWindow));
         return 0;
     }
     TEmbeddedShowForm form(TEmbeddedShowForm::Kind::Preview, hostWindow);

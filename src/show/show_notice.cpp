@@ -1,6 +1,7 @@
 #include "show/show_notice.h"
 
 #include "platform/executable_path.h"
+#include "platform/library_output.h"
 #include "platform/shell_words.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_location.h"
@@ -14,7 +15,6 @@
 #include <QWidget>
 
 #include <atomic>
-#include <cstdio>
 
 namespace {
 
@@ -31,7 +31,7 @@ void PrintOnce(const QString& text)
 {
     static std::atomic<bool> printed{false};
     if (!printed.exchange(true))
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        TellUser(text);
 }
 
 void ShowNotice(QWidget* window, const QString& text, const QColor& background)

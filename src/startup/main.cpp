@@ -37,7 +37,7 @@ namespace {
 
 [[maybe_unused]] int MissingMode(const char* mode)
 {
-    std::fprintf(stderr, "imagesaver: the %s is not part of this build\n", mode);
+    TellUser(QStringLiteral("imagesaver: the %1 is not part of this build").arg(QLatin1String(mode)));
     return 0;
 }
 

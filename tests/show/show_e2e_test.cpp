@@ -246,7 +246,8 @@ TEST_F(ShowEndToEnd, AShowWithoutPicturesSaysWhyOnScreenAndOnceOnStandardError)
     const QString log = dir_.filePath("show.log");
     // A home of its own: no XScreenSaver image folder to fall back on.
     ASSERT_TRUE(QDir().mkpath(dir_.filePath("home")));
-    QProcess* show = Start({"/s"}, {"HOME=" + dir_.filePath("home")}, log);
+    // Without the debug log, where the libraries' output goes nowhere.
+    QProcess* show = Start({"/s"}, {"HOME=" + dir_.filePath("home"), "IMAGESAVER_DEBUG=0"}, log);
     const auto said = [&] {
         QFile file(log);
         return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();

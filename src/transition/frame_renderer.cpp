@@ -81,6 +81,67 @@ std::vector<FrameRect> RepaintAreas(const Region& changed, int height)
 // the incoming picture through a region: drawn from the memory of the last
 // frame where there is one. No value for any other frame, whose drawing then
 // leaves the memory unknown.
+// Stretch-copies like StretchCopy and returns the pixels of `target` written.
+FrameRect StretchCopyArea(QImage& target, const FrameRect& dest, const QImage& source, const FrameRect& src)
+{
+    if (src.Normalized().Intersected(FrameRect::OfSize(source.width(), source.height())).IsEmpty()
+        || dest.Width() == 0 || dest.Height() == 0)
+        return FrameRect{};
+    StretchCopy(target, dest, source, src);
+    return dest.Normalized().Intersected(FrameRect::OfSize(target.width(), target.height()));
+}
+
+// A frame of a rectangle style whose copies move or scale the incoming
+// picture: everything they cover is drawn again, and the outgoing picture is
+// put back only where the previous frame's copies reached and these do not.
+FrameOutcome RenderCopiesThroughMemory(const FrameJob& job, const RectangleStyleFrame& frame)
+{
+    FrameMemory& memory = *job.memory;
+    const int W = job.incoming.width(), H = job.incoming.height();
+    const bool continued = memory.known && memory.style == job.style && !memory.incomingInside;
+    FrameOutcome out;
+    out.progress = job.progress;
+    out.coversAllChanges = true;
+    if (!continued)
+        CopyFrame(job.screen, job.outgoing);
+
+    RegionBuilder drawn;
+    const auto add = [&](const FrameRect& r) {
+        if (!r.IsEmpty())
+            drawn.Add(r.Left, r.Top, r.Right, r.Bottom);
+    };
+    if (frame.fold != FoldBand::None) {
+        const bool horizontal = frame.fold == FoldBand::Left || frame.fold == FoldBand::Right;
+        add(MirrorCopy(job.screen, frame.foldBand, job.incoming, frame.foldSource, horizontal, !horizontal)
+                .Intersected(FrameRect::OfSize(W, H)));
+    }
+    for (int i = 0; i < frame.copyCount; ++i) {
+        const RectangleCopy& c = frame.copies[size_t(i)];
+        add(StretchCopyArea(job.screen, c.dest, job.incoming, c.src));
+    }
+    Region covered = drawn.HasShapes() ? drawn.Build() : Region();
+
+    const auto invalidate = [&](const FrameRect& r) {
+        out.invalidated.push_back(r);
+        if (job.invalidate)
+            job.invalidate(r);
+    };
+    if (continued) {
+        const Region reached = memory.revealed.United(covered);
+        // What the previous copies covered and these do not: outgoing again.
+        DrawThroughRegion(job.screen, job.outgoing, reached.Xored(covered));
+        for (const FrameRect& r : RepaintAreas(reached, H))
+            invalidate(r);
+    } else {
+        invalidate(FrameRect::OfSize(W, H));
+    }
+    memory.known = true;
+    memory.style = job.style;
+    memory.incomingInside = false;
+    memory.revealed = std::move(covered);
+    return out;
+}
+
 std::optional<FrameOutcome> RenderThroughMemory(const FrameJob& job)
 {
     FrameMemory& memory = *job.memory;
@@ -97,7 +158,9 @@ std::optional<FrameOutcome> RenderThroughMemory(const FrameJob& job)
             revealed = r ? r->Intersected(Region::Rect(0, 0, W, H)) : Region();
         } else if (IsRectangleStyle(style)) {
             const RectangleStyleFrame frame = RectangleStyleCopies(style, g);
-            if (OnlyInPlaceCopies(frame, whole)) {
+            if (!OnlyInPlaceCopies(frame, whole))
+                return RenderCopiesThroughMemory(job, frame);
+            {
                 RegionBuilder covered;
                 for (int i = 0; i < frame.copyCount; ++i) {
                     const FrameRect& d = frame.copies[size_t(i)].dest;
@@ -121,7 +184,7 @@ std::optional<FrameOutcome> RenderThroughMemory(const FrameJob& job)
         if (job.invalidate)
             job.invalidate(r);
     };
-    if (memory.known && memory.style == style) {
+    if (memory.known && memory.style == style && memory.incomingInside) {
         const Region changed = revealed->Xored(memory.revealed);
         DrawThroughRegion(job.screen, job.incoming, revealed->Intersected(changed));
         DrawThroughRegion(job.screen, job.outgoing, memory.revealed.Intersected(changed));
@@ -134,6 +197,7 @@ std::optional<FrameOutcome> RenderThroughMemory(const FrameJob& job)
     }
     memory.known = true;
     memory.style = style;
+    memory.incomingInside = true;
     memory.revealed = std::move(*revealed);
     return out;
 }

@@ -18,13 +18,17 @@ using FrameDrawHandler = std::function<void(const QImage& picture, QImage& scree
 // What the last frame left on the screen, kept by the caller between the
 // frames of one transition. When the frame shows the outgoing picture outside
 // one region and the incoming one inside it, as region styles and the plain
-// wipes do, the next such frame only redraws where that region changed, and
-// reports just that area as changed. A new transition starts with a fresh
-// memory; anything else that draws on the screen must forget it.
+// wipes do, the next such frame only redraws where that region changed. The
+// other rectangle styles draw their copies again but put the outgoing
+// picture back only where the previous copies reached and the new ones do
+// not. Either way the frame reports just the area that changed. A new
+// transition starts with a fresh memory; anything else that draws on the
+// screen must forget it.
 struct FrameMemory {
-    bool known = false;  // the screen shows `revealed` of incoming, the rest of outgoing
+    bool known = false;  // the screen shows the outgoing picture outside `revealed`
     int style = -1;
-    Region revealed;  // within the picture
+    bool incomingInside = false;  // and inside it the incoming one, unmoved
+    Region revealed;              // within the picture
 };
 
 struct FrameJob {

@@ -57,23 +57,32 @@ void TPicturePreparer::Start(TPictureJob job, Finished finished)
     if (worker_.joinable())
         worker_.join();
     busy_ = true;
+    finished_ = std::move(finished);
     cancelled_ = std::make_shared<std::atomic<bool>>(false);
-    auto shared = std::make_shared<TPictureJob>(std::move(job));
-    worker_ = std::thread([this, shared, cancelled = cancelled_, finished = std::move(finished)] {
-        PreparePicture(*shared, cancelled.get());
-        // Delivered through this object's event loop; dropped by Qt when the
-        // object is gone by then.
-        QMetaObject::invokeMethod(
-            this,
-            [this, shared, cancelled, finished] {
-                if (cancelled != cancelled_)
-                    return;  // abandoned, and perhaps replaced since
-                busy_ = false;
-                if (!cancelled->load())
-                    finished(std::move(*shared));
-            },
-            Qt::QueuedConnection);
+    worker_ = std::thread([this, job = std::move(job), cancelled = cancelled_]() mutable {
+        PreparePicture(job, cancelled.get());
+        // Queued by name, like the transition's worker: Qt drops the call
+        // when this object is gone by then. Posted under the lock Deliver
+        // takes, so everything the worker did happens before what the main
+        // thread does with the call.
+        const std::lock_guard<std::mutex> lock(resultMutex_);
+        result_ = std::move(job);
+        QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
     });
+}
+
+void TPicturePreparer::Deliver()
+{
+    std::optional<TPictureJob> job;
+    {
+        const std::lock_guard<std::mutex> lock(resultMutex_);
+        job.swap(result_);
+    }
+    if (!job)
+        return;
+    busy_ = false;
+    if (!cancelled_->load() && finished_)
+        finished_(std::move(*job));
 }
 
 void TPicturePreparer::Abandon()

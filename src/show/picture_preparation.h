@@ -4,6 +4,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "picture/picture_loading.h"
@@ -61,7 +63,13 @@ public:
     void Abandon();
 
 private:
+    // Runs on this object's thread when the worker has posted its result.
+    Q_INVOKABLE void Deliver();
+
     std::thread worker_;
     std::shared_ptr<std::atomic<bool>> cancelled_;
+    Finished finished_;
     bool busy_ = false;
+    std::mutex resultMutex_;
+    std::optional<TPictureJob> result_;  // handed over under resultMutex_
 };

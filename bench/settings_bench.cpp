@@ -13,6 +13,7 @@
 
 #include "platform/executable_path.h"
 #include "settings/media_lists.h"
+#include "settings/media_selection.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_location.h"
 
@@ -99,6 +100,38 @@ void BM_ReadMediaSection(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPictures);
 }
 BENCHMARK(BM_ReadMediaSection)->Arg(0)->Arg(1)->ArgName("files_listed_too")->Unit(benchmark::kMillisecond);
+
+// What the settings dialog does on the main thread as it opens: the user's
+// choice read from the section listing 100,000 pictures and the folder, and
+// resolved for counting.
+void BM_ReadMediaSelection(benchmark::State& state)
+{
+    const TPictureTree& tree = Tree();
+    QStringList names;
+    ListFolderFiles(tree.Pictures, QStringLiteral("*"), names, true);
+    QByteArray section;
+    for (const QString& name : names)
+        section += QFile::encodeName(tree.Pictures + name) + "=1\r\n";
+    section += QFile::encodeName(tree.Pictures) + "=1\r\n";
+    tree.WriteSettings(section);
+    // An installed package, not one written this instant (which the settings
+    // file reader would read afresh at every lookup).
+    QFile settings(tree.Root.path() + QStringLiteral("/bin/s.002"));
+    if (settings.open(QIODevice::ReadWrite))
+        settings.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    ResetSettingsLocation();
+    SetExecutableArgument(tree.Root.path() + QStringLiteral("/bin/s"));
+    LocateSettingsFile();
+    for (auto _ : state) {
+        const TMediaSelection selection = ReadMediaSelection();
+        if (selection.Pictures.size() != kPictures)
+            state.SkipWithError("wrong picture count");
+        if (state.range(0) == 1 && ResolveMediaSelection(selection).Pictures.size() != kPictures)
+            state.SkipWithError("wrong resolved picture count");
+    }
+    state.SetItemsProcessed(state.iterations() * kPictures);
+}
+BENCHMARK(BM_ReadMediaSelection)->ArgName("resolved")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

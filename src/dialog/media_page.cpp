@@ -17,7 +17,6 @@
 #include <QThread>
 
 #include "music/music_folder.h"
-#include "platform/path_mapping.h"
 #include "settings/media_lists.h"
 #include "settings/settings_location.h"
 
@@ -273,24 +272,25 @@ void TMediaPage::ShowLists()
 {
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
-    // Entries the show would not find (a package's paths from another
-    // machine, a folder since removed) show greyed, saying so.
-    const QColor missing = palette().color(QPalette::Disabled, QPalette::Text);
-    auto add = [&](QListWidget* list, const QIcon& icon, const QString& text, const QString& path, bool folder) {
+    // Each entry is looked up once per change, for greying the entries the
+    // show would not find (a package's paths from another machine, a folder
+    // since removed) and for counting.
+    QSet<QString> missing;
+    FResolved = ResolveMediaSelection(FSelection, &missing);
+    const QColor missingColour = palette().color(QPalette::Disabled, QPalette::Text);
+    auto add = [&](QListWidget* list, const QIcon& icon, const QString& text, const QString& path) {
         auto* item = new QListWidgetItem(icon, text, list);
-        QString resolved = path;
-        const bool found = ResolveListedPath(resolved)
-                           && (resolved.contains(QStringLiteral("://")) || !folder || IsExistingFolder(resolved));
+        const bool found = !missing.contains(path);
         item->setToolTip(found ? path : path + QStringLiteral(" (not found)"));
         if (!found)
-            item->setForeground(missing);
+            item->setForeground(missingColour);
     };
     auto fill = [&](QListWidget* list, const QList<TMediaFolder>& folders, const QStringList& files) {
         list->clear();
         for (const TMediaFolder& folder : folders)
-            add(list, folderIcon, FolderText(folder), folder.Path, true);
+            add(list, folderIcon, FolderText(folder), folder.Path);
         for (const QString& file : files)
-            add(list, fileIcon, ShownPath(file), file, false);
+            add(list, fileIcon, ShownPath(file), file);
     };
     fill(PictureList, FSelection.PictureFolders, FSelection.Pictures);
     fill(MusicList, FSelection.MusicFolders, FSelection.MusicTracks);
@@ -400,9 +400,9 @@ void TMediaPage::Recount()
     const quint64 generation = ++FGeneration;
     PictureCountLabel->setText(QStringLiteral("Counting..."));
     MusicCountLabel->setText(QStringLiteral("Counting..."));
-    // Paths are resolved here (the drive map is the main thread's); only the
-    // folder walks run on the counting thread.
-    const TMediaSelection resolved = ResolveMediaSelection(FSelection);
+    // Paths were resolved by ShowLists (the drive map is the main thread's);
+    // only the folder walks run on the counting thread.
+    const TMediaSelection resolved = FResolved;
     QThread* counter = QThread::create([this, resolved, generation] {
         const TCounts counts = Count(resolved);
         QMetaObject::invokeMethod(

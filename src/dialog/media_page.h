@@ -78,6 +78,7 @@ signals:
 
 private:
     void CreateComponents();
+    // Shows FSelection and resolves it into FResolved; Recount counts that.
     void ShowLists();
     // Applies a change of the choice, then shows and counts it.
     void Edit(const std::function<void()>& change);
@@ -89,6 +90,7 @@ private:
     QString StartFolder(bool music) const;
 
     TMediaSelection FSelection;
+    TMediaSelection FResolved;  // FSelection as the show finds it
     bool FChanged = false;
     QString FLastFolder;
     quint64 FGeneration = 0;

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "platform/debug_log.h"
+#include "platform/path_mapping.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
 
@@ -28,10 +29,11 @@ void ReadSection(const QString& section, QList<TMediaFolder>& folders, QStringLi
         if (!SettingsFile->ReadFlag(section, key, true))
             continue;
         const QString path = ListedPath(key);
-        QString resolved = key;
-        const bool found = ResolveListedPath(resolved);
-        const bool folder = found && !resolved.contains(QStringLiteral("://"))
-                            && (resolved.endsWith(QLatin1Char('/')) || resolved.endsWith(QLatin1Char('\\')));
+        // A folder ends in a separator or is one where it is listed; telling
+        // them apart needs no search beside the program.
+        const bool folder = path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))
+                            || (!path.contains(QStringLiteral("://"))
+                                && IsExistingFolder(MapListedPath(ExpandHomeFolder(path))));
         if (folder)
             folders.append(TMediaFolder{path, ReadFolderOptions(key)});
         else
@@ -95,15 +97,20 @@ TMediaFolder NewMediaFolder(const QString& path, bool subFolders)
     return TMediaFolder{folder, TFolderOptions{true, subFolders}};
 }
 
-TMediaSelection ResolveMediaSelection(const TMediaSelection& selection)
+TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, QSet<QString>* missing)
 {
     TMediaSelection resolved;
-    auto resolve = [](const QList<TMediaFolder>& folders, const QStringList& files, QList<TMediaFolder>& outFolders,
-                      QStringList& outFiles) {
-        QStringList paths = FolderPaths(folders) + files;
+    auto resolve = [&](const QList<TMediaFolder>& folders, const QStringList& files, QList<TMediaFolder>& outFolders,
+                       QStringList& outFiles) {
+        const QStringList paths = FolderPaths(folders) + files;
         for (qsizetype i = 0; i < paths.size(); ++i) {
             QString path = paths[i];
-            if (!ResolveListedPath(path) || path.contains(QStringLiteral("://")))
+            const bool found = ResolveListedPath(path)
+                               && (path.contains(QStringLiteral("://")) || !path.endsWith(QLatin1Char('/'))
+                                   || IsExistingFolder(path));
+            if (!found && missing)
+                missing->insert(paths[i]);
+            if (!found || path.contains(QStringLiteral("://")))
                 continue;
             if (path.endsWith(QLatin1Char('/')))
                 outFolders.append(TMediaFolder{path, i < folders.size() ? folders[i].Options : TFolderOptions{}});

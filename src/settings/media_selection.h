@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -37,9 +38,11 @@ TMediaFolder NewMediaFolder(const QString& path, bool subFolders);
 TMediaSelection ReadMediaSelection();
 
 // The selection with every entry as the show finds it here (Linux paths,
-// folders ending in "/"); entries found nowhere and addresses left out. Reads
-// the per-user drive map: call it on the main thread.
-TMediaSelection ResolveMediaSelection(const TMediaSelection& selection);
+// folders ending in "/"); entries found nowhere (also folders that do not
+// exist) and addresses left out. `missing`, when given, receives the paths
+// (as listed) found nowhere. Reads the per-user drive map: call it on the
+// main thread.
+TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, QSet<QString>* missing = nullptr);
 
 // Makes [Pictures], [Music] and [Folder Options] of the bound settings file
 // hold `selection`, in one replacement of the file:

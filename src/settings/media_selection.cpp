@@ -105,14 +105,15 @@ TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, QSet<QSt
         const QStringList paths = FolderPaths(folders) + files;
         for (qsizetype i = 0; i < paths.size(); ++i) {
             QString path = paths[i];
+            // A folder on a drive no folder stands for keeps its "\".
+            const bool folder = path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'));
             const bool found = ResolveListedPath(path)
-                               && (path.contains(QStringLiteral("://")) || !path.endsWith(QLatin1Char('/'))
-                                   || IsExistingFolder(path));
+                               && (path.contains(QStringLiteral("://")) || !folder || IsExistingFolder(path));
             if (!found && missing)
                 missing->insert(paths[i]);
             if (!found || path.contains(QStringLiteral("://")))
                 continue;
-            if (path.endsWith(QLatin1Char('/')))
+            if (folder)
                 outFolders.append(TMediaFolder{path, i < folders.size() ? folders[i].Options : TFolderOptions{}});
             else
                 outFiles.append(path);

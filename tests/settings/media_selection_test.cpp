@@ -100,3 +100,20 @@ TEST_F(MediaSelection, RefusedWritesLeaveTheFileAsItWas)
         EXPECT_EQ(TTempTree::Read(path), readOnly);
     });
 }
+
+TEST_F(MediaSelection, ResolvingSaysWhatTheShowWouldNotFind)
+{
+    tree.Write(QStringLiteral("Photos/a.jpg"), "x");
+    const QString photos = tree.Path(QStringLiteral("Photos"));
+    Locate("");
+    TMediaSelection selection;
+    selection.PictureFolders = {NewMediaFolder(photos, true), {QStringLiteral("Q:\\Unmapped\\"), {}},
+                                {tree.Path(QStringLiteral("Gone/")), {}}};
+    selection.Pictures = {photos + QStringLiteral("/a.jpg"), QStringLiteral("nowhere.jpg"), QStringLiteral("http://x/a.jpg")};
+    QSet<QString> missing;
+    const TMediaSelection resolved = ResolveMediaSelection(selection, &missing);
+    EXPECT_EQ(resolved.PictureFolders, (QList<TMediaFolder>{NewMediaFolder(photos, true)}));
+    EXPECT_EQ(resolved.Pictures, QStringList{photos + QStringLiteral("/a.jpg")});
+    EXPECT_EQ(missing, (QSet<QString>{QStringLiteral("Q:\\Unmapped\\"), tree.Path(QStringLiteral("Gone/")),
+                                      QStringLiteral("nowhere.jpg")}));
+}

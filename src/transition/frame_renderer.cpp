@@ -150,14 +150,23 @@ std::optional<FrameOutcome> RenderThroughMemory(const FrameJob& job)
     const FrameRect whole = FrameRect::OfSize(W, H);
     const bool plain = !job.onBeforeNewFrame && !job.onAfterNewFrame && !job.onCustomDraw;
     std::optional<Region> revealed;
-    if (plain && p > 0 && p < 100 && job.outgoing.size() == job.incoming.size()
+    if (plain && (IsRegionStyle(style) || IsRectangleStyle(style)) && job.outgoing.size() == job.incoming.size()
         && job.screen.size() == job.incoming.size()) {
         const FrameGeometry g = ComputeFrameGeometry(W, H, p, job.step, job.reverse);
-        if (IsRegionStyle(style)) {
+        if (AtAnEnd(p, job.reverse)) {
+            // One picture whole. A region style still makes the random draws
+            // a frame built from scratch makes.
+            if (IsRegionStyle(style))
+                BuildStyleRegion(style, g);
+            revealed = p >= 100 ? Region::Rect(0, 0, W, H) : Region();
+        } else if (IsRegionStyle(style)) {
+            // At 0 only the outgoing picture.
             const std::optional<Region> r = BuildStyleRegion(style, g);
-            revealed = r ? r->Intersected(Region::Rect(0, 0, W, H)) : Region();
-        } else if (IsRectangleStyle(style)) {
-            const RectangleStyleFrame frame = RectangleStyleCopies(style, g);
+            revealed = r && p > 0 ? r->Intersected(Region::Rect(0, 0, W, H)) : Region();
+        } else {
+            RectangleStyleFrame frame = RectangleStyleCopies(style, g);
+            if (p <= 0)
+                --frame.copyCount;  // at 0 the intermediate copies only
             if (!OnlyInPlaceCopies(frame, whole))
                 return RenderCopiesThroughMemory(job, frame);
             {

@@ -406,7 +406,7 @@ void TCustomPrismscreen::PrepareTransition()
     // painted, since a hidden control is never painted). Whatever part of
     // the current frame's area the new frame does not cover is recomposed
     // (background) once the snapshot is taken.
-    const QImage shownFrame = screenBuffer_;  // a shared copy: the resize below replaces screenBuffer_
+    QImage shownFrame = screenBuffer_;  // a shared copy: the resize below replaces screenBuffer_
     PaintScene shown = Scene();
     shown.screenBuffer = &shownFrame;
     const FrameRect shownArea = SceneFrameArea(shown);
@@ -414,16 +414,14 @@ void TCustomPrismscreen::PrepareTransition()
     const bool fromFrame = !stretch_;
     SyncPaintBuffer(fromFrame ? QRegion(shownArea.ToQRect()) : QRegion());
 
-    // 1. ScreenBuffer at the picture's size; what the resize adds is Color.
+    // 1. ScreenBuffer at the picture's size. It receives the snapshot below,
+    // so whatever paints the control before the first step shows what was
+    // there already.
     const QSize size = picture_.size();
     if (screenBuffer_.size() != size || screenBuffer_.format() != QImage::Format_RGB888) {
-        QImage resized(size, QImage::Format_RGB888);
-        if (resized.isNull())
+        screenBuffer_ = QImage(size, QImage::Format_RGB888);
+        if (screenBuffer_.isNull())
             throw std::bad_alloc();
-        resized.fill(color_);
-        if (!screenBuffer_.isNull())
-            CopyFrame(resized, screenBuffer_.convertToFormat(QImage::Format_RGB888));
-        screenBuffer_ = resized;
     }
     // 2.
     UpdateDisplayRect();
@@ -470,8 +468,17 @@ void TCustomPrismscreen::PrepareTransition()
     if (incomingFrame_.isNull())
         throw std::bad_alloc();
 
+    // ScreenBuffer shows the snapshot, which is on screen already: the first
+    // frames only draw and repaint what differs from it.
+    shownFrame = QImage();  // ScreenBuffer may share it; writing would copy it first
+    CopyFrame(screenBuffer_, outgoingFrame_);
     OrderFramesForDirection(outgoingFrame_, incomingFrame_, reverse_);
     frameMemory_ = FrameMemory{};
+    frameMemory_.known = true;
+    frameMemory_.style = style_;
+    frameMemory_.incomingInside = true;
+    if (reverse_)  // the snapshot plays the incoming picture
+        frameMemory_.revealed = Region::Rect(0, 0, W, H);
 
     // 5.
     SetProgress(StartProgress(reverse_));

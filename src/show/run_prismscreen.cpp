@@ -149,8 +149,11 @@ void TRunPrismscreen::TakeStep()
     if (!started && !Display->InTransition() && !StepTimer->isActive() && interval > 0
         && !settings_.PictureList.isEmpty())
         StepTimer->start();
-    // Interval 0 stays on this picture for good: nothing comes next.
-    if (interval > 0)
+    // The next picture is prepared once this one is on screen: a decode
+    // beside a running transition would hold both their buffers at once
+    // (about 120 MB at 3840 x 2160) and slow the transition down. Interval
+    // 0 stays on this picture for good: nothing comes next.
+    if (!started && interval > 0)
         PrepareNextPicture();
 }
 
@@ -163,8 +166,10 @@ void TRunPrismscreen::DisplayComplete()
     TimingTrace("transition-end");
     // Interval 0 keeps the show on its picture; a Qt timer of interval 0
     // would instead fire at once, again and again.
-    if (StepTimer->interval() > 0 && !halted_)
+    if (StepTimer->interval() > 0 && !halted_) {
         StepTimer->start();
+        PrepareNextPicture();
+    }
 }
 
 void TRunPrismscreen::PrepareNextPicture()

@@ -14,6 +14,7 @@
 #include "platform/library_output.h"
 #include "platform/display_session.h"
 #include "platform/executable_path.h"
+#include "platform/memory_tuning.h"
 #include "platform/foreground_window.h"
 #include "platform/instance_lock.h"
 #include "platform/quiet_sound_libraries.h"
@@ -132,6 +133,7 @@ bool RunsOnAnotherXScreenSaverScreen(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    ReturnLargeBlocksWhenFreed();
     // Help, version, mistakes and --new-saver need no display and no lock:
     // they answer also while a show runs.
     const TProgramOptions options = ParseProgramOptions(ProgramArguments(argc, argv));

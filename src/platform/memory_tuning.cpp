@@ -1,0 +1,12 @@
+#include "platform/memory_tuning.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+void ReturnLargeBlocksWhenFreed()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}

@@ -72,12 +72,20 @@ QImage FlattenPicture(const QImage& picture, const QColor& color, const std::ato
 {
     if (!picture.hasAlphaChannel())
         return BitmapToRgb888(picture, cancelled, target);
-    return ConvertInBands(picture, target, cancelled, [&](const QImage& band, QImage& rgb) {
-        rgb.fill(color);
-        QPainter painter(&rgb);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.drawImage(QPoint(0, 0), band);
-    });
+    return ConvertInBands(picture, target, cancelled,
+                          [&](const QImage& band, QImage& rgb) { FlattenBand(band, color, rgb); });
+}
+
+void FlattenBand(const QImage& band, const QColor& color, QImage& rgb)
+{
+    if (!band.hasAlphaChannel()) {
+        CopyRows(ToRgb888(band), rgb);
+        return;
+    }
+    rgb.fill(color);
+    QPainter painter(&rgb);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(QPoint(0, 0), band);
 }
 
 QImage BitmapToRgb888(const QImage& picture, const std::atomic<bool>* cancelled, QSize target)

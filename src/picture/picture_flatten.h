@@ -18,3 +18,8 @@ QImage FlattenPicture(const QImage& picture, const QColor& color, const std::ato
 // `picture` with its colour channels as stored, any alpha ignored (BMP files
 // are bitmaps already).
 QImage BitmapToRgb888(const QImage& picture, const std::atomic<bool>* cancelled = nullptr, QSize target = QSize());
+
+// One band of rows of any format drawn over `color` (alpha blended, or
+// ignored when the format has none) into `rgb`, an RGB888 band of the same
+// size: what FlattenPicture does to each band, for readers that deliver bands.
+void FlattenBand(const QImage& band, const QColor& color, QImage& rgb);

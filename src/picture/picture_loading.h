@@ -32,8 +32,8 @@ public:
 };
 
 // Reads `path` by its extension into `target` as a 24-bit (RGB888) picture:
-// JPEG through libjpeg, PNG through libpng (translucent pixels over
-// `color`), GIF (first frame; transparent pixels show `color`) through
+// JPEG through libjpeg, PNG through libpng and TIFF through libtiff
+// (translucent pixels over `color`), GIF (first frame; transparent pixels show `color`) through
 // giflib, everything else through Qt's image reader in the format the
 // extension names (an extension it does not know fails), flattened over
 // `color` unless it is a BMP. Only plain files are read; a file that ends
@@ -44,9 +44,9 @@ public:
 // full-size picture is held as little as possible. `fullSize`, when given,
 // receives the picture's size at full scale (upright), which the fitting step
 // computes from. A JPEG whose Exif orientation says it is turned or mirrored
-// arrives upright. When `cancelled` is given and becomes true (from any
-// thread), the read stops at its next check and fails with the reason
-// "cancelled", `target` unchanged.
+// or a TIFF whose Orientation tag says so arrives upright. When `cancelled`
+// is given and becomes true (from any thread), the read stops at its next
+// check and fails with the reason "cancelled", `target` unchanged.
 // Throws PictureReadError.
 void ReadPictureFile(QImage& target, const QString& path, const QColor& color,
                      QSize fitWithin = QSize(), QSize* fullSize = nullptr,

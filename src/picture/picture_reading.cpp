@@ -9,6 +9,7 @@
 #include "picture/picture_png.h"
 #include "picture/picture_resample.h"
 #include "picture/picture_row_sink.h"
+#include "picture/picture_tiff.h"
 #include "picture/picture_watched_file.h"
 
 #include <QFileInfo>
@@ -116,6 +117,8 @@ void ReadPictureFile(QImage& target, const QString& path, const QColor& color, Q
         full = picture.size();
         if (const std::optional<QSize> fitted = ReducedReadSize(full, fitWithin))
             picture = ShrinkPicture(picture, *fitted, cancelled);
+    } else if (extension == QLatin1String("TIF") || extension == QLatin1String("TIFF")) {
+        picture = DecodeTiffFile(path, color, fitWithin, &full, cancelled);
     } else if (std::optional<QImage> bitmap; extension == QLatin1String("BMP") &&
                                              (bitmap = DecodePlainBmpFile(path, fitWithin, &full, cancelled))) {
         picture = std::move(*bitmap);

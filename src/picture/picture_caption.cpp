@@ -6,15 +6,21 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-QPoint CaptionPlace(int position, QSize control, QSize text, int loadedHeight, int captionX, int captionY)
+QPoint CaptionPlace(int position, QSize control, QSize text, int loadedHeight, int captionX, int captionY,
+                    qreal ratio)
 {
     const int W = control.width(), H = control.height(), tw = text.width(), th = text.height();
     const int lh = loadedHeight;
+    if (ratio > 0 && ratio != 1.0) {
+        captionX = qRound(captionX * ratio);
+        captionY = qRound(captionY * ratio);
+    }
+    const int gap = ratio > 0 ? qRound(10 * ratio) : 10;
     int x = (W - tw) / 2, y;
     switch (position) {
-    case 1: y = (H - lh) / 2 + lh + 10; break;
-    case 2: y = (H - lh) / 2 - (th + 10); break;
-    case 4: y = 10; break;
+    case 1: y = (H - lh) / 2 + lh + gap; break;
+    case 2: y = (H - lh) / 2 - (th + gap); break;
+    case 4: y = gap; break;
     case 5:
         // Only pulled back when it starts outside; a caption starting just
         // inside the right or bottom edge may be cut.
@@ -25,10 +31,10 @@ QPoint CaptionPlace(int position, QSize control, QSize text, int loadedHeight, i
         if (y > H)
             y = H - th;
         return QPoint(x, y);
-    default: y = H - (th + 10); break;
+    default: y = H - (th + gap); break;
     }
-    if (y < 10)
-        y = 10;
+    if (y < gap)
+        y = gap;
     if (x < 0)
         x = 0;
     return QPoint(x, y);
@@ -38,12 +44,22 @@ void TPictureComposer::DrawCaption(QImage& canvas)
 {
     if (canvas.isNull())
         return;
+    // On a HiDPI screen the canvas is in device pixels: the caption keeps its
+    // size as seen by growing with the ratio.
+    QFont font = CaptionFont;
+    if (PixelRatio > 0 && PixelRatio != 1.0) {
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * PixelRatio);
+        else if (font.pixelSize() > 0)
+            font.setPixelSize(qRound(font.pixelSize() * PixelRatio));
+    }
     QPainter painter(&canvas);
-    painter.setFont(CaptionFont);
+    painter.setFont(font);
     // Measured on the canvas itself so the size matches what is drawn.
-    const QFontMetrics metrics(CaptionFont, &canvas);
+    const QFontMetrics metrics(font, &canvas);
     const QSize text(metrics.horizontalAdvance(CaptionText), metrics.height());
-    const QPoint at = CaptionPlace(CaptionPosition, ControlSize, text, LoadedPictureRect.height(), CaptionX, CaptionY);
+    const QPoint at =
+        CaptionPlace(CaptionPosition, ControlSize, text, LoadedPictureRect.height(), CaptionX, CaptionY, PixelRatio);
     painter.setPen(CaptionColor);
     painter.setBackgroundMode(Qt::TransparentMode);
     // (x, y) is the top of the text cell; QPainter places text by baseline.

@@ -58,6 +58,10 @@ public:
     // colour it fills everything with that no picture covers.
     QSize ControlSize;
     QColor ControlColor = Qt::black;
+    // Device pixels per logical pixel of the screen ControlSize is measured
+    // on (ControlSize is in device pixels): captions scale with it so they
+    // look the same size on every screen.
+    qreal PixelRatio = 1.0;
 
     // Fields set by the runner before a load.
     bool PrepareOnLoad = true;

@@ -5,6 +5,7 @@
 #include "show/run_prismscreen.h"
 #include "show/show_notice.h"
 #include "show/show_music.h"
+#include "transition/device_pixels.h"
 #include "transition/prismscreen.h"
 
 #include <QCoreApplication>
@@ -40,13 +41,16 @@ bool TEmbeddedShowForm::Start()
     if (!X11EmbedInto(window, host_))
         return false;
     // An embedded window has no frame, so covering the host's area exactly
-    // keeps the picture centred in it.
-    setGeometry(0, 0, hostSize->width(), hostSize->height());
+    // keeps the picture centred in it. The host measures in device pixels.
+    const auto logicalSize = [this](QSize device) {
+        return DeviceToLogicalRect(QRect(QPoint(), device), devicePixelRatioF()).size();
+    };
+    setGeometry(QRect(QPoint(), logicalSize(*hostSize)));
 
     watcher_ = new THostWindowWatcher(host_, 250, this);
-    connect(watcher_, &THostWindowWatcher::HostResized, this, [this](QSize size) {
-        if (size != this->size())
-            setGeometry(0, 0, size.width(), size.height());
+    connect(watcher_, &THostWindowWatcher::HostResized, this, [this, logicalSize](QSize size) {
+        if (logicalSize(size) != this->size())
+            setGeometry(QRect(QPoint(), logicalSize(size)));
     });
     connect(watcher_, &THostWindowWatcher::HostGone, this, &TEmbeddedShowForm::EndShow);
     show();

@@ -198,7 +198,10 @@ void TRunPrismscreen::PrepareTurn(const QString& file, bool readAgain)
     job.Scrambled = settings_.ImageEncrypt;
     job.ReadAgain = readAgain;
     job.Composer = composer_;
-    job.Composer.ControlSize = Display->size();
+    // Pictures are composed in the screen's device pixels, so a HiDPI
+    // monitor shows them pixel for pixel.
+    job.Composer.ControlSize = Display->DeviceSize();
+    job.Composer.PixelRatio = Display->devicePixelRatioF();
     job.Composer.ControlColor = Display->Color();
     job.Composer.CaptionText = CaptionFor(file);
     if (job.Composer.RandomPosition) {
@@ -236,7 +239,8 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
             DebugLog("runner", QStringLiteral("picture %1 is gone").arg(job.File));
         return TTurn::NotLoaded;
     }
-    const bool stale = now != job.Stamp || job.Composer.ControlSize != Display->size()
+    const bool stale = now != job.Stamp || job.Composer.ControlSize != Display->DeviceSize()
+                       || job.Composer.PixelRatio != Display->devicePixelRatioF()
                        || job.Composer.ControlColor != Display->Color();
     if (stale && !job.ReadAgain) {
         DebugLog("runner", QStringLiteral("picture %1 changed since it was read: reading it again").arg(job.File));

@@ -14,6 +14,7 @@
 
 #include "platform/debug_log.h"
 #include "transition/animate_thread.h"
+#include "transition/device_pixels.h"
 #include "transition/frame_renderer.h"
 #include "transition/mul_div.h"
 #include "transition/stretch_copy.h"
@@ -69,7 +70,7 @@ void TCustomPrismscreen::SetBgMode(TBackgroundMode mode)
         return;
     bgMode_ = mode;
     if (!bgPicture_.isNull() && !painting_)
-        RequestRepaint(rect());
+        RequestRepaint(DeviceClientRect());
 }
 
 void TCustomPrismscreen::SetAutoSize(bool value)
@@ -89,7 +90,7 @@ void TCustomPrismscreen::SetCenter(bool value)
     if (!picture_.isNull())
         UpdateDisplayRect();
     if (!screenBuffer_.isNull() && !painting_)
-        RequestRepaint(rect());
+        RequestRepaint(DeviceClientRect());
 }
 
 void TCustomPrismscreen::SetStretch(bool value)
@@ -98,7 +99,7 @@ void TCustomPrismscreen::SetStretch(bool value)
         return;
     stretch_ = value;
     if (!screenBuffer_.isNull() && !painting_)
-        RequestRepaint(rect());
+        RequestRepaint(DeviceClientRect());
 }
 
 void TCustomPrismscreen::SetStretchFine(bool value)
@@ -107,7 +108,7 @@ void TCustomPrismscreen::SetStretchFine(bool value)
         return;
     stretchFine_ = value;
     if (!screenBuffer_.isNull() && !painting_)
-        RequestRepaint(rect());
+        RequestRepaint(DeviceClientRect());
 }
 
 void TCustomPrismscreen::SetStep(int value) { step_ = static_cast<std::uint16_t>(ClampStep(value)); }
@@ -118,7 +119,7 @@ void TCustomPrismscreen::SetColor(const QColor& color)
         return;
     color_ = color;
     if (!painting_)
-        RequestRepaint(rect());
+        RequestRepaint(DeviceClientRect());
 }
 
 void TCustomPrismscreen::SetAlign(TAlign align)
@@ -149,18 +150,18 @@ void TCustomPrismscreen::UpdateDisplayRect()
 {
     if (screenBuffer_.isNull())
         return;
-    displayRect_ = ComputeDisplayRect(screenBuffer_.size(), size(), center_);
+    displayRect_ = ComputeDisplayRect(screenBuffer_.size(), DeviceSize(), center_);
 }
 
 FrameRect TCustomPrismscreen::FrameTargetRect() const
 {
-    return ::FrameTargetRect(displayRect_, size(), stretch_, stretchFine_);
+    return ::FrameTargetRect(displayRect_, DeviceSize(), stretch_, stretchFine_);
 }
 
 void TCustomPrismscreen::AutoSizeToPicture()
 {
     if (!picture_.isNull() && align_ == alNone)
-        resize(picture_.size());
+        resize(DeviceToLogicalRect(QRect(QPoint(), picture_.size()), PixelRatio()).size());
 }
 
 void TCustomPrismscreen::PictureChanged()
@@ -176,7 +177,7 @@ void TCustomPrismscreen::PictureChanged()
 void TCustomPrismscreen::BackgroundChanged()
 {
     if (bgMode_ != bmNone && !painting_)
-        RequestRepaint(rect());
+        RequestRepaint(DeviceClientRect());
 }
 
 void TCustomPrismscreen::InvalidateFrameRect(const FrameRect& r)
@@ -198,7 +199,7 @@ void TCustomPrismscreen::InvalidateFrameRect(const FrameRect& r)
             area = area.Translated(displayRect_.Left, displayRect_.Top);
         area = area.Intersected(displayRect_);
     }
-    const QRect q = area.Normalized().ToQRect().intersected(rect());
+    const QRect q = area.Normalized().ToQRect().intersected(DeviceClientRect());
     if (!q.isEmpty())
         RequestRepaint(q);
 }
@@ -207,14 +208,14 @@ void TCustomPrismscreen::RequestRepaint(const QRect& clientRect)
 {
     pendingPaint_ += clientRect;
     unpainted_ += clientRect;
-    update(clientRect);
+    update(DeviceToLogicalRect(clientRect, PixelRatio()));
 }
 
 void TCustomPrismscreen::SyncPaintBuffer(const QRegion& except)
 {
-    if (paintBuffer_.size() != size())
-        pendingPaint_ = QRegion(rect());
-    const QRegion area = pendingPaint_.intersected(rect()).subtracted(except);
+    if (paintBuffer_.size() != DeviceSize())
+        pendingPaint_ = QRegion(DeviceClientRect());
+    const QRegion area = pendingPaint_.intersected(DeviceClientRect()).subtracted(except);
     if (area.isEmpty())
         return;
     const PaintScene scene = Scene();
@@ -231,10 +232,11 @@ const QImage& TCustomPrismscreen::PaintBuffer()
 
 namespace {
 
-// The image a paint event draws into, when it is a plain 32-bit image the
-// control's pixels map onto one to one (the usual backing store); null
-// otherwise. `offset` receives where the control's (0, 0) lies in it.
-QImage* DirectSurface(QPainter& painter, QPoint& offset)
+// The image a paint event draws into, when it is a plain 32-bit image whose
+// pixels are the control's device pixels at `ratio` (the usual backing
+// store); null otherwise. `offset` receives where the control's (0, 0) lies
+// in it.
+QImage* DirectSurface(QPainter& painter, qreal ratio, QPoint& offset)
 {
     QPaintEngine* engine = painter.paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
@@ -243,10 +245,14 @@ QImage* DirectSurface(QPainter& painter, QPoint& offset)
     auto* image = static_cast<QImage*>(device);
     const QTransform t = painter.deviceTransform();
     const QImage::Format f = image->format();
-    if (t.type() > QTransform::TxTranslate || image->devicePixelRatio() != 1.0
+    if (t.type() > QTransform::TxScale || !qFuzzyCompare(t.m11(), ratio) || !qFuzzyCompare(t.m22(), ratio)
+        || !qFuzzyCompare(image->devicePixelRatio(), ratio)
         || (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied))
         return nullptr;
     offset = QPoint(qRound(t.dx()), qRound(t.dy()));
+    // Only whole device pixels line up with the surface's.
+    if (!qFuzzyCompare(t.dx() + 1.0, offset.x() + 1.0) || !qFuzzyCompare(t.dy() + 1.0, offset.y() + 1.0))
+        return nullptr;
     return image;
 }
 
@@ -255,7 +261,7 @@ QImage* DirectSurface(QPainter& painter, QPoint& offset)
 PaintScene TCustomPrismscreen::Scene() const
 {
     PaintScene scene;
-    scene.clientSize = size();
+    scene.clientSize = DeviceSize();
     scene.color = color_;
     scene.bgPicture = &bgPicture_;
     scene.bgMode = bgMode_;
@@ -269,11 +275,11 @@ PaintScene TCustomPrismscreen::Scene() const
 void TCustomPrismscreen::Paint()
 {
     if (isVisible() && !painting_) {
-        pendingPaint_ = QRegion(rect());
+        pendingPaint_ = QRegion(DeviceClientRect());
         repaint();
         return;
     }
-    pendingPaint_ = QRegion(rect());
+    pendingPaint_ = QRegion(DeviceClientRect());
     SyncPaintBuffer();
 }
 
@@ -286,7 +292,9 @@ void TCustomPrismscreen::paintEvent(QPaintEvent* event)
     painting_ = true;
     try {
         const PaintScene scene = Scene();
-        const QRegion area = event->region().intersected(rect());
+        const qreal ratio = PixelRatio();
+        const QRect client = DeviceClientRect();
+        const QRegion area = LogicalToDeviceRegion(event->region(), ratio).intersected(client);
         unpainted_ -= area;
         QPainter painter(this);
         // The frame goes from ScreenBuffer straight onto the surface, one pass
@@ -294,18 +302,23 @@ void TCustomPrismscreen::paintEvent(QPaintEvent* event)
         // PaintBuffer catches up there when it is next read. Everything else
         // (colour, background picture) is composed in PaintBuffer first.
         QPoint offset;
-        QImage* surface = DirectSurface(painter, offset);
+        QImage* surface = DirectSurface(painter, ratio, offset);
         const QRegion direct =
             surface ? area.intersected(SceneFrameArea(scene).ToQRect()) : QRegion();
         const QRegion composed = area.subtracted(direct);
         if (!composed.isEmpty()) {
-            if (paintBuffer_.size() != size())
-                pendingPaint_ = QRegion(rect());
+            if (paintBuffer_.size() != client.size())
+                pendingPaint_ = QRegion(client);
             for (const QRect& r : composed.intersected(pendingPaint_))
                 ComposePaintBuffer(paintBuffer_, scene, FrameRect::FromQRect(r));
             pendingPaint_ -= composed;
-            for (const QRect& r : composed)
-                painter.drawImage(r.topLeft(), paintBuffer_, r);
+            // Device pixels of PaintBuffer onto as many of the surface's.
+            for (const QRect& r : composed) {
+                if (ratio == 1.0)
+                    painter.drawImage(r.topLeft(), paintBuffer_, r);
+                else
+                    painter.drawImage(QRectF(QPointF(r.topLeft()) / ratio, QSizeF(r.size()) / ratio), paintBuffer_, QRectF(r));
+            }
         }
         pendingPaint_ += direct;
         for (const QRect& r : direct)
@@ -316,13 +329,29 @@ void TCustomPrismscreen::paintEvent(QPaintEvent* event)
     painting_ = false;
 }
 
+qreal TCustomPrismscreen::PixelRatio() const { return UsablePixelRatio(devicePixelRatioF()); }
+
+QSize TCustomPrismscreen::DeviceSize() const { return LogicalToDeviceSize(size(), PixelRatio()); }
+
+bool TCustomPrismscreen::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Moved to a screen of another pixel ratio: the layout and every pixel
+    // are in other device pixels now.
+    if (event->type() == QEvent::ScreenChangeInternal && !painting_ && !destroying_) {
+        UpdateDisplayRect();
+        RequestRepaint(DeviceClientRect());
+    }
+    return handled;
+}
+
 void TCustomPrismscreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (!picture_.isNull()) {
         UpdateDisplayRect();
         if (!screenBuffer_.isNull() && !painting_)
-            RequestRepaint(rect());
+            RequestRepaint(DeviceClientRect());
     }
 }
 
@@ -331,7 +360,7 @@ void TCustomPrismscreen::ClearScreen()
     if (inTransition_ || screenBuffer_.isNull() || QThread::currentThread() != thread())
         return;
     screenBuffer_ = QImage();
-    RequestRepaint(rect());
+    RequestRepaint(DeviceClientRect());
 }
 
 // --- Mouse -----------------------------------------------------------------
@@ -460,7 +489,7 @@ void TCustomPrismscreen::PrepareTransition()
     // remains of an old picture linger there or reach a later snapshot.
     const QRegion uncovered = QRegion(shownArea.ToQRect()).subtracted(target.Normalized().ToQRect());
     if (!uncovered.isEmpty())
-        for (const QRect& r : uncovered.intersected(rect()))
+        for (const QRect& r : uncovered.intersected(DeviceClientRect()))
             RequestRepaint(r);
 
     // 4. The incoming frame.
@@ -521,7 +550,7 @@ void TCustomPrismscreen::RenderFrame(bool backwards)
     if (!isVisible())
         unpainted_ = QRegion();  // showing the control paints it whole
     else if (!painting_ && !destroying_ && !unpainted_.isEmpty()) {
-        const QRegion area = unpainted_;
+        const QRegion area = DeviceToLogicalRegion(unpainted_, PixelRatio());
         repaint(area);
     }
 }

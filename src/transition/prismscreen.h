@@ -21,6 +21,10 @@
 //
 // Every pixel of the control is painted from an off-screen PaintBuffer, so it
 // never flickers; that buffer is also what the next transition starts from.
+// Frames and buffers are in the device pixels of the control's screen (its
+// logical size times the screen's device pixel ratio), so on a HiDPI monitor
+// a picture composed for DeviceSize is shown pixel for pixel; only what the
+// control says to Qt (update and paint regions) is in logical units.
 // A transition is paced by a worker thread (TAnimateThread) that only keeps
 // time and runs each step on the main thread, or, with Threaded off, by a loop
 // inside StartTransition that keeps processing events between steps.
@@ -126,6 +130,8 @@ public:
     bool InTransition() const { return inTransition_; }
 
     // --- Display ----------------------------------------------------------
+    // The client area in device pixels: what pictures are composed for.
+    QSize DeviceSize() const;
     // Discards the shown frame: the next paint shows only the background and
     // the next transition starts from it. Does nothing during a transition.
     void ClearScreen();
@@ -133,8 +139,9 @@ public:
     // The composition of the whole client area, brought up to date with what
     // is on screen.
     const QImage& PaintBuffer();
+    // Where ScreenBuffer lies in the client area (device pixels).
     FrameRect DisplayRect() const { return displayRect_; }
-    // Where ScreenBuffer appears in the client area.
+    // Where ScreenBuffer appears in the client area (device pixels).
     FrameRect FrameTargetRect() const;
     void UpdateDisplayRect();
     void AutoSizeToPicture();
@@ -151,6 +158,7 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -176,6 +184,10 @@ private:
     // Runs the step each live worker is waiting for; workers post this.
     Q_INVOKABLE void ServeWorkerSteps();
     void WorkerFinished(TAnimateThread* worker);
+    // The device pixel ratio everything is composed at.
+    qreal PixelRatio() const;
+    QRect DeviceClientRect() const { return QRect(QPoint(), DeviceSize()); }
+    // `clientRect` in device pixels.
     void RequestRepaint(const QRect& clientRect);
     // Composes into PaintBuffer every area it does not show yet, but those
     // in `except`.
@@ -203,11 +215,12 @@ private:
     TAlign align_ = alNone;
 
     QImage screenBuffer_;   // RGB888, the current frame
-    QImage paintBuffer_;    // 32-bit, client-sized composition
+    QImage paintBuffer_;    // 32-bit, composition of the client area in device pixels
     QImage outgoingFrame_;  // present only during a transition
     QImage incomingFrame_;
     FrameMemory frameMemory_;  // what the last frame of the transition left
     FrameRect displayRect_;
+    // Both in device pixels.
     QRegion pendingPaint_;  // where PaintBuffer may not show the current state
     QRegion unpainted_;     // requested but not yet painted
 

@@ -304,6 +304,39 @@ TEST_F(Composer, CaptionIsDrawnWhereItsPositionSays)
     EXPECT_EQ(control.Picture.size(), QSize(40, 30));
 }
 
+TEST_F(Composer, OnAHiDpiScreenTheCaptionGrowsWithThePixelRatio)
+{
+    // The same caption composed for a control of 400x300 logical pixels at
+    // ratio 1 and at ratio 2 (800x600 device pixels): at 2 it covers twice
+    // the pixels each way, at twice the offsets.
+    control.CaptionText = QStringLiteral("Sunset");
+    control.CaptionFont = QFont(QStringLiteral("DejaVu Sans"), 14);
+    control.CaptionColor = Qt::white;
+    control.ControlColor = Qt::black;
+    control.CaptionPosition = 5;
+    control.CaptionX = 30;
+    control.CaptionY = 40;
+    const auto litArea = [&](QSize size, qreal ratio) {
+        control.ControlSize = size;
+        control.PixelRatio = ratio;
+        control.PreviousPicture.reset();
+        EXPECT_TRUE(control.LoadPictureFile(Bmp(size.width(), size.height(), Qt::black)));
+        QRect lit;
+        for (int y = 0; y < control.Picture.height(); ++y)
+            for (int x = 0; x < control.Picture.width(); ++x)
+                if (control.Picture.pixelColor(x, y).lightness() > 128)
+                    lit |= QRect(x, y, 1, 1);
+        return lit;
+    };
+    const QRect one = litArea(QSize(400, 300), 1.0);
+    const QRect two = litArea(QSize(800, 600), 2.0);
+    ASSERT_FALSE(one.isEmpty());
+    EXPECT_NEAR(two.width(), 2 * one.width(), 4);
+    EXPECT_NEAR(two.height(), 2 * one.height(), 4);
+    EXPECT_NEAR(two.left(), 2 * one.left(), 3);
+    EXPECT_NEAR(two.top(), 2 * one.top(), 3);
+}
+
 TEST_F(Composer, FailuresLeaveThePictureAndNeverThrow)
 {
     ASSERT_TRUE(control.LoadPictureFile(Bmp(64, 48)));

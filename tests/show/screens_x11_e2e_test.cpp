@@ -151,4 +151,40 @@ TEST_F(TwoMonitorsX11, AMonitorAddedDuringTheShowIsCoveredAndARemovedOneDropped)
     EXPECT_TRUE(Ends(show, 10000));
 }
 
+TEST_F(TwoMonitorsX11, OnAHiDpiScreenAPictureIsShownPixelForPixel)
+{
+    // A 64x64 checkerboard of single pixels, scaled by 2 for the screen: it
+    // must still alternate at every device pixel and span 64 of them.
+    constexpr int kSide = 64;
+    QImage board(kSide, kSide, QImage::Format_RGB32);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            board.setPixelColor(x, y, (x + y) % 2 ? Qt::white : kPictureColour);
+    ASSERT_TRUE(board.save(dir_.filePath("board.png")));
+    WriteSettings({"ImageInterval=30"}, {dir_.filePath("board.png")});
+    QProcess* show = Start({"/s"}, {"QT_SCALE_FACTOR=2"});
+    const int middleX = kMonitorWidth / 2, middleY = kMonitorHeight / 2;
+    const auto isBoard = [](QColor c) { return c == Qt::white || c == kPictureColour; };
+    QImage row;
+    ASSERT_TRUE(WaitUntil([&] {
+        row = Grab(DefaultRootWindow(display_), QRect(0, middleY, kMonitorWidth, 2), false);
+        return !row.isNull() && isBoard(row.pixelColor(middleX - kSide / 2, 0))
+               && isBoard(row.pixelColor(middleX + kSide / 2 - 1, 1));
+    }, 15000));
+    QThread::msleep(300);  // the transition's last frame
+    row = Grab(DefaultRootWindow(display_), QRect(0, middleY, kMonitorWidth, 2));
+    Screenshot();
+    int span = 0;
+    for (int x = 0; x < kMonitorWidth; ++x)
+        span += isBoard(row.pixelColor(x, 0)) ? 1 : 0;
+    EXPECT_EQ(span, kSide);
+    for (int x = middleX - kSide / 2; x < middleX + kSide / 2 - 1; ++x) {
+        ASSERT_TRUE(isBoard(row.pixelColor(x, 0))) << x;
+        ASSERT_NE(row.pixelColor(x, 0), row.pixelColor(x + 1, 0)) << x;
+        ASSERT_NE(row.pixelColor(x, 0), row.pixelColor(x, 1)) << x;
+    }
+    XdoTool({"key", "a"});
+    EXPECT_TRUE(Ends(show, 10000));
+}
+
 }  // namespace

@@ -162,16 +162,22 @@ TEST_F(ShowEndToEnd, PreviewOfAMissingWindowAndPasswordChangeEndQuietly)
 
 TEST_F(ShowEndToEnd, XScreenSaverWindowGetsTheShowAndSigtermEndsIt)
 {
-    struct Case { QStringList arguments; bool environment; };
-    for (const Case& c : {Case{{"-root"}, true}, Case{{"--window-id", "HOST"}, false}}) {
+    // On a screen scaled by 2 the window still covers the host exactly.
+    struct Case { QStringList arguments; bool environment; QString scale; };
+    for (const Case& c : {Case{{"-root"}, true, "1"}, Case{{"--window-id", "HOST"}, false, "1"},
+                          Case{{"-root"}, true, "2"}}) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         // Wider than the picture's 4:3, so the background shows at the sides.
         const Window host = CreateHostWindow(QSize(420, 270));
         const QString id = QStringLiteral("0x%1").arg(host, 0, 16);
         QStringList arguments = c.arguments;
         arguments.replaceInStrings("HOST", id);
-        QProcess* show = Start(arguments, c.environment ? QStringList{"XSCREENSAVER_WINDOW=" + id} : QStringList{});
+        QStringList environment{"QT_SCALE_FACTOR=" + c.scale};
+        if (c.environment)
+            environment << "XSCREENSAVER_WINDOW=" + id;
+        QProcess* show = Start(arguments, environment);
         ASSERT_TRUE(WaitUntil([&] { return !Children(host).empty(); }, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return WindowSize(Children(host).front()) == QSize(420, 270); }, 5000));
         EXPECT_TRUE(WaitUntil([&] {
             const QImage image = Grab(host, QRect(0, 0, 420, 270));
             return !image.isNull() && image.pixelColor(210, 135) == kPictureColour

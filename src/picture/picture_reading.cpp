@@ -11,6 +11,7 @@
 #include "picture/picture_row_sink.h"
 #include "picture/picture_tiff.h"
 #include "picture/picture_watched_file.h"
+#include "picture/picture_webp.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -122,6 +123,9 @@ void ReadPictureFile(QImage& target, const QString& path, const QColor& color, Q
     } else if (std::optional<QImage> bitmap; extension == QLatin1String("BMP") &&
                                              (bitmap = DecodePlainBmpFile(path, fitWithin, &full, cancelled))) {
         picture = std::move(*bitmap);
+    } else if (std::optional<QImage> still; extension == QLatin1String("WEBP") &&
+                                            (still = DecodeWebpFile(path, color, fitWithin, &full, cancelled))) {
+        picture = std::move(*still);
     } else {
         picture = ReadWithImageReader(path, extension, cancelled);
         full = picture.size();

@@ -1,0 +1,117 @@
+#include "picture/picture_webp.h"
+
+#include "picture/picture_cancel.h"
+#include "picture/picture_flatten.h"
+#include "picture/picture_loading.h"
+#include "picture/picture_row_sink.h"
+
+#include <QFile>
+
+#include <memory>
+#include <vector>
+
+#include <webp/decode.h>
+
+namespace {
+
+// Bytes handed to the decoder at a time; the cancellation flag is looked at
+// between them.
+constexpr qint64 kPieceBytes = 256 * 1024;
+
+struct DecoderDelete {
+    void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
+};
+
+[[noreturn]] void Fail(const QString& path, const QString& reason)
+{
+    throw PictureReadError(path, reason);
+}
+
+QString StatusText(VP8StatusCode status)
+{
+    switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY:
+        return QStringLiteral("out of memory");
+    case VP8_STATUS_INVALID_PARAM:
+        return QStringLiteral("invalid decoding parameters");
+    case VP8_STATUS_BITSTREAM_ERROR:
+        return QStringLiteral("damaged WebP data");
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+        return QStringLiteral("unsupported WebP feature");
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+    case VP8_STATUS_SUSPENDED:
+        return QStringLiteral("the file ends early");
+    default:
+        return QStringLiteral("WebP decoding failed (%1)").arg(int(status));
+    }
+}
+
+}  // namespace
+
+std::optional<QImage> DecodeWebpFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
+                                     const std::atomic<bool>* cancelled)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(path, file.errorString());
+    std::vector<uint8_t> piece(static_cast<std::size_t>(kPieceBytes));
+    qint64 got = file.read(reinterpret_cast<char*>(piece.data()), kPieceBytes);
+    if (got < 0)
+        Fail(path, file.errorString());
+
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+        Fail(path, QStringLiteral("libwebp version mismatch"));
+    const VP8StatusCode headers = WebPGetFeatures(piece.data(), std::size_t(got), &config.input);
+    if (headers != VP8_STATUS_OK)
+        Fail(path, StatusText(headers));
+    if (config.input.has_animation)
+        return std::nullopt;
+    const QSize size(config.input.width, config.input.height);
+    if (size.isEmpty() || qint64(size.width()) * size.height() > kPicturePixelLimit)
+        Fail(path, QStringLiteral("%1 x %2 pixels exceed the limit").arg(size.width()).arg(size.height()));
+
+    const QSize target = ReducedReadSize(size, fitWithin).value_or(size);
+    if (target != size) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = target.width();
+        config.options.scaled_height = target.height();
+    }
+    // Straight into the picture: RGB when opaque, else RGBA (not
+    // premultiplied, as Qt's reader decodes) flattened afterwards.
+    const bool alpha = config.input.has_alpha;
+    QImage decoded(target, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    if (decoded.isNull())
+        Fail(path, QStringLiteral("out of memory for %1 x %2").arg(target.width()).arg(target.height()));
+    config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = decoded.bits();
+    config.output.u.RGBA.stride = int(decoded.bytesPerLine());
+    config.output.u.RGBA.size = std::size_t(decoded.sizeInBytes());
+
+    std::unique_ptr<WebPIDecoder, DecoderDelete> decoder(WebPIDecode(nullptr, 0, &config));
+    if (!decoder)
+        Fail(path, QStringLiteral("out of memory"));
+    VP8StatusCode status = VP8_STATUS_SUSPENDED;
+    while (got > 0) {
+        if (ReadCancelled(cancelled))
+            Fail(path, QLatin1String(kReadCancelledReason));
+        status = WebPIAppend(decoder.get(), piece.data(), std::size_t(got));
+        if (status != VP8_STATUS_SUSPENDED)
+            break;
+        got = file.read(reinterpret_cast<char*>(piece.data()), kPieceBytes);
+        if (got < 0)
+            Fail(path, file.errorString());
+    }
+    if (status != VP8_STATUS_OK)
+        Fail(path, StatusText(status));
+    if (ReadCancelled(cancelled))
+        Fail(path, QLatin1String(kReadCancelledReason));
+
+    QImage picture = alpha ? FlattenPicture(decoded, color, cancelled) : std::move(decoded);
+    if (picture.isNull())
+        Fail(path, ReadCancelled(cancelled) ? QLatin1String(kReadCancelledReason) : QStringLiteral("out of memory"));
+    if (fullSize)
+        *fullSize = size;
+    return picture;
+}

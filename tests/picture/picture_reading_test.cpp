@@ -5,6 +5,7 @@
 #include "picture/picture_jpeg.h"
 #include "picture/picture_loading.h"
 #include "picture/picture_resample.h"
+#include "picture_test_files.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -29,17 +30,8 @@ namespace {
 
 const QColor kFill(10, 200, 30);
 
-class PictureFiles : public ::testing::Test {
+class PictureFiles : public PictureTestFiles {
 protected:
-    QTemporaryDir dir;
-    QString Write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
     QString Save(const QString& name, const QImage& image, const char* format, int quality = 95)
     {
         QByteArray bytes;

@@ -3,6 +3,7 @@
 // damaged or too large.
 #include "picture/picture_flatten.h"
 #include "picture/picture_loading.h"
+#include "picture_test_files.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -21,16 +22,6 @@
 namespace {
 
 const QColor kFill(10, 200, 30);
-
-// A picture with every channel varying, and alpha too.
-QImage Gradient(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgba(x * 7 & 255, y * 11 & 255, (x * y) & 255, (x + y) * 9 & 255));
-    return image;
-}
 
 struct Layout {
     int samples = 3;
@@ -99,16 +90,9 @@ bool WriteTiff(const QString& path, int w, int h, const Layout& l)
     return ok;
 }
 
-class TiffFiles : public ::testing::Test {
+class TiffFiles : public PictureTestFiles {
 protected:
-    QTemporaryDir dir;
-
-    QString Save(const QString& name, const QImage& image)
-    {
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(image.save(path, "TIFF"));
-        return path;
-    }
+    QString Save(const QString& name, const QImage& image) { return PictureTestFiles::Save(name, image, "TIFF"); }
 
     // What the show made of the file when Qt's reader read it, turned upright.
     static QImage ThroughQt(const QString& path)

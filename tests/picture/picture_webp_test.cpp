@@ -3,6 +3,7 @@
 // cancelled.
 #include "picture/picture_flatten.h"
 #include "picture/picture_loading.h"
+#include "picture_test_files.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -19,28 +20,8 @@ namespace {
 
 const QColor kFill(10, 200, 30);
 
-QImage Gradient(int w, int h, bool alpha)
-{
-    QImage image(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgba(x * 7 & 255, y * 11 & 255, (x * y) & 255, alpha ? (x + y) * 9 & 255 : 255));
-    return image;
-}
-
-class WebpFiles : public ::testing::Test {
+class WebpFiles : public PictureTestFiles {
 protected:
-    QTemporaryDir dir;
-
-    QString Write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
     static QByteArray Encode(const QImage& image, int quality)
     {
         QByteArray bytes;

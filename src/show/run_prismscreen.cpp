@@ -4,7 +4,6 @@
 #include "platform/random.h"
 #include "platform/timing_trace.h"
 #include "settings/settings_file.h"
-#include "settings/settings_location.h"
 #include "show/screen_plan.h"
 #include "transition/prismscreen.h"
 
@@ -290,7 +289,7 @@ void TRunPrismscreen::NoteStepResult(bool shown)
 QString TRunPrismscreen::CaptionFor(const QString& file) const
 {
     const TCaptionRule rule{settings_.ForceHide, settings_.Position, IsPreview};
-    return CaptionForPicture(file, rule, CaptionLookup, FileNameNoExt);
+    return CaptionForPicture(file, rule, CaptionLookup);
 }
 
 bool TRunPrismscreen::StartNextTransition()

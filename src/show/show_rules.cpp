@@ -86,8 +86,7 @@ int TPictureSequence::RoundLength(const QStringList& pictures, bool randomImage)
 }
 
 QString CaptionForPicture(const QString& path, const TCaptionRule& rule,
-                          const std::function<std::optional<QString>(const QString& fileName)>& lookup,
-                          const std::function<QString(const QString& path)>& nameNoExt)
+                          const std::function<std::optional<QString>(const QString& fileName)>& lookup)
 {
     if (rule.ForceHide || rule.Position == 0 || rule.IsPreview)
         return QString();
@@ -96,7 +95,7 @@ QString CaptionForPicture(const QString& path, const TCaptionRule& rule,
         if (std::optional<QString> text = lookup(fileName))
             return *text;
     }
-    return nameNoExt ? nameNoExt(path) : QFileInfo(path).completeBaseName();
+    return QFileInfo(path).completeBaseName();
 }
 
 int ChooseTransitionStyle(const std::bitset<128>& enabled)

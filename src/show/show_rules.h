@@ -51,15 +51,15 @@ private:
 // Position 0, the preview); else the value of the "captions" entry named
 // after the file's name with extension (looked up without regard to case by
 // `lookup`, which answers no value when there is no such key), else the
-// file's name without extension (`nameNoExt`).
+// file's own name without its extension (":" and "\" are ordinary characters
+// of a Linux file name, so "Photos: 2020.jpg" reads "Photos: 2020").
 struct TCaptionRule {
     bool ForceHide = false;
     int Position = 0;
     bool IsPreview = false;
 };
 QString CaptionForPicture(const QString& path, const TCaptionRule& rule,
-                          const std::function<std::optional<QString>(const QString& fileName)>& lookup,
-                          const std::function<QString(const QString& path)>& nameNoExt);
+                          const std::function<std::optional<QString>(const QString& fileName)>& lookup);
 
 // A transition style from the enabled set: drawn from 1..127 until enabled;
 // 0 (a cut) only when the set holds none of 1..127.

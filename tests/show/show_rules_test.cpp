@@ -106,16 +106,18 @@ TEST(Caption, FromTheCaptionsSectionOrTheFileName)
             return QString();
         return std::nullopt;
     };
-    const auto noExt = [](const QString& path) { return "<" + path.section('/', -1).section('.', 0, 0) + ">"; };
     const TCaptionRule shown{false, 1, false};
-    EXPECT_EQ(CaptionForPicture("/p/beach.jpg", shown, lookup, noExt), "Sunset at the beach");
-    EXPECT_EQ(CaptionForPicture("/p/BEACH.JPG", shown, lookup, noExt), "Sunset at the beach");
-    EXPECT_EQ(CaptionForPicture("/p/blank.jpg", shown, lookup, noExt), "");
-    EXPECT_EQ(CaptionForPicture("/p/tree.gif", shown, lookup, noExt), "<tree>");
+    EXPECT_EQ(CaptionForPicture("/p/beach.jpg", shown, lookup), "Sunset at the beach");
+    EXPECT_EQ(CaptionForPicture("/p/BEACH.JPG", shown, lookup), "Sunset at the beach");
+    EXPECT_EQ(CaptionForPicture("/p/blank.jpg", shown, lookup), "");
+    EXPECT_EQ(CaptionForPicture("/p/tree.gif", shown, lookup), "tree");
+    // The Linux file name itself, whatever characters it holds.
+    EXPECT_EQ(CaptionForPicture("/p/Photos: 2020.jpg", shown, lookup), "Photos: 2020");
+    EXPECT_EQ(CaptionForPicture("/p/back\\slash.v2.png", shown, lookup), "back\\slash.v2");
 
     for (const TCaptionRule& hidden : {TCaptionRule{true, 1, false}, TCaptionRule{false, 0, false},
                                        TCaptionRule{false, 3, true}})
-        EXPECT_EQ(CaptionForPicture("/p/beach.jpg", hidden, lookup, noExt), "");
+        EXPECT_EQ(CaptionForPicture("/p/beach.jpg", hidden, lookup), "");
 }
 
 TEST(Speed, TableAndOutOfRangeValues)

@@ -303,8 +303,12 @@ void TCustomPrismscreen::paintEvent(QPaintEvent* event)
         // (colour, background picture) is composed in PaintBuffer first.
         QPoint offset;
         QImage* surface = DirectSurface(painter, ratio, offset);
-        const QRegion direct =
-            surface ? area.intersected(SceneFrameArea(scene).ToQRect()) : QRegion();
+        QRegion direct = surface ? area.intersected(SceneFrameArea(scene).ToQRect()) : QRegion();
+        // Only where the painter itself may draw: widgets stacked above the
+        // control are cut out of its clip (in the surface's device pixels).
+        const QRegion allowed = surface ? painter.paintEngine()->systemClip() : QRegion();
+        if (!allowed.isEmpty())
+            direct &= allowed.translated(-offset);
         const QRegion composed = area.subtracted(direct);
         if (!composed.isEmpty()) {
             if (paintBuffer_.size() != client.size())

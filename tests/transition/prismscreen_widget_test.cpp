@@ -350,7 +350,8 @@ TEST(Prismscreen, TransitionStartsFromWhatIsOnScreenWhereThePictureAppears)
 
 // The frame is painted straight from ScreenBuffer onto the window's surface;
 // what reaches the window must match the composition in PaintBuffer, also for
-// a control that does not sit at the window's origin.
+// a control that does not sit at the window's origin, and a widget stacked
+// above the control (a notice) must stay whole.
 TEST(Prismscreen, TheWindowShowsThePaintBufferWherePaintedDirectly)
 {
     QWidget window;
@@ -362,18 +363,28 @@ TEST(Prismscreen, TheWindowShowsThePaintBufferWherePaintedDirectly)
     c.SetCenter(true);
     c.SetStyle(5);
     c.SetManual(true);
+    QWidget notice(&window);
+    notice.setGeometry(90, 50, 40, 30);
+    notice.setAutoFillBackground(true);
+    notice.setPalette(QPalette(Qt::cyan));
+    notice.raise();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const auto shown = [&] {
         return window.screen()->grabWindow(window.winId()).toImage().copy(c.geometry()).convertToFormat(
             QImage::Format_RGB32);
     };
+    const auto expected = [&] {
+        QImage composed = c.PaintBuffer().convertToFormat(QImage::Format_RGB32);
+        QPainter(&composed).fillRect(notice.geometry().translated(-c.pos()), Qt::cyan);
+        return composed;
+    };
     for (const QImage& picture : {TaggedFrame(150, 70, kOutgoingTag), TaggedFrame(120, 90, kIncomingTag)}) {
         c.SetPicture(picture);
         c.StartTransition();
         for (const int progress : {50, 30, 70, 100}) {  // a wipe: later frames repaint only what changed
             c.SetProgress(progress);
-            EXPECT_EQ(shown(), c.PaintBuffer().convertToFormat(QImage::Format_RGB32)) << progress;
+            EXPECT_EQ(shown(), expected()) << progress;
         }
         c.StopTransition();
     }

@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QSize>
 #include <atomic>
 
 // Decodes the first image of a GIF file through giflib into an RGB888 picture
@@ -14,3 +15,12 @@
 // cut short inside the first image, and with the reason "cancelled" once
 // `cancelled` is set (looked at between rows).
 QImage DecodeGifFile(const QString& path, const QColor& color, const std::atomic<bool>* cancelled = nullptr);
+
+// The first frame as the show reads it: fitted into `fitWithin` when that is
+// not empty and smaller. When the frame is a single image that is not
+// interlaced (most files), its rows are shrunk on the way as giflib decodes
+// them, so the full-size frame is never held; otherwise the frame is
+// composed whole by DecodeGifFile and then shrunk. `fullSize` receives the
+// logical screen's size. Fails as DecodeGifFile does.
+QImage ReadGifFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
+                   const std::atomic<bool>* cancelled);

@@ -7,7 +7,6 @@
 #include "picture/picture_jpeg.h"
 #include "picture/picture_loading.h"
 #include "picture/picture_png.h"
-#include "picture/picture_resample.h"
 #include "picture/picture_row_sink.h"
 #include "picture/picture_tiff.h"
 #include "picture/picture_watched_file.h"
@@ -114,10 +113,7 @@ void ReadPictureFile(QImage& target, const QString& path, const QColor& color, Q
             throw PictureReadError(path, QStringLiteral("a chunk runs past the end of the file"));
         picture = DecodePngFile(path, color, fitWithin, &full, cancelled);
     } else if (extension == QLatin1String("GIF")) {
-        picture = DecodeGifFile(path, color, cancelled);
-        full = picture.size();
-        if (const std::optional<QSize> fitted = ReducedReadSize(full, fitWithin))
-            picture = ShrinkPicture(picture, *fitted, cancelled);
+        picture = ReadGifFile(path, color, fitWithin, &full, cancelled);
     } else if (extension == QLatin1String("TIF") || extension == QLatin1String("TIFF")) {
         picture = DecodeTiffFile(path, color, fitWithin, &full, cancelled);
     } else if (std::optional<QImage> bitmap; extension == QLatin1String("BMP") &&

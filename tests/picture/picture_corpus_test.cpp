@@ -1,6 +1,9 @@
 // Real pictures nobody here wrote: each one reads correctly or fails cleanly
 // with PictureReadError (no crash, no hang, no other exception).
+#include "picture/picture_gif.h"
 #include "picture/picture_loading.h"
+#include "picture/picture_resample.h"
+#include "picture/picture_row_sink.h"
 
 #include <QDir>
 #include <QFile>
@@ -264,3 +267,38 @@ TEST(PictureCorpus, OtherGifsReadOrFailCleanly)
     ASSERT_EQ(ReadCleanly(kData + QStringLiteral("gif/giflib/treescap-interlaced.gif"), interlaced), Outcome::Read);
     EXPECT_EQ(plain, interlaced);
 }
+
+namespace {
+
+// Every GIF of the corpus, fitted into half its size: the frame shrunk while
+// it is decoded (single plain images) is the one composed whole and shrunk
+// afterwards, and a file either reader refuses the other refuses too.
+TEST(PictureCorpus, GifsFittedWhileDecodingMatchTheWholeFrameShrunk)
+{
+    const QColor fill(10, 200, 30);
+    int compared = 0;
+    for (const QString& folder :
+         {QStringLiteral("gif/pygif"), QStringLiteral("gif/image-gif"), QStringLiteral("gif/giflib")})
+        for (const QString& path : FilesIn(folder, {QStringLiteral("*.gif")})) {
+            SCOPED_TRACE(path.toStdString());
+            QImage whole;
+            try {
+                whole = DecodeGifFile(path, fill);
+            } catch (const PictureReadError&) {
+                QImage picture;
+                EXPECT_THROW(ReadPictureFile(picture, path, fill, QSize(8, 8)), PictureReadError);
+                continue;
+            }
+            const QSize fitWithin((whole.width() + 1) / 2, (whole.height() + 1) / 2);
+            QImage picture;
+            QSize full;
+            ReadPictureFile(picture, path, fill, fitWithin, &full);
+            EXPECT_EQ(full, whole.size());
+            const std::optional<QSize> fitted = ReducedReadSize(whole.size(), fitWithin);
+            EXPECT_EQ(picture, fitted ? ShrinkPicture(whole, *fitted) : whole);
+            ++compared;
+        }
+    EXPECT_GT(compared, 50);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 
 #include "music/mpeg_player.h"
 #include "../tests/support/null_sink_server.h"
+#include "../tests/support/endless_stream.h"
 
 namespace {
 
@@ -33,21 +34,12 @@ void BM_StopWhileSoundServerBufferIsFull(benchmark::State& state)
     QFile tone(QStringLiteral(IMAGESAVER_SOURCE_DIR "/tests/data/music/tone.mp3"));
     tone.open(QIODevice::ReadOnly);
     const QByteArray bytes = tone.readAll();
-    qsizetype offset = 0;
 
     TMPEGPlayer player;
     player.SetPathToDLL(QStringLiteral(IMAGESAVER_BINARY_DIR "/bin"));
     player.LoadMPEGLibrary();
     // An endless stream: the decoder is always ahead of the sound server.
-    player.SetFromStream(true);
-    player.OnOpenStream = [](bool& nonseekable, void*&) { nonseekable = true; };
-    player.OnReadStream = [&](void*, void* buffer, std::int32_t wanted, std::int32_t& got, bool& res) {
-        got = wanted;
-        for (std::int32_t i = 0; i < got; ++i)
-            static_cast<char*>(buffer)[i] = bytes[(offset + i) % bytes.size()];
-        offset += got;
-        res = true;
-    };
+    PlayEndlessly(player, bytes);
     for (auto _ : state) {
         player.Play();
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the server's buffer fills

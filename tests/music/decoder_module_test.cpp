@@ -3,6 +3,7 @@
 #include "music/mpeg_player.h"
 #include "raised_error.h"
 #include "../support/null_sink_server.h"
+#include "../support/endless_stream.h"
 
 #include <QDir>
 #include <QFile>
@@ -329,17 +330,7 @@ TEST_F(DecoderModuleTest, StopDoesNotWaitForASoundServerThatTakesNothing)
     qputenv("PULSE_SERVER", QFile::encodeName("unix:" + server.socket));
     QFile tone(kTone);
     ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
-    const QByteArray bytes = tone.readAll();
-    qsizetype offset = 0;
-    player.SetFromStream(true);
-    player.OnOpenStream = [](bool& nonseekable, void*&) { nonseekable = true; };
-    player.OnReadStream = [&](void*, void* buffer, std::int32_t wanted, std::int32_t& got, bool& res) {
-        got = wanted;
-        for (std::int32_t i = 0; i < got; ++i)
-            static_cast<char*>(buffer)[i] = bytes[(offset + i) % bytes.size()];
-        offset += got;
-        res = true;
-    };
+    PlayEndlessly(player, tone.readAll());
     player.Play();
     ASSERT_EQ(player.GetPlayerMode(), kMpegModePlaying);
     const pid_t pid = static_cast<pid_t>(server.server.processId());

@@ -148,19 +148,19 @@ bool WriteMediaSelection(const TMediaSelection& selection, QString* error)
     bool ok = WriteSection(kPictures, FolderPaths(selection.PictureFolders) + selection.Pictures, removedKeys, problems);
     ok = WriteSection(kMusic, FolderPaths(selection.MusicFolders) + selection.MusicTracks, removedKeys, problems) && ok;
 
-    // Music folders first, so that a folder listed in both sections keeps
-    // the options of its picture entry.
+    // Options say how far a picture folder reaches; a music folder has none
+    // to write, and whatever its key holds stays.
     QSet<QString> keptFolders;
-    for (const QList<TMediaFolder>* folders : {&selection.MusicFolders, &selection.PictureFolders}) {
-        for (const TMediaFolder& folder : *folders) {
-            keptFolders.insert(KeyIdentity(folder.Path));
-            if (folder.Path.contains(QStringLiteral("**")))
-                continue;
-            const QString value = FormatFolderOptions(folder.Options);
-            ok = (value.isEmpty() ? SettingsFile->RemoveKey(kFolderOptionsSection, KeyOf(folder.Path))
-                                  : SettingsFile->WriteText(kFolderOptionsSection, KeyOf(folder.Path), value))
-                 && ok;
-        }
+    for (const TMediaFolder& folder : selection.MusicFolders)
+        keptFolders.insert(KeyIdentity(folder.Path));
+    for (const TMediaFolder& folder : selection.PictureFolders) {
+        keptFolders.insert(KeyIdentity(folder.Path));
+        if (folder.Path.contains(QStringLiteral("**")))
+            continue;
+        const QString value = FormatFolderOptions(folder.Options);
+        ok = (value.isEmpty() ? SettingsFile->RemoveKey(kFolderOptionsSection, KeyOf(folder.Path))
+                              : SettingsFile->WriteText(kFolderOptionsSection, KeyOf(folder.Path), value))
+             && ok;
     }
     for (const QString& key : std::as_const(removedKeys))
         if (!keptFolders.contains(KeyIdentity(ListedPath(key))))

@@ -73,7 +73,7 @@ TEST_F(MediaSelection, FirstMusicTurnsMusicOn)
     selection.MusicFolders.append(NewMediaFolder(QStringLiteral("/m"), false));
     ASSERT_TRUE(WriteMediaSelection(selection));
     EXPECT_EQ(TTempTree::Read(path),
-              "[Set]\r\nPlayMusic=1\r\n[Music]\r\nC:\\old.mp3=0\r\n/m/=1\r\n[Folder Options]\r\n/m/=all-formats\r\n");
+              "[Set]\r\nPlayMusic=1\r\n[Music]\r\nC:\\old.mp3=0\r\n/m/=1\r\n");
 
     // Music that was there already leaves the user's choice alone.
     SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"), false);

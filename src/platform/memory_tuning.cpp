@@ -4,9 +4,10 @@
 #include <malloc.h>
 #endif
 
-void ReturnLargeBlocksWhenFreed()
+void TuneHeapForPictures()
 {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_ARENA_MAX, 2);
 #endif
 }

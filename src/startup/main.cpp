@@ -133,7 +133,7 @@ bool RunsOnAnotherXScreenSaverScreen(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
-    ReturnLargeBlocksWhenFreed();
+    TuneHeapForPictures();
     // Help, version, mistakes and --new-saver need no display and no lock:
     // they answer also while a show runs.
     const TProgramOptions options = ParseProgramOptions(ProgramArguments(argc, argv));

@@ -3,12 +3,10 @@
 #include "platform/debug_log.h"
 #include "picture/picture_cancel.h"
 #include "picture/picture_exif.h"
+#include "picture/picture_library_file.h"
 #include "picture/picture_loading.h"
 #include "picture/picture_row_sink.h"
 
-#include <QFile>
-
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -85,10 +83,6 @@ void ProgressMonitor(j_common_ptr cinfo)
         }
     }
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // Everything the decoder touches lives here, outside the frame that calls
 // setjmp, so a longjmp back into that frame leaves no object half-destroyed.
@@ -222,9 +216,7 @@ int ChooseJpegScale(QSize stored, QSize needed)
 
 QImage DecodeJpegFile(const QString& path, QSize fitWithin, QSize* fullSize, const std::atomic<bool>* cancelled)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "rb"));
-    if (!file)
-        throw PictureReadError(path, QStringLiteral("cannot open: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    const LibraryFile file = OpenForLibrary(path);
 
     auto session = std::make_unique<JpegSession>();
     JpegSession& s = *session;

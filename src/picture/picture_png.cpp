@@ -1,13 +1,11 @@
 #include "picture/picture_png.h"
 
 #include "picture/picture_cancel.h"
+#include "picture/picture_library_file.h"
 #include "picture/picture_loading.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
 
-#include <QFile>
-
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -179,18 +177,12 @@ bool RunDecode(PngSession& s)
     return true;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 QImage DecodePngFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
                      const std::atomic<bool>* cancelled)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "rb"));
-    if (!file)
-        throw PictureReadError(path, QStringLiteral("cannot open: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    const LibraryFile file = OpenForLibrary(path);
     auto session = std::make_unique<PngSession>();
     PngSession& s = *session;
     s.file = file.get();

@@ -125,9 +125,17 @@ void AddFiles(QStringList& list, const QStringList& files)
     }
 }
 
+// Each mask in lower and upper case too: the desktop's own file chooser,
+// which Qt may hand the filter to, matches names case-sensitively, and
+// cameras name their files IMG_0001.HEIC or DSC_0001.NEF.
 QString FileFilter(const QString& kind, const QStringList& masks)
 {
-    return QStringLiteral("%1 (%2);;All files (*)").arg(kind, masks.join(QLatin1Char(' ')));
+    QStringList cased;
+    for (const QString& mask : masks)
+        for (const QString& form : {mask, mask.toLower(), mask.toUpper()})
+            if (!cased.contains(form))
+                cased.append(form);
+    return QStringLiteral("%1 (%2);;All files (*)").arg(kind, cased.join(QLatin1Char(' ')));
 }
 
 // The Delete key removes the selected entries of a list.

@@ -113,12 +113,17 @@ const QStringList& AllPictureMasks()
     static const QStringList masks = [] {
         // Photo formats only: the reader also knows icons, cursors, vector
         // drawings and animations, which are no slide-show pictures.
-        const char* candidates[] = {"jpeg", "jfif", "png", "webp", "tif", "tiff", "tga", "pbm", "pgm", "ppm",
-                                    "xpm", "avif", "heic", "heif", "jxl", "jp2"};
+        const char* candidates[] = {"jfif", "tga", "pbm", "pgm", "ppm", "xpm", "jp2"};
+        // Read by the program's own readers, whatever Qt's plug-ins offer:
+        // phone photos (HEIF, AVIF, JPEG XL) and camera RAW files.
+        const char* ownReaders[] = {"jpeg", "png", "webp", "tif", "tiff", "heic", "heif", "hif", "avif", "jxl",
+                                    "dng", "cr2", "cr3", "nef", "nrw", "arw", "raf", "orf", "rw2", "pef", "srw"};
         const QList<QByteArray> readable = QImageReader::supportedImageFormats();
         QStringList result = BasicPictureMasks();
+        for (const char* extension : ownReaders)
+            result.append(QStringLiteral("*.") + QLatin1String(extension));
         for (const char* extension : candidates)
-            if (qstrcmp(extension, "jpeg") == 0 || readable.contains(QByteArray(extension)))
+            if (readable.contains(QByteArray(extension)))
                 result.append(QStringLiteral("*.") + QLatin1String(extension));
         return result;
     }();

@@ -133,3 +133,20 @@ TEST_F(MediaLists, FoldersAsUsersWriteThem)
     EXPECT_EQ(SaverSettings.MusicList, photos({"", "sub/z.jpg"}));
     qputenv("HOME", oldHome);
 }
+
+// Phone and camera photos count as pictures in "all formats" folders in any
+// letter case, whichever of Qt's picture plug-ins are installed.
+TEST(PictureMasks, PhoneAndCameraPhotosInAnyCase)
+{
+    const auto matchesAny = [](const QString& name, const QStringList& masks) {
+        return std::any_of(masks.begin(), masks.end(), [&](const QString& mask) { return MatchesMask(name, mask); });
+    };
+    for (const char* name : {"IMG_0001.HEIC", "a.heif", "b.HIF", "c.avif", "d.AVIF", "e.jxl", "f.dng", "g.CR2",
+                             "h.cr3", "i.NEF", "j.arw", "k.RAF", "l.orf", "m.RW2", "n.pef", "o.jpeg", "p.Png"}) {
+        const QString file = QString::fromUtf8(name);
+        EXPECT_TRUE(matchesAny(file, AllPictureMasks())) << name;
+        EXPECT_FALSE(matchesAny(file, BasicPictureMasks())) << name;
+    }
+    EXPECT_FALSE(matchesAny(QStringLiteral("notes.txt"), AllPictureMasks()));
+    EXPECT_FALSE(matchesAny(QStringLiteral("clip.mng"), AllPictureMasks()));
+}

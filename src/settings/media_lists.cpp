@@ -71,11 +71,8 @@ private:
             lists.resize(kBasicMasks);
             lists.append(others);
         }
-        qsizetype total = 0;
-        for (const QList<TFolderEntry>& entries : std::as_const(lists))
-            total += entries.size();
-        folded_.reserve(folded_.size() + total);
-        list.reserve(list.size() + total);
+        // No reserve here: asking for exactly size + n per folder copies the
+        // whole list once per folder; appending grows it geometrically.
         for (const QList<TFolderEntry>& entries : std::as_const(lists)) {
             for (const TFolderEntry& entry : entries) {
                 if (Insert(foldedFolder + entry.Folded))

@@ -109,8 +109,11 @@ void ReadPictureFile(QImage& target, const QString& path, const QColor& color, Q
     if (extension == QLatin1String("JPG") || extension == QLatin1String("JPEG")) {
         picture = DecodeJpegFile(path, fitWithin, &full, cancelled);
     } else if (extension == QLatin1String("PNG")) {
-        if (!ChunksFitInFile(path, kPngSignature))
-            throw PictureReadError(path, QStringLiteral("a chunk runs past the end of the file"));
+        switch (ScanChunks(path, kPngSignature, cancelled)) {
+        case TChunkScan::Cancelled: FailCancelled(path);
+        case TChunkScan::RunsPast: throw PictureReadError(path, QStringLiteral("a chunk runs past the end of the file"));
+        case TChunkScan::Fits: break;
+        }
         picture = DecodePngFile(path, color, fitWithin, &full, cancelled);
     } else if (extension == QLatin1String("GIF")) {
         picture = ReadGifFile(path, color, fitWithin, &full, cancelled);

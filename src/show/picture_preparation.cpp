@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <optional>
+#include <thread>
 #include <sys/stat.h>
 
 TFileStamp TFileStamp::Of(const QString& path)
@@ -39,54 +40,65 @@ void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)
         DebugLog("runner", QStringLiteral("picture %1 could not be loaded").arg(job.File));
 }
 
-TPicturePreparer::TPicturePreparer(QObject* parent) : QObject(parent) {}
+TPicturePreparer::TPicturePreparer(QObject* parent, Preparation prepare)
+    : QObject(parent), prepare_(std::move(prepare))
+{
+}
 
 TPicturePreparer::~TPicturePreparer()
 {
     Abandon();
-    if (worker_.joinable())
-        worker_.join();
 }
 
 void TPicturePreparer::Start(TPictureJob job, Finished finished)
 {
     if (busy_)
         return;
-    // The previous worker has delivered its result, so it has ended or is
-    // about to: joining it costs nothing.
-    if (worker_.joinable())
-        worker_.join();
     busy_ = true;
     finished_ = std::move(finished);
-    cancelled_ = std::make_shared<std::atomic<bool>>(false);
-    worker_ = std::thread([this, job = std::move(job), cancelled = cancelled_]() mutable {
-        PreparePicture(job, cancelled.get());
-        // Queued by name, like the transition's worker: Qt drops the call
-        // when this object is gone by then. Posted under the lock Deliver
-        // takes, so everything the worker did happens before what the main
-        // thread does with the call.
-        const std::lock_guard<std::mutex> lock(resultMutex_);
-        result_ = std::move(job);
+    work_ = std::make_shared<TWork>();
+    std::thread([this, prepare = prepare_, job = std::move(job), work = work_]() mutable {
+        prepare(job, &work->Cancelled);
+        // Posted under the lock the owner takes to leave, so the call is
+        // either queued while this object lives (and Qt drops it if the
+        // object goes first) or not made at all. Deliver takes the same
+        // lock, so everything the worker did happens before what the main
+        // thread does with the result.
+        const std::lock_guard<std::mutex> lock(work->Mutex);
+        if (work->OwnerGone || work->Cancelled.load())
+            return;  // the job ends here, on this thread
+        work->Result = std::move(job);
         QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
-    });
+    }).detach();
 }
 
 void TPicturePreparer::Deliver()
 {
+    if (!work_)
+        return;
     std::optional<TPictureJob> job;
     {
-        const std::lock_guard<std::mutex> lock(resultMutex_);
-        job.swap(result_);
+        const std::lock_guard<std::mutex> lock(work_->Mutex);
+        job.swap(work_->Result);
     }
     if (!job)
-        return;
+        return;  // a call left over from an abandoned worker
     busy_ = false;
-    if (!cancelled_->load() && finished_)
+    work_.reset();
+    if (finished_)
         finished_(std::move(*job));
 }
 
 void TPicturePreparer::Abandon()
 {
-    if (cancelled_)
-        cancelled_->store(true);
+    if (!work_)
+        return;
+    work_->Cancelled.store(true);
+    {
+        const std::lock_guard<std::mutex> lock(work_->Mutex);
+        work_->OwnerGone = true;
+        work_->Result.reset();
+    }
+    work_.reset();
+    busy_ = false;
 }

@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "picture/picture_loading.h"
 
@@ -43,33 +42,48 @@ struct TPictureJob {
 // abandons the work at the next check.
 void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled = nullptr);
 
-// Runs one PreparePicture at a time on a worker thread of its own.
+// Runs one PreparePicture at a time on a worker thread of its own. A worker
+// may be stuck in a read of a stalled disk for as long as the kernel keeps
+// it there, so nothing ever waits for one: a preparation abandoned, or one
+// whose preparer is destroyed, runs on by itself with everything it uses
+// and drops its result.
 class TPicturePreparer : public QObject {
     Q_OBJECT
 public:
     using Finished = std::function<void(TPictureJob job)>;
+    using Preparation = std::function<void(TPictureJob& job, const std::atomic<bool>* cancelled)>;
 
-    explicit TPicturePreparer(QObject* parent = nullptr);
-    // Abandons a preparation in progress and waits for the worker to notice.
+    // `prepare` does the work on the worker (PreparePicture but in tests).
+    explicit TPicturePreparer(QObject* parent = nullptr, Preparation prepare = PreparePicture);
+    // Abandons a preparation in progress and returns at once.
     ~TPicturePreparer() override;
 
     // Starts preparing `job`; `finished` then runs on this object's thread
     // (from its event loop), unless the preparation was abandoned first.
     // Only when not Busy().
     void Start(TPictureJob job, Finished finished);
+    // True from Start until the result is delivered or the preparation is
+    // abandoned.
     bool Busy() const { return busy_; }
     // Tells the preparation in progress to stop and drops its result.
-    // Returns at once: nothing waits for the worker here.
+    // Returns at once: nothing waits for the worker here, and the next
+    // Start may follow at once on a worker of its own.
     void Abandon();
 
 private:
+    // What one worker shares with this object; the worker holds it for as
+    // long as it runs, whatever happens to this object meanwhile.
+    struct TWork {
+        std::atomic<bool> Cancelled{false};
+        std::mutex Mutex;
+        bool OwnerGone = false;              // under Mutex
+        std::optional<TPictureJob> Result;   // under Mutex
+    };
     // Runs on this object's thread when the worker has posted its result.
     Q_INVOKABLE void Deliver();
 
-    std::thread worker_;
-    std::shared_ptr<std::atomic<bool>> cancelled_;
+    Preparation prepare_;
+    std::shared_ptr<TWork> work_;
     Finished finished_;
     bool busy_ = false;
-    std::mutex resultMutex_;
-    std::optional<TPictureJob> result_;  // handed over under resultMutex_
 };

@@ -1,5 +1,6 @@
 // Reading pictures from small files made here: colour spaces, orientation,
 // reduced-scale decoding, flattening and a table of broken files.
+#include "picture/picture_chunks.h"
 #include "picture/picture_exif.h"
 #include "picture/picture_fitting.h"
 #include "picture/picture_jpeg.h"
@@ -502,6 +503,27 @@ TEST_F(PictureFiles, PngChunkRunningPastTheEndIsRefusedBeforeDecoding)
     // Bytes after the end chunk are no chunk.
     ReadPictureFile(target, Write(QStringLiteral("trailing.png"), png + "\xff\xff\xff\xff junk"), kFill);
     EXPECT_EQ(target.size(), QSize(8, 8));
+}
+
+// The scan reads one header per chunk: thousands of small chunks on a slow
+// disk take as many reads, so it stops at the flag like the decoders do.
+TEST_F(PictureFiles, PngChunkScanStopsWhenCancelled)
+{
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        Quadrants(8, 8).save(&buffer, "PNG");
+    }
+    const qsizetype afterHeader = 8 + 25;
+    QByteArray many = png.left(afterHeader);
+    for (int i = 0; i < 2000; ++i)
+        many += QByteArray("\0\0\0\0teXt\0\0\0\0", 12);  // empty ancillary chunks
+    many += QByteArray("athetEXtabc", 11) + png.mid(afterHeader);
+    const QString path = Write(QStringLiteral("many-chunks.png"), many);
+    EXPECT_EQ(ScanChunks(path, kPngSignature), TChunkScan::RunsPast);
+    const std::atomic<bool> cancelled{true};
+    EXPECT_EQ(ScanChunks(path, kPngSignature, &cancelled), TChunkScan::Cancelled);
 }
 
 TEST_F(PictureFiles, GifTransparencyAndFramesOutsideTheScreen)

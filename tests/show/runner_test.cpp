@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <future>
 #include <memory>
 
 namespace {
@@ -277,6 +279,53 @@ TEST_F(RunnerTest, EndingTheShowDuringADecodeDropsThePicture)
     destroyed->StepTimerTimer();
     ASSERT_TRUE(destroyed->PreparingPicture());
     destroyed.reset();
+}
+
+// A read on a stalled disk may not return for a long time: the next picture
+// does not wait for it, and neither does the preparer's end (the show's
+// windows and lock go at once); the worker ends by itself later and drops
+// its result.
+TEST(PicturePreparer, NothingWaitsForAStuckRead)
+{
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto ended = std::make_shared<std::atomic<int>>(0);
+    const auto prepare = [released, ended](TPictureJob& job, const std::atomic<bool>*) {
+        if (job.File == "stuck")
+            released.wait();
+        job.Loaded = true;
+        ++*ended;
+    };
+    QStringList delivered;
+    const auto deliver = [&delivered](TPictureJob job) { delivered.append(job.File); };
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    TPictureJob job;
+
+    auto preparer = std::make_unique<TPicturePreparer>(nullptr, prepare);
+    job.File = "stuck";
+    preparer->Start(job, deliver);
+    ASSERT_TRUE(preparer->Busy());
+    preparer->Abandon();
+    EXPECT_FALSE(preparer->Busy());
+    job.File = "next";
+    preparer->Start(job, deliver);
+    waitFor([&] { return !delivered.isEmpty(); });
+    EXPECT_EQ(delivered, QStringList{"next"});
+
+    job.File = "stuck";
+    preparer->Start(job, deliver);
+    preparer.reset();  // returns with the worker still stuck
+    EXPECT_EQ(ended->load(), 1);
+    release.set_value();
+    waitFor([&] { return ended->load() == 3; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended->load(), 3);
+    EXPECT_EQ(delivered, QStringList{"next"});
 }
 
 }  // namespace

@@ -27,6 +27,12 @@ QColor Background(const TSaverSetting& settings)
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
+TNothingToShowContext& Context()
+{
+    static TNothingToShowContext context;
+    return context;
+}
+
 void PrintOnce(const QString& text)
 {
     static std::atomic<bool> printed{false};
@@ -67,6 +73,11 @@ void HideNotice(QWidget* window)
 
 }  // namespace
 
+void SetNothingToShowContext(const TNothingToShowContext& context)
+{
+    Context() = context;
+}
+
 QString SaverCommandForUser()
 {
     const QString path = ExecutablePath();
@@ -82,10 +93,17 @@ void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const 
     QPointer<QWidget> target(window);
     const QColor background = Background(settings);
     runner->OnNothingToShow = [target, background, hosted](int listed) {
-        const bool ownSettings = QFileInfo(SettingsPath).isFile();
-        const QString command = hosted && !ownSettings ? QString() : SaverCommandForUser();
-        const QString name = SaverBaseName.isEmpty() ? QStringLiteral("Image Saver") : SaverBaseName;
-        const QString text = NothingToShowText(name, listed, command);
+        const TNothingToShowContext& context = Context();
+        QString text;
+        if (!context.OneRunPictures.isEmpty()) {
+            text = OneRunNothingToShowText(context.OneRunPictures, listed, hosted);
+        } else {
+            const bool ownSettings = QFileInfo(SettingsPath).isFile();
+            const QString own = context.SettingsCommand.isEmpty() ? SaverCommandForUser() : context.SettingsCommand;
+            const QString command = hosted && !ownSettings ? QString() : own;
+            const QString name = SaverBaseName.isEmpty() ? QStringLiteral("Image Saver") : SaverBaseName;
+            text = NothingToShowText(name, listed, command);
+        }
         PrintOnce(text);
         if (target)
             ShowNotice(target, text, background);

@@ -147,3 +147,18 @@ QString NothingToShowText(const QString& saverName, int listed, const QString& c
         return QStringLiteral("The picture listed for %1 cannot be shown: %2").arg(saverName, hint);
     return QStringLiteral("None of the %1 pictures listed for %2 can be shown: %3").arg(listed).arg(saverName, hint);
 }
+
+QString OneRunNothingToShowText(const QStringList& typed, int listed, bool hosted)
+{
+    const QString where = typed.join(QStringLiteral(" or "));
+    QString text;
+    if (listed == 0)
+        text = QStringLiteral("No pictures found in %1").arg(where);
+    else if (listed == 1)
+        text = QStringLiteral("The picture in %1 cannot be shown").arg(where);
+    else
+        text = QStringLiteral("None of the %1 pictures in %2 can be shown").arg(listed).arg(where);
+    if (hosted)
+        text += QStringLiteral(": choose another picture folder in XScreenSaver's settings");
+    return text;
+}

@@ -82,3 +82,8 @@ QString ClosingMessageText(const QString& nagText);
 // saver (its settings dialog opens); with no command the hint points to
 // XScreenSaver's settings, where the show got its options.
 QString NothingToShowText(const QString& saverName, int listed, const QString& command);
+
+// The same line for a show of the folders or files given for one run
+// (--pictures), named as typed. `hosted`: they came from XScreenSaver's
+// settings, so the line points there.
+QString OneRunNothingToShowText(const QStringList& typed, int listed, bool hosted);

@@ -32,6 +32,8 @@
 #include "settings/saver_settings.h"
 #include "show/host_arguments.h"
 #include "show/show_entry.h"
+#include "show/show_notice.h"
+#include "platform/shell_words.h"
 #endif
 
 namespace {
@@ -129,6 +131,17 @@ bool RunsOnAnotherXScreenSaverScreen(const QStringList& arguments)
 }
 #endif
 
+// Whether XScreenSaver runs this show in its window, where nobody reads
+// standard error.
+bool HostedByXScreenSaver([[maybe_unused]] const TProgramOptions& options)
+{
+#ifdef IMAGESAVER_HAVE_SHOW
+    return HostWindowFromArguments(options.ModeArguments, XScreenSaverWindowFromEnvironment()).has_value();
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -152,6 +165,12 @@ int main(int argc, char** argv)
     case TProgramAction::Run:
         break;
     }
+    if (const QString missing = MissingOneRunPath(options.Overrides); !missing.isEmpty() && !HostedByXScreenSaver(options)) {
+        // A mistyped folder would otherwise give an empty show. Under
+        // XScreenSaver nobody reads this: the show says it on the screen.
+        TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), missing));
+        return 2;
+    }
 
     // A second start, in any mode, ends at once and silently.
     bool anotherScreen = false;
@@ -167,6 +186,10 @@ int main(int argc, char** argv)
     // the desktop (the active window is read while parsing).
     ChooseQtPlatform();
     SetExecutableArgument(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
+#ifdef IMAGESAVER_HAVE_SHOW
+    TNothingToShowContext notice;
+    notice.OneRunPictures = options.Overrides.Pictures;
+#endif
     if (!options.Saver.isEmpty()) {
         const std::optional<QString> saver = SaverPathFromOption(options.Saver);
         if (!saver) {
@@ -174,18 +197,32 @@ int main(int argc, char** argv)
                          ProgramName(argc, argv).toLocal8Bit().constData(), options.Saver.toLocal8Bit().constData());
             return 1;
         }
+#ifdef IMAGESAVER_HAVE_SHOW
+        // A settings file without its link is opened through this program.
+        if (!QFileInfo(*saver).isFile())
+            notice.SettingsCommand = QStringLiteral("%1 --saver %2 /c")
+                                         .arg(SaverCommandForUser(), ShellWord(HomeShortened(*saver + QStringLiteral(".002"))));
+#endif
         SetExecutableArgument(*saver);
     } else if (const std::optional<QString> personal = PersonalSaverPath(ExecutablePath())) {
+#ifdef IMAGESAVER_HAVE_SHOW
+        notice.SettingsCommand = SaverCommandForUser();  // the program itself opens the user's own saver
+#endif
         QDir().mkpath(QFileInfo(*personal).path());
         SetExecutableArgument(*personal);
     }
+#ifdef IMAGESAVER_HAVE_SHOW
+    SetNothingToShowContext(notice);
+#endif
     const QStringList& arguments = options.ModeArguments;
     ParseCommandLine(arguments, CurrentForegroundWindow);
     LoadSaverData();
 #ifdef IMAGESAVER_HAVE_SHOW
     if (RunMode == 3) {
         ApplyShowOverrides(options.Overrides, SaverSettings);
-        UseXScreenSaverPicturesWhenNoneListed(SaverSettings);
+        // Folders given for this run stand even when they hold nothing.
+        if (options.Overrides.Pictures.isEmpty())
+            UseXScreenSaverPicturesWhenNoneListed(SaverSettings);
     }
 #endif
     if (anotherScreen)

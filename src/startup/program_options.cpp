@@ -41,6 +41,28 @@ bool IsHostWindowArgument(const QString& argument, bool& takesValue)
            || argument.startsWith(QLatin1String("--window-id="));
 }
 
+// A screen-saver mode as hosts pass it: "/" or "-", then the mode's letter
+// (S show, C settings dialog, P preview, A password change) in either case,
+// and whatever the host adds without a "/" ("/c:1234", "/screen"). Anything
+// else in that place is a typo or a path ("-v", "/x", "/srv/photos"), and
+// running the show with the keyboard grabbed would be the worst answer.
+bool IsModeArgument(const QString& argument)
+{
+    if (argument.size() < 2 || (argument[0] != QLatin1Char('/') && argument[0] != QLatin1Char('-')))
+        return false;
+    const QChar letter = argument[1].toLower();
+    const bool known = letter == QLatin1Char('s') || letter == QLatin1Char('c') || letter == QLatin1Char('p')
+                       || letter == QLatin1Char('a');
+    return known && !argument.mid(2).contains(QLatin1Char('/'));
+}
+
+// /p and /a take the host's window as the next argument.
+bool ModeTakesWindow(const QString& mode)
+{
+    const QChar letter = mode[1].toLower();
+    return letter == QLatin1Char('p') || letter == QLatin1Char('a');
+}
+
 // A whole decimal number in [low, high]; nothing else (no sign, blanks or
 // hexadecimal: these are counts a user types).
 std::optional<int> WholeNumber(const QString& text, int low, int high)
@@ -89,8 +111,15 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
 {
     TProgramOptions result;
     bool newSaver = false;
+    bool optionsEnded = false;  // after "--" every argument is a mode or a window
+    QString mode;               // the screen-saver mode argument, once seen
+    bool windowExpected = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
         bool hostTakesValue = false;
         if (IsHostWindowArgument(argument, hostTakesValue)) {
             result.ModeArguments << argument;
@@ -98,14 +127,27 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
                 result.ModeArguments << arguments.at(++i);
             continue;
         }
-        if (argument == QLatin1String("-h")) {
+        if (!optionsEnded && argument == QLatin1String("-h")) {
             result.Action = TProgramAction::Help;
             return result;
         }
-        if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
-            // "/s", "-c", "/p" and the window id after it, and anything else
-            // the run-mode rule reads by its second character.
-            result.ModeArguments << argument;
+        if (optionsEnded || !argument.startsWith(QLatin1String("--"))) {
+            if (windowExpected) {
+                // The window id after /p or /a: a number, or anything else
+                // for window 0, as the run-mode parser reads it.
+                windowExpected = false;
+                result.ModeArguments << argument;
+            } else if (!mode.isEmpty()) {
+                return Failed(QStringLiteral("unexpected argument '%1' after the mode '%2'").arg(argument, mode));
+            } else if (!IsModeArgument(argument)) {
+                return Failed(QStringLiteral("unknown mode or option '%1' (the modes are /s, /c, /p WINDOW "
+                                             "and /a WINDOW)")
+                                  .arg(argument));
+            } else {
+                mode = argument;
+                windowExpected = ModeTakesWindow(argument);
+                result.ModeArguments << argument;
+            }
             continue;
         }
         const qsizetype equals = argument.indexOf(QLatin1Char('='));

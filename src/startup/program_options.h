@@ -5,9 +5,11 @@
 
 // The program's GNU-style options, read before the screen-saver mode
 // arguments. They never take the place of those: "/s", "/c", "/p ID",
-// "/a ID", "-root", "-window-id ID" (and any other argument that is not one
-// of the long options below) pass through to the run-mode parser unchanged.
-// Of the short forms only "-h" is taken.
+// "/a ID" (also with "-" and in capitals), "-root" and "-window-id ID" pass
+// through to the run-mode parser unchanged. Of the short forms only "-h" is
+// taken. Any other argument is a mistake: one mode at most, its window after
+// /p and /a, nothing more. "--" ends the options; what follows is read as
+// modes and windows only.
 
 // Settings given on the command line for one run; they take the place of the
 // settings file's values and are never written back.

@@ -82,6 +82,19 @@ void ApplyShowOverrides(const TShowOverrides& overrides, TSaverSetting& settings
     }
 }
 
+QString MissingOneRunPath(const TShowOverrides& overrides)
+{
+    const std::pair<const char*, const QStringList*> options[] = {{"--pictures", &overrides.Pictures},
+                                                                  {"--music", &overrides.Music}};
+    for (const auto& [option, typed] : options) {
+        for (const QString& entry : *typed) {
+            if (!QFileInfo::exists(UserPath(entry)))
+                return QStringLiteral("%1 %2: no such folder or file").arg(QLatin1String(option), entry);
+        }
+    }
+    return QString();
+}
+
 void UseXScreenSaverPicturesWhenNoneListed(TSaverSetting& settings)
 {
     if (!settings.PictureList.isEmpty())

@@ -13,6 +13,11 @@ struct TSaverSetting;
 // list; a path that does not exist is left out and named in the debug log.
 void ApplyShowOverrides(const TShowOverrides& overrides, TSaverSetting& settings);
 
+// The first folder or file given with --pictures or --music that does not
+// exist, as the line that names it ("--pictures ~/Photoz: no such folder or
+// file"); empty when every one exists.
+QString MissingOneRunPath(const TShowOverrides& overrides);
+
 // When the show has no pictures listed at all: XScreenSaver's image folder
 // (every format, with sub-folders), as XScreenSaver's own picture modules
 // use it. Nothing changes when it is not set.

@@ -276,3 +276,33 @@ TEST_F(ShowEndToEnd, AShowWithoutPicturesSaysWhyOnScreenAndOnceOnStandardError)
     show->terminate();
     EXPECT_TRUE(Ends(show, 10000));
 }
+
+// The line's advice fits the way the show was started: the user's own saver
+// is opened by running the program itself, and a folder given for one run
+// is named as typed.
+TEST_F(ShowEndToEnd, NothingToShowNamesWhatTheUserTyped)
+{
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("home/Empty Album")));
+    const QString program = dir_.filePath("bin/imagesaver");  // no settings file beside it
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("bin")));
+    ASSERT_TRUE(QFile::link(program_, program));
+    const struct {
+        QStringList Arguments;
+        QString Line;
+    } cases[] = {
+        {{"/s"}, QStringLiteral("No pictures found for imagesaver: run %1 to choose some").arg(program)},
+        {{"--pictures", "~/Empty Album"}, QStringLiteral("No pictures found in ~/Empty Album")},
+    };
+    for (const auto& [arguments, line] : cases) {
+        const QString log = dir_.filePath("show.log");
+        QFile::remove(log);
+        QProcess* show = Start(arguments, {"HOME=" + dir_.filePath("home"), "IMAGESAVER_DEBUG=0"}, log, program);
+        const auto said = [&] {
+            QFile file(log);
+            return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+        };
+        EXPECT_TRUE(WaitUntil([&] { return said().startsWith(line + '\n'); }, 15000)) << said().toStdString();
+        show->terminate();
+        EXPECT_TRUE(Ends(show, 10000));
+    }
+}

@@ -222,6 +222,10 @@ TEST(NothingToShow, SaysWhatIsWrongAndHowToFixIt)
               "None of the 24 pictures listed for Holidays can be shown: run ~/savers/Holidays to choose others");
     EXPECT_EQ(NothingToShowText("imagesaver", 0, ""),
               "No pictures found for imagesaver: choose a picture folder in XScreenSaver's settings");
+    EXPECT_EQ(OneRunNothingToShowText({"~/Photos/Empty Album"}, 0, false), "No pictures found in ~/Photos/Empty Album");
+    EXPECT_EQ(OneRunNothingToShowText({"~/A", "/srv/b.jpg"}, 1, false), "The picture in ~/A or /srv/b.jpg cannot be shown");
+    EXPECT_EQ(OneRunNothingToShowText({"~/A"}, 3, true),
+              "None of the 3 pictures in ~/A can be shown: choose another picture folder in XScreenSaver's settings");
 }
 
 }  // namespace

@@ -111,6 +111,31 @@ TEST(ProgramOptions, ModesPassThroughAndOptionsAreTaken)
         {{"--new-saver", "d", "--name", "..", "--pictures", "p"}, TProgramAction::Error, {}},
         {{"/s", "--new-saver", "d", "--name", "x", "--pictures", "p"}, TProgramAction::Error, {}},
         {{"--new-saver", "d", "--name", "x", "--pictures", "p"}, TProgramAction::NewSaver, {}},
+        // The forms hosts use stand; typos, paths and stray words do not
+        // start the show.
+        {{"/screen"}, TProgramAction::Run, {"/screen"}},
+        {{"-S"}, TProgramAction::Run, {"-S"}},
+        {{"/c:1234"}, TProgramAction::Run, {"/c:1234"}},
+        {{"/p:1234"}, TProgramAction::Run, {"/p:1234"}},
+        {{"/p", "-1"}, TProgramAction::Run, {"/p", "-1"}},
+        {{"/a"}, TProgramAction::Run, {"/a"}},
+        {{"-v"}, TProgramAction::Error, {}},
+        {{"-V"}, TProgramAction::Error, {}},
+        {{"/x"}, TProgramAction::Error, {}},
+        {{"xs"}, TProgramAction::Error, {}},
+        {{"s"}, TProgramAction::Error, {}},
+        {{""}, TProgramAction::Error, {}},
+        {{"/srv/photos"}, TProgramAction::Error, {}},
+        {{"Photos"}, TProgramAction::Error, {}},
+        {{"/s", "extra"}, TProgramAction::Error, {}},
+        {{"/p", "1234", "extra"}, TProgramAction::Error, {}},
+        {{"-root", "/s", "/c"}, TProgramAction::Error, {}},
+        // "--" ends the options.
+        {{"--", "/s"}, TProgramAction::Run, {"/s"}},
+        {{"--shuffle", "--", "-root"}, TProgramAction::Run, {"-root"}},
+        {{"--", "--help"}, TProgramAction::Error, {}},
+        {{"--", "-h"}, TProgramAction::Error, {}},
+        {{"/s", "--", "--"}, TProgramAction::Error, {}},
     };
     for (const Case& c : cases) {
         const TProgramOptions options = ParseProgramOptions(c.Arguments);

@@ -61,12 +61,27 @@ TEST(FirstUse, HelpAndVersionNeedNoDisplayAndMistakesEndWithStatusTwo)
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_TRUE(version.Output.startsWith(QLatin1String("imagesaver (Image Saver) "))) << version.Output.toStdString();
 
-    for (const QStringList& wrong : {QStringList{"--frobnicate"}, QStringList{"/s", "--interval", "soon"},
-                                     QStringList{"--new-saver", "x", "--name", "a/b", "--pictures", "."}}) {
-        const TRun run = RunProgram(kProgram, wrong, tree.Path());
-        EXPECT_EQ(run.ExitCode, 2) << wrong.join(' ').toStdString();
-        EXPECT_TRUE(run.Errors.endsWith(QLatin1String("Try 'imagesaver --help' for more information.\n")))
-            << run.Errors.toStdString();
+    // Each mistake: one line that names it (options add where help is), status 2.
+    tree.Write(QStringLiteral("Photos/beach.jpg"), "x");
+    const QString help = QStringLiteral("Try 'imagesaver --help' for more information.\n");
+    const struct {
+        QStringList Arguments;
+        QString Errors;
+    } mistakes[] = {
+        {{"--frobnicate"}, "imagesaver: unrecognized option '--frobnicate'\n" + help},
+        {{"-v"}, "imagesaver: unknown mode or option '-v' (the modes are /s, /c, /p WINDOW and /a WINDOW)\n" + help},
+        {{"/x"}, "imagesaver: unknown mode or option '/x' (the modes are /s, /c, /p WINDOW and /a WINDOW)\n" + help},
+        {{"/s", "Photos"}, "imagesaver: unexpected argument 'Photos' after the mode '/s'\n" + help},
+        {{"/s", "--interval", "soon"}, "imagesaver: invalid interval 'soon': give whole seconds, 0 or more\n" + help},
+        {{"--new-saver", "x", "--name", "a/b", "--pictures", "."},
+         "imagesaver: invalid saver name 'a/b': give a file name without '/'\n" + help},
+        {{"--pictures", "~/Photoz"}, "imagesaver: --pictures ~/Photoz: no such folder or file\n"},
+        {{"--pictures", "Photos", "--music", "~/Musik", "/s"}, "imagesaver: --music ~/Musik: no such folder or file\n"},
+    };
+    for (const auto& [arguments, errors] : mistakes) {
+        const TRun run = RunProgram(kProgram, arguments, tree.Path());
+        EXPECT_EQ(run.ExitCode, 2) << arguments.join(' ').toStdString();
+        EXPECT_EQ(run.Errors, errors);
         EXPECT_EQ(run.Output, QString());
     }
 }

@@ -80,3 +80,30 @@ TEST(CatalogueTool, PrintsTheCatalogueAsJson)
 
     EXPECT_EQ(Snapshot(tree.Path()), before);
 }
+
+// The installed program stands for the user's own saver, as when it runs;
+// --help is for people, not JSON.
+TEST(CatalogueTool, TheInstalledProgramIsTheUsersOwnSaver)
+{
+    TTempTree tree;
+    tree.Write(QStringLiteral("Photos/a.jpg"), "x");
+    tree.Write(QStringLiteral("config/imagesaver/imagesaver.002"),
+               "[Pictures]\n" + QFile::encodeName(tree.Path(QStringLiteral("Photos/"))) + "=1\n");
+    tree.Write(QStringLiteral("usr/bin/imagesaver"), "");
+    const auto run = [](const QStringList& arguments) {
+        QProcess tool;
+        tool.start(QStringLiteral(IMAGESAVER_BINARY_DIR "/bin/imagesaver-catalogue"), arguments);
+        EXPECT_TRUE(tool.waitForFinished(60000));
+        return std::make_pair(tool.exitCode(), tool.readAllStandardOutput() + tool.readAllStandardError());
+    };
+    const auto [status, output] = run({tree.Path(QStringLiteral("usr/bin/imagesaver"))});
+    ASSERT_EQ(status, 0) << output.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(output).object();
+    EXPECT_EQ(json[QStringLiteral("SettingsPath")].toString(), tree.Path(QStringLiteral("config/imagesaver/imagesaver.002")));
+    EXPECT_EQ(json[QStringLiteral("PictureList")].toArray(), QJsonArray({tree.Path(QStringLiteral("Photos/a.jpg"))}));
+
+    EXPECT_EQ(run({QStringLiteral("--help")}).first, 0);
+    EXPECT_TRUE(run({QStringLiteral("--help")}).second.startsWith("Usage: imagesaver-catalogue PATH\n"));
+    for (const QStringList& wrong : {QStringList{QStringLiteral("--bogus")}, QStringList{}})
+        EXPECT_EQ(run(wrong).first, 2);
+}

@@ -1,7 +1,8 @@
 // imagesaver-catalogue EXE_PATH
 // Loads a saver's settings file, support folder and media lists exactly as
 // the program would when started as EXE_PATH, and prints them as one JSON
-// object. Reads only; never writes a file.
+// object. Reads only; never writes a file. The installed program, with no
+// settings file beside it, is the user's own saver, as when it runs.
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -15,15 +16,40 @@
 #include "settings/saver_settings.h"
 #include "settings/settings_location.h"
 #include "settings/settings_record_io.h"
+#include "startup/show_overrides.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: imagesaver-catalogue PATH\n"
+    "Prints, as JSON, what the saver started as PATH would load: its folders,\n"
+    "every setting, the enabled transitions and the media lists. PATH is a saver's\n"
+    "link or the program; the installed imagesaver stands for your own saver\n"
+    "(~/.config/imagesaver/imagesaver.002). Nothing is written.\n";
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: imagesaver-catalogue EXE_PATH\n");
+    const QString argument = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    QString mistake;
+    if (argc != 2 || argument.isEmpty())
+        mistake = QStringLiteral("give one PATH");
+    else if (argument.startsWith(QLatin1Char('-')))
+        mistake = QStringLiteral("unrecognized option '%1'").arg(argument);
+    if (!mistake.isEmpty()) {
+        std::fprintf(stderr, "imagesaver-catalogue: %s\nTry 'imagesaver-catalogue --help' for more information.\n",
+                     mistake.toLocal8Bit().constData());
         return 2;
     }
-    SetExecutableArgument(QString::fromLocal8Bit(argv[1]));
+    SetExecutableArgument(argument);
+    if (const std::optional<QString> personal = PersonalSaverPath(ExecutablePath()))
+        SetExecutableArgument(*personal);
     LoadSaverData();
 
     QJsonObject settings;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 
 int RunConfigDialog(int runMode)
@@ -24,4 +25,9 @@ int RunConfigDialog(int runMode)
     form.raise();
     form.activateWindow();
     return QApplication::exec();
+}
+
+void TellAlreadyRunning(const QString& text)
+{
+    QMessageBox::information(nullptr, QStringLiteral("Image Saver"), text);
 }

@@ -1,7 +1,13 @@
 #pragma once
+#include <QString>
 
 // The settings dialog as start-up's mode dispatch calls it in the two dialog
 // run modes (1: no argument, 2: "/c"). A QApplication exists and the settings
 // catalogue is loaded before it is called. Shows the dialog centred on the
 // screen and returns the event loop's result; closing the dialog ends it.
 int RunConfigDialog(int runMode);
+
+// A message box with `text` for a person who started the settings dialog
+// from a desktop menu while the program runs already. Needs a QApplication;
+// returns when the box is closed.
+void TellAlreadyRunning(const QString& text);

@@ -60,3 +60,8 @@ void TellUser(const QString& line)
         written += n;
     }
 }
+
+bool UserReadsStandardError()
+{
+    return ::isatty(userDescriptor) == 1;
+}

@@ -16,3 +16,7 @@ void KeepLibraryOutputForDebugLog();
 // original standard error, whether or not the libraries' output was moved
 // away from it.
 void TellUser(const QString& line);
+
+// Whether the program's own lines reach a terminal. Started from a desktop
+// menu, nobody reads them: a window has to say it instead.
+bool UserReadsStandardError();

@@ -142,6 +142,31 @@ bool HostedByXScreenSaver([[maybe_unused]] const TProgramOptions& options)
 #endif
 }
 
+// A second start ends at once. One a host made (the show of /s, a preview,
+// XScreenSaver) ends silently; a person who opened the settings dialog or
+// asked for a show of folders for one run is told why nothing happens, in a
+// message box too when the dialog was started from a desktop menu.
+int EndSecondStart(const TProgramOptions& options, int argc, char** argv)
+{
+    ParseCommandLine(options.ModeArguments, {});
+    const bool dialog = RunMode == 1 || RunMode == 2;
+    const bool oneRun = RunMode == 3 && (options.Overrides.Any() || !options.Saver.isEmpty());
+    if (!(dialog || oneRun) || HostedByXScreenSaver(options))
+        return 0;
+    const QString text = QStringLiteral("Image Saver is already running (a show, a preview or a settings dialog); "
+                                        "close it first");
+    TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), text));
+#ifdef IMAGESAVER_HAVE_DIALOG
+    if (dialog && !UserReadsStandardError() && DisplayUnreachableReason().isEmpty()) {
+        ChooseQtPlatform();
+        QuietQtUnlessDebugging();
+        QApplication application(argc, argv);
+        TellAlreadyRunning(text);
+    }
+#endif
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -172,14 +197,14 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // A second start, in any mode, ends at once and silently.
+    // A second start ends at once.
     bool anotherScreen = false;
     if (AcquireInstanceLock() == TInstanceLockResult::ilAlreadyRunning) {
 #ifdef IMAGESAVER_HAVE_SHOW
         anotherScreen = RunsOnAnotherXScreenSaverScreen(options.ModeArguments);
 #endif
         if (!anotherScreen)
-            return 0;
+            return EndSecondStart(options, argc, argv);
     }
 
     // Qt and the platform layer agree on the session before anything asks

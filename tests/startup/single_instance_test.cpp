@@ -13,13 +13,17 @@ struct TRun {
 };
 
 TRun RunProgram(const QStringList& arguments, const QString& runtimeFolder, const QString& configFolder,
-               bool debugLog = false)
+               bool debugLog = false, bool display = true)
 {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
     environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+    if (!display) {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+    }
     if (debugLog)
         environment.insert(QStringLiteral("IMAGESAVER_DEBUG"), QStringLiteral("1"));
     else
@@ -46,21 +50,77 @@ TEST(SingleInstance, SecondStartEndsAtOnce)
     const QString runtime = tree.Folder(QStringLiteral("run"));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     ASSERT_EQ(AcquireInstanceLock(), TInstanceLockResult::ilAcquired);  // this test is the first instance
+    tree.Folder(QStringLiteral("Photos"));
 
-    // XScreenSaver's window arguments let only the show run beside another
-    // instance, never a second dialog, preview or password change.
+    // A start a host made ends silently; XScreenSaver's window arguments let
+    // only the show run beside another instance, never a second dialog,
+    // preview or password change. A person who asked for the dialog or a
+    // show for one run is told why nothing happens.
     const QString window = QStringLiteral("-window-id");
-    const QStringList starts[] = {
-        {QStringLiteral("/c")}, {QStringLiteral("/s")}, {QStringLiteral("/p"), QStringLiteral("0")}, {},
-        {QStringLiteral("/c"), window, QStringLiteral("1234")},
-        {QStringLiteral("/p"), QStringLiteral("abc"), window, QStringLiteral("77")},
-        {QStringLiteral("/a"), QStringLiteral("5"), QStringLiteral("--window-id=0x4d")},
-        {QStringLiteral("--speed=3"), QStringLiteral("/c"), window, QStringLiteral("1234")},
+    const QString told = QStringLiteral("imagesaver: Image Saver is already running (a show, a preview or a settings "
+                                        "dialog); close it first\n");
+    const struct {
+        QStringList Arguments;
+        int ExitCode;
+        QString Output;
+    } starts[] = {
+        {{QStringLiteral("/s")}, 0, {}},
+        {{QStringLiteral("/p"), QStringLiteral("0")}, 0, {}},
+        {{QStringLiteral("/c"), window, QStringLiteral("1234")}, 0, {}},
+        {{QStringLiteral("/p"), QStringLiteral("abc"), window, QStringLiteral("77")}, 0, {}},
+        {{QStringLiteral("/a"), QStringLiteral("5"), QStringLiteral("--window-id=0x4d")}, 0, {}},
+        {{QStringLiteral("--speed=3"), QStringLiteral("/c"), window, QStringLiteral("1234")}, 0, {}},
+        {{QStringLiteral("/c")}, 1, told},
+        {{}, 1, told},
+        {{QStringLiteral("--pictures"), tree.Path(QStringLiteral("Photos"))}, 1, told},
     };
-    for (const QStringList& arguments : starts) {
-        const TRun run = RunProgram(arguments, runtime, tree.Path(QStringLiteral("config")));
-        EXPECT_EQ(run.ExitCode, 0) << arguments.join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(run.Output.isEmpty()) << run.Output.toStdString();
+    for (const auto& start : starts) {
+        // Without a display: the line alone (from a menu a box says it too).
+        const TRun run = RunProgram(start.Arguments, runtime, tree.Path(QStringLiteral("config")), false, false);
+        EXPECT_EQ(run.ExitCode, start.ExitCode) << start.Arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(QString::fromLocal8Bit(run.Output), start.Output);
+    }
+}
+
+// Started from a menu, nobody reads standard error: the dialog's second start
+// says it in a message box as well.
+TEST(SingleInstance, SecondDialogFromAMenuSaysItInABox)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    TTempTree tree;
+    const QString runtime = tree.Folder(QStringLiteral("run"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    ASSERT_EQ(AcquireInstanceLock(), TInstanceLockResult::ilAcquired);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), tree.Path(QStringLiteral("config")));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(IMAGESAVER_BINARY_DIR "/bin/imagesaver"), {QStringLiteral("/c")});
+    ASSERT_TRUE(program.waitForStarted());
+    // The box waits for OK; Return presses it once it has the focus.
+    const auto xdotool = [](const QStringList& arguments) {
+        QProcess tool;
+        tool.start(QStringLiteral("xdotool"), arguments);
+        tool.waitForFinished(20000);
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    };
+    const QString box = xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(program.processId())})
+                            .section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(box.isEmpty());
+    for (int attempt = 0; attempt < 20 && program.state() != QProcess::NotRunning; ++attempt) {
+        xdotool({"windowfocus", "--sync", box});
+        xdotool({"key", "Return"});
+        program.waitForFinished(500);
+    }
+    EXPECT_EQ(program.state(), QProcess::NotRunning);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_TRUE(program.readAllStandardError().contains("already running"));
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished();
     }
 }
 

@@ -9,7 +9,6 @@
 #include "show/fullscreen_show.h"
 #include "show/host_arguments.h"
 #include "show/saver_password.h"
-#include "settings/saver_settings.h"
 
 #include <QApplication>
 
@@ -24,11 +23,8 @@ int RunFullscreenShow(const QStringList& arguments)
     }
     if (host) {
         // XScreenSaver runs us: draw into its window, leave input, locking
-        // and ending to it, and end cleanly when it signals.
-        // Its settings preview is a small window beside the options: the
-        // pictures without music, like the preview of /p.
-        if (HostIsSettingsPreview(arguments))
-            SaverSettings.PlayMusic = false;
+        // and ending to it, and end cleanly when it signals. (Start-up has
+        // switched the music off for its small settings preview.)
         TEmbeddedShowForm form(TEmbeddedShowForm::Kind::Hosted, *host);
         InstallTerminationHandler([&form](int signalNumber) {
             DebugLog("show", QStringLiteral("signal %1: ending the show").arg(signalNumber));

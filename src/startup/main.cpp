@@ -113,12 +113,13 @@ QString ProgramName(int argc, char** argv)
 }
 
 #ifdef IMAGESAVER_HAVE_SHOW
-// XScreenSaver starts one module per screen, each with its own window. A
-// screen beyond the first shows the pictures under its window's slot of one
-// lock (so each window still gets one show, and no lock file is left per
-// window) and leaves the music to the first. Only the show runs in such a
-// window: a dialog, preview or password change started beside a running
-// instance ends as before, whatever window its arguments name.
+// XScreenSaver starts one module per screen, each with its own window, and
+// its settings tool runs a full-size preview beside its small one. A show
+// beyond the first shows the pictures under its window's slot of one lock
+// (so each window still gets one show, and no lock file is left per window).
+// Only the show runs in such a window: a dialog, preview or password change
+// started beside a running instance ends as before, whatever window its
+// arguments name.
 bool RunsOnAnotherXScreenSaverScreen(const QStringList& arguments)
 {
     ParseCommandLine(arguments, {});  // the mode alone; start-up reads the line again
@@ -128,6 +129,26 @@ bool RunsOnAnotherXScreenSaverScreen(const QStringList& arguments)
     return window && *window != 0
            && AcquireInstanceSlot(QStringLiteral("orbitecscreensaverimage-windows"), *window)
                   != TInstanceLockResult::ilAlreadyRunning;
+}
+
+// One show of a user plays music at a time. XScreenSaver's small settings
+// preview, a window beside the options, plays none; of the other shows (one
+// per screen, or the full-size preview beside the small one) the first to
+// take the music lock plays it.
+void ChooseWhetherThisShowPlaysMusic(const QStringList& arguments)
+{
+    if (!SaverSettings.PlayMusic)
+        return;
+    if (HostIsSettingsPreview(arguments)) {
+        SaverSettings.PlayMusic = false;
+        return;
+    }
+    if (AcquireInstanceLock(QStringLiteral("orbitecscreensaverimage-music")) == TInstanceLockResult::ilAlreadyRunning) {
+        DebugLog("music", QStringLiteral("another show of this user plays the music"));
+        SaverSettings.PlayMusic = false;
+    } else {
+        DebugLog("music", QStringLiteral("this show plays the music"));
+    }
 }
 #endif
 
@@ -248,10 +269,9 @@ int main(int argc, char** argv)
         // Folders given for this run stand even when they hold nothing.
         if (options.Overrides.Pictures.isEmpty())
             UseXScreenSaverPicturesWhenNoneListed(SaverSettings);
+        ChooseWhetherThisShowPlaysMusic(arguments);
     }
 #endif
-    if (anotherScreen)
-        SaverSettings.PlayMusic = false;  // the first screen plays it
     QuietQtUnlessDebugging();
     QuietSoundLibraries();
 

@@ -12,22 +12,22 @@ struct TRun {
     QByteArray Output;
 };
 
+// `changes`: "NAME=VALUE" sets a variable, "NAME" alone removes it.
 TRun RunProgram(const QStringList& arguments, const QString& runtimeFolder, const QString& configFolder,
-               bool debugLog = false, bool display = true)
+               const QStringList& changes = {})
 {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
     environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
-    if (!display) {
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QString::fromLatin1(name));
+    environment.remove(QStringLiteral("IMAGESAVER_DEBUG"));
+    for (const QString& change : changes) {
+        if (change.contains(QLatin1Char('=')))
+            environment.insert(change.section(QLatin1Char('='), 0, 0), change.section(QLatin1Char('='), 1));
+        else
+            environment.remove(change);
     }
-    if (debugLog)
-        environment.insert(QStringLiteral("IMAGESAVER_DEBUG"), QStringLiteral("1"));
-    else
-        environment.remove(QStringLiteral("IMAGESAVER_DEBUG"));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(QStringLiteral(IMAGESAVER_BINARY_DIR "/bin/imagesaver"), arguments);
@@ -76,7 +76,8 @@ TEST(SingleInstance, SecondStartEndsAtOnce)
     };
     for (const auto& start : starts) {
         // Without a display: the line alone (from a menu a box says it too).
-        const TRun run = RunProgram(start.Arguments, runtime, tree.Path(QStringLiteral("config")), false, false);
+        const TRun run = RunProgram(start.Arguments, runtime, tree.Path(QStringLiteral("config")),
+                                    {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
         EXPECT_EQ(run.ExitCode, start.ExitCode) << start.Arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(QString::fromLocal8Bit(run.Output), start.Output);
     }
@@ -148,7 +149,7 @@ TEST(SingleInstance, EachXScreenSaverWindowGetsOneShowUnderOneLockFile)
     } screens[] = {{"77", false}, {"78", true}, {"0x4f", true}};
     for (const auto& screen : screens) {
         const TRun run = RunProgram({QStringLiteral("-window-id"), QLatin1String(screen.Window)}, runtime,
-                                    tree.Path(QStringLiteral("config")), true);
+                                    tree.Path(QStringLiteral("config")), {"IMAGESAVER_DEBUG=1"});
         EXPECT_EQ(run.ExitCode, 0) << screen.Window;
         // A show that runs loads its settings first (and, its window not
         // existing, then ends quietly); a start turned away does nothing.
@@ -156,4 +157,31 @@ TEST(SingleInstance, EachXScreenSaverWindowGetsOneShowUnderOneLockFile)
     }
     EXPECT_EQ(QDir(runtime).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("orbitecscreensaverimage-windows.lock"), QStringLiteral("orbitecscreensaverimage.lock")}));
+}
+
+// XScreenSaver's settings tool runs its small preview (-window-id, which
+// plays no music) and, on "Preview", a full-size show (-root) beside it: that
+// one plays the music. A second screen of a show that plays music does not.
+TEST(SingleInstance, TheFullSizePreviewBesideTheSmallOnePlaysTheMusic)
+{
+    TTempTree tree;
+    const QString runtime = tree.Folder(QStringLiteral("run"));
+    const QString music = tree.Folder(QStringLiteral("Music"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    ASSERT_EQ(AcquireInstanceLock(), TInstanceLockResult::ilAcquired);  // the small preview
+    const QStringList fullSize = {QStringLiteral("-root"), QStringLiteral("--music"), music};
+    const auto start = [&] {
+        // No such window: the show ends quietly once it has chosen.
+        return RunProgram(fullSize, runtime, tree.Path(QStringLiteral("config")),
+                          {"IMAGESAVER_DEBUG=1", "XSCREENSAVER_WINDOW=0x4f"});
+    };
+    const TRun beside = start();
+    EXPECT_TRUE(beside.Output.contains("settings file")) << beside.Output.toStdString();  // it ran
+    EXPECT_TRUE(beside.Output.contains("this show plays the music")) << beside.Output.toStdString();
+
+    ASSERT_EQ(AcquireInstanceLock(QStringLiteral("orbitecscreensaverimage-music")),
+              TInstanceLockResult::ilAcquired);  // a show on the first screen plays music
+    const TRun secondScreen = start();
+    EXPECT_TRUE(secondScreen.Output.contains("another show of this user plays the music"))
+        << secondScreen.Output.toStdString();
 }

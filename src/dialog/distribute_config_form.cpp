@@ -11,6 +11,7 @@
 #include "platform/debug_log.h"
 #include "settings/media_selection.h"
 #include "settings/saver_settings.h"
+#include "settings/settings_file.h"
 #include "settings/settings_location.h"
 #include "settings/settings_record_io.h"
 
@@ -20,6 +21,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -113,6 +115,12 @@ TDistributeConfigForm::TDistributeConfigForm(QWidget* parent) : QWidget(parent)
     setStyleSheet(FlatStyleSheet());
 
     OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    TellSaveFailed = [this](const QString& reason) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(),
+                        QStringLiteral("The settings could not be saved.\n\n%1").arg(reason), QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
     CreateComponents();
     // The controls inside the tab control do not take on the form's font
     // through the style sheet's polish: give it to them explicitly.
@@ -487,12 +495,23 @@ void TDistributeConfigForm::_BtnOKClick()
     // The media sections first: when they turn music on for newly chosen
     // music, the music box (checked or unchecked by the user since) has the
     // last word.
+    QString failure;
     if (MediaPage->Changed()) {
         QString error;
-        if (!WriteMediaSelection(MediaPage->Selection(), &error))
+        if (!WriteMediaSelection(MediaPage->Selection(), &error)) {
             DebugLog("dialog", QStringLiteral("pictures and music not all written: %1").arg(error));
+            failure = error;
+        }
     }
-    SaveSettings();
+    QString error;
+    if (!SaveSettings(&error))
+        failure = error;
+    // A saver package on read-only media is saved silently, as it always
+    // was; a save that failed on the way (a full disk) is told.
+    if (!failure.isEmpty() && TellSaveFailed && !SettingsFile->RefusedByPermissions()) {
+        TellSaveFailed(failure);
+        return;
+    }
     close();
 }
 

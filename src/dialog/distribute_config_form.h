@@ -85,6 +85,9 @@ public:
     // Hands an address to the desktop's default handler (a web browser or a
     // mail program). Replaceable for tests.
     std::function<void(const QUrl&)> OpenUrl;
+    // Tells the user that OK could not save the settings, and why; the
+    // dialog then stays open. Replaceable for tests.
+    std::function<void(const QString& reason)> TellSaveFailed;
 
     // Event handlers.
     void FormShow();

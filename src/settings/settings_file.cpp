@@ -1,7 +1,6 @@
 #include "settings/settings_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -9,6 +8,8 @@
 #include <unistd.h>
 
 #include "platform/debug_log.h"
+#include "platform/executable_path.h"
+#include "platform/whole_file_write.h"
 
 std::unique_ptr<TSettingsFile> SettingsFile;
 
@@ -48,6 +49,19 @@ struct TFileStamp {
 };
 
 constexpr off_t kRacyReloadLimit = 1 << 20;
+
+// A saver named like its own settings file (a link "N.002") would read the
+// program as its settings and write into it.
+bool IsProgramItself(const QString& path)
+{
+    if (IsRunningProgramFile(path))
+        return true;
+    const QString program = ExecutablePath();
+    struct stat file {}, started {};
+    return !program.isEmpty() && ::stat(QFile::encodeName(path).constData(), &file) == 0
+           && ::stat(QFile::encodeName(program).constData(), &started) == 0 && file.st_dev == started.st_dev
+           && file.st_ino == started.st_ino;
+}
 
 bool IsBlankChar(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
@@ -151,7 +165,9 @@ const TIniDocument* TSettingsFile::Current() const
     cache_->Stamp = stamp;
     QString error;
     std::optional<TIniDocument> loaded;
-    if (stamp.Exists)
+    if (stamp.Exists && IsProgramItself(path_))
+        error = QStringLiteral("%1: it is the program itself").arg(path_);
+    else if (stamp.Exists)
         loaded = TIniDocument::Load(path_, &error);
     if (!loaded && stamp.Exists)
         DebugLog("settings", QStringLiteral("cannot read %1").arg(error));
@@ -192,27 +208,19 @@ bool TSettingsFile::HasKey(const QString& section, const QString& key) const
 
 bool TSettingsFile::Store(const TIniDocument& document, QString* error)
 {
-    auto fail = [&](const QString& why) {
-        const QString message = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, why);
-        DebugLog("settings", message);
-        if (error)
-            *error = message;
-        return false;
-    };
-    const QByteArray native = QFile::encodeName(path_);
-    // Replacing by rename would get past a write-protected file; respect it.
-    if (::access(native.constData(), F_OK) == 0 && ::access(native.constData(), W_OK) != 0)
-        return fail(QStringLiteral("the file is write-protected"));
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = document.Bytes();
-    if (file.write(bytes) != bytes.size())
-        return fail(file.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
-    cache_->Valid = false;
-    return true;
+    QString why;
+    refusedByPermissions_ = false;
+    if (IsProgramItself(path_))
+        why = QStringLiteral("it is the program itself");
+    if (why.isEmpty() && ReplaceFileWhole(path_, document.Bytes(), &why, &refusedByPermissions_)) {
+        cache_->Valid = false;
+        return true;
+    }
+    const QString message = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, why);
+    DebugLog("settings", message);
+    if (error)
+        *error = message;
+    return false;
 }
 
 bool TSettingsFile::Apply(const QString& section, const QString& key, const QString& value, QString* error)

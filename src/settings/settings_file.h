@@ -17,8 +17,11 @@
 // section) and replace the file as a whole: a complete new file is written
 // beside it and renamed into place, so the file is never half written, also
 // when the process is killed. A write fails, with a message naming the file,
-// when the file or its folder is not writable, when the existing file cannot
-// be read back whole, or when a name or value cannot be stored in one line.
+// when the file or its folder is not writable, when the disk is full or the
+// write fails otherwise (the old file then stays as it was), when the
+// existing file cannot be read back whole, when the path is the program
+// itself (a link named like the settings file), or when a name or value
+// cannot be stored in one line.
 class TSettingsFile {
 public:
     explicit TSettingsFile(QString path);
@@ -52,6 +55,11 @@ public:
     void BeginUpdate();
     bool EndUpdate(QString* error = nullptr);
 
+    // Whether the last failed replacement of the file failed because the
+    // place may not be written (read-only media, a protected file or
+    // folder), rather than during the write (a full disk, an I/O error).
+    bool RefusedByPermissions() const { return refusedByPermissions_; }
+
 private:
     const TIniDocument* Current() const;
     bool Apply(const QString& section, const QString& key, const QString& value, QString* error);
@@ -64,6 +72,7 @@ private:
     std::optional<TIniDocument> pending_;  // the text of an update in progress
     bool pendingChanged_ = false;  // some write of the update succeeded
     bool updating_ = false;
+    bool refusedByPermissions_ = false;
 };
 
 // Strict number rule of the settings file and of window ids on the command

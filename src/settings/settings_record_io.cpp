@@ -169,10 +169,10 @@ void LoadSettings()
     UseMediaPlayerForMp3 = settings.MediaPlayerMp3;
 }
 
-void SaveSettings()
+bool SaveSettings(QString* failure)
 {
     if (!SettingsFile)
-        return;
+        return true;
     TSettingsFile& file = *SettingsFile;
     const TSaverSetting& settings = SaverSettings;
     file.BeginUpdate();
@@ -196,6 +196,12 @@ void SaveSettings()
         if (!written)
             break;  // the first failure ends the save; what was written stays
     }
-    if (!file.EndUpdate(&error))
+    const QString refused = error;
+    if (!file.EndUpdate(&error) || !refused.isEmpty()) {
         DebugLog("settings", QStringLiteral("settings not saved: %1").arg(error));
+        if (failure)
+            *failure = error;
+        return false;
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "startup/new_saver.h"
 
 #include "platform/shell_words.h"
+#include "platform/whole_file_write.h"
 #include "settings/media_selection.h"
 #include "settings/settings_file.h"
 #include "startup/show_overrides.h"
@@ -9,14 +10,29 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 void Print(std::FILE* stream, const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// Removes the file at `path` only when it is still the one described by
+// `made`: what another process put there since stays.
+void RemoveIfSame(const QString& path, const struct stat& made)
+{
+    struct stat now {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
+        ::unlink(native.constData());
 }
 
 int Fail(const QString& program, const QString& message)
@@ -110,14 +126,36 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
                        selection.MusicTracks, error))
         return Fail(program, error);
 
-    SettingsFile = std::make_unique<TSettingsFile>(settingsPath);
-    if (!WriteMediaSelection(selection, &error) || !WriteSettings(options.Overrides, name, error)) {
-        QFile::remove(settingsPath);
+    // The settings are put together in a private folder, then published
+    // under their name in one step that never replaces a file: two runs
+    // making the same saver at once cannot both succeed, and the one that
+    // fails removes only what it made.
+    const QTemporaryDir staging;
+    if (!staging.isValid())
+        return Fail(program, QStringLiteral("cannot make a temporary folder: %1").arg(staging.errorString()));
+    SettingsFile = std::make_unique<TSettingsFile>(staging.filePath(QStringLiteral("settings.002")));
+    if (!WriteMediaSelection(selection, &error) || !WriteSettings(options.Overrides, name, error))
         return Fail(program, error.isEmpty() ? QStringLiteral("cannot write %1").arg(settingsPath) : error);
+    QFile staged(SettingsFile->FileName());
+    if (!staged.open(QIODevice::ReadOnly))
+        return Fail(program, QStringLiteral("cannot read back %1: %2").arg(staged.fileName(), staged.errorString()));
+    const QByteArray settingsText = staged.readAll();
+    SettingsFile.reset();
+    switch (CreateFileWhole(settingsPath, settingsText, &error)) {
+    case TCreateResult::Created:
+        break;
+    case TCreateResult::Exists:
+        return Fail(program, QStringLiteral("%1 exists already: choose another --name").arg(settingsPath));
+    case TCreateResult::Failed:
+        return Fail(program, QStringLiteral("cannot write %1: %2").arg(settingsPath, error));
     }
-    if (!linkExists && !QFile::link(target, linkPath)) {
-        QFile::remove(settingsPath);
-        return Fail(program, QStringLiteral("cannot make the link %1").arg(linkPath));
+    struct stat created {};
+    ::lstat(QFile::encodeName(settingsPath).constData(), &created);
+    if (!linkExists && ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(linkPath).constData()) != 0
+        && QFileInfo(linkPath).canonicalFilePath() != target) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        RemoveIfSame(settingsPath, created);
+        return Fail(program, QStringLiteral("cannot make the link %1: %2").arg(linkPath, why));
     }
 
     const QString run = ShellWord(HomeShortened(linkPath));

@@ -81,6 +81,7 @@ protected:
         LoadSaverData();
         Form = std::make_unique<TDistributeConfigForm>();
         Form->OpenUrl = [this](const QUrl& url) { Opened.append(url.toString()); };
+        Form->TellSaveFailed = [this](const QString& reason) { SaveFailures.append(reason); };
         Form->move(100, 100);
         Form->show();
     }
@@ -114,6 +115,7 @@ protected:
     QString SettingsPath;
     std::unique_ptr<TDistributeConfigForm> Form;
     QStringList Opened;
+    QStringList SaveFailures;
 };
 
 void TypeInto(TFlatSpinEdit* edit, const QString& text)
@@ -534,21 +536,24 @@ TEST_F(DialogTest, DraggingTheSkinMovesTheWindowButNotFromALabel)
     EXPECT_EQ(Form->pos(), start);
 }
 
-TEST_F(DialogTest, UnwritableSettingsFileStillCloses)
+TEST_F(DialogTest, FailedSaveIsToldButAReadOnlyPackageClosesSilently)
 {
-    // A settings path that cannot be replaced, for any user: a folder has
-    // taken the file's place since it was read.
+    // A save that fails on the way (here a folder has taken the file's place
+    // since it was read; a full disk alike) is told, and the dialog stays.
     Open(QStringLiteral("[Set]\nImageInterval=9\n"));
     ASSERT_TRUE(QFile::remove(SettingsPath));
     ASSERT_TRUE(QDir().mkdir(SettingsPath));
     Form->IntervalEdit->SetValue(20);
     Form->_BtnOK->click();
-    EXPECT_FALSE(Form->isVisible());
+    ASSERT_EQ(SaveFailures.size(), 1);
+    EXPECT_TRUE(SaveFailures.front().contains(SettingsPath)) << SaveFailures.front().toStdString();
+    EXPECT_TRUE(Form->isVisible());
     EXPECT_TRUE(QFileInfo(SettingsPath).isDir());
 
     if (geteuid() == 0)
         return;  // root writes read-only files
     ASSERT_TRUE(QDir().rmdir(SettingsPath));
+    SaveFailures.clear();
     Open(QStringLiteral("[Set]\nImageInterval=9\n"));
     const QByteArray before = FileBytes();
     QFile::setPermissions(SettingsPath, QFileDevice::ReadOwner);
@@ -557,6 +562,7 @@ TEST_F(DialogTest, UnwritableSettingsFileStillCloses)
     Form->_BtnOK->click();
     QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(SaveFailures, QStringList());
     EXPECT_EQ(FileBytes(), before);
 }
 

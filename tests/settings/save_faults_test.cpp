@@ -6,10 +6,12 @@
 #include <QRandomGenerator>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/full_disk.h"
 #include "../support/unprivileged.h"
 #include "located_saver.h"
 #include "settings/settings_file.h"
@@ -41,6 +43,46 @@ TEST_F(SaveFaults, ReadOnlyFolderKeepsTheFileByteForByte)
     });
     EXPECT_EQ(TTempTree::Read(path), kOriginal);
     EXPECT_EQ(SaverFolder(), QStringList{QStringLiteral("s.002")});
+}
+
+// A write that fails half way (a full disk, a file size limit) must not
+// empty the file: the old bytes stay, nothing is left beside them, and the
+// save says it failed.
+TEST_F(SaveFaults, FailedWriteKeepsTheFileAndReportsTheFailure)
+{
+    const auto expectSaveFails = [&](const char* fault) {
+        SaverSettings.ImageInterval = 30;
+        SaverSettings.ScrName = QString(300, QLatin1Char('n'));
+        QString failure;
+        EXPECT_FALSE(SaveSettings(&failure)) << fault;
+        EXPECT_TRUE(failure.contains(path)) << fault << ": " << failure.toStdString();
+        EXPECT_EQ(TTempTree::Read(path), kOriginal) << fault;
+    };
+
+    // A file size limit fails the write (EFBIG) as an ordinary user too.
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(kOriginal.size()), static_cast<rlim_t>(kOriginal.size())};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        expectSaveFails("file size limit");
+        std::fflush(nullptr);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the part under the size limit failed";
+    EXPECT_EQ(SaverFolder(), QStringList{QStringLiteral("s.002")});
+
+    const TFullDisk disk(tree.Path(QStringLiteral("saver")));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "a full tmpfs needs root to mount; the size limit case ran";
+    path = LocateSaver(tree, QStringLiteral("saver"), kOriginal);
+    ASSERT_TRUE(disk.Fill());
+    expectSaveFails("full disk");
+    EXPECT_EQ(SaverFolder(), (QStringList{QStringLiteral(".filler"), QStringLiteral("s.002")}));
 }
 
 TEST_F(SaveFaults, KillAtAnyMomentOfASaveBurstLeavesTheOldOrTheNewFile)

@@ -8,7 +8,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
+#include "../support/full_disk.h"
 #include "settings/settings_file.h"
 #include "temp_tree.h"
 
@@ -144,4 +146,44 @@ TEST(FirstUse, NewSaverFromFoldersWritesItsSettingsAndTheLinkAndNeverReplacesOne
     EXPECT_TRUE(missing.Errors.contains(QLatin1String("Nowhere: no such folder or file"))) << missing.Errors.toStdString();
     EXPECT_FALSE(QFileInfo::exists(tree.Path(QStringLiteral("savers/Autumn.002"))));
     EXPECT_FALSE(QFileInfo(tree.Path(QStringLiteral("savers/Autumn"))).isSymLink());
+}
+
+// Two runs making the same saver at once: exactly one makes it, and the
+// other one leaves it whole. A full disk makes nothing and says so.
+TEST(FirstUse, NewSaverRacingAnotherOrOnAFullDiskLeavesNoBrokenSaver)
+{
+    TTempTree tree;
+    tree.Write(QStringLiteral("Photos/beach.jpg"), "x");
+    for (int round = 0; round < 8; ++round) {
+        const QString name = QStringLiteral("Race%1").arg(round);
+        const QStringList make = {"--new-saver", "savers", "--name", name, "--pictures", "Photos"};
+        TRun runs[2];
+        QThread* threads[2];
+        for (int i = 0; i < 2; ++i) {
+            threads[i] = QThread::create([&, i] { runs[i] = RunProgram(kProgram, make, tree.Path()); });
+            threads[i]->start();
+        }
+        for (QThread* thread : threads) {
+            thread->wait();
+            delete thread;
+        }
+        EXPECT_EQ(runs[0].ExitCode + runs[1].ExitCode, 1)
+            << runs[0].Errors.toStdString() << runs[1].Errors.toStdString();
+        const TSettingsFile made(tree.Path(QStringLiteral("savers/") + name + QStringLiteral(".002")));
+        EXPECT_EQ(made.ReadText(QStringLiteral("Set"), QStringLiteral("ScrName"), QString()), name) << "round " << round;
+        EXPECT_TRUE(QFileInfo(tree.Path(QStringLiteral("savers/") + name)).isSymLink());
+    }
+    EXPECT_EQ(QDir(tree.Path(QStringLiteral("savers"))).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 16);
+
+    const QString full = tree.Folder(QStringLiteral("full"));
+    const TFullDisk disk(full);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "a full tmpfs needs root to mount";
+    ASSERT_TRUE(disk.Fill());
+    const TRun run = RunProgram(kProgram, {"--new-saver", "full", "--name", "Trip", "--pictures", "Photos"}, tree.Path());
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Errors.contains(QLatin1String("No space left on device"))) << run.Errors.toStdString();
+    EXPECT_EQ(run.Output, QString());
+    EXPECT_EQ(QDir(full).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral(".filler")});
 }

@@ -2,6 +2,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/path_mapping.h"
+#include "settings/listed_entry.h"
 #include "settings/settings_location.h"
 
 namespace {
@@ -29,7 +30,7 @@ bool IsMusicFileName(const QString& name)
 
 bool IsMusicFolderEntry(const QString& entry)
 {
-    return !entry.isEmpty() && (entry.endsWith(QLatin1Char('/')) || IsExistingFolder(entry));
+    return ResolveListedEntry(entry).IsFolder();
 }
 
 QStringList MusicFilesInFolder(const QString& folderIn)

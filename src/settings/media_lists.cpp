@@ -12,6 +12,7 @@
 #include "platform/path_mapping.h"
 #include "platform/random.h"
 #include "settings/folder_options.h"
+#include "settings/listed_entry.h"
 #include "settings/media_selection.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_file.h"
@@ -176,8 +177,9 @@ void ReadMediaSection(const QString& section, QStringList& list)
     SettingsFile->ListKeys(section, ScratchList);
     const QStringList keys = ScratchList;
     for (const QString& key : keys) {
-        QString path = key;
-        if (!ResolveListedPath(path)) {
+        const TListedEntry entry = ResolveListedEntry(key);
+        const QString& path = entry.Path;
+        if (entry.Kind == TListedEntryKind::Missing) {
             DebugLog("settings", QStringLiteral("[%1] %2: not found").arg(section, key));
             continue;
         }
@@ -186,9 +188,7 @@ void ReadMediaSection(const QString& section, QStringList& list)
             DebugLog("settings", QStringLiteral("[%1] %2: switched off").arg(section, key));
             continue;
         }
-        // Only an entry ending in a separator can have resolved to a folder;
-        // every other one resolved to a file or is an address.
-        const bool folder = (pictures || web) && path.endsWith(QLatin1Char('/')) && IsExistingFolder(path);
+        const bool folder = (pictures || web) && entry.IsExistingFolder();
         if (pictures && folder) {
             if (!index)
                 index.emplace(list);

@@ -4,6 +4,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/path_mapping.h"
+#include "settings/listed_entry.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
 
@@ -29,12 +30,7 @@ void ReadSection(const QString& section, QList<TMediaFolder>& folders, QStringLi
         if (!SettingsFile->ReadFlag(section, key, true))
             continue;
         const QString path = ListedPath(key);
-        // A folder ends in a separator or is one where it is listed; telling
-        // them apart needs no search beside the program.
-        const bool folder = path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))
-                            || (!path.contains(QStringLiteral("://"))
-                                && IsExistingFolder(MapListedPath(ExpandHomeFolder(path))));
-        if (folder)
+        if (ResolveListedEntry(key).IsFolder())
             folders.append(TMediaFolder{path, ReadFolderOptions(key)});
         else
             files.append(path);
@@ -104,19 +100,17 @@ TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, QSet<QSt
                        QStringList& outFiles) {
         const QStringList paths = FolderPaths(folders) + files;
         for (qsizetype i = 0; i < paths.size(); ++i) {
-            QString path = paths[i];
-            // A folder on a drive no folder stands for keeps its "\".
-            const bool folder = path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'));
-            const bool found = ResolveListedPath(path)
-                               && (path.contains(QStringLiteral("://")) || !folder || IsExistingFolder(path));
+            const TListedEntry entry = ResolveListedEntry(paths[i]);
+            const bool found = entry.Kind == TListedEntryKind::Address || entry.Kind == TListedEntryKind::File
+                               || entry.IsExistingFolder();
             if (!found && missing)
                 missing->insert(paths[i]);
-            if (!found || path.contains(QStringLiteral("://")))
+            if (!found || entry.Kind == TListedEntryKind::Address)
                 continue;
-            if (folder)
-                outFolders.append(TMediaFolder{path, i < folders.size() ? folders[i].Options : TFolderOptions{}});
+            if (entry.IsFolder())
+                outFolders.append(TMediaFolder{entry.Path, i < folders.size() ? folders[i].Options : TFolderOptions{}});
             else
-                outFiles.append(path);
+                outFiles.append(entry.Path);
         }
     };
     resolve(selection.PictureFolders, selection.Pictures, resolved.PictureFolders, resolved.Pictures);

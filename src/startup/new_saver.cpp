@@ -2,6 +2,7 @@
 
 #include "platform/shell_words.h"
 #include "platform/whole_file_write.h"
+#include "settings/listed_entry.h"
 #include "settings/media_selection.h"
 #include "settings/settings_file.h"
 #include "startup/show_overrides.h"
@@ -52,15 +53,14 @@ QString InstalledProgram()
 bool AddEntries(const QString& what, const QStringList& typed, bool subFolders,
                 QList<TMediaFolder>& folders, QStringList& files, QString& error)
 {
-    for (const QString& entry : typed) {
-        const QString path = UserPath(entry);
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            folders << NewMediaFolder(path, subFolders);
-        } else if (info.isFile()) {
-            files << path;
+    for (const QString& entered : typed) {
+        const TListedEntry entry = ResolveListedEntry(UserPath(entered));
+        if (entry.IsExistingFolder()) {
+            folders << NewMediaFolder(entry.Path, subFolders);
+        } else if (entry.Kind == TListedEntryKind::File) {
+            files << entry.Path;
         } else {
-            error = QStringLiteral("%1 %2: no such folder or file").arg(what, entry);
+            error = QStringLiteral("%1 %2: no such folder or file").arg(what, entered);
             return false;
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/debug_log.h"
 #include "platform/user_store.h"
 #include "platform/xscreensaver_settings.h"
+#include "settings/listed_entry.h"
 #include "settings/media_lists.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_location.h"
@@ -18,12 +19,11 @@ QStringList PicturesOf(const QStringList& entries, bool subFolders)
 {
     QStringList pictures;
     for (const QString& typed : entries) {
-        const QString path = UserPath(typed);
-        const QFileInfo info(path);
-        if (info.isDir())
-            AddPictureFolder(QDir(path).absolutePath() + QLatin1Char('/'), pictures, TFolderOptions{true, subFolders});
-        else if (info.isFile())
-            pictures << info.absoluteFilePath();
+        const TListedEntry entry = ResolveListedEntry(UserPath(typed));
+        if (entry.IsExistingFolder())
+            AddPictureFolder(entry.Path, pictures, TFolderOptions{true, subFolders});
+        else if (entry.Kind == TListedEntryKind::File)
+            pictures << entry.Path;
         else
             DebugLog("settings", QStringLiteral("--pictures %1: no such folder or file").arg(typed));
     }
@@ -70,9 +70,9 @@ void ApplyShowOverrides(const TShowOverrides& overrides, TSaverSetting& settings
     if (!overrides.Music.isEmpty()) {
         QStringList music;
         for (const QString& typed : overrides.Music) {
-            const QString path = UserPath(typed);
-            if (QFileInfo::exists(path))
-                music << (QFileInfo(path).isDir() ? path + QLatin1Char('/') : path);
+            const TListedEntry entry = ResolveListedEntry(UserPath(typed));
+            if (entry.IsExistingFolder() || entry.Kind == TListedEntryKind::File)
+                music << entry.Path;
             else
                 DebugLog("settings", QStringLiteral("--music %1: no such folder or file").arg(typed));
         }

@@ -6,6 +6,7 @@
 #include "dialog/form_label.h"
 #include "dialog/dialog_skin.h"
 #include "dialog/media_page.h"
+#include "music/music_folder.h"
 #include "platform/executable_path.h"
 #include "settings/media_lists.h"
 #include "settings/saver_settings.h"
@@ -649,6 +650,60 @@ TEST_F(DialogTest, ChoosingTheFirstMusicTurnsMusicOn)
         EXPECT_EQ(Number("Set", "PlayMusic"), uncheck ? 0 : 1);
         EXPECT_EQ(Text("Music", (tunes + QLatin1Char('/')).toUtf8().constData()), QStringLiteral("1"));
     }
+}
+
+// One rule says what a listed entry is: the show and the dialog's page find
+// the same pictures and tracks however the entry is written.
+TEST_F(DialogTest, ShowAndPageFindTheSameMediaHoweverAnEntryIsWritten)
+{
+    const QString media = Dir.filePath(QStringLiteral("Media"));
+    for (const char* name : {"a.jpg", "b.gif", "c.bmp", "d.png", "1.mp3", "2.ogg", "3.wav"})
+        WriteFile(media + QLatin1Char('/') + QString::fromLatin1(name), "x");
+    WriteFile(Dir.filePath(QStringLiteral("beside.jpg")), "x");
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(Dir.path()));
+    const QString store = Dir.filePath(QStringLiteral("config/imagesaver/registry.ini"));
+    QFile storeFile(store);
+    ASSERT_TRUE(storeFile.open(QIODevice::Append));
+    storeFile.write("[Drives]\nD=" + QFile::encodeName(Dir.path()) + "\n");
+    storeFile.close();
+
+    struct Row {
+        QString Entry;
+        int Pictures;
+        int Tracks;
+    };
+    const Row rows[] = {
+        {media + QLatin1Char('/'), 3, 3},
+        {media, 3, 3},
+        {media + QStringLiteral("//"), 3, 3},
+        {Dir.filePath(QStringLiteral("MEDIA")), 3, 3},
+        {QStringLiteral("~/Media"), 3, 3},
+        {QStringLiteral("$HOME/Media/"), 3, 3},
+        {QStringLiteral("D:\\Media"), 3, 3},
+        {QStringLiteral("D:\\Media\\"), 3, 3},
+        {media + QStringLiteral("/a.jpg"), 1, 1},
+        {QStringLiteral("beside.jpg"), 1, 1},
+        {media + QStringLiteral("/gone/"), 0, 0},
+        {media + QStringLiteral("/gone"), 0, 0},
+        {QStringLiteral("http://example.com/x.jpg"), 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Entry.toStdString());
+        Open(QStringLiteral("[Pictures]\n%1=1\n[Music]\n%1=1\n").arg(row.Entry));
+        int showPictures = 0;
+        for (const QString& entry : std::as_const(SaverSettings.PictureList))
+            showPictures += QFileInfo(entry).isFile() ? 1 : 0;
+        int showTracks = 0;
+        for (const QString& entry : std::as_const(SaverSettings.MusicList))
+            showTracks += IsMusicFolderEntry(entry) ? MusicFilesInFolder(entry).size() : QFileInfo(entry).isFile() ? 1 : 0;
+        EXPECT_EQ(showPictures, row.Pictures);
+        EXPECT_EQ(showTracks, row.Tracks);
+        Form->MediaPage->WaitForCounts();
+        EXPECT_EQ(Form->MediaPage->PictureCountLabel->text(), TMediaPage::PictureCountText(row.Pictures));
+        EXPECT_EQ(Form->MediaPage->MusicCountLabel->text(), TMediaPage::TrackCountText(row.Tracks));
+    }
+    qputenv("HOME", home);
 }
 
 // Every text shows in full: with the fonts of this machine, at the scale this

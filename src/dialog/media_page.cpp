@@ -204,8 +204,9 @@ void TMediaPage::CreateComponents()
     RemovePictureButton = Named(NewButton(QStringLiteral("Remove"), PictureGroup), "RemovePictureButton");
     RemoveMusicButton = Named(NewButton(QStringLiteral("Remove"), MusicGroup), "RemoveMusicButton");
     SubFoldersCheck = Named(new QCheckBox(QStringLiteral("Include sub-folders"), PictureGroup), "SubFoldersCheck");
-    SubFoldersCheck->setToolTip(QStringLiteral("Folders added (or the folders selected) take the pictures of their "
-                                               "sub-folders too"));
+    SubFoldersCheck->setToolTip(QStringLiteral("The selected folders (a folder just added is selected) take the "
+                                               "pictures of their sub-folders too; with none selected, the next "
+                                               "folder added does"));
 
     connect(AddPictureFolderButton, &QPushButton::clicked, this,
             [this] { AddPictureFolder(ChooseFolder(QStringLiteral("Add a folder of pictures"), StartFolder(false))); });
@@ -349,6 +350,14 @@ void TMediaPage::AddPictureFolder(const QString& folder)
         return;
     FLastFolder = folder;
     Edit([&] { AddFolder(FSelection.PictureFolders, folder, SubFoldersCheck->isChecked()); });
+    // The folder just added is the selected one, so "Include sub-folders"
+    // shows and changes its choice: ticking it afterwards must not go to a
+    // folder the user no longer looks at, or nowhere.
+    const QString added = Identity(NewMediaFolder(folder, false).Path);
+    for (int row = 0; row < FSelection.PictureFolders.size(); ++row) {
+        if (Identity(FSelection.PictureFolders[row].Path) == added)
+            PictureList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    }
 }
 
 void TMediaPage::AddPictures(const QStringList& files)

@@ -598,7 +598,7 @@ TEST_F(DialogTest, MediaPageWritesTheChoiceOnlyWhenChanged)
     page->WaitForCounts();
     EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("5 pictures found"));
     EXPECT_EQ(page->PictureList->item(2)->toolTip(), QStringLiteral("~/nowhere.jpg (not found)"));
-    page->PictureList->item(1)->setSelected(true);
+    page->PictureList->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(page->PictureList->item(1)->toolTip(), old);
     page->RemovePictureButton->click();
     page->WaitForCounts();
@@ -618,6 +618,19 @@ TEST_F(DialogTest, MediaPageWritesTheChoiceOnlyWhenChanged)
     EXPECT_EQ(Number("Set", "ImageInterval"), 4);
     LoadSaverData();
     EXPECT_EQ(SaverSettings.PictureList.size(), 4);
+
+    // A folder just added is selected: ticking the box afterwards gives it
+    // its sub-folders, and its line says so.
+    Open(QStringLiteral("[Set]\nImageInterval=4\n"));
+    page = Form->MediaPage;
+    page->ChooseFolder = [&](const QString&, const QString&) { return photos; };
+    page->AddPictureFolderButton->click();
+    page->WaitForCounts();
+    EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("2 pictures found"));
+    page->SubFoldersCheck->click();
+    page->WaitForCounts();
+    EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("4 pictures found"));
+    EXPECT_TRUE(page->PictureList->item(0)->text().endsWith(QLatin1String("(+ sub-folders)")));
 
     // Cancel writes nothing.
     const QByteArray before = FileBytes();

@@ -51,6 +51,8 @@ bool TAnimateThread::RunStepOnOwnerThread()
     auto answer = std::make_shared<TStepAnswer>();
     {
         std::lock_guard lock(mutex_);
+        if (endRequested_)
+            return true;
         pendingStep_ = answer;
     }
     // The owner serves every posted request before it goes away, also while
@@ -72,11 +74,18 @@ void TAnimateThread::ServePendingStep()
 
 void TAnimateThread::RequestEnd()
 {
+    std::shared_ptr<TStepAnswer> unserved;
     {
         std::lock_guard lock(mutex_);
         endRequested_ = true;
+        unserved = std::move(pendingStep_);
     }
     wake_.notify_all();
+    // A step still waiting to be run is answered "ended" without running:
+    // from here on the thread never waits for its owner, so the owner may
+    // wait for the thread without serving anything.
+    if (unserved)
+        unserved->Give(true);
 }
 
 bool TAnimateThread::EndRequested() const

@@ -18,7 +18,10 @@ class TAnimateThread : public QThread {
 public:
     explicit TAnimateThread(TCustomPrismscreen* owner);
 
-    // Asks the thread to end at its next check and cuts a pending sleep short.
+    // Asks the thread to end at its next check, cuts a pending sleep short
+    // and answers a step request not yet run. Once it has returned the
+    // thread ends without the owner's thread doing anything for it: Join may
+    // block that thread.
     void RequestEnd();
     bool EndRequested() const;
 

@@ -1,7 +1,6 @@
 #include "transition/prismscreen.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -31,22 +30,15 @@ TCustomPrismscreen::TCustomPrismscreen(QWidget* owner) : QWidget(owner)
 TCustomPrismscreen::~TCustomPrismscreen()
 {
     destroying_ = true;
-    // A worker may be blocked on a step request to this control: keep
-    // answering those requests (they do nothing now) until every worker has
-    // ended, then release them.
+    // Told to end, a worker no longer waits for this control, so waiting for
+    // it here runs nothing else of the program.
     for (TAnimateThread* w : liveWorkers_)
         w->RequestEnd();
-    while (!liveWorkers_.empty()) {
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        ServeWorkerSteps();
-        if (liveWorkers_.empty())
-            break;
-        TAnimateThread* w = liveWorkers_.front();
-        if (w->Join(QDeadlineTimer(2))) {
-            liveWorkers_.erase(liveWorkers_.begin());
-            delete w;
-        }
+    for (TAnimateThread* w : liveWorkers_) {
+        w->Join();
+        delete w;
     }
+    liveWorkers_.clear();
     worker_ = nullptr;
 }
 
@@ -570,7 +562,9 @@ void TCustomPrismscreen::RunTransition()
     ++runToken_;
     if (threaded_) {
         auto* w = new TAnimateThread(this);
-        connect(w, &QThread::finished, this, [this, w] { WorkerFinished(w); }, Qt::QueuedConnection);
+        // The worker is the context: a worker deleted once it was waited for
+        // (StopTransition) takes its pending end notification with it.
+        connect(w, &QThread::finished, w, [this, w] { WorkerFinished(w); }, Qt::QueuedConnection);
         liveWorkers_.push_back(w);
         worker_ = w;
         w->start(static_cast<QThread::Priority>(threadPriority_));
@@ -649,11 +643,10 @@ void TCustomPrismscreen::WorkerFinished(TAnimateThread* worker)
         return;
     liveWorkers_.erase(it);
     worker->Join();
+    const bool current = worker == worker_;
     delete worker;
-    if (worker == worker_)
+    if (current)
         FinishTransition();
-    if (stopWait_)
-        stopWait_->quit();
 }
 
 void TCustomPrismscreen::FinishTransition()
@@ -673,6 +666,9 @@ void TCustomPrismscreen::ReleaseFrames()
     outgoingFrame_ = QImage();
 }
 
+// Stopping is a plain call: it waits for the worker itself and runs no
+// events meanwhile. Whatever else is queued (a screen change, input, a
+// timer) runs after it has returned, never in the middle of its caller.
 void TCustomPrismscreen::StopTransition()
 {
     if (!inTransition_ || stopping_)
@@ -680,28 +676,17 @@ void TCustomPrismscreen::StopTransition()
     stopping_ = true;
     try {
         TAnimateThread* w = worker_;
-        if (w && !inWorkerStep_) {
-            // Wait for the worker, answering its step requests and letting its
-            // end notification finish the transition.
+        if (w)
             w->RequestEnd();
-            const QPointer<TCustomPrismscreen> alive(this);
-            QEventLoop loop;
-            stopWait_ = &loop;
-            while (alive && worker_ == w)
-                loop.exec(QEventLoop::ExcludeUserInputEvents);
-            if (!alive)
-                return;
-            stopWait_ = nullptr;
-        } else {
-            // No worker, or stopped from inside one of the worker's own steps
-            // (waiting for it there would wait for ourselves): the worker is
-            // told to end and left to finish on its own.
-            if (w)
-                w->RequestEnd();
-            FinishTransition();
+        // From inside one of the worker's own steps the worker waits for this
+        // very step: it is left to end on its own, after the step returns.
+        if (w && !inWorkerStep_) {
+            w->Join();
+            liveWorkers_.erase(std::find(liveWorkers_.begin(), liveWorkers_.end(), w));
+            delete w;
         }
+        FinishTransition();
     } catch (...) {
-        stopWait_ = nullptr;
         stopping_ = false;
         throw;
     }

@@ -45,7 +45,6 @@ enum TThreadPriority : std::uint8_t {
 // acts on a control that is not aligned.
 enum TAlign : std::uint8_t { alNone, alClient };
 
-class QEventLoop;
 class QMouseEvent;
 class TCustomPrismscreen;
 class TAnimateThread;
@@ -122,7 +121,7 @@ public:
     // prepared (the control is then idle again).
     void StartTransition();
     // Ends a running transition without OnComplete, leaving the frame shown.
-    // Returns when the worker thread has ended.
+    // Returns when the worker thread has ended; runs no events meanwhile.
     void StopTransition();
     // Renders the frame for `value` (capped to 0..100) during a transition.
     void SetProgress(int value);
@@ -231,7 +230,6 @@ private:
     unsigned runToken_ = 0;  // changes whenever stepping (re)starts
     TAnimateThread* worker_ = nullptr;              // the current worker
     std::vector<TAnimateThread*> liveWorkers_;      // every worker not yet ended
-    QEventLoop* stopWait_ = nullptr;
 };
 
 class TPrismscreen : public TCustomPrismscreen {

@@ -65,11 +65,20 @@ protected:
     }
 
     // The first monitor takes the server's one output, further ones none.
-    static void SetMonitor(const QString& name, int left)
+    static void SetMonitor(const QString& name, int left, int width = kMonitorWidth)
     {
         XRandr({"--setmonitor", name,
-                QStringLiteral("%1/338x%2/211+%3+0").arg(kMonitorWidth).arg(kMonitorHeight).arg(left),
+                QStringLiteral("%1/338x%2/211+%3+0").arg(width).arg(kMonitorHeight).arg(left),
                 left == 0 ? "screen" : "none"});
+    }
+
+    // Waits until the show's timing record (IMAGESAVER_TIMING) holds `event`.
+    static bool Recorded(const QString& record, const char* event)
+    {
+        return WaitUntil([&] {
+            QFile file(record);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(event);
+        }, 15000);
     }
 
     // True when the monitor starting at `left` shows a picture in its middle
@@ -149,6 +158,60 @@ TEST_F(TwoMonitorsX11, AMonitorAddedDuringTheShowIsCoveredAndARemovedOneDropped)
     EXPECT_TRUE(StillRunning(show, 300));
     XdoTool({"key", "a"});
     EXPECT_TRUE(Ends(show, 10000));
+}
+
+// Monitors that change while every monitor is in the middle of a 3-second
+// transition: the show keeps running and covers exactly what remains.
+TEST_F(TwoMonitorsX11, MonitorsChangingTogetherDuringATransitionLeaveTheRestCovered)
+{
+    struct Change {
+        const char* name;
+        QStringList xrandr;  // applied in one call, one second into the transition
+        std::vector<int> coveredAfter;  // monitors by their left edge
+    };
+    const int third = 2 * kMonitorWidth / 3;
+    const QString geometry = QStringLiteral("%1/225x%2/211+%3+0").arg(third).arg(kMonitorHeight);
+    const Change changes[] = {
+        {"two removed", {"--delmonitor", "B", "--delmonitor", "C"}, {0}},
+        {"one swapped for another", {"--delmonitor", "B", "--setmonitor", "D", geometry.arg(third), "none"}, {0, third, 2 * third}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        XRandr({"--delmonitor", "right"});
+        XRandr({"--delmonitor", "left"});
+        SetMonitor("A", 0, third);
+        SetMonitor("B", third, third);
+        SetMonitor("C", 2 * third, 2 * kMonitorWidth - 2 * third);
+        const QString record = dir_.filePath("timing");
+        QFile::remove(record);
+        // EffectSpeed 5: 100 frames at least 30 ms apart.
+        WriteSettings({"EffectSpeed=5", "ImageInterval=30"});
+        QProcess* show = Start({"/s"}, {"IMAGESAVER_TIMING=" + record});
+        ASSERT_TRUE(Recorded(record, "transition-begin"));
+        QThread::msleep(1000);
+        XRandr(change.xrandr);
+        EXPECT_TRUE(StillRunning(show, 1500));
+        const std::size_t windows = change.coveredAfter.size();
+        EXPECT_TRUE(WaitUntil([&] { return ShowWindows().size() == windows; }, 5000));
+        for (int left : change.coveredAfter) {
+            const QPoint middle(left + third / 2, kMonitorHeight / 2);
+            EXPECT_TRUE(WaitUntil([&] { return RootPixel(middle) == kPictureColour; }, 10000)) << left;
+        }
+        QThread::msleep(300);
+        EXPECT_EQ(ShowWindows().size(), windows);
+        Screenshot();
+        XdoTool({"key", "a"});
+        EXPECT_TRUE(Ends(show, 10000));
+        // Back to the two monitors every test starts from.
+        for (const char* name : {"A", "B", "C", "D"}) {
+            QProcess tool;
+            tool.setStandardErrorFile(QProcess::nullDevice());
+            tool.start("xrandr", {"--delmonitor", name});  // those that are left
+            tool.waitForFinished(10000);
+        }
+        SetMonitor("left", 0);
+        SetMonitor("right", kMonitorWidth);
+    }
 }
 
 TEST_F(TwoMonitorsX11, OnAHiDpiScreenAPictureIsShownPixelForPixel)

@@ -242,6 +242,33 @@ TEST(Prismscreen, StopLeavesThePartialFrameWithoutCompletion)
     }
 }
 
+// Callers treat a stop as a plain call (a screen change halts a monitor's show
+// in the middle of walking its windows): nothing queued may run inside it,
+// also while the worker waits for its next step to be run.
+TEST(Prismscreen, StopRunsNoQueuedEventsAndDoesNotWaitForTheMainThread)
+{
+    Recorder r(true);
+    r.control->SetPicture(Solid(40, 30, Qt::blue));
+    r.control->StartTransition();
+    ASSERT_TRUE(WaitUntil([&] { return !r.frames.empty(); }));
+    QThread::msleep(50);  // the worker has asked for its next step by now
+    bool ranInside = false;
+    QMetaObject::invokeMethod(qApp, [&] { ranInside = true; }, Qt::QueuedConnection);
+    const std::vector<int> before = r.frames;
+    r.control->StopTransition();
+    EXPECT_FALSE(ranInside);
+    EXPECT_FALSE(r.control->InTransition());
+    EXPECT_EQ(r.frames, before);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ranInside);
+    EXPECT_EQ(r.frames, before);
+    EXPECT_EQ(r.completions, 0);
+
+    // A new transition right away gets a worker of its own and completes.
+    r.Run(Solid(40, 30, Qt::red));
+    EXPECT_EQ(r.completions, 1);
+}
+
 TEST(Prismscreen, ManualModeHandsProgressToTheApplicationAndResumes)
 {
     for (bool threaded : {true, false}) {

@@ -2,33 +2,59 @@
 
 #include "platform/debug_log.h"
 
+#include <utility>
+
 #include <QAudioOutput>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QMetaObject>
-#include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
-TMediaTrackPlayer::TMediaTrackPlayer(QObject* parent)
-    : QObject(parent), Player(new QMediaPlayer(this)), Output(new QAudioOutput(this))
+TMediaTrackPlayer::TMediaTrackPlayer(QObject* parent) : QObject(parent)
 {
-    Player->setAudioOutput(Output);
-    connect(Player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-        if (state == QMediaPlayer::StoppedState)
-            PlayFinished();
+    LoadTimeout.setSingleShot(true);
+    connect(&LoadTimeout, &QTimer::timeout, this, [this] {
+        if (Loading)
+            GiveUpLoading(QStringLiteral("not loaded within %1 ms").arg(kOpenTimeoutMs));
     });
-    connect(Player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
-        DebugLog("music", QStringLiteral("media player: %1 (%2)").arg(text, FileName));
-        PlayFinished();
-    });
+    NewBackend();
 }
 
 TMediaTrackPlayer::~TMediaTrackPlayer()
 {
     OnNotify = nullptr;
     Player->stop();
+}
+
+// Each file gets a player of its own: the backend reports errors of a file
+// it has let go of late, and a fresh player cannot take them for the next
+// file's.
+void TMediaTrackPlayer::NewBackend()
+{
+    if (Player != nullptr) {
+        Player->disconnect(this);
+        Player->stop();
+        Player->deleteLater();
+    }
+    Player = new QMediaPlayer(this);
+    Player->setAudioOutput(new QAudioOutput(Player));
+    BackendUsed = false;
+    connect(Player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+        if (state == QMediaPlayer::StoppedState)
+            PlayFinished();
+    });
+    connect(Player, &QMediaPlayer::mediaStatusChanged, this, [this] {
+        if (Loading)
+            LoadSettled();
+    });
+    connect(Player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
+        if (Loading) {
+            LoadSettled();
+            return;
+        }
+        DebugLog("music", QStringLiteral("media player: %1 (%2)").arg(text, FileName));
+        PlayFinished();
+    });
 }
 
 void TMediaTrackPlayer::PlayFinished()
@@ -40,8 +66,7 @@ void TMediaTrackPlayer::PlayFinished()
     // would be, never from inside the call that stopped the play. A report
     // that arrives after the player was closed, opened or started again
     // belongs to a play nobody waits for any more and is dropped: it would
-    // otherwise advance a playlist that has moved on (Open runs the event
-    // loop, so it could even arrive in the middle of starting the next track).
+    // otherwise advance a playlist that has moved on.
     const unsigned long long number = PlayNumber;
     QMetaObject::invokeMethod(
         this,
@@ -55,64 +80,91 @@ void TMediaTrackPlayer::PlayFinished()
 void TMediaTrackPlayer::Close()
 {
     ++PlayNumber;
+    Loading = false;
+    StartWhenLoaded = false;
+    LoadTimeout.stop();
     if (Player->source().isEmpty())
         return;
     Player->stop();
     Player->setSource(QUrl());
 }
 
+// Opening never waits for the backend: waiting would mean running the event
+// loop inside a call that callers take for a plain one (the show starts its
+// music before its main loop runs, and a quit or a screen change handled in
+// there would be lost or come in the middle of the caller).
 bool TMediaTrackPlayer::Open()
 {
     ++PlayNumber;
+    StartWhenLoaded = false;
     const QFileInfo info(FileName);
     if (!info.isFile() || !info.isReadable())
         return false;
+    if (BackendUsed)
+        NewBackend();
+    BackendUsed = true;
+    Loading = true;
+    LoadTimeout.start(kOpenTimeoutMs);
     Player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+    if (Loading)
+        LoadSettled();  // the backend may answer at once
+    return true;
+}
 
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    auto settled = [this] {
-        const auto status = Player->mediaStatus();
-        return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia
-               || status == QMediaPlayer::InvalidMedia || Player->error() != QMediaPlayer::NoError;
-    };
-    connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(Player, &QMediaPlayer::mediaStatusChanged, &loop, [&] {
-        if (settled())
-            loop.quit();
-    });
-    connect(Player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
-    if (!settled()) {
-        timeout.start(kOpenTimeoutMs);
-        loop.exec();
-    }
+bool TMediaTrackPlayer::Loaded() const
+{
     const auto status = Player->mediaStatus();
-    const bool ok = (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
-                    && Player->error() == QMediaPlayer::NoError;
-    if (!ok) {
-        DebugLog("music", QStringLiteral("media player cannot open %1 (status %2, %3)")
-                              .arg(FileName)
-                              .arg(int(status))
-                              .arg(Player->errorString()));
-        Player->setSource(QUrl());
+    return (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+           && Player->error() == QMediaPlayer::NoError;
+}
+
+void TMediaTrackPlayer::LoadSettled()
+{
+    const auto status = Player->mediaStatus();
+    if (Player->error() != QMediaPlayer::NoError || status == QMediaPlayer::InvalidMedia) {
+        GiveUpLoading(QStringLiteral("status %1, %2").arg(int(status)).arg(Player->errorString()));
+        return;
     }
-    return ok;
+    if (!Loaded())
+        return;
+    Loading = false;
+    LoadTimeout.stop();
+    if (std::exchange(StartWhenLoaded, false))
+        Player->play();
+}
+
+void TMediaTrackPlayer::GiveUpLoading(const QString& why)
+{
+    DebugLog("music", QStringLiteral("media player cannot open %1 (%2)").arg(FileName, why));
+    Loading = false;
+    LoadTimeout.stop();
+    // A play that never started reports nothing: the music ends here.
+    StartWhenLoaded = false;
+    PlayPending = false;
+    ++PlayNumber;
+    Player->setSource(QUrl());
 }
 
 void TMediaTrackPlayer::Play()
 {
     ++PlayNumber;
     PlayPending = true;
-    Player->play();
+    if (Loading)
+        StartWhenLoaded = true;
+    else
+        Player->play();
 }
 
 bool TMediaTrackPlayer::IsPlaying()
 {
-    return Player->playbackState() == QMediaPlayer::PlayingState;
+    return StartWhenLoaded || Player->playbackState() == QMediaPlayer::PlayingState;
 }
 
 void TMediaTrackPlayer::Stop()
 {
+    if (std::exchange(StartWhenLoaded, false)) {
+        PlayFinished();  // a play stopped before it started is interrupted all the same
+        return;
+    }
     Player->stop();
 }

@@ -7,10 +7,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
-class QAudioOutput;
 class QMediaPlayer;
 
 class TMediaTrackPlayer : public QObject, public IMediaTrackPlayer {
@@ -22,26 +22,36 @@ public:
     void Close() override;
     void SetFileName(const QString& fileName) override { FileName = fileName; }
     QString GetFileName() const { return FileName; }
-    // Loads the file and waits, running the event loop, until the backend
-    // knows whether it can play it. User input is not held back, so the show
-    // can end meanwhile; the playlist checks afterwards that the track is
-    // still wanted.
+    // Starts loading the file and returns at once: false only when there is
+    // no readable file. The backend loads it in the background (a slow share
+    // may take seconds); a play asked for meanwhile starts once it is
+    // loaded. A file the backend cannot play, or does not load within
+    // kOpenTimeoutMs, plays nothing and reports nothing.
     bool Open() override;
     void Play() override;
+    // True from Play on, also while the file still loads, until the play
+    // ends or is stopped.
     bool IsPlaying() override;
     void Stop() override;
     void SetOnNotify(std::function<void()> handler) override { OnNotify = std::move(handler); }
 
-    // How long Open waits for the backend to load a file.
     static constexpr int kOpenTimeoutMs = 5000;
 
 private:
     void PlayFinished();
+    // The backend has answered (or not in time) whether the file plays.
+    void LoadSettled();
+    bool Loaded() const;
+    void NewBackend();
+    void GiveUpLoading(const QString& why);
 
     QMediaPlayer* Player = nullptr;
-    QAudioOutput* Output = nullptr;
+    bool BackendUsed = false;        // Player has had a file
     QString FileName;
     std::function<void()> OnNotify;
+    QTimer LoadTimeout;
+    bool Loading = false;            // opened, the backend has not answered yet
+    bool StartWhenLoaded = false;    // Play came while loading
     bool PlayPending = false;        // a play whose notify has not been sent
     unsigned long long PlayNumber = 0;  // bumped by Close, Open and Play; a late notify of an older one is dropped
 };

@@ -29,8 +29,10 @@ public:
     virtual ~IMediaTrackPlayer() = default;
     virtual void Close() = 0;  // nothing happens when no file is open
     virtual void SetFileName(const QString& fileName) = 0;
-    virtual bool Open() = 0;  // false when the file cannot be played
-    virtual void Play() = 0;  // returns at once
+    // Returns at once, false when the file cannot be opened. A file found
+    // unplayable while it loads plays nothing and reports nothing.
+    virtual bool Open() = 0;
+    virtual void Play() = 0;  // returns at once; starts once the file is loaded
     virtual bool IsPlaying() = 0;
     virtual void Stop() = 0;
     // Raised on the main thread, later, once for every play: when it has

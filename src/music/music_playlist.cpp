@@ -111,12 +111,6 @@ void PlayMediaTrack(const QString& fileName)
             DebugLog("music", QStringLiteral("cannot play %1").arg(fileName));
             return;
         }
-        // Opening runs the event loop; if the music was stopped meanwhile
-        // (the show ending on a signal), this track no longer belongs to it.
-        if (m.Set.CurrentTrack != fileName) {
-            m.MediaPlayer->Close();
-            return;
-        }
         m.MediaPlayer->Play();
     } catch (...) {
         LogDropped("cannot play", fileName);

@@ -74,12 +74,7 @@ public:
         file.clear();
     }
     void SetFileName(const QString& name) override { file = QFileInfo(name).fileName(); }
-    bool Open() override
-    {
-        if (duringOpen)
-            std::exchange(duringOpen, nullptr)();
-        return !file.startsWith("bad");
-    }
+    bool Open() override { return !file.startsWith("bad"); }
     void Play() override
     {
         events.push_back("media:play " + file.toStdString());
@@ -101,7 +96,6 @@ public:
     bool playing = false;
     QString file;
     std::function<void()> onNotify;
-    std::function<void()> duringOpen;  // runs inside the next Open, as events would
 };
 
 class PlaylistTest : public ::testing::Test {
@@ -329,16 +323,6 @@ TEST_F(PlaylistTest, CloseDuringAMediaTrackStopsItAndTheLateReportPlaysNothing)
     media->onNotify();  // the interrupted play reports after the stop
     EXPECT_EQ(Played(), std::vector<std::string>{});
     EXPECT_TRUE(MusicSet().CurrentTrack.isEmpty());
-}
-
-TEST_F(PlaylistTest, MusicClosedWhileATrackOpensDoesNotStartIt)
-{
-    const QStringList list = Files({"a.wav", "b.wav"});
-    StartMusic(true, list, false, true);
-    media->duringOpen = [] { CloseMusic(); };
-    EndTrack();
-    EXPECT_EQ(Played(), std::vector<std::string>{"a.wav"});
-    EXPECT_FALSE(AnythingPlays());
 }
 
 TEST_F(PlaylistTest, StopMusicStopsOnlyAPlayingMpegStream)

@@ -131,6 +131,25 @@ TEST_F(ShowFaults, NoDecoderModuleOrNoSoundServerIsSilent)
     }
 }
 
+// A signal may come at any moment of start-up, also while the first track
+// (a WAV: Qt's media player) is being opened: the show still ends, and
+// releases its lock for the next start.
+TEST_F(ShowFaults, SignalDuringStartUpWithMusicEndsTheShow)
+{
+    ASSERT_TRUE(QFile::copy(IMAGESAVER_TEST_DATA "/music/tone.wav", dir_.filePath("tone.wav")));
+    WriteSettings({"PlayMusic=1", "LoopMusic=1"}, {},
+                  "[Music]\n" + QFile::encodeName(dir_.filePath("tone.wav")) + "=1\n");
+    const QStringList quiet = {"IMAGESAVER_DEBUG=0", "PULSE_SERVER=unix:" + dir_.filePath("no-sound-server")};
+    for (int delayMs = 0; delayMs <= 600; delayMs += 40) {
+        SCOPED_TRACE(delayMs);
+        QProcess* show = Start({"/s"}, quiet, log_);
+        QThread::msleep(delayMs);
+        if (show->state() == QProcess::Running)
+            ::kill(static_cast<pid_t>(show->processId()), SIGTERM);
+        ASSERT_TRUE(show->waitForFinished(10000)) << "still running";
+    }
+}
+
 TEST_F(ShowFaults, LostXServerEndsTheShowQuietly)
 {
     // A private X server for each case, killed at a different moment of the

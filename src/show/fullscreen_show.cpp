@@ -192,13 +192,18 @@ void TFullscreenShow::EndShow(bool withMessage)
         return;
     StopShow();
     const QString message = withMessage ? ClosingMessageText(settings_.nagText) : QString();
-    if (!message.isEmpty()) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), message, QMessageBox::Ok);
-        box.setTextFormat(Qt::PlainText);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        box.exec();
+    if (message.isEmpty()) {
+        EndEventLoop();
+        return;
     }
-    EndEventLoop();
+    // Shown without a loop of its own (EndShow runs inside an input event's
+    // filter): the main loop ends once the message is answered.
+    closingMessage_ = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Information"), message,
+                                                    QMessageBox::Ok);
+    closingMessage_->setTextFormat(Qt::PlainText);
+    closingMessage_->setWindowFlag(Qt::WindowStaysOnTopHint);
+    connect(closingMessage_.get(), &QMessageBox::finished, this, [] { EndEventLoop(); });
+    closingMessage_->show();
 }
 
 void TFullscreenShow::EndWithoutMessage()

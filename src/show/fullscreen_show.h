@@ -1,11 +1,13 @@
 #pragma once
 #include <QObject>
 #include <QTimer>
+#include <memory>
 #include <vector>
 
 #include "settings/saver_settings.h"
 #include "show/exit_rules.h"
 
+class QMessageBox;
 class QScreen;
 class TFullscreenForm;
 
@@ -54,6 +56,7 @@ private:
 
     const TSaverSetting& settings_;
     std::vector<TFullscreenForm*> forms_;
+    std::unique_ptr<QMessageBox> closingMessage_;
     TFullscreenForm* keyboardHolder_ = nullptr;
     int monitorsStarted_ = 0;
     bool started_ = false;

@@ -9,6 +9,7 @@
 #include "dialog/media_page.h"
 #include "dialog/readme_text.h"
 #include "platform/debug_log.h"
+#include "platform/user_store.h"
 #include "settings/media_selection.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_file.h"
@@ -117,7 +118,11 @@ TDistributeConfigForm::TDistributeConfigForm(QWidget* parent) : QWidget(parent)
     OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     TellSaveFailed = [this](const QString& reason) {
         QMessageBox box(QMessageBox::Warning, windowTitle(),
-                        QStringLiteral("The settings could not be saved.\n\n%1").arg(reason), QMessageBox::Ok, this);
+                        QStringLiteral("Your settings could not be saved.\n\n%1.\n\nPress OK again once that is put "
+                                       "right (a full disk, a folder you may not write to), or Cancel to leave "
+                                       "without saving.")
+                            .arg(reason),
+                        QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     };
@@ -507,8 +512,10 @@ void TDistributeConfigForm::_BtnOKClick()
     if (!SaveSettings(&error))
         failure = error;
     // A saver package on read-only media is saved silently, as it always
-    // was; a save that failed on the way (a full disk) is told.
-    if (!failure.isEmpty() && TellSaveFailed && !SettingsFile->RefusedByPermissions()) {
+    // was; a save that failed on the way (a full disk) is told, and so is
+    // any failure to save the user's own saver (a read-only ~/.config).
+    const bool usersOwnSaver = SettingsPath == UsersOwnSaverPath() + QStringLiteral(".002");
+    if (!failure.isEmpty() && TellSaveFailed && (!SettingsFile->RefusedByPermissions() || usersOwnSaver)) {
         TellSaveFailed(failure);
         return;
     }

@@ -93,6 +93,11 @@ QString UserStorePath()
     return config + QStringLiteral("/imagesaver/registry.ini");
 }
 
+QString UsersOwnSaverPath()
+{
+    return QFileInfo(UserStorePath()).path() + QStringLiteral("/imagesaver");
+}
+
 bool UserStoreKeyExists(const QString& keyPath)
 {
     const auto store = LoadStore();

@@ -17,6 +17,11 @@
 // The path of the store file for the current environment.
 QString UserStorePath();
 
+// The user's own saver, kept beside the store: the path that selects it
+// (its settings file is this path + ".002"),
+// $XDG_CONFIG_HOME/imagesaver/imagesaver.
+QString UsersOwnSaverPath();
+
 // Whether the key exists (the store has a section of that path).
 bool UserStoreKeyExists(const QString& keyPath);
 

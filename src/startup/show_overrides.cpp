@@ -52,7 +52,7 @@ std::optional<QString> PersonalSaverPath(const QString& executablePath)
     const QFileInfo program(executablePath);
     if (program.fileName() != QLatin1String("imagesaver") || QFileInfo::exists(executablePath + QStringLiteral(".002")))
         return std::nullopt;
-    return QFileInfo(UserStorePath()).path() + QStringLiteral("/imagesaver");
+    return UsersOwnSaverPath();
 }
 
 void ApplyShowOverrides(const TShowOverrides& overrides, TSaverSetting& settings)

@@ -12,6 +12,7 @@
 #include "settings/saver_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
+#include "../support/unprivileged.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -768,3 +769,33 @@ TEST(DialogLayout, NoTextIsCutOffAndNoControlsOverlap)
         EXPECT_EQ(form.BackcolorCb->ShownName(form.BackcolorCb->itemText(i), form.BackcolorCb->NameWidth()),
                   form.BackcolorCb->itemText(i));
 }
+
+namespace {
+
+// The user's own saver lives beside the user's settings: a save refused
+// there (a read-only ~/.config) is the user's business, and told.
+TEST_F(DialogTest, AFailedSaveOfTheUsersOwnSaverIsToldWhateverTheCause)
+{
+    const QString own = Dir.filePath(QStringLiteral("config/imagesaver/imagesaver"));
+    SettingsPath = own + QStringLiteral(".002");
+    WriteFile(SettingsPath, "[Set]\nImageInterval=9\n");
+    RunUnprivileged(Dir.path(), [&] {
+        SetExecutableArgument(own);
+        ResetSettingsLocation();
+        LoadSaverData();
+        TDistributeConfigForm form;
+        QStringList told;
+        form.TellSaveFailed = [&](const QString& reason) { told.append(reason); };
+        const QString folder = QFileInfo(own).path();
+        QFile::setPermissions(SettingsPath, QFileDevice::ReadOwner);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        form.IntervalEdit->SetValue(20);
+        form._BtnOK->click();
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.front().contains(SettingsPath)) << told.front().toStdString();
+        EXPECT_EQ(Number("Set", "ImageInterval"), 9);
+    });
+}
+
+}  // namespace

@@ -221,6 +221,8 @@ QString NameNoExt(const QString& name)
 
 QString FileNameNoExt(const QString& path) { return NameNoExt(FileNamePart(path)); }
 
+QString SaverBaseNameOf(const QString& executableName) { return NameNoExt(executableName); }
+
 void LocateSettingsFile()
 {
     for (QStringList* list : {&SaverSettings.PictureList, &SaverSettings.MusicList, &SaverSettings.FlashList,
@@ -232,7 +234,7 @@ void LocateSettingsFile()
     ProgramFolder = executable.left(folderEnd);
     // The executable's own file name: on Linux ":" and "\" are ordinary
     // characters of a name (a link "Photos: 2020" reads "Photos: 2020.002").
-    SaverBaseName = NameNoExt(executable.mid(folderEnd));
+    SaverBaseName = SaverBaseNameOf(executable.mid(folderEnd));
 
     // A name shortened to 8.3 (SUNSET~1) finds its long settings file by the
     // part before the "~". A file of the exact name wins: on Linux "~" is an

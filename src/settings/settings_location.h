@@ -71,6 +71,12 @@ int PosNoCase(const QString& part, const QString& text);
 // the first occurrence of its extension: x.jpg.jpg gives x, b.c.jpg gives b.c.
 QString FileNameNoExt(const QString& path);
 
+// The base name of the settings file of the program file `executableName`
+// (a file name, no folder): the name cut before the first occurrence of its
+// extension, so "Trip.2019" reads "Trip.002". A name shortened to 8.3 is
+// looked up further by LocateSettingsFile.
+QString SaverBaseNameOf(const QString& executableName);
+
 // Whether `name` matches the wildcard `mask` without regard to letter case.
 bool MatchesMask(const QString& name, const QString& mask);
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "settings/settings_location.h"
+
 #ifndef IMAGESAVER_VERSION
 #define IMAGESAVER_VERSION "unknown"
 #endif
@@ -218,6 +220,12 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
         if (!ValidSaverName(result.NewSaverName))
             return Failed(QStringLiteral("invalid saver name '%1': give a file name without '/'")
                               .arg(result.NewSaverName));
+        // The saver started through its link reads the settings file of its
+        // base name, which ends at the name's extension.
+        if (const QString base = SaverBaseNameOf(result.NewSaverName); base != result.NewSaverName)
+            return Failed(QStringLiteral("invalid saver name '%1': it would read the settings file '%2.002'; "
+                                         "give a name without '.'")
+                              .arg(result.NewSaverName, base));
         if (result.Overrides.Pictures.isEmpty())
             return Failed(QStringLiteral("--new-saver needs --pictures FOLDER"));
         if (!result.Saver.isEmpty())

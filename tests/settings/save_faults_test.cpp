@@ -85,6 +85,28 @@ TEST_F(SaveFaults, FailedWriteKeepsTheFileAndReportsTheFailure)
     EXPECT_EQ(SaverFolder(), (QStringList{QStringLiteral(".filler"), QStringLiteral("s.002")}));
 }
 
+// A link "N.002" to the program, started by that name, would read the
+// program as its settings file (the base name drops ".002") and write into it.
+TEST_F(SaveFaults, TheProgramItselfIsNeverReadOrWrittenAsItsSettings)
+{
+    const QByteArray program = "\x7f" "ELF\n[Set]\nImageInterval=3\n";
+    const QString programPath = tree.Write(QStringLiteral("bin/imagesaver"), program);
+    const QString link = tree.Path(QStringLiteral("bin/N.002"));
+    ASSERT_TRUE(QFile::link(programPath, link));
+    ResetSettingsLocation();
+    SetExecutableArgument(link);
+    LocateSettingsFile();
+    ASSERT_EQ(SettingsFile->FileName(), link);
+    SaverSettings = TSaverSetting();
+    LoadSettings();
+    EXPECT_EQ(SaverSettings.ImageInterval, TSaverSetting().ImageInterval);
+    QString failure;
+    EXPECT_FALSE(SaveSettings(&failure));
+    EXPECT_TRUE(failure.contains(QLatin1String("the program itself"))) << failure.toStdString();
+    EXPECT_EQ(TTempTree::Read(programPath), program);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
 TEST_F(SaveFaults, KillAtAnyMomentOfASaveBurstLeavesTheOldOrTheNewFile)
 {
     // The two complete files the burst alternates between.

@@ -77,6 +77,14 @@ TEST(FirstUse, HelpAndVersionNeedNoDisplayAndMistakesEndWithStatusTwo)
         {{"/s", "--interval", "soon"}, "imagesaver: invalid interval 'soon': give whole seconds, 0 or more\n" + help},
         {{"--new-saver", "x", "--name", "a/b", "--pictures", "."},
          "imagesaver: invalid saver name 'a/b': give a file name without '/'\n" + help},
+        // Started through its link, a saver with an extension in its name
+        // would read another saver's file, or its link itself.
+        {{"--new-saver", "x", "--name", "Trip.2019", "--pictures", "."},
+         "imagesaver: invalid saver name 'Trip.2019': it would read the settings file 'Trip.002'; give a name "
+         "without '.'\n" + help},
+        {{"--new-saver", "x", "--name", "N.002", "--pictures", "."},
+         "imagesaver: invalid saver name 'N.002': it would read the settings file 'N.002'; give a name "
+         "without '.'\n" + help},
         {{"--pictures", "~/Photoz"}, "imagesaver: --pictures ~/Photoz: no such folder or file\n"},
         {{"--pictures", "Photos", "--music", "~/Musik", "/s"}, "imagesaver: --music ~/Musik: no such folder or file\n"},
     };

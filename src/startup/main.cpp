@@ -18,6 +18,7 @@
 #include "platform/foreground_window.h"
 #include "platform/instance_lock.h"
 #include "platform/quiet_sound_libraries.h"
+#include "platform/standard_descriptors.h"
 #include "platform/x11_window.h"
 #include "settings/media_lists.h"
 #include "startup/command_line.h"
@@ -192,6 +193,7 @@ int EndSecondStart(const TProgramOptions& options, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    KeepStandardDescriptorsOpen();
     TuneHeapForPictures();
     // Help, version, mistakes and --new-saver need no display and no lock:
     // they answer also while a show runs.

@@ -185,3 +185,29 @@ TEST(SingleInstance, TheFullSizePreviewBesideTheSmallOnePlaysTheMusic)
     EXPECT_TRUE(secondScreen.Output.contains("another show of this user plays the music"))
         << secondScreen.Output.toStdString();
 }
+
+// Started with standard error closed (`2>&-`), the program must not write
+// its messages into the first file it opens: the lock file.
+TEST(SingleInstance, ClosedStandardDescriptorsLeaveTheLockFileEmpty)
+{
+    TTempTree tree;
+    const QString runtime = tree.Folder(QStringLiteral("run"));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), tree.Path(QStringLiteral("config")));
+    environment.insert(QStringLiteral("IMAGESAVER_DEBUG"), QStringLiteral("1"));
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW"})
+        environment.remove(QString::fromLatin1(name));
+    program.setProcessEnvironment(environment);
+    program.setChildProcessModifier([] { ::close(2); });
+    // The dialog without a display: it takes the lock, logs and says why it
+    // cannot open.
+    program.start(QStringLiteral(IMAGESAVER_BINARY_DIR "/bin/imagesaver"), {QStringLiteral("/c")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 1);
+    const QStringList files = QDir(runtime).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files)
+        EXPECT_EQ(TTempTree::Read(runtime + name), QByteArray()) << name.toStdString();
+}

@@ -247,8 +247,10 @@ QString UsageText(const QString& program)
                "  or:  %1 /s [OPTION]...        run the full-screen show\n"
                "  or:  %1 --new-saver DIR --name NAME --pictures FOLDER [OPTION]...\n"
                "An image slide-show screen saver. It shows the pictures and plays the music\n"
-               "that its settings file lists: the file named like the program with \".002\"\n"
-               "added, beside it (a link named Holidays reads Holidays.002 beside the link).\n"
+               "that a saver's settings file lists. Installed as imagesaver, with no settings\n"
+               "file beside it, the program is your own saver: its settings dialog chooses\n"
+               "the pictures and music and keeps them in ~/.config/imagesaver/imagesaver.002.\n"
+               "A saver link such as ~/savers/Holidays reads Holidays.002 beside the link.\n"
                "\n"
                "Screen-saver modes:\n"
                "  (none), /c              open the settings dialog\n"
@@ -284,6 +286,7 @@ QString UsageText(const QString& program)
                "\n"
                "  -h, --help              display this help and exit\n"
                "      --version           output version information and exit\n"
+               "  --                      end the options: a mode and its window follow\n"
                "\n"
                "Examples:\n"
                "  %1 --new-saver ~/savers --name Holidays --pictures ~/Photos --subfolders \\\n"
@@ -295,18 +298,24 @@ QString UsageText(const QString& program)
                "\n"
                "XScreenSaver: add the line  \"Image Saver\"  imagesaver --root  \\n\\  to the\n"
                "programs: list in ~/.xscreensaver and set it up in xscreensaver-settings; add\n"
-               "--saver SAVER for a saver of your own. With no pictures listed, the show uses\n"
+               "--saver SAVER for a saver made with --new-saver. With the picture folder left\n"
+               "empty there, the show plays your own saver's pictures, or with none chosen\n"
                "XScreenSaver's image folder (imageDirectory).\n"
                "\n"
                "IMAGESAVER_DEBUG=1 writes to standard error why a picture, track or setting\n"
-               "was skipped. Exit status: 0 on success, 1 when a saver cannot be written or\n"
-               "there is no display, 2 for a mistake on the command line.\n")
+               "was skipped. Exit status: 0 on success, 1 when a saver cannot be written,\n"
+               "there is no display or Image Saver is already running, 2 for a mistake on\n"
+               "the command line (also a --pictures or --music path that does not exist).\n")
         .arg(program);
 }
 
 QString VersionText(const QString& program)
 {
-    return QStringLiteral("%1 (Image Saver) %2\n").arg(program, QLatin1String(IMAGESAVER_VERSION));
+    // The authors have not chosen a licence yet: say so rather than name one.
+    return QStringLiteral("%1 (Image Saver) %2\n"
+                          "Copyright (C) 2026 Image Saver developers.\n"
+                          "No licence has been granted yet; see the copyright file.\n")
+        .arg(program, QLatin1String(IMAGESAVER_VERSION));
 }
 
 QString ErrorText(const QString& program, const QString& error)

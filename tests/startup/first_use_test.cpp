@@ -62,6 +62,9 @@ TEST(FirstUse, HelpAndVersionNeedNoDisplayAndMistakesEndWithStatusTwo)
     const TRun version = RunProgram(kProgram, {QStringLiteral("--version")}, tree.Path());
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_TRUE(version.Output.startsWith(QLatin1String("imagesaver (Image Saver) "))) << version.Output.toStdString();
+    EXPECT_TRUE(version.Output.endsWith(QLatin1String("\nCopyright (C) 2026 Image Saver developers.\n"
+                                                      "No licence has been granted yet; see the copyright file.\n")))
+        << version.Output.toStdString();
 
     // Each mistake: one line that names it (options add where help is), status 2.
     tree.Write(QStringLiteral("Photos/beach.jpg"), "x");

@@ -14,6 +14,7 @@
 #include "platform/debug_log.h"
 #include "transition/animate_thread.h"
 #include "transition/device_pixels.h"
+#include "transition/driver_frames.h"
 #include "transition/frame_renderer.h"
 #include "transition/mul_div.h"
 #include "transition/stretch_copy.h"
@@ -498,12 +499,7 @@ void TCustomPrismscreen::PrepareTransition()
     shownFrame = QImage();  // ScreenBuffer may share it; writing would copy it first
     CopyFrame(screenBuffer_, outgoingFrame_);
     OrderFramesForDirection(outgoingFrame_, incomingFrame_, reverse_);
-    frameMemory_ = FrameMemory{};
-    frameMemory_.known = true;
-    frameMemory_.style = style_;
-    frameMemory_.incomingInside = true;
-    if (reverse_)  // the snapshot plays the incoming picture
-        frameMemory_.revealed = Region::Rect(0, 0, W, H);
+    frameMemory_ = SnapshotMemory(style_, reverse_, W, H);
 
     // 5.
     SetProgress(StartProgress(reverse_));

@@ -71,6 +71,35 @@ TEST_F(FramesTool, WritesTheDriversSequence)
     EXPECT_TRUE(SameFrame(last, TaggedFrame(40, 30, kIncomingTag)));
 }
 
+TEST_F(FramesTool, DrawsTheSequenceAsTheControlDoes)
+{
+    // After a forward transition the control starts the next one with its
+    // frame at 0; drawn over each other through the frame memory the frames
+    // are those built from scratch, and areas.txt has a line for each.
+    for (const char* style : {"30", "101"}) {
+        SCOPED_TRACE(style);
+        const QString scratch = dir.filePath(QStringLiteral("scratch-%1").arg(style));
+        const QString control = dir.filePath(QStringLiteral("control-%1").arg(style));
+        const QStringList common = {"--from", from, "--to", to, "--style", style, "--step", "20", "--after", "forward"};
+        ASSERT_EQ(Frames(common + QStringList{"--sequence", scratch}).status, 0);
+        const ToolRun r = Frames(common + QStringList{"--sequence", control, "--as-control"});
+        ASSERT_EQ(r.status, 0) << r.errors.toStdString();
+        const QStringList files = QDir(control).entryList({"*.png"}, QDir::Files, QDir::Name);
+        ASSERT_EQ(files.size(), 6);  // 0, 20, ... 100
+        EXPECT_EQ(QDir(scratch).entryList({"*.png"}, QDir::Files, QDir::Name), files);
+        for (const QString& name : files)
+            EXPECT_TRUE(SameFrame(QImage(QDir(control).filePath(name)).convertToFormat(QImage::Format_RGB888),
+                                  QImage(QDir(scratch).filePath(name)).convertToFormat(QImage::Format_RGB888)))
+                << name.toStdString();
+        QFile areas(QDir(control).filePath("areas.txt"));
+        ASSERT_TRUE(areas.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(areas.readAll()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 6);
+        EXPECT_EQ(lines[0].section(' ', 0, 1), "0000 0");
+        EXPECT_EQ(lines[5].section(' ', 0, 1), "0005 100");
+    }
+}
+
 TEST_F(FramesTool, RejectsBadArgumentsWithStatusTwo)
 {
     const QString small = dir.filePath("small.png");
@@ -84,6 +113,8 @@ TEST_F(FramesTool, RejectsBadArgumentsWithStatusTwo)
         {"--from", from, "--to", to, "--style", "5", "--progress", "50", "--out", out, "--sequence", out},
         {"--from", from, "--to", to, "--style", "5", "--progress", "50", "--out", out, "--step", "0"},
         {"--from", from, "--to", to, "--style", "5", "--progress", "50", "--out", out, "--bogus"},
+        {"--from", from, "--to", to, "--style", "5", "--progress", "50", "--out", out, "--as-control"},
+        {"--from", from, "--to", to, "--style", "5", "--sequence", out, "--after", "sideways"},
         {"--from", from, "--to", small, "--style", "5", "--progress", "50", "--out", out},
         {"--from", from, "--to", dir.filePath("missing.png"), "--style", "5", "--progress", "50", "--out", out},
     };

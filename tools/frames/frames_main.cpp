@@ -4,13 +4,18 @@
 //
 //   imagesaver-frames --from A --to B --style S --progress P [--step N]
 //                     [--reverse] [--seed K] --out F.png
-//   imagesaver-frames --from A --to B --style S --sequence DIR [...]
+//   imagesaver-frames --from A --to B --style S --sequence DIR [--as-control]
+//                     [--after forward|reverse] [...]
 //
 // A is the outgoing picture, B the incoming one; both must have the same size.
-// --sequence writes every frame the driver of a newly created control renders
-// for the transition, in order, as DIR/0000.png, DIR/0001.png, ...
+// --sequence writes every frame the driver of a control renders for the
+// transition, in order, as DIR/0000.png, DIR/0001.png, ... Each frame is
+// built from scratch unless --as-control is given: then it is drawn over the
+// previous one through the frame memory, as on screen, and DIR/areas.txt lists
+// the areas each frame reported as changed.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -19,6 +24,7 @@
 #include <optional>
 
 #include "platform/random.h"
+#include "transition/driver_frames.h"
 #include "transition/frame_renderer.h"
 #include "picture/picture_loading.h"
 #include "transition/transition_steps.h"
@@ -30,13 +36,17 @@ constexpr int kWriteError = 1;
 
 const char kUsage[] =
     "usage: imagesaver-frames --from A --to B --style S --progress P [--step N] [--reverse] [--seed K] --out F.png\n"
-    "       imagesaver-frames --from A --to B --style S --sequence DIR [--step N] [--reverse] [--seed K]\n"
+    "       imagesaver-frames --from A --to B --style S --sequence DIR [--as-control] [--after forward|reverse]\n"
+    "                         [--step N] [--reverse] [--seed K]\n"
     "  A, B      outgoing and incoming picture (any format the show reads), same size\n"
     "  S         transition style, 0..127\n"
     "  P         progress in percent, 0..100\n"
     "  N         percent per step, 1..100 (default 4)\n"
     "  K         seed of the random source for the random styles (default 1)\n"
-    "  DIR       folder for every frame of the transition: 0000.png, 0001.png, ...\n";
+    "  DIR       folder for every frame of the transition: 0000.png, 0001.png, ...\n"
+    "  --as-control  draw each frame over the previous one as the control does, and\n"
+    "            list the areas each frame reports as changed in DIR/areas.txt\n"
+    "  --after   the control's previous transition ran this way (default: a new control)\n";
 
 int Fail(const QString& message, int status, bool showUsage = false)
 {
@@ -61,6 +71,8 @@ struct Options {
     int progress = -1;
     int step = 4;
     bool reverse = false;
+    bool asControl = false;
+    int startProgress = 0;  // where the previous transition left the control
     quint32 seed = 1;
 };
 
@@ -71,6 +83,10 @@ std::optional<QString> Parse(const QStringList& args, Options& o)
         const QString& a = args[i];
         if (a == "--reverse") {
             o.reverse = true;
+            continue;
+        }
+        if (a == "--as-control") {
+            o.asControl = true;
             continue;
         }
         if (a == "--help" || a == "-h")
@@ -86,6 +102,10 @@ std::optional<QString> Parse(const QStringList& args, Options& o)
             o.out = v;
         } else if (a == "--sequence") {
             o.sequence = v;
+        } else if (a == "--after") {
+            if (v != "forward" && v != "reverse")
+                return QStringLiteral("--after takes forward or reverse, not \"%1\"").arg(v);
+            o.startProgress = EndProgress(v == "reverse");
         } else if (a == "--style") {
             const auto n = ParseInt(v, 0, 127);
             if (!n)
@@ -119,6 +139,8 @@ std::optional<QString> Parse(const QStringList& args, Options& o)
         return QStringLiteral("give either --progress and --out, or --sequence");
     if (single && (o.progress < 0 || o.out.isEmpty()))
         return QStringLiteral("--progress and --out go together");
+    if (single && o.asControl)
+        return QStringLiteral("--as-control goes with --sequence");
     return std::nullopt;
 }
 
@@ -168,40 +190,41 @@ int main(int argc, char** argv)
                     kUsageError);
 
     SeedRandom(o.seed);
-    QImage screen = outgoing.copy();
-    OrderFramesForDirection(outgoing, incoming, o.reverse);
-    const auto render = [&](int progress) {
+    if (o.sequence.isEmpty()) {
+        QImage screen = outgoing.copy();
+        OrderFramesForDirection(outgoing, incoming, o.reverse);
         FrameJob job(outgoing, incoming, screen);
-        job.progress = progress;
+        job.progress = o.progress;
         job.style = o.style;
         job.step = o.step;
         job.reverse = o.reverse;
-        return RenderFrame(job).progress;
-    };
-
-    if (o.sequence.isEmpty()) {
-        render(o.progress);
+        RenderFrame(job);
         return Save(screen, o.out) ? 0 : kWriteError;
     }
 
+    const QDir folder(o.sequence);
     if (!QDir().mkpath(o.sequence))
         return Fail(QStringLiteral("cannot create the folder %1").arg(o.sequence), kWriteError);
-    // The driver of a new control: Progress starts at 0, preparing sets the
-    // start value (rendering only when it differs), then one step at a time
-    // until the end of the direction.
-    int progress = 0;
+    QFile areas(folder.filePath(QStringLiteral("areas.txt")));
+    if (o.asControl && !areas.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return Fail(QStringLiteral("cannot write %1: %2").arg(areas.fileName(), areas.errorString()), kWriteError);
+    DriverFrames driver(outgoing, !o.asControl, o.startProgress);
     int index = 0;
     bool ok = true;
-    const auto set = [&](int value) {
-        value = ClampProgress(value);
-        if (value == progress || !ok)
+    driver.Run(incoming, o.style, o.step, o.reverse, [&](const DriverFrame& frame) {
+        if (!ok)
             return;
-        progress = render(value);
-        ok = Save(screen, QDir(o.sequence).filePath(QStringLiteral("%1.png").arg(index++, 4, 10, QLatin1Char('0'))));
-    };
-    set(StartProgress(o.reverse));
-    do {
-        set(NextStepProgress(progress, o.step, o.reverse));
-    } while (ok && !TransitionEnded(progress, o.reverse));
+        const QString name = QStringLiteral("%1").arg(index++, 4, 10, QLatin1Char('0'));
+        ok = Save(driver.Screen(), folder.filePath(name + QStringLiteral(".png")));
+        if (ok && o.asControl) {
+            // "0003 48 16,0 8x48 ..." : frame, progress, then x,y and size of each area.
+            QString line = name + QStringLiteral(" %1").arg(frame.progress);
+            for (const FrameRect& r : frame.outcome.invalidated) {
+                const FrameRect n = r.Normalized();
+                line += QStringLiteral(" %1,%2 %3x%4").arg(n.Left).arg(n.Top).arg(n.Width()).arg(n.Height());
+            }
+            ok = areas.write((line + QLatin1Char('\n')).toUtf8()) > 0;
+        }
+    });
     return ok ? 0 : kWriteError;
 }

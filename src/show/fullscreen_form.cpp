@@ -8,9 +8,9 @@
 #include <QCloseEvent>
 #include <QScreen>
 
-TFullscreenForm::TFullscreenForm(QScreen* screen, int monitor, std::function<void()> closeRequested,
-                                 const TSaverSetting& settings)
-    : screen_(screen), monitor_(monitor), closeRequested_(std::move(closeRequested)), settings_(settings)
+TFullscreenForm::TFullscreenForm(QScreen* screen, std::shared_ptr<TPictureDeck> deck,
+                                 std::function<void()> closeRequested, const TSaverSetting& settings)
+    : screen_(screen), deck_(std::move(deck)), closeRequested_(std::move(closeRequested)), settings_(settings)
 {
     setWindowTitle(QStringLiteral("Screen Show"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -59,7 +59,7 @@ void TFullscreenForm::FormShow()
 {
     X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
     Runner = new TRunPrismscreen(this, false, settings_);
-    Runner->BeginSequenceAt(monitor_);
+    Runner->JoinDeck(deck_);
     ConnectNothingToShowNotice(Runner, this, settings_, false);
     if (Runner->Display != nullptr)
         Runner->Display->repaint();

@@ -3,24 +3,25 @@
 #include <QScreen>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "settings/saver_settings.h"
 
+class TPictureDeck;
 class TRunPrismscreen;
 
 // One monitor's window of the full-screen show: frameless, above all other
 // windows, black, without a task-bar entry, covering its screen and
 // following that screen's size. It runs a slide show of its own (its own
-// runner, pictures fitted to this monitor). Everything that happens once per
-// show (input, music, cursor, closing) belongs to TFullscreenShow, which
-// owns these windows.
+// runner, pictures fitted to this monitor) dealt from the deck all monitors
+// share. Everything that happens once per show (input, music, cursor,
+// closing) belongs to TFullscreenShow, which owns these windows.
 class TFullscreenForm : public QWidget {
     Q_OBJECT
 public:
-    // `monitor` numbers the windows of one show from 0 (its list-order
-    // sequence starts that many pictures on); `closeRequested` runs when the
-    // desktop asks the window to close.
-    TFullscreenForm(QScreen* screen, int monitor, std::function<void()> closeRequested,
+    // `deck` deals the pictures of every monitor of the show;
+    // `closeRequested` runs when the desktop asks the window to close.
+    TFullscreenForm(QScreen* screen, std::shared_ptr<TPictureDeck> deck, std::function<void()> closeRequested,
                     const TSaverSetting& settings = SaverSettings);
 
     // Covers the screen and shows the window.
@@ -39,7 +40,7 @@ private:
     void FormShow();
     void CoverScreen();
     QPointer<QScreen> screen_;
-    int monitor_;
+    std::shared_ptr<TPictureDeck> deck_;
     std::function<void()> closeRequested_;
     const TSaverSetting& settings_;
     bool shown_ = false;

@@ -4,6 +4,7 @@
 #include "platform/random.h"
 #include "platform/timing_trace.h"
 #include "show/fullscreen_form.h"
+#include "show/picture_deck.h"
 #include "show/saver_password.h"
 #include "show/screen_plan.h"
 #include "show/show_music.h"
@@ -65,6 +66,7 @@ void TFullscreenShow::Start()
     if (started_)
         return;
     started_ = true;
+    deck_ = std::make_shared<TPictureDeck>(TPictureDeck::SourceOfList(settings_.PictureList), settings_.RandomImage);
     SetSaverRunning(true, !settings_.ShowCursor);
     // Each window's runner comes before the music: its set-up hands
     // MediaPlayerMp3 on.
@@ -116,7 +118,7 @@ void TFullscreenShow::CoverScreens()
                              .arg(screen->geometry().y())
                              .arg(screen->geometry().width())
                              .arg(screen->geometry().height()));
-        auto* form = new TFullscreenForm(screen, monitorsStarted_++, [this] { EndShow(true); }, settings_);
+        auto* form = new TFullscreenForm(screen, deck_, [this] { EndShow(true); }, settings_);
         forms_.push_back(form);
         form->ShowFullscreen();
     }

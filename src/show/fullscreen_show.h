@@ -10,9 +10,11 @@
 class QMessageBox;
 class QScreen;
 class TFullscreenForm;
+class TPictureDeck;
 
 // The screen saver proper. It covers every monitor with a window of its own
-// (TFullscreenForm, each with its own slide show), follows monitors that are
+// (TFullscreenForm, each with its own slide show, all dealt from one deck so
+// that no two show the same picture), follows monitors that are
 // plugged in or removed while it runs, and does once per show what concerns
 // the whole desktop: it tells the platform a saver runs and hides the
 // cursor, plays the music, watches every input event of the application
@@ -58,7 +60,7 @@ private:
     std::vector<TFullscreenForm*> forms_;
     std::unique_ptr<QMessageBox> closingMessage_;
     TFullscreenForm* keyboardHolder_ = nullptr;
-    int monitorsStarted_ = 0;
+    std::shared_ptr<TPictureDeck> deck_;
     bool started_ = false;
     bool closing_ = false;
 };

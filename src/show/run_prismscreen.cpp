@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -76,6 +77,12 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const TSaverSetti
     QTimer::singleShot(0, this, [this] { PrepareNextPicture(); });
 }
 
+TRunPrismscreen::~TRunPrismscreen()
+{
+    if (deck_)
+        deck_->Leave(seat_);
+}
+
 void TRunPrismscreen::ApplySettings()
 {
     UseMediaPlayerForMp3 = settings_.MediaPlayerMp3;
@@ -114,9 +121,32 @@ void TRunPrismscreen::ApplySettings()
     }
 }
 
-void TRunPrismscreen::BeginSequenceAt(int monitor)
+void TRunPrismscreen::JoinDeck(std::shared_ptr<TPictureDeck> deck)
 {
-    sequence_.SequenceIndex = FirstSequenceIndex(monitor, static_cast<int>(settings_.PictureList.size()));
+    if (deck_)
+        deck_->Leave(seat_);
+    deck_ = std::move(deck);
+    seat_ = deck_->Join();
+}
+
+TPictureDeck& TRunPrismscreen::Deck()
+{
+    if (!deck_)
+        JoinDeck(std::make_shared<TPictureDeck>(TPictureDeck::SourceOfList(settings_.PictureList),
+                                                settings_.RandomImage));
+    return *deck_;
+}
+
+void TRunPrismscreen::PicturesFound()
+{
+    if (Display == nullptr || halted_)
+        return;
+    if (!starved_) {
+        PrepareNextPicture();  // the first picture, ready for the first step
+        return;
+    }
+    starved_ = false;
+    StepTimerTimer();
 }
 
 void TRunPrismscreen::StepTimerTimer()
@@ -126,6 +156,7 @@ void TRunPrismscreen::StepTimerTimer()
     if (Display == nullptr || halted_)
         return;
     TimingTrace("step");
+    starved_ = false;
     PrepareNextPicture();
     if (preparer_->Busy()) {
         stepWaiting_ = true;  // PictureReady takes the step
@@ -139,21 +170,45 @@ void TRunPrismscreen::TakeStep()
     const TTurn turn = ShowPreparedPicture();
     if (turn == TTurn::ReadAgain)
         return;
-    const int interval = StepIntervalMs(settings_.ImageInterval);
-    const bool started = StartNextTransition();
-    NoteStepResult(turn == TTurn::Loaded && started);
-    // A step that started nothing (the first pictures missing or unreadable)
-    // tries the next picture after the pause instead of halting for good. An
-    // empty list has nothing to try, and interval 0 means "stay".
-    if (!started && !Display->InTransition() && !StepTimer->isActive() && interval > 0
-        && !settings_.PictureList.isEmpty())
-        StepTimer->start();
-    // The next picture is prepared once this one is on screen: a decode
-    // beside a running transition would hold both their buffers at once
-    // (about 120 MB at 3840 x 2160) and slow the transition down. Interval
-    // 0 stays on this picture for good: nothing comes next.
-    if (!started && interval > 0)
+    if (turn == TTurn::NoPicture) {
+        // Nothing listed so far: the background stays until the first
+        // picture is found.
+        starved_ = true;
+        if (Deck().Complete())
+            ReportNothingToShow();
+        return;
+    }
+    const bool shown = turn == TTurn::Loaded && StartNextTransition();
+    Deck().Turned(seat_, shown);
+    if (shown)
+        NoteShowing();  // the transition's end arms the timer
+    else
+        AfterFailedTurn();
+}
+
+void TRunPrismscreen::AfterFailedTurn()
+{
+    TPictureDeck& deck = Deck();
+    if (!deck.AllFailed()) {
+        // What is on screen stays until the next picture that can be shown
+        // is ready; no pause for a picture that never came.
         PrepareNextPicture();
+        if (preparer_->Busy()) {
+            stepWaiting_ = true;  // PictureReady takes the step
+            return;
+        }
+    }
+    if (deck.NoneCanBeShown())
+        ReportNothingToShow();
+    // Every picture found so far failed: they are tried again after the
+    // pause (a missing disk may come back), or at once when more are found.
+    // Interval 0 means "stay": nothing comes next.
+    starved_ = true;
+    const int interval = StepIntervalMs(settings_.ImageInterval);
+    if (interval > 0) {
+        StepTimer->start();
+        PrepareNextPicture();
+    }
 }
 
 void TRunPrismscreen::DisplayComplete()
@@ -179,10 +234,12 @@ void TRunPrismscreen::PrepareNextPicture()
         // The same choice, from the same re-seeded source, as a step that
         // loaded its picture itself would make.
         RandomizeFromClock();
-        if (!sequence_.Next(settings_.PictureList, settings_.RandomImage))
+        TPictureDeck& deck = Deck();
+        const std::optional<qsizetype> position = deck.Deal(seat_);
+        if (!position)
             return;
-        preparedTurn_ = sequence_;
-        PrepareTurn(sequence_.CurrentFile, false);
+        preparedFile_ = deck.At(*position);
+        PrepareTurn(preparedFile_, false);
     } catch (const std::exception& error) {
         DebugLog("runner", QStringLiteral("preparing failed: %1").arg(QString::fromLocal8Bit(error.what())));
     }
@@ -226,10 +283,10 @@ void TRunPrismscreen::PictureReady(TPictureJob job)
 TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
 {
     if (!prepared_)
-        return TTurn::NotLoaded;  // an empty list
+        return TTurn::NoPicture;
     TPictureJob job = std::move(*prepared_);
     prepared_.reset();
-    shown_ = preparedTurn_;
+    currentFile_ = preparedFile_;
     // The turn belongs to this file whatever happened to it since it was
     // read: gone means missing, changed means read again (once).
     const TFileStamp now = TFileStamp::Of(job.File);
@@ -256,34 +313,23 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
     return job.Loaded ? TTurn::Loaded : TTurn::NotLoaded;
 }
 
-void TRunPrismscreen::NoteStepResult(bool shown)
+void TRunPrismscreen::NoteShowing()
 {
-    if (shown) {
-        failedSteps_ = 0;
-        if (nothingReported_) {
-            nothingReported_ = false;
-            if (OnShowing)
-                OnShowing();
-        }
+    if (!nothingReported_)
         return;
-    }
-    ++failedSteps_;
+    nothingReported_ = false;
+    if (OnShowing)
+        OnShowing();
+}
+
+void TRunPrismscreen::ReportNothingToShow()
+{
     if (nothingReported_ || !OnNothingToShow)
         return;
-    const QStringList& list = settings_.PictureList;
-    // A whole round without a picture means none can be shown; when not
-    // one entry is a file that is plain from the first step.
-    const bool roundFailed = failedSteps_ >= TPictureSequence::RoundLength(list, settings_.RandomImage);
-    const bool noFiles = failedSteps_ == 1
-                         && std::none_of(list.begin(), list.end(), [](const QString& entry) {
-                                return QFileInfo(entry).isFile();
-                            });
-    if (roundFailed || noFiles) {
-        nothingReported_ = true;
-        DebugLog("runner", QStringLiteral("nothing to show: %1 entries listed, none could be shown")
-                               .arg(list.size()));
-        OnNothingToShow(static_cast<int>(list.size()));
-    }
+    nothingReported_ = true;
+    const auto listed = static_cast<int>(std::min<qsizetype>(Deck().Known(), std::numeric_limits<int>::max()));
+    DebugLog("runner", QStringLiteral("nothing to show: %1 entries listed, none could be shown").arg(listed));
+    OnNothingToShow(listed);
 }
 
 QString TRunPrismscreen::CaptionFor(const QString& file) const
@@ -294,8 +340,6 @@ QString TRunPrismscreen::CaptionFor(const QString& file) const
 
 bool TRunPrismscreen::StartNextTransition()
 {
-    if (settings_.PictureList.isEmpty())
-        return false;
     try {
         if (Display->InTransition())
             Display->StopTransition();
@@ -311,7 +355,7 @@ bool TRunPrismscreen::StartNextTransition()
         if (Display->Picture().isNull())
             return false;
         if (DebugLogEnabled())
-            DebugLog("runner", QStringLiteral("%1: style %2%3").arg(shown_.CurrentFile).arg(style)
+            DebugLog("runner", QStringLiteral("%1: style %2%3").arg(currentFile_).arg(style)
                                    .arg(Display->Reverse() ? QStringLiteral(" reversed") : QString()));
         TimingTrace("transition-begin", QStringLiteral("style=%1 step=%2 delay=%3")
                                             .arg(style)
@@ -329,6 +373,8 @@ void TRunPrismscreen::Halt()
 {
     halted_ = true;
     stepWaiting_ = false;
+    if (deck_)
+        deck_->Leave(seat_);
     if (preparer_ != nullptr)
         preparer_->Abandon();
     if (Display != nullptr) {

@@ -3,10 +3,12 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "picture/picture_loading.h"
 #include "settings/saver_settings.h"
+#include "show/picture_deck.h"
 #include "show/picture_preparation.h"
 #include "show/show_rules.h"
 
@@ -21,14 +23,17 @@ class TPrismscreen;
 // and composed on a worker thread while this one is on screen. When the
 // transition has finished the timer is armed again, so the pause between
 // pictures counts from the end of each transition; a picture not ready at
-// its turn starts its transition the moment it is. The runner knows nothing
-// of input, music or exit.
+// its turn starts its transition the moment it is, and one that cannot be
+// shown at its turn is followed at once by the next. Pictures come from a
+// deck (TPictureDeck) that the monitors of one show share and that may grow
+// while the show runs. The runner knows nothing of input, music or exit.
 class TRunPrismscreen : public QObject {
     Q_OBJECT
 public:
     // `settings` is read at every step and must outlive the runner. The
     // timer runs from construction: the first step comes after 100 ms.
     TRunPrismscreen(QWidget* owner, bool preview, const TSaverSetting& settings = SaverSettings);
+    ~TRunPrismscreen() override;
 
     TPrismscreen* Display = nullptr;  // child of the owner window
     QTimer* StepTimer = nullptr;
@@ -41,23 +46,26 @@ public:
     // True while a picture is being prepared on the worker thread.
     bool PreparingPicture() const { return preparer_ != nullptr && preparer_->Busy(); }
 
-    // The choice of the step taken last (the picture on screen or on its
-    // way), not that of the picture prepared after it.
-    const QString& CurrentFile() const { return shown_.CurrentFile; }
-    int SequenceIndex() const { return shown_.SequenceIndex; }
+    // The picture of the step taken last (on screen or on its way), not
+    // that of the picture prepared after it.
+    const QString& CurrentFile() const { return currentFile_; }
 
     // The caption entry for a file name (section "captions" of the settings
     // file by default); no value when there is none.
     std::function<std::optional<QString>(const QString& fileName)> CaptionLookup;
 
-    // The show on monitor `monitor` (from 0) takes its pictures in list
-    // order starting that many entries on; call before the first step.
-    void BeginSequenceAt(int monitor);
+    // Takes its pictures from `deck`, shared with the shows on the other
+    // monitors; call before the first step. Without, the runner deals from a
+    // deck of its own over the settings' picture list.
+    void JoinDeck(std::shared_ptr<TPictureDeck> deck);
+    // The deck's list grew, or is complete now: a show that had nothing to
+    // show takes its step at once.
+    void PicturesFound();
 
-    // Called once when the show has nothing it can show: the list is empty,
-    // no entry is a file, or a whole round of steps showed no picture.
-    // `listed` is the number of entries. OnShowing follows when a picture is
-    // shown after all (a missing file came back).
+    // Called once when the show has nothing it can show: the list is
+    // complete and empty, or every picture in it failed since the last one
+    // shown. `listed` is the number of entries. OnShowing follows when a
+    // picture is shown after all (a missing file came back).
     std::function<void(int listed)> OnNothingToShow;
     std::function<void()> OnShowing;
 
@@ -70,8 +78,9 @@ public:
 
 private:
     void ApplySettings();
+    TPictureDeck& Deck();
     // Chooses the next picture and starts preparing it, unless one is
-    // prepared or being prepared already.
+    // prepared or being prepared already, or the deck has none yet.
     void PrepareNextPicture();
     void PrepareTurn(const QString& file, bool readAgain);
     void PictureReady(TPictureJob job);
@@ -79,23 +88,29 @@ private:
     void TakeStep();
     // Hands the prepared picture to the display. ReadAgain when it had to be
     // prepared again (its file changed, or the control's size or colour):
-    // the step then continues when it is ready.
-    enum class TTurn { ReadAgain, NotLoaded, Loaded };
+    // the step then continues when it is ready. NoPicture when the deck had
+    // none to deal.
+    enum class TTurn { NoPicture, ReadAgain, NotLoaded, Loaded };
     TTurn ShowPreparedPicture();
-    void NoteStepResult(bool shown);
+    // After a turn that showed nothing: the next picture at once while any
+    // is left to try, else a retry after the pause or when more are found.
+    void AfterFailedTurn();
+    void ReportNothingToShow();
+    void NoteShowing();
     QString CaptionFor(const QString& file) const;
     // True when a transition was started.
     bool StartNextTransition();
 
     const TSaverSetting& settings_;
-    TPictureSequence sequence_;  // runs one picture ahead of the screen
-    TPictureSequence preparedTurn_;
-    TPictureSequence shown_;
+    std::shared_ptr<TPictureDeck> deck_;
+    int seat_ = -1;
+    QString preparedFile_;  // the picture being prepared or prepared
+    QString currentFile_;
     TPictureComposer composer_;
     TPicturePreparer* preparer_ = nullptr;
     std::optional<TPictureJob> prepared_;
     bool stepWaiting_ = false;
+    bool starved_ = false;  // a step found nothing it could show
     bool halted_ = false;
-    int failedSteps_ = 0;  // steps in a row that showed no picture
     bool nothingReported_ = false;
 };

@@ -16,10 +16,3 @@ std::vector<int> ScreensToCover(const std::vector<QRect>& screens)
     }
     return covered;
 }
-
-int FirstSequenceIndex(int monitor, int pictureCount)
-{
-    if (pictureCount <= 0 || monitor <= 0)
-        return -1;
-    return monitor % pictureCount - 1;
-}

@@ -3,9 +3,7 @@
 #include "platform/random.h"
 
 #include <QFileInfo>
-#include <QSet>
 #include <limits>
-#include <utility>
 
 std::optional<TEffectSpeed> SpeedForEffect(int effectSpeed)
 {
@@ -17,72 +15,6 @@ std::optional<TEffectSpeed> SpeedForEffect(int effectSpeed)
     case 5: return TEffectSpeed{1, 30};
     default: return std::nullopt;
     }
-}
-
-bool AllPicturesSame(const QStringList& pictures)
-{
-    for (const QString& entry : pictures) {
-        if (entry != pictures.front())
-            return false;
-    }
-    return true;
-}
-
-namespace {
-
-// The list position of the first entry of each different path.
-QList<int> FirstOfEachPath(const QStringList& pictures)
-{
-    QList<int> positions;
-    QSet<QString> seen;
-    for (int i = 0; i < pictures.size(); ++i) {
-        if (!seen.contains(pictures.at(i))) {
-            seen.insert(pictures.at(i));
-            positions.append(i);
-        }
-    }
-    return positions;
-}
-
-}  // namespace
-
-bool TPictureSequence::Next(const QStringList& pictures, bool randomImage)
-{
-    const int count = static_cast<int>(pictures.size());
-    if (count == 0)
-        return false;
-    int index = 0;
-    if (AllPicturesSame(pictures)) {
-        index = 0;
-    } else if (randomImage) {
-        if (pictures != dealtFrom_ || dealt_ >= deck_.size())
-            Deal(pictures);
-        index = deck_.at(dealt_++);
-    } else {
-        SequenceIndex = SequenceIndex >= count - 1 || SequenceIndex < -1 ? 0 : SequenceIndex + 1;
-        index = SequenceIndex;
-    }
-    CurrentFile = pictures.at(index);
-    return true;
-}
-
-void TPictureSequence::Deal(const QStringList& pictures)
-{
-    dealtFrom_ = pictures;
-    deck_ = FirstOfEachPath(pictures);
-    dealt_ = 0;
-    // Fisher-Yates on the process's random source.
-    for (qsizetype i = deck_.size() - 1; i > 0; --i)
-        std::swap(deck_[i], deck_[Random(static_cast<int>(i) + 1)]);
-    // The picture on screen does not open the new round: it trades places
-    // with any other card, which keeps the rest of the order uniform.
-    if (deck_.size() > 1 && pictures.at(deck_.front()) == CurrentFile)
-        std::swap(deck_[0], deck_[1 + Random(static_cast<int>(deck_.size()) - 1)]);
-}
-
-int TPictureSequence::RoundLength(const QStringList& pictures, bool randomImage)
-{
-    return static_cast<int>(randomImage ? FirstOfEachPath(pictures).size() : pictures.size());
 }
 
 QString CaptionForPicture(const QString& path, const TCaptionRule& rule,

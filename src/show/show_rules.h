@@ -1,6 +1,5 @@
 #pragma once
 #include <QString>
-#include <QStringList>
 #include <bitset>
 #include <functional>
 #include <optional>
@@ -17,35 +16,6 @@ struct TEffectSpeed {
     int Delay;
 };
 std::optional<TEffectSpeed> SpeedForEffect(int effectSpeed);
-
-// True when every entry equals every other (exact, case-sensitive); also for
-// an empty list and a list of one.
-bool AllPicturesSame(const QStringList& pictures);
-
-// Which picture comes next. In list order the position advances and wraps.
-// Shuffled, the pictures are dealt like a deck of cards: each different
-// path once per round in a random order, and a new round never starts with
-// the picture that ended the last one. Entries that repeat a path count
-// once, so [A, A, B] alternates A and B. A list whose entries are all the
-// same always gives its first entry.
-struct TPictureSequence {
-    QString CurrentFile;     // the picture chosen last; empty at start
-    int SequenceIndex = -1;  // list position of the picture taken last in order
-
-    // Chooses the next picture into CurrentFile. With an empty list nothing
-    // changes and the answer is false.
-    bool Next(const QStringList& pictures, bool randomImage);
-
-    // How many steps show every picture once: the list's length in order,
-    // its number of different paths shuffled.
-    static int RoundLength(const QStringList& pictures, bool randomImage);
-
-private:
-    void Deal(const QStringList& pictures);
-    QStringList dealtFrom_;      // the list the deck was dealt from
-    QList<int> deck_;            // list positions of one round, in dealing order
-    qsizetype dealt_ = 0;        // how many of deck_ were taken
-};
 
 // The caption of a picture: none when captions are hidden (ForceHide,
 // Position 0, the preview); else the value of the "captions" entry named

@@ -76,16 +76,17 @@ protected:
     QWidget owner_;
 };
 
-TEST_F(RunnerTest, ListOrderWrapsAndAMissingFileUsesUpItsTurn)
+// A picture that fails at its turn is followed at once by the next one that
+// can be shown: no pause on the picture before it, no black screen.
+TEST_F(RunnerTest, ListOrderWrapsAndAMissingFileIsFollowedAtOnceByTheNext)
 {
     const QString a = Picture("a.png", Qt::red);
     const QString missing = dir_.filePath("missing.png");
     const QString b = Picture("b.png", Qt::green);
-    settings_.PictureList = {a, missing, b};
+    settings_.PictureList = {missing, a, missing, b};
     auto runner = MakeRunner();
 
-    const struct { QString file; QColor shown; } expected[] = {
-        {a, Qt::red}, {missing, Qt::red}, {b, Qt::green}, {a, Qt::red}};
+    const struct { QString file; QColor shown; } expected[] = {{a, Qt::red}, {b, Qt::green}, {a, Qt::red}};
     for (const auto& e : expected) {
         Step(*runner);
         EXPECT_EQ(runner->CurrentFile(), e.file);
@@ -188,21 +189,79 @@ TEST_F(RunnerTest, ScrambledPicturesAreRestoredPrivatelyAndLeaveNoFile)
     EXPECT_TRUE(second->Display->ScreenBuffer().isNull() || second->Display->ScreenBuffer().size().isEmpty());
 }
 
-TEST_F(RunnerTest, AStepWithoutTransitionTriesAgainButAnEmptyListHalts)
+// Nothing to show is said once every picture failed since the last one
+// shown, and only then: two bad pictures of three never add up to it over
+// the rounds of a shuffle. When all fail the show tries again after the
+// pause; an empty list has nothing to try.
+TEST_F(RunnerTest, NothingToShowOnlyWhenEveryPictureFailed)
 {
-    const QString later = Picture("later.png", Qt::yellow);
-    settings_.PictureList = {dir_.filePath("gone.png"), later};
-    auto runner = MakeRunner();
-    Step(*runner);
-    EXPECT_TRUE(runner->StepTimer->isActive());
-    Step(*runner);
-    EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::yellow));
+    settings_.RandomImage = true;
+    const QString good = Picture("good.png", Qt::yellow);
+    const QString broken = dir_.filePath("broken.png");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    const QString missing = dir_.filePath("gone.png");
 
-    settings_.PictureList.clear();
+    struct Case { QStringList list; int steps; int reported; };
+    const Case cases[] = {{{broken, good, missing}, 12, -1}, {{broken, missing}, 1, 2}, {{}, 1, 0}};
+    for (const Case& c : cases) {
+        settings_.PictureList = c.list;
+        auto runner = MakeRunner();
+        int reported = -1;
+        runner->OnNothingToShow = [&reported](int listed) { reported = listed; };
+        for (int i = 0; i < c.steps; ++i) {
+            Step(*runner);
+            if (reported < 0) {
+                EXPECT_EQ(runner->CurrentFile(), good);
+            }
+        }
+        EXPECT_EQ(reported, c.reported) << c.list.join(',').toStdString();
+        EXPECT_EQ(runner->StepTimer->isActive(), !c.list.isEmpty());
+    }
+}
+
+// The folders are still being walked when the show starts: it shows its
+// background until the first picture is found, then that picture at once;
+// a walk that ends with nothing found says so.
+TEST_F(RunnerTest, PicturesFoundAfterTheStartAreShownAtOnce)
+{
+    const QString a = Picture("a.png", Qt::blue);
+    QStringList found;
+    bool complete = false;
+    auto deck = std::make_shared<TPictureDeck>(
+        TPictureDeck::TSource{[&] { return found.size(); }, [&](qsizetype i) { return found.at(i); },
+                              [&] { return complete; }},
+        false);
+    auto runner = MakeRunner();
+    runner->JoinDeck(deck);
+    int reported = -1;
+    runner->OnNothingToShow = [&reported](int listed) { reported = listed; };
+    Step(*runner);
+    EXPECT_TRUE(runner->Display->Picture().isNull());
+    EXPECT_FALSE(runner->StepTimer->isActive());
+    runner->PicturesFound();  // the walk went on, still nothing
+    Settle(*runner);
+    EXPECT_EQ(reported, -1);
+
+    found << a;
+    runner->PicturesFound();
+    Settle(*runner);
+    EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::blue));
+
+    found.clear();
     auto empty = MakeRunner();
+    empty->JoinDeck(std::make_shared<TPictureDeck>(
+        TPictureDeck::TSource{[&] { return found.size(); }, [&](qsizetype i) { return found.at(i); },
+                              [&] { return complete; }},
+        true));
+    empty->OnNothingToShow = [&reported](int listed) { reported = listed; };
     Step(*empty);
-    EXPECT_FALSE(empty->StepTimer->isActive());
-    EXPECT_TRUE(empty->Display->Picture().isNull());
+    complete = true;
+    empty->PicturesFound();
+    Settle(*empty);
+    EXPECT_EQ(reported, 0);
 }
 
 TEST_F(RunnerTest, ZeroOrNegativeIntervalStaysOnThePicture)
@@ -241,16 +300,17 @@ TEST_F(RunnerTest, APictureDeletedOrReplacedAfterItWasReadIsTakenAsItIsAtItsTurn
     const QString a = Picture("a.png", Qt::red);
     const QString b = Picture("b.png", Qt::green);
     const QString c = Picture("c.png", Qt::blue);
-    settings_.PictureList = {a, b, c};
+    const QString d = Picture("d.png", Qt::blue);
+    settings_.PictureList = {a, b, c, d};
     auto runner = MakeRunner();
     Step(*runner);  // a on screen, b ready
     ASSERT_TRUE(QFile::remove(b));
-    Step(*runner);  // b's turn: missing, so a again
-    EXPECT_EQ(runner->CurrentFile(), b);
-    EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::red));
-    Picture("c.png", Qt::yellow, QSize(60, 30));  // c was read blue
-    Step(*runner);
+    Step(*runner);  // b's turn: missing, so c at once
     EXPECT_EQ(runner->CurrentFile(), c);
+    EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::blue));
+    Picture("d.png", Qt::yellow, QSize(60, 30));  // d was read blue
+    Step(*runner);
+    EXPECT_EQ(runner->CurrentFile(), d);
     EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::yellow));
     EXPECT_EQ(runner->Display->ScreenBuffer().size(), QSize(60, 30));
 }

@@ -24,17 +24,4 @@ TEST(ScreensToCover, EachDistinctAreaOnceInDesktopOrder)
         EXPECT_EQ(ScreensToCover(c.screens), c.covered) << c.name;
 }
 
-TEST(FirstSequenceIndex, MonitorsStartAtSuccessivePicturesWrapping)
-{
-    // The runner advances before taking a picture: -1 means "the first".
-    struct Case { int monitor, pictures, index; };
-    const Case cases[] = {
-        {0, 5, -1}, {1, 5, 0}, {4, 5, 3}, {5, 5, -1}, {7, 5, 1},
-        {0, 1, -1}, {3, 1, -1},  // one picture: every monitor shows it
-        {2, 0, -1}, {-1, 5, -1},  // nothing to show, or nonsense
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(FirstSequenceIndex(c.monitor, c.pictures), c.index) << c.monitor << " of " << c.pictures;
-}
-
 }  // namespace

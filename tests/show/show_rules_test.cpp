@@ -5,97 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QSet>
 #include <string>
 
 namespace {
-
-QStringList Draw(const QStringList& list, bool randomImage, int count)
-{
-    TPictureSequence sequence;
-    QStringList chosen;
-    for (int i = 0; i < count; ++i) {
-        EXPECT_TRUE(sequence.Next(list, randomImage));
-        chosen << sequence.CurrentFile;
-    }
-    return chosen;
-}
-
-TEST(PictureSequence, ListOrderWrapsToTheFirst)
-{
-    EXPECT_EQ(Draw({"a", "b", "c"}, false, 7), QStringList({"a", "b", "c", "a", "b", "c", "a"}));
-}
-
-TEST(PictureSequence, EmptyListKeepsTheCurrentFile)
-{
-    TPictureSequence sequence;
-    sequence.CurrentFile = "kept";
-    EXPECT_FALSE(sequence.Next({}, true));
-    EXPECT_FALSE(sequence.Next({}, false));
-    EXPECT_EQ(sequence.CurrentFile, "kept");
-    EXPECT_EQ(sequence.SequenceIndex, -1);
-}
-
-TEST(PictureSequence, ShuffleNeverRepeatsAPathTwiceInARow)
-{
-    SeedRandom(1234);
-    // [A, A, B]: the two different paths alternate, whatever index is drawn.
-    for (const QStringList& list : {QStringList{"A", "B"}, QStringList{"A", "A", "B"}, QStringList{"A", "B", "C", "B"}}) {
-        const QStringList chosen = Draw(list, true, 200);
-        for (int i = 1; i < chosen.size(); ++i)
-            ASSERT_NE(chosen[i], chosen[i - 1]) << list.join(',').toStdString() << " at " << i;
-        if (list.size() <= 3) {
-            EXPECT_EQ(chosen.count("A"), 100) << list.join(',').toStdString();
-        }
-    }
-}
-
-TEST(PictureSequence, ShuffleDealsEveryPictureOncePerRound)
-{
-    QStringList photos;
-    for (int i = 0; i < 24; ++i)
-        photos << QStringLiteral("/photos/%1.jpg").arg(i);
-    const QStringList lists[] = {{"A", "B"}, {"A", "B", "C"}, {"C", "A", "B", "A"}, photos};
-    for (const QStringList& list : lists) {
-        const QStringList paths(QSet<QString>(list.begin(), list.end()).values());
-        const int round = TPictureSequence::RoundLength(list, true);
-        ASSERT_EQ(round, paths.size());
-        for (std::uint32_t seed : {1u, 2u, 77u}) {
-            SeedRandom(seed);
-            const QStringList chosen = Draw(list, true, 6 * round);
-            const std::string name = list.join(',').left(40).toStdString() + " seed " + std::to_string(seed);
-            QStringList previousRound;
-            bool roundsDiffer = false;
-            for (int start = 0; start < chosen.size(); start += round) {
-                const QStringList dealt = chosen.mid(start, round);
-                QStringList sorted = dealt;
-                QStringList expected = paths;
-                sorted.sort();
-                expected.sort();
-                ASSERT_EQ(sorted, expected) << name << ", round from " << start;
-                roundsDiffer = roundsDiffer || (!previousRound.isEmpty() && dealt != previousRound);
-                previousRound = dealt;
-            }
-            for (int i = 1; i < chosen.size(); ++i)
-                ASSERT_NE(chosen[i], chosen[i - 1]) << name << " at " << i;
-            if (round > 2)
-                EXPECT_TRUE(roundsDiffer) << name << ": every round dealt in the same order";
-        }
-    }
-    // A list of one keeps showing it; a list in order counts every entry.
-    EXPECT_EQ(Draw({"A"}, true, 3), QStringList(3, "A"));
-    EXPECT_EQ(TPictureSequence::RoundLength({"A", "A", "B"}, false), 3);
-}
-
-TEST(PictureSequence, IdenticalEntriesGiveTheFirstEveryTime)
-{
-    for (bool randomImage : {true, false}) {
-        EXPECT_EQ(Draw({"A", "A"}, randomImage, 5), QStringList(5, "A"));
-        EXPECT_EQ(Draw({"A"}, randomImage, 5), QStringList(5, "A"));
-    }
-    EXPECT_TRUE(AllPicturesSame({}));
-    EXPECT_FALSE(AllPicturesSame({"A", "a"}));  // case matters
-}
 
 TEST(Caption, FromTheCaptionsSectionOrTheFileName)
 {

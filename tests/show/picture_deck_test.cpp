@@ -1,0 +1,229 @@
+#include "show/picture_deck.h"
+
+#include "platform/random.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <string>
+
+namespace {
+
+// Deals `count` pictures to one seat, each shown at its turn.
+QStringList Draw(TPictureDeck& deck, int seat, int count)
+{
+    QStringList chosen;
+    for (int i = 0; i < count; ++i) {
+        const std::optional<qsizetype> card = deck.Deal(seat);
+        EXPECT_TRUE(card);
+        if (!card)
+            break;
+        chosen << deck.At(*card);
+        deck.Turned(seat, true);
+    }
+    return chosen;
+}
+
+QStringList Draw(const QStringList& list, bool shuffled, int count)
+{
+    TPictureDeck deck(TPictureDeck::SourceOfList(list), shuffled);
+    return Draw(deck, deck.Join(), count);
+}
+
+QStringList Photos(int count)
+{
+    QStringList photos;
+    for (int i = 0; i < count; ++i)
+        photos << QStringLiteral("/photos/%1.jpg").arg(i);
+    return photos;
+}
+
+// A list that the test lets grow, as a folder walk does.
+struct GrowingList {
+    QStringList entries;
+    bool complete = false;
+    TPictureDeck::TSource Source()
+    {
+        return {[this] { return entries.size(); }, [this](qsizetype i) { return entries.at(i); },
+                [this] { return complete; }};
+    }
+};
+
+TEST(PictureDeck, ListOrderWrapsAndRepeatedEntriesKeepTheirTurns)
+{
+    EXPECT_EQ(Draw({"a", "b", "c"}, false, 7), QStringList({"a", "b", "c", "a", "b", "c", "a"}));
+    EXPECT_EQ(Draw({"A", "A", "B"}, false, 4), QStringList({"A", "A", "B", "A"}));
+    for (bool shuffled : {true, false}) {
+        EXPECT_EQ(Draw({"A", "A"}, shuffled, 5), QStringList(5, "A"));
+        EXPECT_EQ(Draw({"A"}, shuffled, 3), QStringList(3, "A"));
+        TPictureDeck empty(TPictureDeck::SourceOfList({}), shuffled);
+        EXPECT_FALSE(empty.Deal(empty.Join()));
+    }
+}
+
+TEST(PictureDeck, ShuffleDealsEveryPathOncePerRoundNeverTwiceInARow)
+{
+    const QStringList lists[] = {{"A", "B"}, {"A", "A", "B"}, {"A", "B", "C"}, {"C", "A", "B", "A"}, Photos(24)};
+    for (const QStringList& list : lists) {
+        const QStringList paths(QSet<QString>(list.begin(), list.end()).values());
+        const auto round = static_cast<int>(paths.size());
+        for (std::uint32_t seed : {1u, 2u, 77u}) {
+            SeedRandom(seed);
+            const QStringList chosen = Draw(list, true, 6 * round);
+            const std::string name = list.join(',').left(40).toStdString() + " seed " + std::to_string(seed);
+            QStringList previousRound;
+            bool roundsDiffer = false;
+            for (int start = 0; start < chosen.size(); start += round) {
+                const QStringList dealt = chosen.mid(start, round);
+                QStringList sorted = dealt;
+                QStringList expected = paths;
+                sorted.sort();
+                expected.sort();
+                ASSERT_EQ(sorted, expected) << name << ", round from " << start;
+                roundsDiffer = roundsDiffer || (!previousRound.isEmpty() && dealt != previousRound);
+                previousRound = dealt;
+            }
+            for (int i = 1; i < chosen.size(); ++i)
+                ASSERT_NE(chosen[i], chosen[i - 1]) << name << " at " << i;
+            if (round > 2) {
+                EXPECT_TRUE(roundsDiffer) << name << ": every round dealt in the same order";
+            }
+        }
+    }
+}
+
+// The walk goes on while the show runs: what it finds during a round is
+// dealt in that round, before any picture comes again, and in list order
+// the show goes on to the new entries.
+TEST(PictureDeck, PicturesFoundLaterJoinTheUndealtPartOfTheRound)
+{
+    SeedRandom(5);
+    GrowingList list;
+    TPictureDeck deck(list.Source(), true);
+    const int seat = deck.Join();
+    EXPECT_FALSE(deck.Deal(seat));  // nothing found yet
+    QStringList dealt;
+    const QStringList photos = Photos(300);
+    for (int found = 0; found < 300; found += 30) {
+        list.entries += photos.mid(found, 30);
+        dealt += Draw(deck, seat, 10);
+    }
+    list.complete = true;
+    dealt += Draw(deck, seat, 200);
+    ASSERT_EQ(dealt.size(), 300);
+    QStringList sorted = dealt;
+    sorted.sort();
+    QStringList expected = photos;
+    expected.sort();
+    EXPECT_EQ(sorted, expected);
+    // The found part of a list is dealt as soon as the first entry is known.
+    EXPECT_EQ(QSet<QString>(dealt.begin(), dealt.begin() + 10).size(), 10);
+
+    GrowingList ordered;
+    TPictureDeck inOrder(ordered.Source(), false);
+    const int reader = inOrder.Join();
+    ordered.entries = {"a", "b"};
+    EXPECT_EQ(Draw(inOrder, reader, 3), QStringList({"a", "b", "a"}));
+    ordered.entries += QStringList{"c", "d"};
+    EXPECT_EQ(Draw(inOrder, reader, 4), QStringList({"b", "c", "d", "a"}));
+}
+
+// Two monitors of one show: shuffled, neither is dealt a picture the other
+// shows or has on its way, however their steps interleave (with three
+// pictures that cannot always be: then never the one on its way there); in
+// list order they stay half the list apart, whichever steps faster.
+TEST(PictureDeck, MonitorsShareOneDeck)
+{
+    for (const QStringList& list : {Photos(3), Photos(4), Photos(40)}) {
+        SeedRandom(11);
+        TPictureDeck deck(TPictureDeck::SourceOfList(list), true);
+        const int seats[] = {deck.Join(), deck.Join()};
+        qsizetype held[2][2] = {{-1, -1}, {-1, -1}};  // on screen, coming
+        for (int step = 0; step < 400; ++step) {
+            const int who = Random(3) == 0 ? 1 : step % 2;  // the second monitor often steps twice
+            const int seat = seats[who];
+            if (held[who][1] >= 0) {
+                deck.Turned(seat, true);
+                held[who][0] = held[who][1];
+            }
+            const std::optional<qsizetype> card = deck.Deal(seat);
+            ASSERT_TRUE(card);
+            const qsizetype* other = held[1 - who];
+            ASSERT_NE(*card, other[1]) << list.size() << " pictures, step " << step;
+            if (list.size() > 3) {
+                ASSERT_NE(*card, other[0]) << list.size() << " pictures, step " << step;
+            }
+            ASSERT_NE(*card, held[who][0]);
+            held[who][1] = *card;
+        }
+    }
+
+    for (int count : {2, 3, 10, 101}) {
+        TPictureDeck deck(TPictureDeck::SourceOfList(Photos(count)), false);
+        const int lead = deck.Join();
+        const int second = deck.Join();
+        qsizetype leadCard = *deck.Deal(lead);
+        SeedRandom(3);
+        for (int step = 0; step < 300; ++step) {
+            if (Random(2) == 0) {
+                leadCard = *deck.Deal(lead);
+                continue;
+            }
+            const qsizetype secondCard = *deck.Deal(second);
+            const qsizetype apart = (secondCard - leadCard + count) % count;
+            ASSERT_TRUE(apart == count / 2 || (apart == count / 2 + 1 && count > 2))
+                << count << " pictures, step " << step << ": " << apart << " apart";
+        }
+    }
+}
+
+// "None can be shown" means every picture failed since the last one shown:
+// two bad pictures of three never add up to it across the rounds of a
+// shuffle, all of them failing does, and only once the list is complete.
+TEST(PictureDeck, FailuresCountEveryPictureOnceSinceTheLastShown)
+{
+    SeedRandom(8);
+    TPictureDeck deck(TPictureDeck::SourceOfList({"bad1", "good", "bad2"}), true);
+    const int seat = deck.Join();
+    for (int step = 0; step < 300; ++step) {
+        const qsizetype card = *deck.Deal(seat);
+        deck.Turned(seat, deck.At(card) == "good");
+        ASSERT_FALSE(deck.AllFailed()) << "step " << step;
+    }
+
+    // A failed picture is not dealt again before the others were tried,
+    // though that means the one on screen comes again.
+    TPictureDeck pair(TPictureDeck::SourceOfList({"good", "gone"}), true);
+    const int viewer = pair.Join();
+    for (int step = 0; step < 20; ++step) {
+        const qsizetype card = *pair.Deal(viewer);
+        pair.Turned(viewer, pair.At(card) == "good");
+        if (pair.At(card) == "gone") {
+            ASSERT_EQ(pair.At(*pair.Deal(viewer)), "good") << "step " << step;
+        }
+        pair.Turned(viewer, true);
+    }
+
+    GrowingList list;
+    list.entries = {"x", "y", "x"};
+    for (bool shuffled : {true, false}) {
+        list.complete = false;
+        TPictureDeck failing(list.Source(), shuffled);
+        const int reader = failing.Join();
+        int turns = 0;
+        while (!failing.AllFailed() && turns < 10) {
+            failing.Deal(reader);
+            failing.Turned(reader, false);
+            ++turns;
+        }
+        EXPECT_EQ(turns, shuffled ? 2 : 3) << shuffled;
+        EXPECT_FALSE(failing.NoneCanBeShown());
+        list.complete = true;
+        EXPECT_TRUE(failing.NoneCanBeShown());
+        failing.Deal(reader);
+        failing.Turned(reader, true);  // a missing file came back
+        EXPECT_FALSE(failing.AllFailed());
+    }
+}
+
+}  // namespace

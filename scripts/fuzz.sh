@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh [-t SECONDS] [-j PARALLEL] [TARGET ...]
 #
 # Targets: settings_file web_shortcut command_line picture_jpeg picture_gif
-# picture_bmp picture_generic mp3_decoder (all by default). Work lands in
+# picture_bmp picture_heic picture_avif picture_jxl picture_dng picture_generic
+# mp3_decoder (all by default). Work lands in
 # build-fuzz/work/<target>/: corpus/ (what the fuzzer found), artifacts/
 # (failing inputs), log.txt. Copy a failing input into fuzz/regressions/<target>/
 # once it is fixed; CI replays that folder.
@@ -24,7 +25,8 @@ while getopts "t:j:" option; do
   esac
 done
 shift $((OPTIND - 1))
-all=(settings_file web_shortcut command_line picture_jpeg picture_gif picture_bmp picture_generic mp3_decoder)
+all=(settings_file web_shortcut command_line picture_jpeg picture_gif picture_bmp picture_heic picture_avif
+     picture_jxl picture_dng picture_generic mp3_decoder)
 targets=("$@")
 if [ $# -eq 0 ]; then targets=("${all[@]}"); fi
 
@@ -63,6 +65,37 @@ seed() {
     done
 }
 
+# Small pictures in the newer formats, made with Debian's encoders (plain,
+# 10-bit, with an alpha channel, turned, fitted and not), since no
+# third-party corpus of them is at hand.
+generated_seeds() {
+  local format=$1 out=$2 work=$build/work/generated-$1
+  mkdir -p "$work"
+  convert -size 48x32 gradient:red-blue "$work/rgb.png"
+  convert -size 40x24 gradient:white-black -depth 16 "$work/deep.png"
+  convert -size 32x32 radial-gradient:'rgba(255,0,0,1)'-'rgba(0,0,255,0)' "$work/alpha.png"
+  case $format in
+    heic)
+      heif-enc -q 30 "$work/rgb.png" -o "$work/a.heic" >/dev/null
+      heif-enc -q 30 -b 10 "$work/deep.png" -o "$work/b.heic" >/dev/null
+      heif-enc -q 30 "$work/alpha.png" -o "$work/c.heic" >/dev/null ;;
+    avif)
+      avifenc -s 10 "$work/rgb.png" "$work/a.avif" >/dev/null
+      avifenc -s 10 -d 10 --cicp 9/16/9 "$work/deep.png" "$work/b.avif" >/dev/null
+      avifenc -s 10 --irot 1 --imir 0 "$work/alpha.png" "$work/c.avif" >/dev/null ;;
+    jxl)
+      cjxl -q 50 "$work/rgb.png" "$work/a.jxl" >/dev/null 2>&1
+      cjxl -d 0 "$work/deep.png" "$work/b.jxl" >/dev/null 2>&1
+      cjxl -q 50 "$work/alpha.png" "$work/c.jxl" >/dev/null 2>&1 ;;
+  esac
+  local file
+  for file in "$work"/*."$format"; do
+    [ -f "$file" ] || continue
+    { printf '\0\0\0'; cat "$file"; } >"$out/gen-$(basename "$file")"
+    { printf '\0\x04\x03'; cat "$file"; } >"$out/gen-fitted-$(basename "$file")"
+  done
+}
+
 prepare() {
   local target=$1 seeds=$2
   case $target in
@@ -81,6 +114,12 @@ prepare() {
       seed "$seeds" '\0\0\0' 200000 "$root/tests/data/pictures" "$shared/gif" "$shared/fuzz-seeds/gif" -- '*.gif' ;;
     picture_bmp)
       seed "$seeds" '\0\0\0' 200000 "$root/tests/data/pictures" "$shared/bmp" "$shared/fuzz-seeds/bmp" -- '*.bmp' ;;
+    picture_heic|picture_avif|picture_jxl|picture_dng)
+      local format=${target#picture_}
+      seed "$seeds" '\0\0\0' 200000 "$root/tests/data/pictures" -- "*.$format"
+      # libheif's own fuzzing corpus serves both of its formats.
+      case $format in heic|avif) seed "$seeds" '\0\0\0' 200000 "$root/tests/data/pictures/heif" -- '*' ;; esac
+      generated_seeds "$format" "$seeds" ;;
     picture_generic)
       # The first byte picks the format by its place in the target's list.
       local index=0 format
@@ -114,6 +153,7 @@ options() {
     picture_jpeg) echo "-max_len=65536 -dict=$root/fuzz/dictionaries/jpeg.dict" ;;
     picture_gif) echo "-max_len=65536 -dict=$root/fuzz/dictionaries/gif.dict" ;;
     picture_bmp|picture_generic) echo "-max_len=65536" ;;
+    picture_heic|picture_avif|picture_jxl|picture_dng) echo "-max_len=65536" ;;
     mp3_decoder) echo "-max_len=65536" ;;
   esac
 }
@@ -132,6 +172,6 @@ run() {
   echo "$target: $runs executions in $seconds s; artifacts: $(ls "$work/artifacts" | wc -l)"
 }
 
-export -f run prepare seed options
+export -f run prepare seed generated_seeds options
 export root build shared seconds
 printf '%s\n' "${targets[@]}" | xargs -P "$parallel" -I{} bash -c 'run {}'

@@ -7,6 +7,7 @@
 #include "picture/picture_loading.h"
 #include "picture/picture_row_sink.h"
 
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -91,6 +92,9 @@ struct JpegSession {
     ErrorManager err{};
     jpeg_progress_mgr progress{};
     std::FILE* file = nullptr;
+    // Or the file's bytes in memory.
+    const unsigned char* data = nullptr;
+    std::size_t dataSize = 0;
     QSize fitWithin;
     QSize target;  // stored orientation; empty: the decoded size
     std::optional<PictureRowSink> sink;
@@ -133,7 +137,10 @@ bool RunDecode(JpegSession& s)
     cinfo->mem->max_memory_to_use = kMaxJpegMemory;
     s.progress.progress_monitor = ProgressMonitor;
     cinfo->progress = &s.progress;
-    jpeg_stdio_src(cinfo, s.file);
+    if (s.data)
+        jpeg_mem_src(cinfo, s.data, static_cast<unsigned long>(s.dataSize));
+    else
+        jpeg_stdio_src(cinfo, s.file);
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
 
@@ -214,13 +221,11 @@ int ChooseJpegScale(QSize stored, QSize needed)
     return 8;
 }
 
-QImage DecodeJpegFile(const QString& path, QSize fitWithin, QSize* fullSize, const std::atomic<bool>* cancelled)
-{
-    const LibraryFile file = OpenForLibrary(path);
+namespace {
 
-    auto session = std::make_unique<JpegSession>();
-    JpegSession& s = *session;
-    s.file = file.get();
+QImage Decode(JpegSession& s, const QString& path, QSize fitWithin, QSize* fullSize,
+              const std::atomic<bool>* cancelled)
+{
     s.fitWithin = fitWithin;
     s.cinfo.err = jpeg_std_error(&s.err.pub);
     s.err.pub.error_exit = ErrorExit;
@@ -243,4 +248,26 @@ QImage DecodeJpegFile(const QString& path, QSize fitWithin, QSize* fullSize, con
     if (fullSize)
         *fullSize = s.fullSize;
     return upright;
+}
+
+}  // namespace
+
+QImage DecodeJpegFile(const QString& path, QSize fitWithin, QSize* fullSize, const std::atomic<bool>* cancelled)
+{
+    const LibraryFile file = OpenForLibrary(path);
+    auto session = std::make_unique<JpegSession>();
+    session->file = file.get();
+    return Decode(*session, path, fitWithin, fullSize, cancelled);
+}
+
+QImage DecodeJpegData(const QString& path, const unsigned char* data, std::size_t size, int orientation,
+                      QSize fitWithin, QSize* fullSize, const std::atomic<bool>* cancelled)
+{
+    if (size > std::size_t(ULONG_MAX))
+        throw PictureReadError(path, QStringLiteral("embedded picture too large"));
+    auto session = std::make_unique<JpegSession>();
+    session->data = data;
+    session->dataSize = size;
+    session->orientation = orientation;
+    return Decode(*session, path, fitWithin, fullSize, cancelled);
 }

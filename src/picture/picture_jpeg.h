@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <atomic>
+#include <cstddef>
 #include <QSize>
 #include <QString>
 
@@ -16,6 +17,13 @@
 // `cancelled` is looked at before every input pass step and output row (see
 // ReadPictureFile).
 QImage DecodeJpegFile(const QString& path, QSize fitWithin = QSize(), QSize* fullSize = nullptr,
+                      const std::atomic<bool>* cancelled = nullptr);
+
+// The same for a JPEG held in memory (a camera's embedded preview), named
+// `path` in errors. `orientation` is the one applied when the JPEG's own Exif
+// names none (the container's).
+QImage DecodeJpegData(const QString& path, const unsigned char* data, std::size_t size, int orientation,
+                      QSize fitWithin = QSize(), QSize* fullSize = nullptr,
                       const std::atomic<bool>* cancelled = nullptr);
 
 // The DCT scale numerator (over 8) chosen for a stored picture of `stored`

@@ -2,11 +2,15 @@
 #include "picture/picture_bmp.h"
 #include "picture/picture_canvas.h"
 #include "picture/picture_chunks.h"
+#include "picture/picture_content.h"
 #include "picture/picture_flatten.h"
 #include "picture/picture_gif.h"
+#include "picture/picture_heif.h"
 #include "picture/picture_jpeg.h"
+#include "picture/picture_jxl.h"
 #include "picture/picture_loading.h"
 #include "picture/picture_png.h"
+#include "picture/picture_raw.h"
 #include "picture/picture_row_sink.h"
 #include "picture/picture_tiff.h"
 #include "picture/picture_watched_file.h"
@@ -106,9 +110,24 @@ void ReadPictureFile(QImage& target, const QString& path, const QColor& color, Q
     const QString extension = info.suffix().toUpper();
     QImage picture;
     QSize full;
-    if (extension == QLatin1String("JPG") || extension == QLatin1String("JPEG")) {
+    // HEIF and JPEG XL files are read by their content, whatever their name
+    // says; a file named as one of them but holding a JPEG or PNG is read as
+    // what it holds.
+    const PictureContent content = SniffPictureContent(path);
+    const bool heifName = extension == QLatin1String("HEIC") || extension == QLatin1String("HEIF") ||
+                          extension == QLatin1String("HIF") || extension == QLatin1String("AVIF");
+    const bool newFormatName = heifName || extension == QLatin1String("JXL");
+    if (content == PictureContent::Heif || (heifName && content == PictureContent::Unknown)) {
+        picture = DecodeHeifFile(path, fitWithin, &full, cancelled);
+    } else if (content == PictureContent::JpegXl ||
+               (extension == QLatin1String("JXL") && content == PictureContent::Unknown)) {
+        picture = DecodeJxlFile(path, fitWithin, &full, cancelled);
+    } else if (IsCameraRawExtension(extension)) {
+        picture = DecodeRawFile(path, fitWithin, &full, cancelled);
+    } else if (extension == QLatin1String("JPG") || extension == QLatin1String("JPEG") ||
+               (newFormatName && content == PictureContent::Jpeg)) {
         picture = DecodeJpegFile(path, fitWithin, &full, cancelled);
-    } else if (extension == QLatin1String("PNG")) {
+    } else if (extension == QLatin1String("PNG") || (newFormatName && content == PictureContent::Png)) {
         switch (ScanChunks(path, kPngSignature, cancelled)) {
         case TChunkScan::Cancelled: FailCancelled(path);
         case TChunkScan::RunsPast: throw PictureReadError(path, QStringLiteral("a chunk runs past the end of the file"));

@@ -1,0 +1,228 @@
+#include "picture/picture_heif.h"
+
+#include "picture/picture_cancel.h"
+#include "picture/picture_colour.h"
+#include "picture/picture_loading.h"
+#include "picture/picture_row_sink.h"
+#include "platform/debug_log.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <libheif/heif.h>
+
+namespace {
+
+// How often a waiting read looks at the cancellation flag.
+constexpr auto kCancelPoll = std::chrono::milliseconds(10);
+
+// The longest side libheif accepts for any image or tile in the file; the
+// primary image's area is checked against kPicturePixelLimit separately.
+constexpr int kLongestSide = 65535;
+
+struct ContextFree {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HandleRelease {
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct ImageRelease {
+    void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct OptionsFree {
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+
+// One decode, shared between the read and the thread that runs it, so
+// whichever of them is left last frees it.
+struct HeifDecodeJob {
+    std::unique_ptr<heif_context, ContextFree> context;
+    std::unique_ptr<heif_image_handle, HandleRelease> handle;
+    std::unique_ptr<heif_image, ImageRelease> image;
+    heif_colorspace colourspace = heif_colorspace_RGB;
+    heif_chroma chroma = heif_chroma_interleaved_RGB;
+    heif_error error{};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+
+    void Run()
+    {
+        std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+        heif_image* decoded = nullptr;
+        const heif_error result = heif_decode_image(handle.get(), &decoded, colourspace, chroma, options.get());
+        std::lock_guard lock(mutex);
+        image.reset(decoded);
+        error = result;
+        done = true;
+        finished.notify_all();
+    }
+};
+
+QString ErrorText(const heif_error& error)
+{
+    return error.message && *error.message ? QString::fromUtf8(error.message)
+                                           : QStringLiteral("HEIF error %1.%2").arg(int(error.code)).arg(int(error.subcode));
+}
+
+PictureColour ColourOf(const heif_image_handle* handle)
+{
+    PictureColour colour;
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+        const std::size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+        if (size > 0 && size < (64u << 20)) {
+            QByteArray icc(qsizetype(size), Qt::Uninitialized);
+            if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
+                colour.Icc = icc;
+        }
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
+        colour.Primaries = int(nclx->color_primaries);
+        colour.Transfer = int(nclx->transfer_characteristics);
+        heif_nclx_color_profile_free(nclx);
+    }
+    return colour;
+}
+
+// A sample of `bits` bits spread over the full 16-bit range.
+inline std::uint16_t Widen(std::uint16_t value, int bits)
+{
+    return std::uint16_t((value << (16 - bits)) | (value >> (2 * bits - 16)));
+}
+
+class HeifDecode {
+public:
+    HeifDecode(const QString& path, const std::atomic<bool>* cancelled) : path_(path), cancelled_(cancelled) {}
+
+    QImage Run(QSize fitWithin, QSize* fullSize)
+    {
+        auto job = std::make_shared<HeifDecodeJob>();
+        job->context.reset(heif_context_alloc());
+        if (!job->context)
+            Fail(QStringLiteral("out of memory"));
+        heif_context_set_maximum_image_size_limit(job->context.get(), kLongestSide);
+        Check(heif_context_read_from_file(job->context.get(), QFile::encodeName(path_).constData(), nullptr));
+        CheckCancelled();
+        heif_image_handle* primary = nullptr;
+        Check(heif_context_get_primary_image_handle(job->context.get(), &primary));
+        job->handle.reset(primary);
+
+        const QSize size(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary));
+        if (size.isEmpty() || qint64(size.width()) * size.height() > kPicturePixelLimit)
+            Fail(QStringLiteral("%1 x %2 pixels exceed the limit").arg(size.width()).arg(size.height()));
+        const PictureColour colour = ColourOf(primary);
+        const int bits = heif_image_handle_get_luma_bits_per_pixel(primary);
+        const bool wide = bits > 8 || (colour.Icc.isEmpty() && IsHdrTransfer(colour.Transfer));
+        job->chroma = bits > 8 ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RGB;
+
+        WaitFor(job);
+        const heif_image* image = job->image.get();
+        const QSize decoded(heif_image_get_width(image, heif_channel_interleaved),
+                            heif_image_get_height(image, heif_channel_interleaved));
+        if (decoded.isEmpty() || qint64(decoded.width()) * decoded.height() > kPicturePixelLimit)
+            Fail(QStringLiteral("decoded picture of %1 x %2 pixels").arg(decoded.width()).arg(decoded.height()));
+        int stride = 0;
+        const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        if (!plane)
+            Fail(QStringLiteral("no picture in the decoded image"));
+
+        PictureColourConverter converter(colour);
+        const QSize target = ReducedReadSize(decoded, fitWithin).value_or(decoded);
+        PictureRowSink sink(decoded, target);
+        if (!sink.Ready())
+            Fail(QStringLiteral("out of memory for %1 x %2").arg(decoded.width()).arg(decoded.height()));
+        const int planeBits = bits > 8 ? heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) : 8;
+        if (planeBits < 8 || planeBits > 16)
+            Fail(QStringLiteral("unexpected %1 bits per sample").arg(planeBits));
+        std::vector<std::uint16_t> row16(wide ? std::size_t(decoded.width()) * 3 : 0);
+        const std::size_t samples = std::size_t(decoded.width()) * 3;
+        for (int y = 0; y < decoded.height(); ++y) {
+            if ((y & 63) == 0)
+                CheckCancelled();
+            const uint8_t* in = plane + qsizetype(stride) * y;
+            if (!wide) {
+                std::memcpy(sink.NextRow(), in, samples);
+            } else {
+                if (bits > 8) {
+                    for (std::size_t i = 0; i < samples; ++i) {
+                        std::uint16_t value;
+                        std::memcpy(&value, in + 2 * i, 2);
+                        row16[i] = Widen(qFromLittleEndian(value), planeBits);
+                    }
+                } else {
+                    for (std::size_t i = 0; i < samples; ++i)
+                        row16[i] = std::uint16_t(in[i] * 257);
+                }
+                converter.ConvertWideRow(row16.data(), sink.NextRow(), decoded.width(), 0, y);
+            }
+            sink.Commit();
+        }
+        job.reset();  // the decoded image is no longer needed
+        QImage picture = sink.Take();
+        if (picture.isNull())
+            Fail(QStringLiteral("out of memory"));
+        if (!wide)
+            converter.Convert8BitPicture(picture);
+        if (fullSize)
+            *fullSize = decoded;
+        return picture;
+    }
+
+private:
+    [[noreturn]] void Fail(const QString& reason) const { throw PictureReadError(path_, reason); }
+
+    void Check(const heif_error& error) const
+    {
+        if (error.code != heif_error_Ok)
+            Fail(ErrorText(error));
+    }
+
+    void CheckCancelled() const
+    {
+        if (ReadCancelled(cancelled_))
+            Fail(QLatin1String(kReadCancelledReason));
+    }
+
+    // Decodes on a thread of its own and waits for it, unless the read is
+    // cancelled first: then the thread is left to finish on its own.
+    void WaitFor(const std::shared_ptr<HeifDecodeJob>& job) const
+    {
+        std::thread decoder([job] { job->Run(); });
+        {
+            std::unique_lock lock(job->mutex);
+            while (!job->finished.wait_for(lock, kCancelPoll, [&] { return job->done; })) {
+                if (ReadCancelled(cancelled_)) {
+                    lock.unlock();
+                    decoder.detach();
+                    DebugLog("picture", QStringLiteral("HEIF decode of %1 abandoned").arg(path_));
+                    Fail(QLatin1String(kReadCancelledReason));
+                }
+            }
+        }
+        decoder.join();
+        Check(job->error);
+        if (!job->image)
+            Fail(QStringLiteral("nothing decoded"));
+        CheckCancelled();
+    }
+
+    QString path_;
+    const std::atomic<bool>* cancelled_;
+};
+
+}  // namespace
+
+QImage DecodeHeifFile(const QString& path, QSize fitWithin, QSize* fullSize, const std::atomic<bool>* cancelled)
+{
+    return HeifDecode(path, cancelled).Run(fitWithin, fullSize);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Pictures made at test time with Debian's command-line encoders and
+// decoders (heif-enc, avifenc, cjxl and their decoders), which
+// scripts/setup-debian.sh installs; a test whose tool is missing is skipped.
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#define SKIP_WITHOUT_TOOL(name)                                                         \
+    do {                                                                                \
+        if (QStandardPaths::findExecutable(QStringLiteral(name)).isEmpty())             \
+            GTEST_SKIP() << name << " is not installed (scripts/setup-debian.sh)";      \
+    } while (0)
+
+// Runs a tool to its end; false (with its output in the test's log) when it
+// fails.
+inline bool RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
+                      << process.readAll().toStdString();
+        return false;
+    }
+    return true;
+}
+
+// A smooth picture with every channel varying and no two corners alike, as
+// lossy encoders keep it well.
+inline QImage SmoothPicture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelColor(x, y, QColor(20 + x * 200 / w, 30 + y * 190 / h, 220 - (x + y) * 180 / (w + h)));
+    return image;
+}
+
+// The mean difference per sample of two pictures of one size, in 8-bit
+// levels; a large number when the sizes differ.
+inline double MeanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1e9;
+    const QImage x = a.convertToFormat(QImage::Format_RGB888), y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += std::abs(int(x.constScanLine(row)[i]) - int(y.constScanLine(row)[i]));
+    return sum / (double(x.width()) * x.height() * 3);
+}
+
+// A 256 x 16 picture of a ramp over four 8-bit levels from 100 (the
+// channel `channel`): cut to 8 bits it would show four flat bands; dithered,
+// the mean of every 16 columns follows the ramp and rises with each step of
+// the source's finer levels.
+inline void ExpectRampWithoutBands(const QImage& picture, int channel)
+{
+    ASSERT_EQ(picture.size(), QSize(256, 16));
+    double previous = 0;
+    for (int block = 0; block < 16; ++block) {
+        double sum = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = block * 16; x < block * 16 + 16; ++x)
+                sum += picture.constScanLine(y)[x * 3 + channel];
+        const double mean = sum / 256;
+        EXPECT_NEAR(mean, 100 + 4.0 * (block * 16 + 7.5) / 255, 0.35) << "block " << block;
+        if (block > 0)
+            EXPECT_GT(mean, previous) << "block " << block;
+        previous = mean;
+    }
+}

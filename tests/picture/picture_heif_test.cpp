@@ -1,0 +1,232 @@
+// HEIF pictures (HEIC and AVIF) through libheif: the reference decoders'
+// pixels, the container's rotation, smooth 10-bit gradients, HDR brightness,
+// reading by content, and damaged, huge or cancelled files failing cleanly.
+#include "picture/picture_fitting.h"
+#include "picture/picture_loading.h"
+#include "picture_encoders.h"
+#include "picture_test_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTransform>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+const QColor kFill(10, 200, 30);
+
+class HeifFiles : public PictureTestFiles {
+protected:
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    QImage Read(const QString& path, QSize fit = QSize(), QSize* full = nullptr)
+    {
+        QImage picture;
+        ReadPictureFile(picture, path, kFill, fit, full);
+        EXPECT_EQ(picture.format(), QImage::Format_RGB888);
+        return picture;
+    }
+
+    // A 16-bit PNG whose every pixel is `level` (0..65535) in all channels,
+    // or a horizontal ramp from `level` to `levelRight`.
+    QString SaveLevels(const QString& name, QSize size, int level, int levelRight = -1)
+    {
+        QImage image(size, QImage::Format_RGBX64);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const int v = levelRight < 0 ? level : level + (levelRight - level) * x / (size.width() - 1);
+                image.setPixelColor(x, y, QColor::fromRgba64(quint16(v), quint16(v), quint16(v)));
+            }
+        return Save(name, image, "PNG");
+    }
+};
+
+TEST_F(HeifFiles, MatchTheReferenceDecodersAtFullAndFittedSize)
+{
+    SKIP_WITHOUT_TOOL("heif-enc");
+    SKIP_WITHOUT_TOOL("avifenc");
+    const QString source = Save(QStringLiteral("source.png"), SmoothPicture(120, 90), "PNG");
+    const struct {
+        const char* name;
+        const char* encoder;
+        QStringList options;
+        const char* decoder;
+        QStringList decoderOptions;
+    } cases[] = {
+        {"a.heic", "heif-enc", {"-q", "90"}, "heif-convert", {}},
+        {"b.heic", "heif-enc", {"-q", "90", "-b", "10"}, "heif-convert", {}},
+        {"c.avif", "avifenc", {"-s", "8"}, "avifdec", {"-d", "8"}},
+        {"d.avif", "avifenc", {"-s", "8", "-d", "10"}, "avifdec", {"-d", "8"}},
+        {"e.avif", "avifenc", {"-s", "8", "-d", "12", "-y", "444"}, "avifdec", {"-d", "8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QString::fromLatin1(c.name));
+        const QString reference = path + QStringLiteral(".png");
+        const bool heif = qstrcmp(c.encoder, "heif-enc") == 0;
+        ASSERT_TRUE(RunTool(QString::fromLatin1(c.encoder),
+                            c.options + (heif ? QStringList{source, QStringLiteral("-o"), path} : QStringList{source, path})));
+        ASSERT_TRUE(RunTool(QString::fromLatin1(c.decoder), c.decoderOptions + QStringList{path, reference}));
+        const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB888);
+        QSize full;
+        const QImage picture = Read(path, QSize(), &full);
+        EXPECT_EQ(full, QSize(120, 90));
+        EXPECT_LT(MeanDifference(picture, expected), 1.0);
+        // Fitted while reading: close to the reference shrunk smoothly.
+        const QImage fitted = Read(path, QSize(40, 40), &full);
+        EXPECT_EQ(full, QSize(120, 90));
+        EXPECT_EQ(fitted.size(), QSize(40, 30));
+        EXPECT_LT(MeanDifference(fitted, ScalePictureSmooth(expected, QSize(40, 30))), 1.5);
+    }
+}
+
+TEST_F(HeifFiles, TheContainersRotationIsApplied)
+{
+    SKIP_WITHOUT_TOOL("avifenc");
+    const QImage original = SmoothPicture(64, 40);
+    const QString source = Save(QStringLiteral("source.png"), original, "PNG");
+    // irot turns anticlockwise by 90 degrees per step.
+    for (int steps : {1, 2, 3}) {
+        SCOPED_TRACE(steps);
+        const QString path = Path(QStringLiteral("r%1.avif").arg(steps));
+        ASSERT_TRUE(RunTool(QStringLiteral("avifenc"), {QStringLiteral("-s"), QStringLiteral("8"), QStringLiteral("--irot"),
+                                                        QString::number(steps), source, path}));
+        QSize full;
+        const QImage picture = Read(path, QSize(), &full);
+        const QImage expected = original.transformed(QTransform().rotate(-90 * steps));
+        EXPECT_EQ(full, expected.size());
+        EXPECT_LT(MeanDifference(picture, expected), 2.0);
+    }
+}
+
+TEST_F(HeifFiles, TenBitGradientsComeOutWithoutBands)
+{
+    SKIP_WITHOUT_TOOL("avifenc");
+    // Four 8-bit levels over 256 columns: cut to 8 bits the picture would
+    // show four bands; dithered, the mean of every 16 columns still rises
+    // with the 10-bit steps.
+    const QString source = SaveLevels(QStringLiteral("ramp.png"), QSize(256, 16), 100 * 257, 104 * 257);
+    const QString path = Path(QStringLiteral("ramp.avif"));
+    ASSERT_TRUE(RunTool(QStringLiteral("avifenc"), {QStringLiteral("-d"), QStringLiteral("10"), QStringLiteral("-y"),
+                                                    QStringLiteral("444"), QStringLiteral("--min"), QStringLiteral("0"),
+                                                    QStringLiteral("--max"), QStringLiteral("0"), source, path}));
+    const QImage picture = Read(path);
+    ExpectRampWithoutBands(picture, 1);
+}
+
+TEST_F(HeifFiles, HdrPicturesShowAtASensibleBrightness)
+{
+    SKIP_WITHOUT_TOOL("avifenc");
+    // Grey patches in BT.2100 PQ and HLG: reference white (203 cd/m²) near
+    // the screen's white but below it, brighter light brighter still, and
+    // dark grey dark, never washed out to a middle grey.
+    const struct {
+        const char* name;
+        int transfer;
+        double signal;
+        int low, high;
+    } cases[] = {
+        {"PQ reference white", 16, 0.5806, 225, 250},
+        {"PQ 1000 cd/m2", 16, 0.7518, 250, 255},
+        {"PQ 1 cd/m2", 16, 0.1499, 5, 40},
+        {"HLG reference white", 18, 0.75, 225, 250},
+        {"HLG peak", 18, 1.0, 250, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = SaveLevels(QStringLiteral("level.png"), QSize(32, 32), int(c.signal * 65535 + 0.5));
+        const QString path = Path(QStringLiteral("hdr.avif"));
+        ASSERT_TRUE(RunTool(QStringLiteral("avifenc"),
+                            {QStringLiteral("-d"), QStringLiteral("10"), QStringLiteral("--cicp"),
+                             QStringLiteral("9/%1/9").arg(c.transfer), source, path}));
+        const QImage picture = Read(path);
+        const uchar* centre = picture.constScanLine(16) + 16 * 3;
+        for (int channel = 0; channel < 3; ++channel) {
+            EXPECT_GE(centre[channel], c.low);
+            EXPECT_LE(centre[channel], c.high);
+        }
+    }
+}
+
+TEST_F(HeifFiles, ReadByContentWhateverTheName)
+{
+    SKIP_WITHOUT_TOOL("heif-enc");
+    const QImage original = SmoothPicture(48, 32);
+    const QString source = Save(QStringLiteral("source.png"), original, "PNG");
+    const QString renamed = Path(QStringLiteral("IMG_0001.JPG"));
+    ASSERT_TRUE(RunTool(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("90"), source,
+                                                     QStringLiteral("-o"), renamed}));
+    EXPECT_LT(MeanDifference(Read(renamed), original), 2.0);
+    // And a file named HEIC that holds a JPEG or a PNG.
+    EXPECT_LT(MeanDifference(Read(Save(QStringLiteral("b.heic"), original, "JPEG", 95)), original), 2.0);
+    EXPECT_LT(MeanDifference(Read(Save(QStringLiteral("c.avif"), original, "PNG")), original), 0.01);
+}
+
+TEST_F(HeifFiles, DamagedHugeOrCancelledReadsFail)
+{
+    SKIP_WITHOUT_TOOL("heif-enc");
+    // Square, so that no crop follows the size the test changes.
+    const QString source = Save(QStringLiteral("source.png"), SmoothPicture(64, 64), "PNG");
+    const QString good = Path(QStringLiteral("good.heic"));
+    ASSERT_TRUE(RunTool(QStringLiteral("heif-enc"), {source, QStringLiteral("-o"), good}));
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    // The picture's size as its "ispe" property states it, made 20000 x 20000.
+    QByteArray huge = bytes;
+    const qsizetype ispe = huge.indexOf("ispe");
+    ASSERT_GT(ispe, 0);
+    huge.replace(ispe + 8, 8, QByteArray("\x00\x00\x4e\x20\x00\x00\x4e\x20", 8));
+    std::atomic<bool> cancelled{true};
+    const struct {
+        const char* name;
+        QByteArray content;
+        const std::atomic<bool>* cancel;
+    } cases[] = {
+        {"cut in half", bytes.left(bytes.size() / 2), nullptr},
+        {"cut after the header", bytes.left(ispe + 40), nullptr},
+        {"not a picture", QByteArray(200, 'x'), nullptr},
+        {"empty", QByteArray(), nullptr},
+        {"huge", huge, nullptr},
+        {"cancelled", bytes, &cancelled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage target(1, 1, QImage::Format_RGB888);
+        target.fill(Qt::red);
+        const QImage before = target;
+        EXPECT_THROW(ReadPictureFile(target, Write(QStringLiteral("bad.heic"), c.content), kFill, QSize(40, 40),
+                                     nullptr, c.cancel),
+                     PictureReadError);
+        EXPECT_EQ(target, before);
+    }
+}
+
+// libheif's own fuzzing cases: each file reads or fails, never more.
+TEST(HeifCorpus, LibheifsFuzzingCasesReadOrFailCleanly)
+{
+    const QDir folder(QStringLiteral(IMAGESAVER_TEST_DATA "/pictures/heif"));
+    const QStringList names = folder.entryList({QStringLiteral("*.heic"), QStringLiteral("*.heif")}, QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    int read = 0;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QImage picture;
+        QSize full;
+        try {
+            ReadPictureFile(picture, folder.filePath(name), kFill, QSize(64, 64), &full);
+            EXPECT_EQ(picture.format(), QImage::Format_RGB888);
+            EXPECT_LE(picture.width(), 64);
+            EXPECT_LE(picture.height(), 64);
+            ++read;
+        } catch (const PictureReadError&) {
+        }
+    }
+    // The intact sample pictures among them do read.
+    EXPECT_GE(read, 5);
+}
+
+}  // namespace

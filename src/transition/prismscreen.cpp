@@ -481,6 +481,16 @@ void TCustomPrismscreen::PrepareTransition()
         }
     }
 
+    // A stretched snapshot scaled to a size other than the target's is not
+    // what the window shows (the old frame at its own detail): the window
+    // shows the snapshot whole from the first frame on, since later frames
+    // repaint only what differs from it.
+    if (!fromFrame && (target.Width() != W || target.Height() != H)) {
+        const QRect shownTarget = target.Normalized().ToQRect().intersected(DeviceClientRect());
+        if (!shownTarget.isEmpty())
+            RequestRepaint(shownTarget);
+    }
+
     // A smaller or moved frame leaves part of the old one uncovered: it gives
     // way to the background now, on screen and in PaintBuffer alike, so no
     // remains of an old picture linger there or reach a later snapshot.

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "frame_test_support.h"
+#include "transition/transition_steps.h"
 
 using namespace frame_test;
 
@@ -70,6 +71,17 @@ std::vector<int> Range(int from, int to, int by)
     for (int v = from; by > 0 ? v <= to : v >= to; v += by)
         values.push_back(v);
     return values;
+}
+
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return count;
 }
 
 class DriverSequence : public testing::TestWithParam<bool> {};
@@ -416,6 +428,67 @@ TEST(Prismscreen, TheWindowShowsThePaintBufferWherePaintedDirectly)
         c.StopTransition();
     }
     EXPECT_EQ(c.PaintBuffer().pixelColor(100, 50), TaggedFrame(120, 90, kIncomingTag).pixelColor(60, 45));
+}
+
+// What the window shows after each frame, painted only where frames changed
+// (and PaintBuffer, brought up to date lazily), must be what a full repaint
+// shows: also with Stretch, when the picture size changes between
+// transitions and the snapshot is resampled to the new size.
+TEST(Prismscreen, EachFrameOnTheWindowEqualsAFullRepaint)
+{
+    struct Case {
+        const char* name;
+        bool stretch;
+        QSize client;
+        std::vector<QSize> pictures;
+        std::vector<int> styles;
+    };
+    std::vector<int> everyStyle;
+    for (int style = 0; style <= 127; ++style)
+        everyStyle.push_back(style);
+    const Case cases[] = {
+        {"stretched, smaller picture", true, {500, 380}, {{320, 240}, {64, 48}}, {110, 30, 5}},
+        {"every style, centred", false, {40, 30}, {{23, 17}, {31, 13}, {23, 17}}, everyStyle},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QWidget window;
+        window.resize(k.client);
+        TPrismscreen c(&window);
+        c.SetAutoSize(false);
+        c.setGeometry(QRect(QPoint(), k.client));
+        c.SetColor(Qt::red);
+        c.SetCenter(true);
+        c.SetStretch(k.stretch);
+        c.SetStep(20);
+        c.SetManual(true);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const auto shown = [&] {
+            return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        int tag = 10;
+        for (const int style : k.styles) {
+            c.SetStyle(style);
+            for (const QSize picture : k.pictures) {
+                c.SetPicture(TaggedFrame(picture.width(), picture.height(), tag));
+                tag = tag % 200 + 30;
+                c.SetReverse(tag % 60 == 0);
+                c.StartTransition();
+                for (int progress = c.Progress(); c.InTransition() && !TransitionEnded(progress, c.Reverse());) {
+                    progress = NextStepProgress(progress, c.Step(), c.Reverse());
+                    c.SetProgress(progress);
+                    const QImage incremental = shown();
+                    const QImage lazy = c.PaintBuffer().convertToFormat(QImage::Format_RGB32);
+                    c.repaint();
+                    const QImage full = shown();
+                    ASSERT_EQ(DifferingPixels(incremental, full), 0) << "style " << style << " at " << progress;
+                    ASSERT_EQ(DifferingPixels(lazy, full), 0) << "style " << style << " at " << progress;
+                }
+                c.StopTransition();
+            }
+        }
+    }
 }
 
 TEST(Prismscreen, ClearScreenDuringATransitionDoesNothing)

@@ -197,7 +197,7 @@ TEST(SingleInstance, ClosedStandardDescriptorsLeaveTheLockFileEmpty)
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), tree.Path(QStringLiteral("config")));
     environment.insert(QStringLiteral("IMAGESAVER_DEBUG"), QStringLiteral("1"));
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XSCREENSAVER_WINDOW"})
         environment.remove(QString::fromLatin1(name));
     program.setProcessEnvironment(environment);
     program.setChildProcessModifier([] { ::close(2); });

@@ -1,5 +1,7 @@
 #include "platform/ini_document.h"
 
+#include "platform/regular_file.h"
+
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -273,50 +275,10 @@ TIniDocument& TIniDocument::operator=(TIniDocument&&) noexcept = default;
 
 std::optional<TIniDocument> TIniDocument::Load(const QString& path, QString* error)
 {
-    auto fail = [&](const QString& why) -> std::optional<TIniDocument> {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, why);
+    std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxFileSize, error);
+    if (!bytes)
         return std::nullopt;
-    };
-    // O_NONBLOCK: a FIFO in place of the file must not block the program.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return fail(QStringLiteral("not a regular file"));
-    }
-    if (info.st_size > kMaxFileSize) {
-        ::close(fd);
-        return fail(QStringLiteral("larger than %1 bytes").arg(kMaxFileSize));
-    }
-    QByteArray bytes;
-    bytes.resize(static_cast<qsizetype>(info.st_size));
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > kMaxFileSize) {
-                ::close(fd);
-                return fail(QStringLiteral("larger than %1 bytes").arg(kMaxFileSize));
-            }
-            bytes.resize(bytes.size() + 4096);  // the file grew while being read
-        }
-        const ssize_t got = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int saved = errno;
-            ::close(fd);
-            return fail(QString::fromLocal8Bit(std::strerror(saved)));
-        }
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    ::close(fd);
-    bytes.truncate(filled);
-    return TIniDocument(std::move(bytes));
+    return TIniDocument(std::move(*bytes));
 }
 
 void TIniDocument::Parse()

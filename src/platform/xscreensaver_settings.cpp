@@ -1,8 +1,10 @@
 #include "platform/xscreensaver_settings.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStringList>
+
+#include "platform/debug_log.h"
+#include "platform/regular_file.h"
 
 QString ImageFolderFromXScreenSaverFile(const QString& text)
 {
@@ -20,9 +22,15 @@ QString ImageFolderFromXScreenSaverFile(const QString& text)
 
 QString XScreenSaverImageFolder()
 {
-    QFile file(QDir::homePath() + QStringLiteral("/.xscreensaver"));
-    // The file is small; a huge one is not XScreenSaver's.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 4 * 1024 * 1024)
+    // The file is small; a huge one (or a device in its place) is not
+    // XScreenSaver's.
+    QString error;
+    const std::optional<QByteArray> text = ReadRegularFile(XScreenSaverSettingsPath(), kMaxXScreenSaverFileSize, &error);
+    if (!text) {
+        DebugLog("settings", QStringLiteral("XScreenSaver's settings not read: %1").arg(error));
         return QString();
-    return ImageFolderFromXScreenSaverFile(QString::fromUtf8(file.readAll()));
+    }
+    return ImageFolderFromXScreenSaverFile(QString::fromUtf8(*text));
 }
+
+QString XScreenSaverSettingsPath() { return QDir::homePath() + QStringLiteral("/.xscreensaver"); }

@@ -18,6 +18,8 @@ QString ShellWord(const QString& text)
         return text;
     const bool tilde = text.startsWith(QLatin1String("~/"));
     QString rest = tilde ? text.mid(2) : text;
-    rest.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    // An apostrophe as '"'"': no backslash, which XScreenSaver's list would
+    // take for an escape.
+    rest.replace(QLatin1Char('\''), QLatin1String("'\"'\"'"));
     return (tilde ? QStringLiteral("~/'") : QStringLiteral("'")) + rest + QLatin1Char('\'');
 }

@@ -7,6 +7,7 @@
 QString HomeShortened(const QString& path);
 
 // `text` as one word of a shell command line: as it is when it holds only
-// characters a shell leaves alone, else in single quotes. A leading "~/"
-// stays outside the quotes, so the shell still expands it.
+// characters a shell leaves alone, else in single quotes (an apostrophe as
+// '"'"', so the word holds no backslash). A leading "~/" stays outside the
+// quotes, so the shell still expands it.
 QString ShellWord(const QString& text);

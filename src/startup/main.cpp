@@ -25,6 +25,7 @@
 #include "startup/new_saver.h"
 #include "startup/program_options.h"
 #include "startup/show_overrides.h"
+#include "startup/xscreensaver_setup.h"
 
 #ifdef IMAGESAVER_HAVE_DIALOG
 #include "dialog/dialog_entry.h"
@@ -210,6 +211,8 @@ int main(int argc, char** argv)
         return 2;
     case TProgramAction::NewSaver:
         return RunNewSaver(options, ProgramName(argc, argv));
+    case TProgramAction::XScreenSaverSetup:
+        return RunXScreenSaverSetup(options, ProgramName(argc, argv));
     case TProgramAction::Run:
         break;
     }

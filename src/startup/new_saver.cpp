@@ -2,6 +2,7 @@
 
 #include "platform/shell_words.h"
 #include "platform/whole_file_write.h"
+#include "platform/xscreensaver_programs.h"
 #include "settings/listed_entry.h"
 #include "settings/media_selection.h"
 #include "settings/settings_file.h"
@@ -84,15 +85,16 @@ bool WriteSettings(const TShowOverrides& overrides, const QString& name, QString
 
 }  // namespace
 
-QString XScreenSaverProgramsLine(const QString& name, const QString& path, bool installed)
+QStringList XScreenSaverCommand(const QString& path)
 {
-    QString label = name;
-    label.replace(QLatin1Char('"'), QLatin1Char('\''));
-    // Started as "imagesaver", XScreenSaver's settings find the program's
-    // description and options; the saver link alone gets neither.
-    const QString command = installed ? QStringLiteral("imagesaver --root --saver %1").arg(ShellWord(path))
-                                      : QStringLiteral("%1 --root").arg(ShellWord(path));
-    return QStringLiteral("  \"%1\"  %2  \\n\\").arg(label, command);
+    const QString target = InstalledProgram();
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("imagesaver"));
+    const bool installed = !onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == target;
+    const QString program = installed ? QStringLiteral("imagesaver") : target;
+    if (path.isEmpty())
+        return {program, QStringLiteral("--root")};
+    return installed ? QStringList{program, QStringLiteral("--root"), QStringLiteral("--saver"), path}
+                     : QStringList{path, QStringLiteral("--root")};
 }
 
 int RunNewSaver(const TProgramOptions& options, const QString& program)
@@ -159,8 +161,6 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
     }
 
     const QString run = ShellWord(HomeShortened(linkPath));
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("imagesaver"));
-    const bool installed = !onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == target;
     Print(stdout, QStringLiteral("Made the saver %1:\n"
                                  "  %2  its settings\n"
                                  "  %3  a link to %4\n"
@@ -168,11 +168,16 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
                                  "Run it:\n"
                                  "  %5 /s    the show, full screen (a key or a click ends it)\n"
                                  "  %5       its settings: pictures, music, timing\n"
-                                 "\n"
-                                 "Use it in XScreenSaver: add this line to the \"programs:\" list in\n"
-                                 "~/.xscreensaver, then pick \"%1\" in xscreensaver-settings:\n"
-                                 "%6\n")
-                      .arg(name, HomeShortened(settingsPath), HomeShortened(linkPath), target, run,
-                           XScreenSaverProgramsLine(name, linkPath, installed)));
+                                 "\n")
+                      .arg(name, HomeShortened(settingsPath), HomeShortened(linkPath), target, run));
+    QString why;
+    if (const std::optional<QString> line = XScreenSaverProgramsLine(name, XScreenSaverCommand(linkPath), &why))
+        Print(stdout, QStringLiteral("Use it in XScreenSaver: run  %1 --xscreensaver-setup --saver %2\n"
+                                     "or add this line to the \"programs:\" list in ~/.xscreensaver,\n"
+                                     "then pick \"%3\" in xscreensaver-settings:\n"
+                                     "%4\n")
+                          .arg(ShellWord(HomeShortened(XScreenSaverCommand({}).front())), run, name, *line));
+    else
+        Print(stdout, QStringLiteral("XScreenSaver cannot run it from this folder: %1.\n").arg(why));
     return 0;
 }

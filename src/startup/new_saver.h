@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include "startup/program_options.h"
 
@@ -12,7 +13,8 @@
 // error. Returns the exit status: 0 done, 1 failed.
 int RunNewSaver(const TProgramOptions& options, const QString& program);
 
-// The line of XScreenSaver's "programs:" list that runs the saver at `path`;
-// through "imagesaver --saver" when `installed` (imagesaver in PATH is this
-// program), so that XScreenSaver's settings show its options.
-QString XScreenSaverProgramsLine(const QString& name, const QString& path, bool installed);
+// The command XScreenSaver runs for the saver at `path` (its link): through
+// "imagesaver --saver" when "imagesaver" in PATH is this program, so that
+// XScreenSaver's settings find its description and options; else the link.
+// An empty path stands for the user's own saver.
+QStringList XScreenSaverCommand(const QString& path);

@@ -22,7 +22,7 @@ constexpr TLongOption kLongOptions[] = {
     {"name", TValueKind::Text},         {"pictures", TValueKind::Text},    {"subfolders", TValueKind::None},
     {"music", TValueKind::Text},        {"no-music", TValueKind::None},    {"interval", TValueKind::Seconds},
     {"speed", TValueKind::Speed},       {"shuffle", TValueKind::None},     {"in-order", TValueKind::None},
-    {"saver", TValueKind::Text},
+    {"saver", TValueKind::Text},        {"xscreensaver-setup", TValueKind::None},
 };
 
 const TLongOption* FindOption(const QString& name)
@@ -113,6 +113,7 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
 {
     TProgramOptions result;
     bool newSaver = false;
+    bool xscreensaverSetup = false;
     bool optionsEnded = false;  // after "--" every argument is a mode or a window
     QString mode;               // the screen-saver mode argument, once seen
     bool windowExpected = false;
@@ -182,6 +183,8 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
         if (name == QLatin1String("new-saver")) {
             newSaver = true;
             result.NewSaverFolder = value;
+        } else if (name == QLatin1String("xscreensaver-setup")) {
+            xscreensaverSetup = true;
         } else if (name == QLatin1String("saver")) {
             result.Saver = value;
         } else if (name == QLatin1String("name")) {
@@ -212,6 +215,12 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
         }
     }
 
+    if (xscreensaverSetup) {
+        if (newSaver || !result.ModeArguments.isEmpty() || result.Overrides.Any())
+            return Failed(QStringLiteral("--xscreensaver-setup takes --saver SAVER only"));
+        result.Action = TProgramAction::XScreenSaverSetup;
+        return result;
+    }
     if (newSaver) {
         if (!result.ModeArguments.isEmpty())
             return Failed(QStringLiteral("--new-saver takes no mode argument ('%1')").arg(result.ModeArguments.front()));
@@ -296,11 +305,12 @@ QString UsageText(const QString& program)
                "  %1 --pictures ~/Photos --interval 10\n"
                "                          show a folder without making a saver\n"
                "\n"
-               "XScreenSaver: add the line  \"Image Saver\"  imagesaver --root  \\n\\  to the\n"
-               "programs: list in ~/.xscreensaver and set it up in xscreensaver-settings; add\n"
-               "--saver SAVER for a saver made with --new-saver. With the picture folder left\n"
-               "empty there, the show plays your own saver's pictures, or with none chosen\n"
-               "XScreenSaver's image folder (imageDirectory).\n"
+               "XScreenSaver:\n"
+               "      --xscreensaver-setup  add \"Image Saver\" (with --saver SAVER: a saver made\n"
+               "                          with --new-saver) to the programs: list in\n"
+               "                          ~/.xscreensaver, then pick it in xscreensaver-settings.\n"
+               "  With the picture folder left empty there, the show plays your own saver's\n"
+               "  pictures, or with none chosen XScreenSaver's image folder (imageDirectory).\n"
                "\n"
                "IMAGESAVER_DEBUG=1 writes to standard error why a picture, track or setting\n"
                "was skipped. Exit status: 0 on success, 1 when a saver cannot be written,\n"

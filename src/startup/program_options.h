@@ -30,6 +30,7 @@ enum class TProgramAction {
     Help,      // print UsageText, exit 0
     Version,   // print VersionText, exit 0
     NewSaver,  // write a new saver (NewSaverFolder, NewSaverName, Overrides)
+    XScreenSaverSetup,  // add the saver (Saver, or the user's own) to ~/.xscreensaver
     Error,     // print Error and a hint, exit 2
 };
 

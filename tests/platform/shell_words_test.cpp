@@ -9,7 +9,7 @@ TEST(ShellWords, QuotedOnlyWhenAShellWouldChangeThem)
         {"/usr/bin/imagesaver", "/usr/bin/imagesaver"},
         {"~/savers/Holidays", "~/savers/Holidays"},
         {"~/savers/Summer 2024", "~/'savers/Summer 2024'"},  // "~" stays outside the quotes
-        {"/srv/it's mine", "'/srv/it'\\''s mine'"},
+        {"/srv/it's mine", "'/srv/it'\"'\"'s mine'"},
         {"/a/$HOME;rm", "'/a/$HOME;rm'"},
         {"/a/x~y", "'/a/x~y'"},
         {"", "''"},

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "../support/full_disk.h"
+#include "platform/xscreensaver_programs.h"
 #include "settings/settings_file.h"
 #include "temp_tree.h"
 
@@ -197,4 +198,30 @@ TEST(FirstUse, NewSaverRacingAnotherOrOnAFullDiskLeavesNoBrokenSaver)
     EXPECT_EQ(run.Output, QString());
     EXPECT_EQ(QDir(full).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral(".filler")});
+}
+
+// One command puts the user's own saver into XScreenSaver's list, once; a
+// file of the user's keeps every other byte.
+TEST(FirstUse, XScreenSaverSetupAddsTheSaverOnce)
+{
+    TTempTree tree;
+    const QString file = tree.Path(QStringLiteral(".xscreensaver"));
+    const TRun made = RunProgram(kProgram, {"--xscreensaver-setup"}, tree.Path());
+    ASSERT_EQ(made.ExitCode, 0) << made.Errors.toStdString();
+    const QByteArray created = TTempTree::Read(file);
+    const QStringList commands = XScreenSaverProgramCommands(created);
+    EXPECT_EQ(commands.value(0), QFileInfo(kProgram).canonicalFilePath() + QStringLiteral(" --root"));
+    EXPECT_GT(commands.size(), 20) << "XScreenSaver's own list follows";
+
+    const TRun again = RunProgram(kProgram, {"--xscreensaver-setup"}, tree.Path());
+    EXPECT_EQ(again.ExitCode, 0);
+    EXPECT_TRUE(again.Output.contains(QLatin1String("already"))) << again.Output.toStdString();
+    EXPECT_EQ(TTempTree::Read(file), created);
+
+    const QByteArray own = "mode: one\nselected: 0\nprograms: \\\n  maze -root \\n\n";
+    tree.Write(QStringLiteral(".xscreensaver"), own);
+    ASSERT_EQ(RunProgram(kProgram, {"--xscreensaver-setup"}, tree.Path()).ExitCode, 0);
+    const QByteArray changed = TTempTree::Read(file);
+    EXPECT_TRUE(changed.startsWith("mode: one\nselected: 0\nprograms: \\\n  \"Image Saver\"  ")) << changed.constData();
+    EXPECT_TRUE(changed.endsWith(" --root  \\n\\\n  maze -root \\n\n")) << changed.constData();
 }

@@ -180,8 +180,10 @@ int EndSecondStart(const TProgramOptions& options, int argc, char** argv)
                                         "close it first");
     TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), text));
 #ifdef IMAGESAVER_HAVE_DIALOG
-    if (dialog && !UserReadsStandardError() && DisplayUnreachableReason().isEmpty()) {
+    if (dialog && !UserReadsStandardError()) {
         ChooseQtPlatform();
+        if (!DisplayUnreachableReason().isEmpty())
+            return 1;
         QuietQtUnlessDebugging();
         QApplication application(argc, argv);
         TellAlreadyRunning(text);

@@ -1,5 +1,6 @@
 #include "show/fullscreen_form.h"
 
+#include "platform/x11_monitors.h"
 #include "platform/x11_window.h"
 #include "show/run_prismscreen.h"
 #include "show/show_notice.h"
@@ -33,6 +34,22 @@ void TFullscreenForm::CoverScreen()
     // alone may leave a small window, hence the geometry too.
     setScreen(screen_);
     setGeometry(screen_->geometry());
+    CoverExactly();
+}
+
+// At a fractional scale Qt rounds the monitor to whole logical units and the
+// window to whole pixels from those: a 1366-pixel monitor at 1.5 would get a
+// window 1367 pixels wide, spilling onto the next monitor. Where the monitor
+// is known in the server's pixels, the window is placed there exactly, and
+// the show composes for that size.
+void TFullscreenForm::CoverExactly()
+{
+    const std::optional<QRect> monitor = X11MonitorGeometry(screen_->name());
+    exactSize_ = monitor ? monitor->size() : QSize();
+    if (monitor && testAttribute(Qt::WA_WState_Created))
+        X11PlaceWindow(static_cast<std::uint32_t>(winId()), *monitor);
+    if (Runner != nullptr && Runner->Display != nullptr)
+        Runner->Display->SetDeviceSize(exactSize_);
 }
 
 void TFullscreenForm::ShowFullscreen()
@@ -42,6 +59,7 @@ void TFullscreenForm::ShowFullscreen()
     // shows a button for it.
     X11SetSkipTaskbar(static_cast<std::uint32_t>(winId()));
     showFullScreen();
+    CoverExactly();  // the window exists now
     raise();
     activateWindow();
 }

@@ -39,9 +39,11 @@ protected:
 private:
     void FormShow();
     void CoverScreen();
+    void CoverExactly();
     QPointer<QScreen> screen_;
     std::shared_ptr<TPictureDeck> deck_;
     std::function<void()> closeRequested_;
     const TSaverSetting& settings_;
     bool shown_ = false;
+    QSize exactSize_;  // the monitor in device pixels, when the platform knows it
 };

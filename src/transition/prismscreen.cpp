@@ -328,7 +328,21 @@ void TCustomPrismscreen::paintEvent(QPaintEvent* event)
 
 qreal TCustomPrismscreen::PixelRatio() const { return UsablePixelRatio(devicePixelRatioF()); }
 
-QSize TCustomPrismscreen::DeviceSize() const { return LogicalToDeviceSize(size(), PixelRatio()); }
+QSize TCustomPrismscreen::DeviceSize() const
+{
+    return exactDeviceSize_.isEmpty() ? LogicalToDeviceSize(size(), PixelRatio()) : exactDeviceSize_;
+}
+
+void TCustomPrismscreen::SetDeviceSize(QSize size)
+{
+    if (size == exactDeviceSize_)
+        return;
+    exactDeviceSize_ = size;
+    if (!picture_.isNull())
+        UpdateDisplayRect();
+    if (!painting_ && !destroying_)
+        RequestRepaint(DeviceClientRect());
+}
 
 bool TCustomPrismscreen::event(QEvent* event)
 {

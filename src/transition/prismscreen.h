@@ -131,6 +131,11 @@ public:
     // --- Display ----------------------------------------------------------
     // The client area in device pixels: what pictures are composed for.
     QSize DeviceSize() const;
+    // Where the platform knows the client area's device size exactly (a
+    // window covering a monitor at a fractional scale, whose logical size,
+    // a whole number of units, cannot say it): that size. Empty: the logical
+    // size times the pixel ratio.
+    void SetDeviceSize(QSize size);
     // Discards the shown frame: the next paint shows only the background and
     // the next transition starts from it. Does nothing during a transition.
     void ClearScreen();
@@ -212,6 +217,7 @@ private:
     std::atomic<std::uint16_t> delay_{30};
     QColor color_ = Qt::black;
     TAlign align_ = alNone;
+    QSize exactDeviceSize_;  // empty unless SetDeviceSize gave one
 
     QImage screenBuffer_;   // RGB888, the current frame
     QImage paintBuffer_;    // 32-bit, composition of the client area in device pixels

@@ -214,6 +214,49 @@ TEST_F(TwoMonitorsX11, MonitorsChangingTogetherDuringATransitionLeaveTheRestCove
     }
 }
 
+// At scale 1.5 a monitor whose width or height is not a multiple of 3 pixels
+// is a fraction of a logical unit: each window still has exactly its
+// monitor's size, and a picture of that size fills it to the last pixel.
+TEST_F(TwoMonitorsX11, AtAFractionalScaleEachWindowCoversExactlyItsMonitor)
+{
+    const QSize left(1366, 799), right(2 * kMonitorWidth - 1366, kMonitorHeight);
+    XRandr({"--delmonitor", "right"});
+    XRandr({"--delmonitor", "left"});
+    XRandr({"--setmonitor", "left", QStringLiteral("%1/360x%2/211+0+0").arg(left.width()).arg(left.height()), "screen"});
+    XRandr({"--setmonitor", "right", QStringLiteral("%1/315x%2/211+%3+0").arg(right.width()).arg(right.height()).arg(left.width()),
+            "none"});
+    const QColor green(30, 200, 40);
+    QImage picture(left, QImage::Format_RGB32);
+    picture.fill(kPictureColour);
+    ASSERT_TRUE(picture.save(dir_.filePath("left.png")));
+    picture = QImage(right, QImage::Format_RGB32);
+    picture.fill(green);
+    ASSERT_TRUE(picture.save(dir_.filePath("right.png")));
+    WriteSettings({"RandomImage=0", "ImageInterval=30"}, {dir_.filePath("left.png"), dir_.filePath("right.png")});
+    QProcess* show = Start({"/s"}, {"QT_SCALE_FACTOR=1.5"});
+    const QPoint edges[][2] = {
+        {{left.width() - 1, 400}, {left.width(), 400}},  // the last column of one, the first of the other
+        {{600, left.height() - 1}, {600, left.height()}},  // the last row of the shorter monitor, and below it
+    };
+    EXPECT_TRUE(WaitUntil([&] {
+        return RootPixel(edges[0][0]) == kPictureColour && RootPixel(edges[0][1]) == green
+               && RootPixel(QPoint(left.width() + right.width() - 1, right.height() - 1)) == green;
+    }, 15000));
+    QThread::msleep(300);  // the transitions' last frames
+    Screenshot();
+    EXPECT_EQ(RootPixel(edges[0][0]), kPictureColour);
+    EXPECT_EQ(RootPixel(edges[0][1]), green);
+    EXPECT_EQ(RootPixel(edges[1][0]), kPictureColour);
+    EXPECT_NE(RootPixel(edges[1][1]), kPictureColour);
+    std::vector<QSize> sizes;
+    for (Window window : ShowWindows())
+        sizes.push_back(WindowSize(window));
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    EXPECT_EQ(sizes, (std::vector<QSize>{right, left}));
+    XdoTool({"key", "a"});
+    EXPECT_TRUE(Ends(show, 10000));
+}
+
 TEST_F(TwoMonitorsX11, OnAHiDpiScreenAPictureIsShownPixelForPixel)
 {
     // A 64x64 checkerboard of single pixels, scaled by 2 for the screen: it

@@ -264,13 +264,13 @@ int main(int argc, char** argv)
         QDir().mkpath(QFileInfo(*personal).path());
         SetExecutableArgument(*personal);
     }
-#ifdef IMAGESAVER_HAVE_SHOW
-    SetNothingToShowContext(notice);
-#endif
     const QStringList& arguments = options.ModeArguments;
     ParseCommandLine(arguments, CurrentForegroundWindow);
     LoadSaverData();
 #ifdef IMAGESAVER_HAVE_SHOW
+    if (RunMode != 3)
+        notice.OneRunPictures.clear();  // settings for one run change the show alone
+    SetNothingToShowContext(notice);
     if (RunMode == 3) {
         ApplyShowOverrides(options.Overrides, SaverSettings);
         // Folders given for this run stand even when they hold nothing.

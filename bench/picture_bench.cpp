@@ -2,6 +2,14 @@
 // compose and pad. Names: LoadPicture/<what>; LoadPicture/Photo6000x4000/djpeg
 // runs libjpeg-turbo's own decoder (djpeg) on the same photo at the DCT scale
 // the load chooses, for comparison (it includes starting the process).
+// ReadFitted/<format> reads a 12 MP HEIC, AVIF and JPEG XL and a 24 MP DNG
+// (made at start with heif-enc, avifenc, cjxl and libtiff) fitted to
+// 1920 x 1080, and ReadFitted/<format>/<tool> runs the format's reference
+// decoder on the same file, side by side: heif-convert and avifdec to Y4M,
+// djxl to PPM (all without fitting, with process start), dcraw_emu -e
+// (LibRaw's preview extraction, which writes the JPEG without decoding it).
+// CancelRead/Heic measures how long a read of the 12 MP HEIC takes to end
+// once its cancellation flag is set mid-decode.
 // Counters: rss_MB, the process's resident memory before the loads (test
 // files, libraries), and peak_MB, its peak while they ran (Linux:
 // /proc/self/clear_refs resets the peak first).
@@ -12,12 +20,17 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gif_lib.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +38,7 @@
 #include "picture/picture_fitting.h"
 #include "picture/picture_jpeg.h"
 #include "picture/picture_loading.h"
+#include "../tests/picture/dng_writer.h"
 
 extern char** environ;
 
@@ -171,32 +185,177 @@ void LoadBmp(benchmark::State& state)
     LoadInto(state, TestFiles().bmp);
 }
 
-// djpeg at the scale the load chooses for the photo on a 1920 x 1080 control.
-void DjpegPhoto(benchmark::State& state)
+// Runs `args` (the program first) to its end once per iteration.
+void RunEachIteration(benchmark::State& state, std::vector<std::string> args)
 {
-    const QString path = TestFiles().photo;
-    const QSize fitted = *FittedPictureSize(QSize(6000, 4000), QSize(1920, 1080), false);
-    const std::string scale = std::to_string(ChooseJpegScale(QSize(6000, 4000), fitted)) + "/8";
-    const std::string file = QFile::encodeName(path).toStdString();
-    std::vector<std::string> args = {"djpeg", "-scale", scale, "-outfile", "/dev/null", file};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     for (auto _ : state) {
         pid_t pid = 0;
-        if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("djpeg is not installed");
+        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError((args[0] + " is not installed").c_str());
             return;
         }
         int status = 0;
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("djpeg failed");
+            state.SkipWithError((args[0] + " failed").c_str());
             return;
         }
     }
+}
+
+// djpeg at the scale the load chooses for the photo on a 1920 x 1080 control.
+void DjpegPhoto(benchmark::State& state)
+{
+    const QString path = TestFiles().photo;
+    const QSize fitted = *FittedPictureSize(QSize(6000, 4000), QSize(1920, 1080), false);
+    const std::string scale = std::to_string(ChooseJpegScale(QSize(6000, 4000), fitted)) + "/8";
+    RunEachIteration(state, {"djpeg", "-scale", scale, "-outfile", "/dev/null", QFile::encodeName(path).toStdString()});
     state.SetLabel("scale " + scale);
+}
+
+// Phone and camera formats, each made once, when first asked for.
+enum class Format { Heic, Avif, Jxl, Dng };
+
+bool RunQuietly(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+QString FormatFile(Format format)
+{
+    static QTemporaryDir dir;
+    static QString made[4];
+    QString& path = made[int(format)];
+    if (!path.isEmpty())
+        return path;
+    const QString source = dir.filePath(QStringLiteral("photo12.png"));
+    if (!QFile::exists(source))
+        PhotoLike(4000, 3000).save(source, "PNG", 10);
+    const std::string in = QFile::encodeName(source).toStdString();
+    QString out;
+    bool ok = false;
+    switch (format) {
+    case Format::Heic:
+        out = dir.filePath(QStringLiteral("photo12.heic"));
+        ok = RunQuietly({"heif-enc", "-q", "80", in, "-o", QFile::encodeName(out).toStdString()});
+        break;
+    case Format::Avif:
+        out = dir.filePath(QStringLiteral("photo12.avif"));
+        ok = RunQuietly({"avifenc", "-s", "9", "-j", "2", in, QFile::encodeName(out).toStdString()});
+        break;
+    case Format::Jxl:
+        out = dir.filePath(QStringLiteral("photo12.jxl"));
+        ok = RunQuietly({"cjxl", "-q", "85", "-e", "3", in, QFile::encodeName(out).toStdString()});
+        break;
+    case Format::Dng: {
+        // A 24 MP sensor with a full-size preview, as cameras write them.
+        out = dir.filePath(QStringLiteral("photo24.dng"));
+        const QImage photo = PhotoLike(6000, 4000);
+        ok = WriteMinimalDng(out, photo, photo, 1, 90);
+        break;
+    }
+    }
+    if (ok)
+        path = out;
+    return path;
+}
+
+void ReadFitted(benchmark::State& state, Format format)
+{
+    const QString path = FormatFile(format);
+    if (path.isEmpty()) {
+        state.SkipWithError("the file could not be made (encoder missing?)");
+        return;
+    }
+    QImage warm;
+    try {
+        ReadPictureFile(warm, path, Qt::black, QSize(1920, 1080));
+    } catch (const PictureReadError& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    ResetPeak();
+    const long before = StatusKilobytes("VmRSS:");
+    for (auto _ : state) {
+        QImage picture;
+        ReadPictureFile(picture, path, Qt::black, QSize(1920, 1080));
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    state.counters["rss_MB"] = double(before) / 1024.0;
+    state.counters["peak_MB"] = double(StatusKilobytes("VmHWM:")) / 1024.0;
+}
+
+void ReferenceDecoder(benchmark::State& state, Format format)
+{
+    const QString path = FormatFile(format);
+    if (path.isEmpty()) {
+        state.SkipWithError("the file could not be made (encoder missing?)");
+        return;
+    }
+    const std::string in = QFile::encodeName(path).toStdString();
+    const std::string out = "/tmp/imagesaver-bench-" + std::to_string(::getpid());
+    switch (format) {
+    case Format::Heic:
+        RunEachIteration(state, {"heif-convert", "--quiet", in, out + ".y4m"});
+        break;
+    case Format::Avif:
+        RunEachIteration(state, {"avifdec", in, out + ".y4m"});
+        break;
+    case Format::Jxl:
+        RunEachIteration(state, {"djxl", in, out + ".ppm", "--quiet"});
+        break;
+    case Format::Dng:
+        RunEachIteration(state, {"dcraw_emu", "-e", in});
+        break;
+    }
+    for (const char* ending : {".y4m", ".ppm"})
+        std::remove((out + ending).c_str());
+}
+
+// From setting the flag to the read's return, mid-way through a decode.
+void CancelRead(benchmark::State& state, Format format)
+{
+    const QString path = FormatFile(format);
+    if (path.isEmpty()) {
+        state.SkipWithError("the file could not be made (encoder missing?)");
+        return;
+    }
+    for (auto _ : state) {
+        std::atomic<bool> cancelled{false};
+        std::chrono::steady_clock::time_point ended;
+        std::thread reader([&] {
+            QImage picture;
+            try {
+                ReadPictureFile(picture, path, Qt::black, QSize(), nullptr, &cancelled);
+            } catch (const PictureReadError&) {
+            }
+            ended = std::chrono::steady_clock::now();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        const auto set = std::chrono::steady_clock::now();
+        cancelled = true;
+        reader.join();
+        state.SetIterationTime(std::chrono::duration<double>(std::max(ended, set) - set).count());
+    }
+    // Abandoned decodes finish in the background; let them before the next
+    // benchmark measures anything.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
 }
 
 }  // namespace
@@ -207,3 +366,12 @@ BENCHMARK(DjpegPhoto)->Name("LoadPicture/Photo6000x4000/djpeg")->Unit(benchmark:
 BENCHMARK(LoadJpeg)->Name("LoadPicture/Jpeg1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadGif)->Name("LoadPicture/Gif1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadBmp)->Name("LoadPicture/Bmp1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadFitted, heic, Format::Heic)->Name("ReadFitted/Heic4000x3000")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReferenceDecoder, heic, Format::Heic)->Name("ReadFitted/Heic4000x3000/heif-convert")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadFitted, avif, Format::Avif)->Name("ReadFitted/Avif4000x3000")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReferenceDecoder, avif, Format::Avif)->Name("ReadFitted/Avif4000x3000/avifdec")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadFitted, jxl, Format::Jxl)->Name("ReadFitted/Jxl4000x3000")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReferenceDecoder, jxl, Format::Jxl)->Name("ReadFitted/Jxl4000x3000/djxl")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadFitted, dng, Format::Dng)->Name("ReadFitted/Dng6000x4000")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReferenceDecoder, dng, Format::Dng)->Name("ReadFitted/Dng6000x4000/dcraw_emu-e")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(CancelRead, heic, Format::Heic)->Name("CancelRead/Heic4000x3000")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -94,3 +94,17 @@ QImage BitmapToRgb888(const QImage& picture, const std::atomic<bool>* cancelled,
         return picture;
     return ConvertInBands(picture, target, cancelled, [](const QImage& band, QImage& rgb) { CopyRows(ToRgb888(band), rgb); });
 }
+
+void FlattenRgbRow(uchar* rgb, const uchar* alpha, int alphaStep, int width, const QColor& color, bool premultiplied)
+{
+    const int background[3] = {color.red(), color.green(), color.blue()};
+    for (int x = 0; x < width; ++x, rgb += 3, alpha += alphaStep) {
+        const int a = *alpha;
+        if (a == 255)
+            continue;
+        for (int c = 0; c < 3; ++c) {
+            const int shown = premultiplied ? rgb[c] * 255 : rgb[c] * a;
+            rgb[c] = uchar(std::min(255, (shown + background[c] * (255 - a) + 127) / 255));
+        }
+    }
+}

@@ -23,3 +23,8 @@ QImage BitmapToRgb888(const QImage& picture, const std::atomic<bool>* cancelled 
 // ignored when the format has none) into `rgb`, an RGB888 band of the same
 // size: what FlattenPicture does to each band, for readers that deliver bands.
 void FlattenBand(const QImage& band, const QColor& color, QImage& rgb);
+
+// `width` RGB888 pixels laid over `color` by their alpha, one byte per pixel
+// `alphaStep` bytes apart from `alpha`: straight alpha as PNG and most files
+// store it, or colour already multiplied by it (`premultiplied`).
+void FlattenRgbRow(uchar* rgb, const uchar* alpha, int alphaStep, int width, const QColor& color, bool premultiplied);

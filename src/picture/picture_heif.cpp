@@ -2,6 +2,7 @@
 
 #include "picture/picture_cancel.h"
 #include "picture/picture_colour.h"
+#include "picture/picture_flatten.h"
 #include "picture/picture_loading.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
@@ -102,7 +103,10 @@ inline std::uint16_t Widen(std::uint16_t value, int bits)
 
 class HeifDecode {
 public:
-    HeifDecode(const QString& path, const std::atomic<bool>* cancelled) : path_(path), cancelled_(cancelled) {}
+    HeifDecode(const QString& path, const QColor& color, const std::atomic<bool>* cancelled)
+        : path_(path), color_(color), cancelled_(cancelled)
+    {
+    }
 
     QImage Run(QSize fitWithin, QSize* fullSize)
     {
@@ -123,7 +127,13 @@ public:
         const PictureColour colour = ColourOf(primary);
         const int bits = heif_image_handle_get_luma_bits_per_pixel(primary);
         const bool wide = bits > 8 || (colour.Icc.isEmpty() && IsHdrTransfer(colour.Transfer));
-        job->chroma = bits > 8 ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RGB;
+        const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
+        const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(primary) != 0;
+        if (bits > 8)
+            job->chroma = alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE;
+        else
+            job->chroma = alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB;
+        const int channels = alpha ? 4 : 3;
 
         WaitFor(job);
         const heif_image* image = job->image.get();
@@ -144,27 +154,46 @@ public:
         const int planeBits = bits > 8 ? heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) : 8;
         if (planeBits < 8 || planeBits > 16)
             Fail(QStringLiteral("unexpected %1 bits per sample").arg(planeBits));
-        std::vector<std::uint16_t> row16(wide ? std::size_t(decoded.width()) * 3 : 0);
-        const std::size_t samples = std::size_t(decoded.width()) * 3;
+        const int width = decoded.width();
+        std::vector<std::uint16_t> row16(wide ? std::size_t(width) * 3 : 0);
+        std::vector<uchar> alpha8(alpha ? std::size_t(width) : 0);
         for (int y = 0; y < decoded.height(); ++y) {
             if ((y & 63) == 0)
                 CheckCancelled();
             const uint8_t* in = plane + qsizetype(stride) * y;
-            if (!wide) {
-                std::memcpy(sink.NextRow(), in, samples);
-            } else {
+            uchar* out = sink.NextRow();
+            if (!wide && !alpha) {
+                std::memcpy(out, in, std::size_t(width) * 3);
+                sink.Commit();
+                continue;
+            }
+            for (int x = 0; x < width; ++x) {
+                const int at = x * channels;
                 if (bits > 8) {
-                    for (std::size_t i = 0; i < samples; ++i) {
+                    for (int c = 0; c < channels; ++c) {
                         std::uint16_t value;
-                        std::memcpy(&value, in + 2 * i, 2);
-                        row16[i] = Widen(qFromLittleEndian(value), planeBits);
+                        std::memcpy(&value, in + 2 * (at + c), 2);
+                        value = Widen(qFromLittleEndian(value), planeBits);
+                        if (c < 3)
+                            row16[std::size_t(x) * 3 + c] = value;
+                        else
+                            alpha8[std::size_t(x)] = uchar(value >> 8);
                     }
                 } else {
-                    for (std::size_t i = 0; i < samples; ++i)
-                        row16[i] = std::uint16_t(in[i] * 257);
+                    for (int c = 0; c < 3; ++c) {
+                        if (wide)
+                            row16[std::size_t(x) * 3 + c] = std::uint16_t(in[at + c] * 257);
+                        else
+                            out[x * 3 + c] = in[at + c];
+                    }
+                    if (alpha)
+                        alpha8[std::size_t(x)] = in[at + 3];
                 }
-                converter.ConvertWideRow(row16.data(), sink.NextRow(), decoded.width(), 0, y);
             }
+            if (wide)
+                converter.ConvertWideRow(row16.data(), out, width, 0, y);
+            if (alpha)
+                FlattenRgbRow(out, alpha8.data(), 1, width, color_, premultiplied);
             sink.Commit();
         }
         job.reset();  // the decoded image is no longer needed
@@ -217,12 +246,14 @@ private:
     }
 
     QString path_;
+    QColor color_;
     const std::atomic<bool>* cancelled_;
 };
 
 }  // namespace
 
-QImage DecodeHeifFile(const QString& path, QSize fitWithin, QSize* fullSize, const std::atomic<bool>* cancelled)
+QImage DecodeHeifFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
+                      const std::atomic<bool>* cancelled)
 {
-    return HeifDecode(path, cancelled).Run(fitWithin, fullSize);
+    return HeifDecode(path, color, cancelled).Run(fitWithin, fullSize);
 }

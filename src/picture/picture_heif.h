@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -9,7 +10,8 @@
 // libheif applies the file's rotation, mirror and crop, so the picture
 // arrives upright. 10- and 12-bit pictures are dithered to 8 bits, PQ and
 // HLG pictures tone-mapped, and the ICC profile or colour primaries the file
-// names converted to sRGB (see PictureColourConverter). The decoded rows are
+// names converted to sRGB (see PictureColourConverter); translucent pixels
+// are laid over `color`. The decoded rows are
 // shrunk on the way to the picture fitted into `fitWithin` when that is not
 // empty and smaller. libheif cannot stop a decode half-way: the decode runs
 // on a thread of its own that the read waits for, looking at `cancelled`
@@ -18,4 +20,5 @@
 // PictureReadError for a damaged file, one that ends early, a picture over
 // kPicturePixelLimit (before any pixel memory is allocated), or once
 // `cancelled` is set. `fullSize` receives the upright picture's size.
-QImage DecodeHeifFile(const QString& path, QSize fitWithin, QSize* fullSize, const std::atomic<bool>* cancelled);
+QImage DecodeHeifFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
+                      const std::atomic<bool>* cancelled);

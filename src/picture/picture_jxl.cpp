@@ -2,6 +2,7 @@
 
 #include "picture/picture_cancel.h"
 #include "picture/picture_colour.h"
+#include "picture/picture_flatten.h"
 #include "picture/picture_loading.h"
 #include "picture/picture_resample.h"
 #include "picture/picture_row_sink.h"
@@ -51,7 +52,10 @@ bool IsSrgb(const JxlColorEncoding& e)
 
 class JxlDecode {
 public:
-    JxlDecode(const QString& path, const std::atomic<bool>* cancelled) : path_(path), cancelled_(cancelled) {}
+    JxlDecode(const QString& path, const QColor& color, const std::atomic<bool>* cancelled)
+        : path_(path), color_(color), cancelled_(cancelled)
+    {
+    }
 
     QImage Run(QSize fitWithin, QSize* fullSize)
     {
@@ -144,6 +148,8 @@ private:
         size_ = swapped ? QSize(int(info.ysize), int(info.xsize)) : QSize(int(info.xsize), int(info.ysize));
         bits_ = int(info.bits_per_sample);
         xyb_ = !info.uses_original_profile;
+        alpha_ = info.alpha_bits > 0;
+        premultiplied_ = alpha_ && info.alpha_premultiplied;
     }
 
     void OnColourEncoding(JxlDecoder* dec)
@@ -194,7 +200,7 @@ private:
         if (!size_.isValid())
             Fail(QStringLiteral("no picture header"));
         wide_ = bits_ > 8 || hdr_;
-        format_ = JxlPixelFormat{3, wide_ ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+        format_ = JxlPixelFormat{alpha_ ? 4u : 3u, wide_ ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
         full_ = QImage(size_, QImage::Format_RGB888);
         if (full_.isNull())
             Fail(QStringLiteral("out of memory for %1 x %2").arg(size_.width()).arg(size_.height()));
@@ -212,15 +218,36 @@ private:
         if (y >= std::size_t(self->size_.height()) || x + count > std::size_t(self->size_.width()))
             return;
         uchar* out = self->fullBits_ + qsizetype(y) * self->fullStride_ + qsizetype(x) * 3;
+        const int width = int(count);
+        const int channels = self->alpha_ ? 4 : 3;
         if (!self->wide_) {
-            std::memcpy(out, pixels, count * 3);
-        } else if (self->converter_) {
-            self->converter_->ConvertWideRow(static_cast<const std::uint16_t*>(pixels), out, int(count), int(x),
-                                             int(y));
-        } else {
-            static const PictureColourConverter srgb{PictureColour{}};
-            srgb.ConvertWideRow(static_cast<const std::uint16_t*>(pixels), out, int(count), int(x), int(y));
+            const auto* in = static_cast<const uchar*>(pixels);
+            if (!self->alpha_) {
+                std::memcpy(out, in, count * 3);
+                return;
+            }
+            for (int i = 0; i < width; ++i)
+                std::memcpy(out + i * 3, in + i * 4, 3);
+            FlattenRgbRow(out, in + 3, 4, width, self->color_, self->premultiplied_);
+            return;
         }
+        const auto* in = static_cast<const std::uint16_t*>(pixels);
+        std::vector<std::uint16_t> rgb;
+        std::vector<uchar> alpha;
+        if (self->alpha_) {
+            rgb.resize(std::size_t(width) * 3);
+            alpha.resize(std::size_t(width));
+            for (int i = 0; i < width; ++i) {
+                std::memcpy(&rgb[std::size_t(i) * 3], in + i * channels, 3 * sizeof(std::uint16_t));
+                alpha[std::size_t(i)] = uchar(in[i * channels + 3] >> 8);
+            }
+            in = rgb.data();
+        }
+        static const PictureColourConverter srgb{PictureColour{}};
+        const PictureColourConverter& converter = self->converter_ ? *self->converter_ : srgb;
+        converter.ConvertWideRow(in, out, width, int(x), int(y));
+        if (self->alpha_)
+            FlattenRgbRow(out, alpha.data(), 1, width, self->color_, self->premultiplied_);
     }
 
     QImage Finish(QSize fitWithin, QSize* fullSize)
@@ -242,6 +269,7 @@ private:
     }
 
     QString path_;
+    QColor color_;
     const std::atomic<bool>* cancelled_;
     CancellableRunner runner_;
     QSize size_;
@@ -249,6 +277,8 @@ private:
     bool xyb_ = false;
     bool hdr_ = false;
     bool wide_ = false;
+    bool alpha_ = false;
+    bool premultiplied_ = false;
     std::unique_ptr<PictureColourConverter> converter_;
     JxlPixelFormat format_{};
     QImage full_;
@@ -260,7 +290,8 @@ private:
 
 }  // namespace
 
-QImage DecodeJxlFile(const QString& path, QSize fitWithin, QSize* fullSize, const std::atomic<bool>* cancelled)
+QImage DecodeJxlFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
+                     const std::atomic<bool>* cancelled)
 {
-    return JxlDecode(path, cancelled).Run(fitWithin, fullSize);
+    return JxlDecode(path, color, cancelled).Run(fitWithin, fullSize);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -9,7 +10,8 @@
 // by the file's orientation. Lossy (XYB) pictures are decoded by libjxl
 // straight to sRGB; others arrive in their own colour space and are
 // converted as HEIF pictures are (see PictureColourConverter), high bit
-// depths dithered to 8 bits, PQ and HLG tone-mapped. The file is fed to the
+// depths dithered to 8 bits, PQ and HLG tone-mapped; translucent pixels are
+// laid over `color`. The file is fed to the
 // decoder a piece at a time and the picture shrunk to the one fitted into
 // `fitWithin` afterwards (the full picture is held at 8 bits per sample).
 // The decoder's worker threads look at `cancelled` before each batch of
@@ -17,4 +19,5 @@
 // for a damaged file, one that ends early, a picture over kPicturePixelLimit
 // (before any pixel memory is allocated), or once `cancelled` is set.
 // `fullSize` receives the upright picture's size.
-QImage DecodeJxlFile(const QString& path, QSize fitWithin, QSize* fullSize, const std::atomic<bool>* cancelled);
+QImage DecodeJxlFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
+                     const std::atomic<bool>* cancelled);

@@ -118,10 +118,10 @@ void ReadPictureFile(QImage& target, const QString& path, const QColor& color, Q
                           extension == QLatin1String("HIF") || extension == QLatin1String("AVIF");
     const bool newFormatName = heifName || extension == QLatin1String("JXL");
     if (content == PictureContent::Heif || (heifName && content == PictureContent::Unknown)) {
-        picture = DecodeHeifFile(path, fitWithin, &full, cancelled);
+        picture = DecodeHeifFile(path, color, fitWithin, &full, cancelled);
     } else if (content == PictureContent::JpegXl ||
                (extension == QLatin1String("JXL") && content == PictureContent::Unknown)) {
-        picture = DecodeJxlFile(path, fitWithin, &full, cancelled);
+        picture = DecodeJxlFile(path, color, fitWithin, &full, cancelled);
     } else if (IsCameraRawExtension(extension)) {
         picture = DecodeRawFile(path, fitWithin, &full, cancelled);
     } else if (extension == QLatin1String("JPG") || extension == QLatin1String("JPEG") ||

@@ -45,6 +45,20 @@ inline QImage SmoothPicture(int w, int h)
     return image;
 }
 
+// SmoothPicture with alpha rising from transparent at the left to opaque at
+// the right.
+inline QImage TranslucentPicture(int w, int h)
+{
+    QImage image = SmoothPicture(w, h).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            QColor c = image.pixelColor(x, y);
+            c.setAlpha(x * 255 / (w - 1));
+            image.setPixelColor(x, y, c);
+        }
+    return image;
+}
+
 // The mean difference per sample of two pictures of one size, in 8-bit
 // levels; a large number when the sizes differ.
 inline double MeanDifference(const QImage& a, const QImage& b)

@@ -2,6 +2,7 @@
 // pixels, the container's rotation, smooth 10-bit gradients, HDR brightness,
 // reading by content, and damaged, huge or cancelled files failing cleanly.
 #include "picture/picture_fitting.h"
+#include "picture/picture_flatten.h"
 #include "picture/picture_loading.h"
 #include "picture_encoders.h"
 #include "picture_test_files.h"
@@ -100,6 +101,21 @@ TEST_F(HeifFiles, TheContainersRotationIsApplied)
         EXPECT_EQ(full, expected.size());
         EXPECT_LT(MeanDifference(picture, expected), 2.0);
     }
+}
+
+TEST_F(HeifFiles, TranslucentPixelsLieOverTheBackground)
+{
+    SKIP_WITHOUT_TOOL("heif-enc");
+    SKIP_WITHOUT_TOOL("avifenc");
+    const QImage original = TranslucentPicture(64, 48);
+    const QImage expected = FlattenPicture(original, kFill);
+    const QString source = Save(QStringLiteral("source.png"), original, "PNG");
+    const QString heic = Path(QStringLiteral("a.heic")), avif = Path(QStringLiteral("b.avif"));
+    ASSERT_TRUE(RunTool(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("95"), source,
+                                                     QStringLiteral("-o"), heic}));
+    ASSERT_TRUE(RunTool(QStringLiteral("avifenc"), {QStringLiteral("-d"), QStringLiteral("10"), source, avif}));
+    EXPECT_LT(MeanDifference(Read(heic), expected), 2.0);
+    EXPECT_LT(MeanDifference(Read(avif), expected), 2.0);
 }
 
 TEST_F(HeifFiles, TenBitGradientsComeOutWithoutBands)

@@ -2,6 +2,7 @@
 // the file's orientation, an animation's first frame, 16-bit gradients
 // without bands, and damaged or cancelled files failing cleanly.
 #include "picture/picture_fitting.h"
+#include "picture/picture_flatten.h"
 #include "picture/picture_loading.h"
 #include "picture_encoders.h"
 #include "picture_test_files.h"
@@ -107,6 +108,20 @@ TEST_F(JxlFiles, AnAnimationShowsItsFirstFrame)
     const QString path = Path(QStringLiteral("a.jxl"));
     ASSERT_TRUE(Encode(gif, path, {}));
     EXPECT_LT(MeanDifference(Read(path), red), 1.0);
+}
+
+TEST_F(JxlFiles, TranslucentPixelsLieOverTheBackground)
+{
+    SKIP_WITHOUT_TOOL("cjxl");
+    const QImage original = TranslucentPicture(64, 48);
+    const QImage expected = FlattenPicture(original, kFill);
+    const QString source = Save(QStringLiteral("source.png"), original, "PNG");
+    for (const char* distance : {"0", "1"}) {
+        SCOPED_TRACE(distance);
+        const QString path = Path(QStringLiteral("a.jxl"));
+        ASSERT_TRUE(Encode(source, path, {QStringLiteral("-d"), QString::fromLatin1(distance)}));
+        EXPECT_LT(MeanDifference(Read(path), expected), 1.5);
+    }
 }
 
 TEST_F(JxlFiles, SixteenBitGradientsComeOutWithoutBands)

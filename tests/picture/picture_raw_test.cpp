@@ -6,86 +6,26 @@
 // cameras and converters write them.
 #include "picture/picture_exif.h"
 #include "picture/picture_loading.h"
+#include "dng_writer.h"
 #include "picture_encoders.h"
 #include "picture_test_files.h"
 
-#include <QBuffer>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <vector>
-
-#include <tiffio.h>
 
 namespace {
 
 const QColor kFill(10, 200, 30);
-constexpr uint8_t kCfaPattern[4] = {0, 1, 1, 2};  // RGGB
 
 class RawFiles : public PictureTestFiles {
 protected:
-    // A DNG of `sensor` (a Bayer mosaic of it, 16 bits) with `preview`, when
-    // not null, as a JPEG in the first directory and the sensor picture in a
-    // sub-directory; `orientation` is the DNG's Orientation tag.
     QString WriteDng(const QString& name, const QImage& sensor, const QImage& preview, int orientation)
     {
         const QString path = dir.filePath(name);
-        TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-        EXPECT_NE(tif, nullptr);
-        if (!tif)
-            return path;
-        static const uint8_t version[4] = {1, 4, 0, 0};
-        auto identity = [&] {
-            TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
-            TIFFSetField(tif, TIFFTAG_MAKE, "Test");
-            TIFFSetField(tif, TIFFTAG_MODEL, "Camera");
-            TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(orientation));
-        };
-        if (!preview.isNull()) {
-            QByteArray jpeg;
-            QBuffer buffer(&jpeg);
-            buffer.open(QIODevice::WriteOnly);
-            EXPECT_TRUE(preview.save(&buffer, "JPEG", 95));
-            TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_REDUCEDIMAGE));
-            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(preview.width()));
-            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(preview.height()));
-            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-            TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_JPEG));
-            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_YCBCR));
-            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(preview.height()));
-            identity();
-            uint64_t subIfd = 0;
-            TIFFSetField(tif, TIFFTAG_SUBIFD, uint16_t(1), &subIfd);
-            TIFFWriteRawStrip(tif, 0, jpeg.data(), jpeg.size());
-            TIFFWriteDirectory(tif);
-        }
-        const int w = sensor.width(), h = sensor.height();
-        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(0));
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_CFA));
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
-        if (preview.isNull())
-            identity();
-        static const uint16_t repeat[2] = {2, 2};
-        TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
-        TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, kCfaPattern);
-        std::vector<uint16_t> mosaic(std::size_t(w) * h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const QColor c = sensor.pixelColor(x, y);
-                const int channel = kCfaPattern[(y % 2) * 2 + x % 2];
-                mosaic[std::size_t(y) * w + x] = uint16_t((channel == 0 ? c.red() : channel == 1 ? c.green() : c.blue()) * 257);
-            }
-        TIFFWriteRawStrip(tif, 0, mosaic.data(), tmsize_t(mosaic.size() * 2));
-        TIFFWriteDirectory(tif);
-        TIFFClose(tif);
+        EXPECT_TRUE(WriteMinimalDng(path, sensor, preview, orientation));
         return path;
     }
 

@@ -405,12 +405,23 @@ bool TIniDocument::SetValue(const QString& sectionIn, const QString& keyIn, cons
             index_->FileIsUtf8 = utf16_ || IsValidUtf8(bytes_.constData(), bytes_.size());
         return index_->FileIsUtf8 == 1;
     };
+    // Whatever is written must read back as the same text: Windows-1252
+    // bytes that happen to form valid UTF-8 ("\u00dc\u2013" is DC 96) would
+    // read as other characters, and a path so changed names another folder.
+    QString inexact;
     auto encode = [&](const QString& text, int utf8Hint) -> QByteArray {
         const bool utf8 = utf8Hint >= 0 ? utf8Hint == 1 : fileIsUtf8();
+        QByteArray bytes = text.toUtf8();
         if (!utf8)
             if (auto cp1252 = EncodeWindows1252(text))
-                return *cp1252;
-        return text.toUtf8();
+                bytes = std::move(*cp1252);
+        if (inexact.isEmpty() && DecodeIniText(bytes.constData(), bytes.size()) != text)
+            inexact = text;
+        return bytes;
+    };
+    auto refuseInexact = [&] {
+        return refuse(QStringLiteral("\"%1\" cannot be written in this file's Windows-1252 text without "
+                                     "reading back changed").arg(inexact));
     };
 
     const QString foldedSection = Fold(section);
@@ -423,7 +434,10 @@ bool TIniDocument::SetValue(const QString& sectionIn, const QString& keyIn, cons
             const qsizetype length = line->LineEnd - begin;
             const char* old = bytes_.constData() + begin;
             const int hint = IsAscii(old, length) ? -1 : IsValidUtf8(old, length) ? 1 : 0;
-            bytes_.replace(begin, length, encode(value, hint));
+            const QByteArray encoded = encode(value, hint);
+            if (!inexact.isEmpty())
+                return refuseInexact();
+            bytes_.replace(begin, length, encoded);
         } else {
             const Index::Section& body = index_->Sections[foldedSection];
             const char* d = bytes_.constData();
@@ -441,6 +455,8 @@ bool TIniDocument::SetValue(const QString& sectionIn, const QString& keyIn, cons
             if (insertAt > 0 && !IsLineBreak(bytes_[insertAt - 1]))
                 text += lineBreak;
             text += encode(key, -1) + '=' + encode(value, -1) + lineBreak;
+            if (!inexact.isEmpty())
+                return refuseInexact();
             bytes_.insert(insertAt, text);
         }
     } else {
@@ -449,6 +465,8 @@ bool TIniDocument::SetValue(const QString& sectionIn, const QString& keyIn, cons
             text += lineBreak;
         text += '[' + encode(section, -1) + ']' + lineBreak + encode(key, -1) + '=' + encode(value, -1)
                 + lineBreak;
+        if (!inexact.isEmpty())
+            return refuseInexact();
         bytes_.append(text);
     }
     Parse();

@@ -53,7 +53,8 @@ public:
     // end. False (nothing changed) when the names or the value cannot be
     // stored in a line: a line break or NUL anywhere, "=" in the key, "]" in
     // the section, a key starting with ";" or "[", empty names, names with
-    // blanks other than spaces around them (spaces are dropped).
+    // blanks other than spaces around them (spaces are dropped), and text
+    // that would read back changed (Windows-1252 bytes that form UTF-8).
     bool SetValue(const QString& section, const QString& key, const QString& value,
                   QString* error = nullptr);
 

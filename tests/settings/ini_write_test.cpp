@@ -95,6 +95,17 @@ TEST(IniWriting, KeepsTheEncodingOfEachValue)
     ASSERT_TRUE(file.WriteText(QStringLiteral("S"), QStringLiteral("n"), QStringLiteral("Bär")));
     EXPECT_EQ(TTempTree::Read(path), "[S]\nw=Z\xfcrich\nu=Gen\xc3\xa8ve\nn=B\xe4r\n");
     EXPECT_EQ(file.ReadText(QStringLiteral("S"), QStringLiteral("n"), QString()), QStringLiteral("Bär"));
+    // Text whose Windows-1252 bytes form UTF-8 ("Ü–" is DC 96, U+0716) would
+    // read back as another name: refused, as key, value or section, and the
+    // file stays as it was.
+    const QByteArray before = TTempTree::Read(path);
+    const QString changing = QStringLiteral("/p/T\u00dc\u2013Sommer/");
+    QString error;
+    EXPECT_FALSE(file.WriteText(QStringLiteral("S"), QStringLiteral("w"), changing, &error));
+    EXPECT_TRUE(error.contains(changing)) << error.toStdString();
+    EXPECT_FALSE(file.WriteFlag(QStringLiteral("S"), changing, true));
+    EXPECT_FALSE(file.WriteFlag(changing, QStringLiteral("k"), true));
+    EXPECT_EQ(TTempTree::Read(path), before);
     // A value that starts with U+FEFF keeps it (a decoder would take it for a
     // byte order mark).
     const QString marked = QChar(0xFEFF) + QStringLiteral("x");

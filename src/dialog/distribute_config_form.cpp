@@ -503,9 +503,12 @@ void TDistributeConfigForm::_BtnOKClick()
     QString failure;
     if (MediaPage->Changed()) {
         QString error;
-        if (!WriteMediaSelection(MediaPage->Selection(), &error)) {
-            DebugLog("dialog", QStringLiteral("pictures and music not all written: %1").arg(error));
+        QStringList notKept;
+        if (!WriteMediaSelection(MediaPage->Selection(), &error, &notKept)) {
+            DebugLog("dialog", QStringLiteral("pictures and music not written: %1").arg(error));
             failure = error;
+        } else if (!notKept.isEmpty() && MediaPage->TellNotKept) {
+            MediaPage->TellNotKept(notKept);
         }
     }
     QString error;

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QLocale>
 #include <QPushButton>
 #include <QSet>
@@ -170,6 +171,14 @@ TMediaPage::TMediaPage(QWidget* parent) : QWidget(parent)
     };
     ChooseFiles = [this](const QString& title, const QString& start, const QString& filter) {
         return QFileDialog::getOpenFileNames(window(), title, start, filter);
+    };
+    TellNotKept = [this](const QStringList& entries) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+                        QStringLiteral("The settings file cannot list these, so they were left out:\n\n%1")
+                            .arg(entries.join(QLatin1Char('\n'))),
+                        QMessageBox::Ok, window());
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     };
     CreateComponents();
     LayOut();
@@ -344,9 +353,25 @@ void TMediaPage::SubFoldersClicked(bool checked)
         PictureList->item(row)->setSelected(true);
 }
 
+QStringList TMediaPage::Storable(bool music, const QStringList& paths)
+{
+    QStringList storable;
+    QStringList refused;
+    for (const QString& path : paths) {
+        const QString problem = MediaEntryStorageProblem(music, path);
+        if (problem.isEmpty())
+            storable << path;
+        else
+            refused << QStringLiteral("%1: %2").arg(path, problem);
+    }
+    if (!refused.isEmpty() && TellNotKept)
+        TellNotKept(refused);
+    return storable;
+}
+
 void TMediaPage::AddPictureFolder(const QString& folder)
 {
-    if (folder.isEmpty())
+    if (folder.isEmpty() || Storable(false, {NewMediaFolder(folder, false).Path}).isEmpty())
         return;
     FLastFolder = folder;
     Edit([&] { AddFolder(FSelection.PictureFolders, folder, SubFoldersCheck->isChecked()); });
@@ -360,8 +385,9 @@ void TMediaPage::AddPictureFolder(const QString& folder)
     }
 }
 
-void TMediaPage::AddPictures(const QStringList& files)
+void TMediaPage::AddPictures(const QStringList& chosen)
 {
+    const QStringList files = Storable(false, chosen);
     if (files.isEmpty())
         return;
     FLastFolder = QFileInfo(files.front()).path();
@@ -370,14 +396,17 @@ void TMediaPage::AddPictures(const QStringList& files)
 
 void TMediaPage::AddMusicFolder(const QString& folder)
 {
-    if (folder.isEmpty())
+    // A track or folder that cannot be listed is not added, so it cannot
+    // turn music on either.
+    if (folder.isEmpty() || Storable(true, {NewMediaFolder(folder, false).Path}).isEmpty())
         return;
     FLastFolder = folder;
     Edit([&] { AddFolder(FSelection.MusicFolders, folder, false); });
 }
 
-void TMediaPage::AddTracks(const QStringList& files)
+void TMediaPage::AddTracks(const QStringList& chosen)
 {
+    const QStringList files = Storable(true, chosen);
     if (files.isEmpty())
         return;
     FLastFolder = QFileInfo(files.front()).path();

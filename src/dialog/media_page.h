@@ -53,6 +53,9 @@ public:
     // cancelled. Replaceable for tests.
     std::function<QString(const QString& title, const QString& start)> ChooseFolder;
     std::function<QStringList(const QString& title, const QString& start, const QString& filter)> ChooseFiles;
+    // Tells the user which entries were not added or not kept, each with
+    // its reason ("PATH: why"). Replaceable for tests.
+    std::function<void(const QStringList& entries)> TellNotKept;
 
     QGroupBox* PictureGroup;
     QListWidget* PictureList;
@@ -88,6 +91,8 @@ private:
     void PictureSelectionChanged();
     void SubFoldersClicked(bool checked);
     QString StartFolder(bool music) const;
+    // The paths the settings file can list; the others are told.
+    QStringList Storable(bool music, const QStringList& paths);
 
     TMediaSelection FSelection;
     TMediaSelection FResolved;  // FSelection as the show finds it

@@ -38,9 +38,11 @@ void ReadSection(const QString& section, QList<TMediaFolder>& folders, QStringLi
 }
 
 // One list section brought to `wanted` (paths in choice order): see
-// WriteMediaSelection. `removedFolderKeys` collects the keys of entries whose
-// lines went.
-bool WriteSection(const QString& section, const QStringList& wanted, QStringList& removedKeys, QStringList& problems)
+// WriteMediaSelection. `removedKeys` collects the keys of entries whose
+// lines went, `refused` the paths that cannot be listed, each with its
+// reason in `notKept`. False when a write of the file failed.
+bool WriteSection(const QString& section, const QStringList& wanted, QStringList& removedKeys, QSet<QString>& refused,
+                  QStringList& notKept)
 {
     QSet<QString> wantedIds;
     for (const QString& path : wanted)
@@ -66,11 +68,14 @@ bool WriteSection(const QString& section, const QStringList& wanted, QStringList
         if (present.contains(id))
             continue;
         present.insert(id);
-        QString why;
-        if (path.contains(QStringLiteral("**")) || !SettingsFile->WriteFlag(section, KeyOf(path), true, &why)) {
-            problems.append(QStringLiteral("[%1] %2 cannot be listed").arg(section, path));
-            DebugLog("settings", problems.back());
+        const QString problem = MediaEntryStorageProblem(section == kMusic, path);
+        if (!problem.isEmpty()) {
+            refused.insert(id);
+            notKept.append(QStringLiteral("%1: %2").arg(path, problem));
+            DebugLog("settings", QStringLiteral("[%1] %2 not listed: %3").arg(section, path, problem));
+            continue;
         }
+        ok = SettingsFile->WriteFlag(section, KeyOf(path), true) && ok;
     }
     return ok;
 }
@@ -128,7 +133,19 @@ TMediaSelection ReadMediaSelection()
     return selection;
 }
 
-bool WriteMediaSelection(const TMediaSelection& selection, QString* error)
+QString MediaEntryStorageProblem(bool music, const QString& path)
+{
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+        return QStringLiteral("its name holds a line break, which a line of the settings file cannot");
+    if (path.contains(QStringLiteral("**")))
+        return QStringLiteral("its name holds \"**\", which the settings file reads as \"=\"");
+    QString why;
+    if (SettingsFile && !SettingsFile->WouldAccept(music ? kMusic : kPictures, KeyOf(path), QStringLiteral("1"), &why))
+        return why;
+    return QString();
+}
+
+bool WriteMediaSelection(const TMediaSelection& selection, QString* error, QStringList* notKept)
 {
     if (!SettingsFile) {
         if (error)
@@ -137,19 +154,23 @@ bool WriteMediaSelection(const TMediaSelection& selection, QString* error)
     }
     const bool hadMusic = ReadMediaSelection().HasMusic();
     QStringList removedKeys;
-    QStringList problems;
+    QSet<QString> refused;
+    QStringList leftOut;
     SettingsFile->BeginUpdate();
-    bool ok = WriteSection(kPictures, FolderPaths(selection.PictureFolders) + selection.Pictures, removedKeys, problems);
-    ok = WriteSection(kMusic, FolderPaths(selection.MusicFolders) + selection.MusicTracks, removedKeys, problems) && ok;
+    bool ok = WriteSection(kPictures, FolderPaths(selection.PictureFolders) + selection.Pictures, removedKeys, refused,
+                           leftOut);
+    ok = WriteSection(kMusic, FolderPaths(selection.MusicFolders) + selection.MusicTracks, removedKeys, refused, leftOut)
+         && ok;
 
     // Options say how far a picture folder reaches; a music folder has none
-    // to write, and whatever its key holds stays.
+    // to write, and whatever its key holds stays. A folder that could not be
+    // listed has none either.
     QSet<QString> keptFolders;
     for (const TMediaFolder& folder : selection.MusicFolders)
         keptFolders.insert(KeyIdentity(folder.Path));
     for (const TMediaFolder& folder : selection.PictureFolders) {
         keptFolders.insert(KeyIdentity(folder.Path));
-        if (folder.Path.contains(QStringLiteral("**")))
+        if (refused.contains(KeyIdentity(folder.Path)))
             continue;
         const QString value = FormatFolderOptions(folder.Options);
         ok = (value.isEmpty() ? SettingsFile->RemoveKey(kFolderOptionsSection, KeyOf(folder.Path))
@@ -160,17 +181,16 @@ bool WriteMediaSelection(const TMediaSelection& selection, QString* error)
         if (!keptFolders.contains(KeyIdentity(ListedPath(key))))
             ok = SettingsFile->RemoveKey(kFolderOptionsSection, key) && ok;
 
-    if (!hadMusic && selection.HasMusic())
+    // Music goes on for music that was listed, not for music left out.
+    if (!hadMusic && ReadMediaSelection().HasMusic())
         ok = SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"), true) && ok;
     QString why;
-    if (!SettingsFile->EndUpdate(&why) || !ok) {
+    const bool stored = SettingsFile->EndUpdate(&why) && ok;
+    if (notKept)
+        *notKept = leftOut;
+    if (!stored) {
         if (error)
             *error = why.isEmpty() ? QStringLiteral("Cannot write the settings file %1").arg(SettingsFile->FileName()) : why;
-        return false;
-    }
-    if (!problems.isEmpty()) {
-        if (error)
-            *error = problems.join(QLatin1Char('\n'));
         return false;
     }
     return true;

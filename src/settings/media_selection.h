@@ -55,8 +55,14 @@ TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, QSet<QSt
 // - when [Music] had no enabled entry and `selection` has music, "PlayMusic"
 //   in [Set] is turned on;
 // - every other line of the file stays exactly as it was.
-// Entries that cannot be stored in a line (a path with a line break, one
-// holding "**", one starting with ";" or "[") are left out. Returns false,
-// with a message in `error`, when an entry was left out or the file could
-// not be written (then the file is unchanged).
-bool WriteMediaSelection(const TMediaSelection& selection, QString* error = nullptr);
+// Entries that cannot be stored in a line (MediaEntryStorageProblem) are
+// left out, each named with its reason in `notKept`; they turn no music on.
+// Returns false, with a message in `error`, when the file could not be
+// written (then the file is unchanged).
+bool WriteMediaSelection(const TMediaSelection& selection, QString* error = nullptr, QStringList* notKept = nullptr);
+
+// Why the path cannot be listed in [Pictures] (or [Music]) of the bound
+// settings file: a line break, "**" (read back as "="), text the file's
+// encoding cannot hold exactly, a name the layout cannot take, a file that
+// is only read. Empty when it can.
+QString MediaEntryStorageProblem(bool music, const QString& path);

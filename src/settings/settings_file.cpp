@@ -264,6 +264,18 @@ bool TSettingsFile::Edit(const std::function<bool(TIniDocument&, QString*)>& cha
     return Store(*document, error);
 }
 
+bool TSettingsFile::WouldAccept(const QString& section, const QString& key, const QString& value, QString* why) const
+{
+    const TIniDocument* current = Current();
+    if (!current->Writable()) {
+        if (why)
+            *why = QStringLiteral("the file's text cannot be written back unchanged");
+        return false;
+    }
+    TIniDocument trial(current->Bytes());
+    return trial.SetValue(section, key, value, why);
+}
+
 bool TSettingsFile::WriteText(const QString& section, const QString& key, const QString& value, QString* error)
 {
     return Apply(section, key, value, error);

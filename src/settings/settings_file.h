@@ -43,6 +43,11 @@ public:
     bool WriteNumber(const QString& section, const QString& key, std::int32_t value,
                      QString* error = nullptr);
     bool WriteFlag(const QString& section, const QString& key, bool value, QString* error = nullptr);
+    // Whether WriteText(section, key, value) would be taken, without writing
+    // anything; `why` says why not (a line break, text the file's encoding
+    // cannot hold exactly, a file that is only read).
+    bool WouldAccept(const QString& section, const QString& key, const QString& value, QString* why = nullptr) const;
+
     // Removes the key's lines from the section; true also when it had none.
     bool RemoveKey(const QString& section, const QString& key, QString* error = nullptr);
 

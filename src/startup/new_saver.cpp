@@ -136,8 +136,11 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
     if (!staging.isValid())
         return Fail(program, QStringLiteral("cannot make a temporary folder: %1").arg(staging.errorString()));
     SettingsFile = std::make_unique<TSettingsFile>(staging.filePath(QStringLiteral("settings.002")));
-    if (!WriteMediaSelection(selection, &error) || !WriteSettings(options.Overrides, name, error))
+    QStringList notKept;
+    if (!WriteMediaSelection(selection, &error, &notKept) || !WriteSettings(options.Overrides, name, error))
         return Fail(program, error.isEmpty() ? QStringLiteral("cannot write %1").arg(settingsPath) : error);
+    if (!notKept.isEmpty())
+        return Fail(program, QStringLiteral("the settings file cannot list %1").arg(notKept.join(QStringLiteral("; "))));
     QFile staged(SettingsFile->FileName());
     if (!staged.open(QIODevice::ReadOnly))
         return Fail(program, QStringLiteral("cannot read back %1: %2").arg(staged.fileName(), staged.errorString()));

@@ -84,6 +84,7 @@ protected:
         Form = std::make_unique<TDistributeConfigForm>();
         Form->OpenUrl = [this](const QUrl& url) { Opened.append(url.toString()); };
         Form->TellSaveFailed = [this](const QString& reason) { SaveFailures.append(reason); };
+        Form->MediaPage->TellNotKept = [this](const QStringList& entries) { NotKept += entries; };
         Form->move(100, 100);
         Form->show();
     }
@@ -118,6 +119,7 @@ protected:
     std::unique_ptr<TDistributeConfigForm> Form;
     QStringList Opened;
     QStringList SaveFailures;
+    QStringList NotKept;
 };
 
 void TypeInto(TFlatSpinEdit* edit, const QString& text)
@@ -664,6 +666,35 @@ TEST_F(DialogTest, ChoosingTheFirstMusicTurnsMusicOn)
         EXPECT_EQ(Number("Set", "PlayMusic"), uncheck ? 0 : 1);
         EXPECT_EQ(Text("Music", (tunes + QLatin1Char('/')).toUtf8().constData()), QStringLiteral("1"));
     }
+}
+
+// A track or folder the settings file cannot list is not added: the page
+// names it and why, music is not turned on for it, and OK saves the rest
+// without a false failure.
+TEST_F(DialogTest, EntriesTheFileCannotListAreToldAndTurnNoMusicOn)
+{
+    const QString track = Dir.filePath(QStringLiteral("two\nlines.mp3"));
+    const QString folder = Dir.filePath(QStringLiteral("line\nbreak"));
+    WriteFile(track, "ID3");
+    QDir().mkpath(folder);
+    Open(QStringLiteral("[Set]\nPlayMusic=0\nImageInterval=4\n"));
+    TMediaPage* page = Form->MediaPage;
+    page->ChooseFiles = [&](const QString&, const QString&, const QString&) { return QStringList{track}; };
+    page->AddTracksButton->click();
+    page->ChooseFolder = [&](const QString&, const QString&) { return folder; };
+    page->AddMusicFolderButton->click();
+    page->AddPictureFolderButton->click();
+    ASSERT_EQ(NotKept.size(), 3) << NotKept.join('|').toStdString();
+    EXPECT_TRUE(NotKept[0].startsWith(track + QStringLiteral(": "))) << NotKept[0].toStdString();
+    EXPECT_TRUE(NotKept[0].contains(QStringLiteral("line break")));
+    EXPECT_EQ(page->MusicList->count(), 0);
+    EXPECT_EQ(page->PictureList->count(), 0);
+    EXPECT_TRUE(Form->PlayMusicCheck->isHidden());
+    Form->_BtnOK->click();
+    EXPECT_EQ(SaveFailures, QStringList());
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Number("Set", "PlayMusic"), 0);
+    EXPECT_EQ(Number("Set", "ImageInterval"), 4);
 }
 
 // One rule says what a listed entry is: the show and the dialog's page find

@@ -82,21 +82,35 @@ TEST_F(MediaSelection, FirstMusicTurnsMusicOn)
     EXPECT_EQ(SettingsFile->ReadFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"), true), false);
 }
 
-TEST_F(MediaSelection, RefusedWritesLeaveTheFileAsItWas)
+// Entries the file cannot hold are named with the reason and left out; the
+// rest is written, and music left out turns no music on.
+TEST_F(MediaSelection, EntriesThatCannotBeListedAreNamedAndTurnNoMusicOn)
 {
-    const QByteArray before = "[Pictures]\r\nC:\\a.jpg=1\r\n";
-    const QString path = Locate(before);
+    // Windows-1252 text ("M\u00fcnchen"), so "\u00dc\u2013" would be DC 96, which reads as UTF-8.
+    const QString path = Locate("[Set]\r\nPlayMusic=0\r\nPlace=M\xfcnchen\r\n[Pictures]\r\nC:\\a.jpg=1\r\n");
     TMediaSelection selection;
-    selection.Pictures = {QStringLiteral("/x\ny.jpg"), QStringLiteral(";z.jpg"), QStringLiteral("/ok.jpg")};
+    selection.Pictures = {QStringLiteral("/x\ny.jpg"), QStringLiteral(";z.jpg"), QStringLiteral("/ok.jpg"),
+                          QStringLiteral("/a**b.jpg")};
+    selection.PictureFolders = {NewMediaFolder(QStringLiteral("/p/T\u00dc\u2013Sommer"), true)};
+    selection.MusicTracks = {QStringLiteral("/m/a\nb.mp3")};
     QString error;
-    EXPECT_FALSE(WriteMediaSelection(selection, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral(";z.jpg")));
-    EXPECT_EQ(TTempTree::Read(path), "[Pictures]\r\n/ok.jpg=1\r\n");
+    QStringList notKept;
+    EXPECT_TRUE(WriteMediaSelection(selection, &error, &notKept)) << error.toStdString();
+    EXPECT_EQ(error, QString());
+    ASSERT_EQ(notKept.size(), 5) << notKept.join('|').toStdString();
+    EXPECT_TRUE(notKept[0].startsWith(QStringLiteral("/p/T\u00dc\u2013Sommer/: "))) << notKept[0].toStdString();
+    EXPECT_TRUE(notKept[1].contains(QStringLiteral("line break")));
+    EXPECT_TRUE(notKept[2].startsWith(QStringLiteral(";z.jpg: ")));
+    EXPECT_TRUE(notKept[3].contains(QStringLiteral("\"**\"")));
+    EXPECT_TRUE(notKept[4].contains(QStringLiteral("line break")));
+    EXPECT_EQ(TTempTree::Read(path), "[Set]\r\nPlayMusic=0\r\nPlace=M\xfcnchen\r\n[Pictures]\r\n/ok.jpg=1\r\n");
+    EXPECT_EQ(MediaEntryStorageProblem(false, QStringLiteral("/p/M\u00fcnchen/")), QString());
 
     const QByteArray readOnly = TTempTree::Read(path);
     RunUnprivileged(tree.Path(), [&] {
         ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
-        EXPECT_FALSE(WriteMediaSelection(TMediaSelection{}));
+        EXPECT_FALSE(WriteMediaSelection(TMediaSelection{}, &error));
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
         EXPECT_EQ(TTempTree::Read(path), readOnly);
     });
 }

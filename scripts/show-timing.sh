@@ -3,10 +3,11 @@
 # take against their nominal length (frames x Delay), how long each picture
 # stays after its transition against ImageInterval, the intervals between
 # frames, how long loading takes, how fast the show closes on an exit key or
-# SIGTERM, and the process's CPU time and peak resident memory (VmHWM).
+# SIGTERM, the time from the start to the first transition, and the
+# process's CPU time and peak resident memory (VmHWM).
 #
 #   scripts/show-timing.sh [-r WIDTHxHEIGHT] [-t SECONDS] [-i INTERVAL] [-e SPEED]
-#                          [-p SAVER] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]
+#                          [-p SAVER] [-L N] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]
 #
 #   -r  screen size of the Xvfb server (default 1920x1080)
 #   -t  how long the show runs before it is ended (default 30)
@@ -14,6 +15,10 @@
 #       both only for the generated saver
 #   -p  run this saver (a program link beside its NAME.002) instead of the
 #       generated one: six camera-like 6000 x 4000 JPEGs (24 MP, about 8 MB)
+#   -L  the generated saver shows a photo library instead: one folder listed
+#       with its sub-folders, holding N small JPEGs in folders of 100 (links
+#       to ten 640 x 480 pictures: the point is the walk). The library is
+#       kept in OUTPUT/cache for later runs (a warm cache)
 #   -m  background music: a generated MP3 played into a private PulseAudio
 #       null sink (generated saver only)
 #   -d  the second picture is a 10000 x 10000 progressive JPEG of 98 scans;
@@ -39,20 +44,22 @@ speed=3
 saver=""
 music=0
 decode=0
+library=0
 exit_kind=term
 build=${IMAGESAVER_BUILD:-build}
 out=$repo/show-timing-output
 usage() {
-  echo "usage: $0 [-r WIDTHxHEIGHT] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-p SAVER] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
+  echo "usage: $0 [-r WIDTHxHEIGHT] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-p SAVER] [-L N] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
   exit 2
 }
-while getopts "r:t:i:e:p:mdx:b:o:" option; do
+while getopts "r:t:i:e:p:L:mdx:b:o:" option; do
   case $option in
     r) resolution=$OPTARG ;;
     t) seconds=$OPTARG ;;
     i) interval=$OPTARG ;;
     e) speed=$OPTARG ;;
     p) saver=$(realpath "$OPTARG") ;;
+    L) library=$OPTARG ;;
     m) music=1 ;;
     d) decode=1 ;;
     x) exit_kind=$OPTARG ;;
@@ -63,7 +70,7 @@ while getopts "r:t:i:e:p:mdx:b:o:" option; do
 done
 shift $((OPTIND - 1))
 [[ $resolution =~ ^[0-9]+x[0-9]+$ ]] || usage
-[[ $seconds =~ ^[0-9]+$ && $interval =~ ^[0-9]+$ && $speed =~ ^[0-9]+$ ]] || usage
+[[ $seconds =~ ^[0-9]+$ && $interval =~ ^[0-9]+$ && $speed =~ ^[0-9]+$ && $library =~ ^[0-9]+$ ]] || usage
 [[ $exit_kind == key || $exit_kind == term ]] || usage
 build=$(realpath -m "$build")
 out=$(realpath -m "$out")
@@ -73,6 +80,7 @@ if [ "${SHOW_TIMING_INSIDE_XVFB:-0}" = 1 ]; then
   trace=$out/trace.txt
   program=$1
   : >"$trace"
+  echo "launched $(date +%s.%N)" >"$out/process.txt"
   IMAGESAVER_TIMING=$trace IMAGESAVER_DEBUG=1 "$program" /s 2>"$out/show.log" &
   pid=$!
   start=$(date +%s)
@@ -91,7 +99,7 @@ if [ "${SHOW_TIMING_INSIDE_XVFB:-0}" = 1 ]; then
     exit 0
   fi
   # Sampled just before the exit: the peak so far and the CPU time used.
-  awk '/^VmHWM:/ {print "vmhwm_kb", $2} /^VmRSS:/ {print "vmrss_kb", $2}' "$status" >"$out/process.txt"
+  awk '/^VmHWM:/ {print "vmhwm_kb", $2} /^VmRSS:/ {print "vmrss_kb", $2}' "$status" >>"$out/process.txt"
   read -r -a stat <<<"$(sed 's/.*) //' "/proc/$pid/stat")"
   # After the command name: field 14 (utime) is the 12th, 15 (stime) the 13th.
   echo "utime_ticks ${stat[11]}" >>"$out/process.txt"
@@ -156,6 +164,34 @@ huge_progressive_picture() {
   mv "$1.part" "$1"
 }
 
+# N pictures in folders of 100, all links to ten small JPEGs: built once per
+# N, then kept (and warm in the page cache on the next run).
+photo_library() {
+  local root=$1 count=$2 n folder
+  [ -f "$root/complete" ] && return
+  rm -rf "$root"
+  mkdir -p "$root/.originals" "$root/photos"
+  for n in 0 1 2 3 4 5 6 7 8 9; do
+    convert -size 640x480 "gradient:hsb($((n * 36)),80%,90%)-hsb($((n * 36 + 90)),60%,30%)" -quality 85 \
+      "$root/.originals/$n.jpg"
+  done
+  mkdir -p "$root/first"
+  for n in $(seq 0 99); do ln "$root/.originals/$((n % 10)).jpg" "$root/first/photo-$(printf %03d "$n").jpg"; done
+  for folder in $(seq 0 $(((count + 99) / 100 - 1))); do
+    local target=$root/photos/$(printf %05d "$folder")
+    if [ $(((folder + 1) * 100)) -le "$count" ]; then
+      cp -al "$root/first" "$target"
+    else
+      mkdir -p "$target"
+      for n in $(seq 0 $((count - folder * 100 - 1))); do
+        ln "$root/first/photo-$(printf %03d "$n").jpg" "$target/"
+      done
+    fi
+  done
+  rm -rf "$root/first"
+  touch "$root/complete"
+}
+
 description=""
 if [ -n "$saver" ]; then
   program=$saver
@@ -167,10 +203,15 @@ else
   program=$saver_dir/ShowTiming
   ln -s "$build/bin/imagesaver" "$program"
   pictures=()
-  for n in 1 2 3 4 5 6; do
-    camera_picture "$cache/camera-$n.jpg" "$n"
-    pictures+=("$cache/camera-$n.jpg")
-  done
+  if [ "$library" -gt 0 ]; then
+    photo_library "$cache/library-$library" "$library"
+    pictures=("$cache/library-$library/photos/")
+  else
+    for n in 1 2 3 4 5 6; do
+      camera_picture "$cache/camera-$n.jpg" "$n"
+      pictures+=("$cache/camera-$n.jpg")
+    done
+  fi
   if [ "$decode" = 1 ]; then
     huge_progressive_picture "$cache/huge-progressive.jpg"
     pictures=("${pictures[0]}" "$cache/huge-progressive.jpg" "${pictures[@]:1}")
@@ -205,12 +246,20 @@ Position=0
 [Pictures]
 $(for f in "${pictures[@]}"; do echo "$f=1"; done)
 
+[Folder Options]
+$(if [ "$library" -gt 0 ]; then echo "${pictures[0]}=subfolders"; fi)
+
 [Music]
 $tracks
 EOF
-  description="${#pictures[@]} generated pictures (6000x4000 JPEG"
-  if [ "$decode" = 1 ]; then description+=", a 10000x10000 progressive JPEG second"; fi
-  description+="), interval $interval s, effect speed $speed"
+  if [ "$library" -gt 0 ]; then
+    description="a library of $library pictures in $(((library + 99) / 100)) folders (640x480 JPEG)"
+  else
+    description="${#pictures[@]} generated pictures (6000x4000 JPEG"
+    if [ "$decode" = 1 ]; then description+=", a 10000x10000 progressive JPEG second"; fi
+    description+=")"
+  fi
+  description+=", interval $interval s, effect speed $speed"
   if [ "$music" = 1 ]; then description+=", MP3 music"; fi
 fi
 
@@ -250,6 +299,7 @@ failure=$(cat "$out/failure.txt" 2>/dev/null || true)
     $2 == "show-begin" { for (i = 3; i <= NF; i++) { split($i, kv, "="); if (kv[1] == "interval_ms") interval = kv[2] } }
     $2 == "load-begin" { load_begin = $1 }
     $2 == "load-end" && load_begin { add("load", ms(load_begin, $1)); load_begin = 0 }
+    $2 == "transition-begin" && !first_transition { first_transition = $1 }
     $2 == "transition-begin" {
       for (i = 3; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
       frames = int((100 + f["step"] - 1) / f["step"]); delay = f["delay"]
@@ -268,6 +318,10 @@ failure=$(cat "$out/failure.txt" 2>/dev/null || true)
       stats("gap", "gaps", sprintf("interval %d ms ", interval))
       stats("frame", "frames", sprintf("delay %d ms ", delay))
       stats("load", "loads", "")
+      if (p["launched"]) {
+        printf "first        transition begins %s after the start\n",
+          first_transition ? sprintf("%.0f ms", ms(p["launched"], first_transition)) : "never"
+      }
       if (p["exit_sent"]) {
         printf "exit         handled %s, window closed %s, process ended %.0f ms after the exit was sent\n",
           handled ? sprintf("%.0f ms", ms(p["exit_sent"], handled)) : "never",

@@ -40,6 +40,11 @@ void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)
         DebugLog("runner", QStringLiteral("picture %1 could not be loaded").arg(job.File));
 }
 
+void StampAtTurn(TPictureJob& job, const std::atomic<bool>*)
+{
+    job.TurnStamp = TFileStamp::Of(job.File);
+}
+
 TPicturePreparer::TPicturePreparer(QObject* parent, Preparation prepare)
     : QObject(parent), prepare_(std::move(prepare))
 {
@@ -50,14 +55,16 @@ TPicturePreparer::~TPicturePreparer()
     Abandon();
 }
 
-void TPicturePreparer::Start(TPictureJob job, Finished finished)
+void TPicturePreparer::Start(TPictureJob job, Finished finished, Preparation prepare)
 {
     if (busy_)
         return;
     busy_ = true;
     finished_ = std::move(finished);
     work_ = std::make_shared<TWork>();
-    std::thread([this, prepare = prepare_, job = std::move(job), work = work_]() mutable {
+    if (!prepare)
+        prepare = prepare_;
+    std::thread([this, prepare = std::move(prepare), job = std::move(job), work = work_]() mutable {
         prepare(job, &work->Cancelled);
         // Posted under the lock the owner takes to leave, so the call is
         // either queued while this object lives (and Qt drops it if the

@@ -34,7 +34,12 @@ struct TPictureJob {
     TFileStamp Stamp;        // the file as it was when it was read
     bool Loaded = false;     // read and composed without failure
     bool ReadAgain = false;  // prepared a second time because the file changed
+    std::optional<TFileStamp> TurnStamp;  // the file as it was at its turn
 };
+
+// Fills `job.TurnStamp`: a look at the file at its turn, which on a stalled
+// disk waits as long as a read, so it too runs on the worker.
+void StampAtTurn(TPictureJob& job, const std::atomic<bool>* cancelled = nullptr);
 
 // Reads and composes `job.File` into `job.Composer`, on any thread. A file
 // that is not there is left alone; a scrambled one is restored into a private
@@ -58,10 +63,11 @@ public:
     // Abandons a preparation in progress and returns at once.
     ~TPicturePreparer() override;
 
-    // Starts preparing `job`; `finished` then runs on this object's thread
-    // (from its event loop), unless the preparation was abandoned first.
-    // Only when not Busy().
-    void Start(TPictureJob job, Finished finished);
+    // Starts preparing `job` (with `prepare` instead of the preparer's own
+    // work when given); `finished` then runs on this object's thread (from
+    // its event loop), unless the preparation was abandoned first. Only when
+    // not Busy().
+    void Start(TPictureJob job, Finished finished, Preparation prepare = {});
     // True from Start until the result is delivered or the preparation is
     // abandoned.
     bool Busy() const { return busy_; }

@@ -4,7 +4,6 @@
 #include "platform/random.h"
 #include "platform/timing_trace.h"
 #include "settings/settings_file.h"
-#include "show/screen_plan.h"
 #include "transition/prismscreen.h"
 
 #include <QFileInfo>
@@ -73,7 +72,7 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const TSaverSetti
     connect(StepTimer, &QTimer::timeout, this, &TRunPrismscreen::StepTimerTimer);
     StepTimer->start();
     // The first picture is read while the window opens, once the owner has
-    // said where its sequence begins.
+    // said which deck it deals from.
     QTimer::singleShot(0, this, [this] { PrepareNextPicture(); });
 }
 
@@ -167,6 +166,16 @@ void TRunPrismscreen::StepTimerTimer()
 
 void TRunPrismscreen::TakeStep()
 {
+    if (prepared_ && !prepared_->TurnStamp) {
+        // Whether the file changed since it was read is asked on the worker:
+        // on a stalled disk even that look waits, and the show's thread
+        // must stay free to end the show.
+        TPictureJob job = std::move(*prepared_);
+        prepared_.reset();
+        stepWaiting_ = true;
+        preparer_->Start(std::move(job), [this](TPictureJob done) { PictureReady(std::move(done)); }, StampAtTurn);
+        return;
+    }
     const TTurn turn = ShowPreparedPicture();
     if (turn == TTurn::ReadAgain)
         return;
@@ -289,7 +298,7 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
     currentFile_ = preparedFile_;
     // The turn belongs to this file whatever happened to it since it was
     // read: gone means missing, changed means read again (once).
-    const TFileStamp now = TFileStamp::Of(job.File);
+    const TFileStamp now = job.TurnStamp.value_or(TFileStamp());
     if (!now.Exists) {
         if (job.Stamp.Exists)
             DebugLog("runner", QStringLiteral("picture %1 is gone").arg(job.File));

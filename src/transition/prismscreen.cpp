@@ -702,7 +702,7 @@ void TCustomPrismscreen::StopTransition()
         // very step: it is left to end on its own, after the step returns.
         if (w && !inWorkerStep_) {
             w->Join();
-            liveWorkers_.erase(std::find(liveWorkers_.begin(), liveWorkers_.end(), w));
+            std::erase(liveWorkers_, w);
             delete w;
         }
         FinishTransition();

@@ -252,14 +252,18 @@ TIniDocument::TIniDocument() : index_(std::make_unique<Index>()) {}
 
 TIniDocument::TIniDocument(QByteArray bytes) : bytes_(std::move(bytes))
 {
-    if (bytes_.size() >= 2 && static_cast<unsigned char>(bytes_[0]) == 0xFF
-        && static_cast<unsigned char>(bytes_[1]) == 0xFE) {
+    const auto byteAt = [&](qsizetype i) { return static_cast<unsigned char>(bytes_[i]); };
+    const bool littleEndian = bytes_.size() >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE;
+    const bool bigEndian = bytes_.size() >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF;
+    if (littleEndian || bigEndian) {
         utf16_ = true;
+        bigEndian_ = bigEndian;
+        const int low = bigEndian ? 1 : 0;
         const qsizetype units = (bytes_.size() - 2) / 2;
         QString text(units, Qt::Uninitialized);
         for (qsizetype i = 0; i < units; ++i) {
-            const auto lo = static_cast<unsigned char>(bytes_[2 + 2 * i]);
-            const auto hi = static_cast<unsigned char>(bytes_[3 + 2 * i]);
+            const unsigned lo = byteAt(2 + 2 * i + low);
+            const unsigned hi = byteAt(2 + 2 * i + 1 - low);
             text[i] = QChar(static_cast<char16_t>(lo | (hi << 8)));
         }
         const QByteArray original = std::move(bytes_);
@@ -361,10 +365,12 @@ QByteArray TIniDocument::Bytes() const
     const QString text = QString::fromUtf8(bytes_);
     QByteArray out;
     out.reserve(2 + text.size() * 2);
-    out.append('\xFF').append('\xFE');
+    const char lo[2] = {'\xFF', '\xFE'};
+    out.append(lo[bigEndian_ ? 1 : 0]).append(lo[bigEndian_ ? 0 : 1]);
     for (QChar ch : text) {
-        out.append(static_cast<char>(ch.unicode() & 0xFF));
-        out.append(static_cast<char>(ch.unicode() >> 8));
+        const char low = static_cast<char>(ch.unicode() & 0xFF);
+        const char high = static_cast<char>(ch.unicode() >> 8);
+        out.append(bigEndian_ ? high : low).append(bigEndian_ ? low : high);
     }
     return out;
 }

@@ -21,9 +21,10 @@
 //   counts, and in it the first line of a key;
 // - a NUL byte ends the key or value it stands in;
 // - each key and value is taken as UTF-8 when its bytes are valid UTF-8,
-//   otherwise as Windows-1252; a file starting with the UTF-16LE byte order
-//   mark is read as UTF-16LE (a UTF-8 byte order mark is not skipped: as on
-//   Windows it spoils the first line).
+//   otherwise as Windows-1252; a file starting with a UTF-16 byte order
+//   mark (FF FE or FE FF) is read as UTF-16LE or UTF-16BE and written back
+//   so (a UTF-8 byte order mark is not skipped: as on Windows it spoils the
+//   first line).
 //
 // Changing a value rewrites only the bytes of that value (or inserts one line,
 // or appends one section); every other byte stays as it was.
@@ -74,6 +75,7 @@ private:
     void Parse();
     QByteArray bytes_;  // UTF-16 files are held converted to UTF-8
     bool utf16_ = false;
+    bool bigEndian_ = false;  // UTF-16 with the byte order mark FE FF
     bool writable_ = true;
     std::unique_ptr<Index> index_;
 };

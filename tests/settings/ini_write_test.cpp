@@ -112,11 +112,24 @@ TEST(IniWriting, KeepsTheEncodingOfEachValue)
     ASSERT_TRUE(file.WriteText(QStringLiteral("S"), QStringLiteral("b"), marked));
     EXPECT_EQ(file.ReadText(QStringLiteral("S"), QStringLiteral("b"), QString()), marked);
 
-    // UTF-16LE files are written back as UTF-16LE.
-    const QByteArray utf16("\xff\xfe[\0S\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0", 22);
-    const QString wide = tree.Write(QStringLiteral("w.ini"), utf16);
-    ASSERT_TRUE(TSettingsFile(wide).WriteText(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("x")));
-    EXPECT_EQ(TTempTree::Read(wide), QByteArray("\xff\xfe[\0S\0]\0\r\0\n\0k\0=\0x\0\r\0\n\0", 22));
+    // UTF-16 files of either byte order are read, and written back in it.
+    const auto utf16 = [](const QString& text, bool bigEndian) {
+        QByteArray bytes = bigEndian ? QByteArray("\xfe\xff") : QByteArray("\xff\xfe");
+        for (const QChar c : text) {
+            const char low = static_cast<char>(c.unicode() & 0xFF), high = static_cast<char>(c.unicode() >> 8);
+            bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+        }
+        return bytes;
+    };
+    for (const bool bigEndian : {false, true}) {
+        const QString wide = tree.Write(QStringLiteral("w.ini"), utf16(QStringLiteral("[S]\r\nk=v\u00e9\r\n"), bigEndian));
+        TSettingsFile file(wide);
+        EXPECT_EQ(file.ReadText(QStringLiteral("S"), QStringLiteral("k"), QString()), QStringLiteral("v\u00e9"));
+        ASSERT_TRUE(file.WriteText(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("x\u20ac")));
+        ASSERT_TRUE(file.WriteText(QStringLiteral("T"), QStringLiteral("n"), QStringLiteral("1")));
+        EXPECT_EQ(TTempTree::Read(wide), utf16(QStringLiteral("[S]\r\nk=x\u20ac\r\n[T]\r\nn=1\r\n"), bigEndian))
+            << (bigEndian ? "UTF-16BE" : "UTF-16LE");
+    }
 }
 
 TEST(IniWriting, RefusesTextThatWouldBreakTheLayout)

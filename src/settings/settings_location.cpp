@@ -9,6 +9,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/executable_path.h"
+#include "platform/file_name_text.h"
 #include "platform/path_mapping.h"
 #include "platform/user_store.h"
 #include "settings/saver_settings.h"
@@ -134,10 +135,13 @@ QStringList FolderFileNames(const QString& folder, QStringList* folders = nullpt
             struct stat info {};
             isFolder = ::fstatat(dirFd, raw, &info, 0) == 0 && S_ISDIR(info.st_mode);
         }
+        const std::optional<QString> name = FileNameText(raw, WithSlash(folder));
+        if (!name)
+            continue;
         if (!isFolder)
-            names.append(QFile::decodeName(raw));
+            names.append(*name);
         else if (folders)
-            folders->append(QFile::decodeName(raw));
+            folders->append(*name);
     }
     ::closedir(dir);
     return names;

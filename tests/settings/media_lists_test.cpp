@@ -6,6 +6,10 @@
 #include "settings/settings_location.h"
 #include "temp_tree.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class MediaLists : public ::testing::Test {
@@ -149,4 +153,23 @@ TEST(PictureMasks, PhoneAndCameraPhotosInAnyCase)
     }
     EXPECT_FALSE(matchesAny(QStringLiteral("notes.txt"), AllPictureMasks()));
     EXPECT_FALSE(matchesAny(QStringLiteral("clip.mng"), AllPictureMasks()));
+}
+
+// A name that is not valid UTF-8 cannot be found again from its text: such a
+// file is left out at listing, not listed and never shown.
+TEST_F(MediaLists, NamesThatAreNotUtf8AreLeftOutAtListing)
+{
+    const QString folder = tree.Folder(QStringLiteral("Photos"));
+    tree.Write(QStringLiteral("Photos/good.jpg"), "x");
+    const QByteArray bad = QFile::encodeName(folder) + "caf\xe9.jpg";
+    const int fd = ::open(bad.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::mkdir((QFile::encodeName(folder) + "sub\xff").constData(), 0755), 0);
+    Load("[Pictures]\r\n" + QFile::encodeName(folder) + "=1\r\n[Folder Options]\r\n" + QFile::encodeName(folder)
+         + "=subfolders\r\n");
+    EXPECT_EQ(SaverSettings.PictureList, QStringList{folder + QStringLiteral("good.jpg")});
+    // Qt cannot name these either, so the temporary folder could not remove them.
+    ::unlink(bad.constData());
+    ::rmdir((QFile::encodeName(folder) + "sub\xff").constData());
 }

@@ -16,6 +16,7 @@
 #include "settings/media_selection.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_location.h"
+#include "settings/settings_record_io.h"
 
 namespace {
 
@@ -192,5 +193,38 @@ BENCHMARK(BM_ReadMediaSectionCaseDiffers)
     ->ArgName("names")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+// The dialog's OK: the whole settings record saved into a package's settings
+// file of a typical size, as one replacement of the file (written beside it,
+// flushed to disk, renamed into place).
+void BM_SaveSettings(benchmark::State& state)
+{
+    QTemporaryDir root;
+    const QString saver = root.path() + QStringLiteral("/s");
+    QFile settings(saver + QStringLiteral(".002"));
+    if (!settings.open(QIODevice::WriteOnly))
+        state.SkipWithError("cannot write the settings file");
+    QByteArray text = "[Set]\r\nScrName=Sunset Beaches\r\nImageInterval=5\r\n[Pictures]\r\n";
+    for (int i = 0; i < 200; ++i)
+        text += "C:\\Pictures\\Sunset " + QByteArray::number(i) + ".jpg=1\r\n";
+    settings.write(text);
+    settings.close();
+    ResetSettingsLocation();
+    SetExecutableArgument(saver);
+    LocateSettingsFile();
+    SaverSettings = TSaverSetting();
+    LoadSettings();
+    int interval = 0;
+    for (auto _ : state) {
+        SaverSettings.ImageInterval = 1 + interval++ % 30;
+        if (!SaveSettings())
+            state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_SaveSettings)->Unit(benchmark::kMillisecond);
 
 }  // namespace

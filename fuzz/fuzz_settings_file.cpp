@@ -98,7 +98,7 @@ void CheckSingleWrite(const QByteArray& text, const QString& section, const QStr
         ++suffix;
     // (UTF-16 text is checked by its keys only: its bytes hold 0x0A and 0x0D
     // inside other characters.)
-    const bool utf16 = before.startsWith("\xFF\xFE");
+    const bool utf16 = before.startsWith("\xFF\xFE") || before.startsWith("\xFE\xFF");
     FUZZ_CHECK(utf16 || !HasLineBreak(before.mid(prefix, before.size() - prefix - suffix)));
 
     // The written value reads back; every other key is unchanged.

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "../support/full_disk.h"
+#include "../support/xscreensaver_reader.h"
 #include "platform/xscreensaver_programs.h"
 #include "settings/settings_file.h"
 #include "temp_tree.h"
@@ -158,6 +159,22 @@ TEST(FirstUse, NewSaverFromFoldersWritesItsSettingsAndTheLinkAndNeverReplacesOne
     EXPECT_TRUE(missing.Errors.contains(QLatin1String("Nowhere: no such folder or file"))) << missing.Errors.toStdString();
     EXPECT_FALSE(QFileInfo::exists(tree.Path(QStringLiteral("savers/Autumn.002"))));
     EXPECT_FALSE(QFileInfo(tree.Path(QStringLiteral("savers/Autumn"))).isSymLink());
+}
+
+// The line printed for XScreenSaver runs this saver, whatever its name and
+// folder hold.
+TEST(FirstUse, NewSaversXScreenSaverLineRunsIt)
+{
+    TTempTree tree;
+    tree.Write(QStringLiteral("Photos/beach.jpg"), "x");
+    const QString folder = QStringLiteral("Mum's \"best\" $(touch ran)");
+    const TRun made = RunProgram(kProgram, {"--new-saver", folder, "--name", "Mum's", "--pictures", "Photos"}, tree.Path());
+    ASSERT_EQ(made.ExitCode, 0) << made.Errors.toStdString();
+    const QString line = made.Output.trimmed().section(QLatin1Char('\n'), -1);
+    EXPECT_EQ(WordsXScreenSaverRuns(line, tree.Path()),
+              (QStringList{tree.Path(folder + QStringLiteral("/Mum's")), QStringLiteral("--root")}))
+        << line.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tree.Path(QStringLiteral("ran"))));
 }
 
 // Two runs making the same saver at once: exactly one makes it, and the

@@ -7,7 +7,7 @@
 # process's CPU time and peak resident memory (VmHWM).
 #
 #   scripts/show-timing.sh [-r WIDTHxHEIGHT] [-t SECONDS] [-i INTERVAL] [-e SPEED]
-#                          [-p SAVER] [-L N] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]
+#                          [-p SAVER] [-L N] [-s] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]
 #
 #   -r  screen size of the Xvfb server (default 1920x1080)
 #   -t  how long the show runs before it is ended (default 30)
@@ -19,6 +19,7 @@
 #       with its sub-folders, holding N small JPEGs in folders of 100 (links
 #       to ten 640 x 480 pictures: the point is the walk). The library is
 #       kept in OUTPUT/cache for later runs (a warm cache)
+#   -s  the generated saver shuffles (RandomImage=1)
 #   -m  background music: a generated MP3 played into a private PulseAudio
 #       null sink (generated saver only)
 #   -d  the second picture is a 10000 x 10000 progressive JPEG of 98 scans;
@@ -45,21 +46,23 @@ saver=""
 music=0
 decode=0
 library=0
+shuffle=0
 exit_kind=term
 build=${IMAGESAVER_BUILD:-build}
 out=$repo/show-timing-output
 usage() {
-  echo "usage: $0 [-r WIDTHxHEIGHT] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-p SAVER] [-L N] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
+  echo "usage: $0 [-r WIDTHxHEIGHT] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-p SAVER] [-L N] [-s] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
   exit 2
 }
-while getopts "r:t:i:e:p:L:mdx:b:o:" option; do
+while getopts "r:t:i:e:p:L:smdx:b:o:" option; do
   case $option in
     r) resolution=$OPTARG ;;
     t) seconds=$OPTARG ;;
     i) interval=$OPTARG ;;
     e) speed=$OPTARG ;;
-    p) saver=$(realpath "$OPTARG") ;;
+    p) saver=$(realpath -s "$OPTARG") ;;  # the link itself: it names the saver
     L) library=$OPTARG ;;
+    s) shuffle=1 ;;
     m) music=1 ;;
     d) decode=1 ;;
     x) exit_kind=$OPTARG ;;
@@ -230,7 +233,7 @@ else
 ScrName=Show timing
 ImageInterval=$interval
 EffectSpeed=$speed
-RandomImage=0
+RandomImage=$shuffle
 StetchImage=0
 BackgroundColor=0
 PlayMusic=$music
@@ -260,6 +263,7 @@ EOF
     description+=")"
   fi
   description+=", interval $interval s, effect speed $speed"
+  if [ "$shuffle" = 1 ]; then description+=", shuffled"; fi
   if [ "$music" = 1 ]; then description+=", MP3 music"; fi
 fi
 

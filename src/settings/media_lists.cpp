@@ -14,6 +14,8 @@
 #include "settings/folder_options.h"
 #include "settings/listed_entry.h"
 #include "settings/media_selection.h"
+#include "settings/picture_list.h"
+#include "settings/picture_walk.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
@@ -21,82 +23,24 @@
 
 namespace {
 
-constexpr qsizetype kBasicMasks = 3;  // *.jpg, *.gif, *.bmp
+// Photo formats only: the reader also knows icons, cursors, vector drawings
+// and animations, which are no slide-show pictures.
+// Read through Qt's plug-ins when this build has them:
+constexpr const char* kPluginFormats[] = {"jfif", "tga", "pbm", "pgm", "ppm", "xpm", "jp2"};
+// Read by the program's own readers, whatever Qt's plug-ins offer: phone
+// photos (HEIF, AVIF, JPEG XL) and camera RAW files.
+constexpr const char* kOwnReaderFormats[] = {"jpeg", "png", "webp", "tif", "tiff", "heic", "heif", "hif", "avif", "jxl",
+                                             "dng", "cr2", "cr3", "nef", "nrw", "arw", "raf", "orf", "rw2", "pef", "srw"};
 
-// The case-folded entries of a picture list, so that the duplicate test of a
-// folder expansion is a hash lookup, not a scan of the list.
-class TPictureIndex {
-public:
-    explicit TPictureIndex(const QStringList& list)
-    {
-        folded_.reserve(list.size());
-        for (const QString& entry : list)
-            folded_.insert(entry.toCaseFolded());
-    }
-    bool Add(const QString& entry) { return Insert(entry.toCaseFolded()); }
-
-    // Appends the folder's pictures that are not in the list yet.
-    void AddFolder(const QString& folderIn, QStringList& list, const TFolderOptions& options)
-    {
-        if (!IsExistingFolder(folderIn))
-            return;
-        const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
-        // Simple case folding works character by character, so the folded
-        // path is the folded folder followed by the folded name.
-        QSet<QPair<dev_t, ino_t>> visited;
-        AddFolderTree(folder, folder.toCaseFolded(), list, options, visited);
-    }
-
-private:
-    void AddFolderTree(const QString& folder, const QString& foldedFolder, QStringList& list,
-                       const TFolderOptions& options, QSet<QPair<dev_t, ino_t>>& visited)
-    {
-        // A link back up the tree must not send the walk round in circles.
-        struct stat info {};
-        if (::stat(QFile::encodeName(folder).constData(), &info) != 0
-            || !Insert(visited, {info.st_dev, info.st_ino}))
-            return;
-        // One reading of the folder serves every mask: JPEG files first, then
-        // GIF, then BMP, then (all formats) the other pictures by name.
-        const QStringList& masks = options.AllFormats ? AllPictureMasks() : BasicPictureMasks();
-        QList<QList<TFolderEntry>> lists;
-        QList<TFolderEntry> subFolders;
-        ListFolderFilesMatching(folder, masks, lists, options.SubFolders ? &subFolders : nullptr);
-        if (lists.size() > kBasicMasks) {
-            QList<TFolderEntry> others;
-            for (qsizetype i = kBasicMasks; i < lists.size(); ++i)
-                others += lists[i];
-            std::sort(others.begin(), others.end(), [](const TFolderEntry& a, const TFolderEntry& b) {
-                return a.Folded != b.Folded ? a.Folded < b.Folded : a.Name < b.Name;
-            });
-            lists.resize(kBasicMasks);
-            lists.append(others);
-        }
-        // No reserve here: asking for exactly size + n per folder copies the
-        // whole list once per folder; appending grows it geometrically.
-        for (const QList<TFolderEntry>& entries : std::as_const(lists)) {
-            for (const TFolderEntry& entry : entries) {
-                if (Insert(foldedFolder + entry.Folded))
-                    list.append(folder + entry.Name);
-            }
-        }
-        // Hidden folders (.thumbnails, .git) hold no photos of the user's.
-        for (const TFolderEntry& sub : std::as_const(subFolders))
-            if (!sub.Name.startsWith(QLatin1Char('.')))
-                AddFolderTree(folder + sub.Name + QLatin1Char('/'), foldedFolder + sub.Folded + QLatin1Char('/'), list,
-                              options, visited);
-    }
-
-    template <typename T>
-    static bool Insert(QSet<T>& set, const T& value)
-    {
-        const qsizetype before = set.size();
-        set.insert(value);
-        return set.size() != before;
-    }
-    bool Insert(const QString& folded) { return Insert(folded_, folded); }
-    QSet<QString> folded_;
-};
+QStringList PluginFormatMasks(bool readable)
+{
+    const QList<QByteArray> supported = QImageReader::supportedImageFormats();
+    QStringList masks;
+    for (const char* extension : kPluginFormats)
+        if (supported.contains(QByteArray(extension)) == readable)
+            masks.append(QStringLiteral("*.") + QLatin1String(extension));
+    return masks;
+}
 
 }  // namespace
 
@@ -109,41 +53,54 @@ const QStringList& BasicPictureMasks()
 const QStringList& AllPictureMasks()
 {
     static const QStringList masks = [] {
-        // Photo formats only: the reader also knows icons, cursors, vector
-        // drawings and animations, which are no slide-show pictures.
-        const char* candidates[] = {"jfif", "tga", "pbm", "pgm", "ppm", "xpm", "jp2"};
-        // Read by the program's own readers, whatever Qt's plug-ins offer:
-        // phone photos (HEIF, AVIF, JPEG XL) and camera RAW files.
-        const char* ownReaders[] = {"jpeg", "png", "webp", "tif", "tiff", "heic", "heif", "hif", "avif", "jxl",
-                                    "dng", "cr2", "cr3", "nef", "nrw", "arw", "raf", "orf", "rw2", "pef", "srw"};
-        const QList<QByteArray> readable = QImageReader::supportedImageFormats();
         QStringList result = BasicPictureMasks();
-        for (const char* extension : ownReaders)
+        for (const char* extension : kOwnReaderFormats)
             result.append(QStringLiteral("*.") + QLatin1String(extension));
-        for (const char* extension : candidates)
-            if (readable.contains(QByteArray(extension)))
-                result.append(QStringLiteral("*.") + QLatin1String(extension));
-        return result;
+        return result + PluginFormatMasks(true);
     }();
     return masks;
 }
 
+const QStringList& UnreadablePictureMasks()
+{
+    static const QStringList masks = PluginFormatMasks(false);
+    return masks;
+}
+
+namespace {
+
+// Appends to `list` the pictures of `entries` that it does not hold yet.
+void AppendWalked(const QList<TPictureWalkEntry>& entries, QStringList& list)
+{
+    TPictureList pictures;
+    for (const QString& entry : std::as_const(list))
+        pictures.Add(entry, true);
+    const qsizetype held = pictures.Count();
+    WalkPictures(entries, pictures);
+    list += pictures.ToStringList().mid(held);
+}
+
+}  // namespace
+
 void AddPictureFolder(const QString& folder, QStringList& list, const TFolderOptions& options)
 {
-    TPictureIndex index(list);
-    index.AddFolder(folder, list, options);
+    if (!IsExistingFolder(folder))
+        return;
+    AppendWalked({TPictureWalkEntry{folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'), options}},
+                 list);
 }
-QStringList SelectedPictures(const TMediaSelection& resolved)
+
+QList<TPictureWalkEntry> SelectedPictureEntries(const TMediaSelection& resolved)
 {
-    QStringList list;
-    TPictureIndex index(list);
+    QList<TPictureWalkEntry> entries;
     for (const TMediaFolder& folder : resolved.PictureFolders)
-        index.AddFolder(folder.Path, list, folder.Options);
+        entries.append({folder.Path.endsWith(QLatin1Char('/')) ? folder.Path : folder.Path + QLatin1Char('/'), folder.Options});
     for (const QString& picture : resolved.Pictures)
-        if (index.Add(picture))
-            list.append(picture);
-    return list;
+        entries.append({picture, {}});
+    return entries;
 }
+
+QStringList SelectedPictures(const TMediaSelection& resolved) { return WalkPicturesNow(SelectedPictureEntries(resolved)); }
 
 void AddShortcutFolder(const QString& folderIn, QStringList& list)
 {
@@ -166,19 +123,23 @@ void AddShortcutFolder(const QString& folderIn, QStringList& list)
     }
 }
 
-void ReadMediaSection(const QString& section, QStringList& list)
-{
-    if (!SettingsFile)
-        return;
-    const bool pictures = &list == &SaverSettings.PictureList;
-    const bool web = &list == &SaverSettings.WebList;
-    std::optional<TPictureIndex> index;  // built on the first folder, then kept in step with the list
+namespace {
 
+struct TListedKey {
+    QString Key;  // as listed
+    TListedEntry Entry;
+};
+
+// The enabled entries of a list section found here, in file order.
+QList<TListedKey> ListedEntries(const QString& section)
+{
+    QList<TListedKey> entries;
+    if (!SettingsFile)
+        return entries;
     SettingsFile->ListKeys(section, ScratchList);
     const QStringList keys = ScratchList;
     for (const QString& key : keys) {
         const TListedEntry entry = ResolveListedEntry(key);
-        const QString& path = entry.Path;
         if (entry.Kind == TListedEntryKind::Missing) {
             DebugLog("settings", QStringLiteral("[%1] %2: not found").arg(section, key));
             continue;
@@ -188,36 +149,49 @@ void ReadMediaSection(const QString& section, QStringList& list)
             DebugLog("settings", QStringLiteral("[%1] %2: switched off").arg(section, key));
             continue;
         }
-        const bool folder = (pictures || web) && entry.IsExistingFolder();
-        if (pictures && folder) {
-            if (!index)
-                index.emplace(list);
-            const qsizetype before = list.size();
-            const TFolderOptions options = ReadFolderOptions(key);
-            index->AddFolder(path, list, options);
-            if (list.size() == before)
-                DebugLog("settings", QStringLiteral("[%1] %2: no new pictures in this folder (%3)")
-                                         .arg(section, key,
-                                              options.AllFormats ? QStringLiteral("every format read")
-                                                                 : QStringLiteral(".jpg, .gif and .bmp only; "
-                                                                                  "all-formats in [Folder Options] adds the others")));
-        } else if (web && folder) {
-            AddShortcutFolder(path, list);
-        } else {
-            list.append(path);
-            if (index)
-                index->Add(path);
-        }
+        entries.append({key, entry});
+    }
+    return entries;
+}
+
+}  // namespace
+
+QList<TPictureWalkEntry> ReadPictureEntries()
+{
+    QList<TPictureWalkEntry> entries;
+    for (const TListedKey& listed : ListedEntries(QStringLiteral("Pictures"))) {
+        // A file is shown as often as it is listed; a folder that does not
+        // exist stands as listed, like a missing file.
+        const TListedEntry& entry = listed.Entry;
+        entries.append({entry.Path, entry.IsExistingFolder() ? ReadFolderOptions(listed.Key) : TFolderOptions{}, true});
+    }
+    return entries;
+}
+
+void ReadMediaSection(const QString& section, QStringList& list)
+{
+    if (&list == &SaverSettings.PictureList) {
+        AppendWalked(ReadPictureEntries(), list);
+        return;
+    }
+    const bool web = &list == &SaverSettings.WebList;
+    for (const TListedKey& listed : ListedEntries(section)) {
+        if (web && listed.Entry.IsExistingFolder())
+            AddShortcutFolder(listed.Entry.Path, list);
+        else
+            list.append(listed.Entry.Path);
     }
 }
 
-void LoadSaverData()
+void LoadSaverData(TPictureListing listing)
 {
     // Every listed name is looked up in folders that do not change meanwhile.
     const TFolderListingScope listingScope;
     RandomizeFromClock();
     LocateSettingsFile();
-    ReadMediaSection(QStringLiteral("Pictures"), SaverSettings.PictureList);
+    SaverSettings.PictureEntries = ReadPictureEntries();
+    if (listing == TPictureListing::Complete)
+        AppendWalked(SaverSettings.PictureEntries, SaverSettings.PictureList);
     ReadMediaSection(QStringLiteral("Music"), SaverSettings.MusicList);
     ReadMediaSection(QStringLiteral("Flash"), SaverSettings.FlashList);
     ReadMediaSection(QStringLiteral("Video"), SaverSettings.VideoList);

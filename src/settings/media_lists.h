@@ -3,12 +3,21 @@
 #include <QStringList>
 
 #include "settings/folder_options.h"
+#include "settings/picture_walk.h"
 
 // The whole start-up load of the catalogue: seeds the random source from the
 // clock, LocateSettingsFile, the five media sections into PictureList,
 // MusicList, FlashList, VideoList and WebList, then LoadSettings. Picture
-// folders reach as far as their [Folder Options] say.
-void LoadSaverData();
+// folders reach as far as their [Folder Options] say. SaverSettings'
+// PictureEntries always holds the [Pictures] entries; with InBackground its
+// PictureList is left empty for a walk to fill (StartPictureWalk), so that
+// nothing here waits for a slow folder.
+enum class TPictureListing { Complete, InBackground };
+void LoadSaverData(TPictureListing listing = TPictureListing::Complete);
+
+// The enabled [Pictures] entries found here, in file order: folders with
+// their [Folder Options], files to be shown as often as they are listed.
+QList<TPictureWalkEntry> ReadPictureEntries();
 
 // Appends the usable entries of one list section to `list` (not emptied
 // first). Folders listed for SaverSettings.PictureList add their pictures,
@@ -16,17 +25,18 @@ void LoadSaverData();
 // shortcuts; every other entry is added as it resolves.
 void ReadMediaSection(const QString& section, QStringList& list);
 
-// Appends the .jpg, then .gif, then .bmp files of `folder` (Linux form,
-// ending in "/") that `list` does not hold yet (compared without regard to
-// case). With AllFormats the other picture files the program reads follow,
-// in name order; with SubFolders each sub-folder (except hidden ones) follows
-// in name order, expanded the same way.
+// Appends the pictures of `folder` (Linux form, ending in "/") that `list`
+// does not hold yet (compared without regard to case), as WalkPictures
+// (settings/picture_walk.h) lists them.
 void AddPictureFolder(const QString& folder, QStringList& list, const TFolderOptions& options = {});
 
 // The masks of a folder's pictures: .jpg, .gif and .bmp; and all of them
 // (those three first) for a folder with AllFormats.
 const QStringList& BasicPictureMasks();
 const QStringList& AllPictureMasks();
+// The masks of picture formats that this build cannot read: files of these
+// kinds are counted as left out, never listed.
+const QStringList& UnreadablePictureMasks();
 
 // The pictures a selection resolved by ResolveMediaSelection
 // (settings/media_selection.h) shows: its folders expanded as their options
@@ -34,6 +44,8 @@ const QStringList& AllPictureMasks();
 // any thread.
 struct TMediaSelection;
 QStringList SelectedPictures(const TMediaSelection& resolved);
+// The walk entries of the same pictures.
+QList<TPictureWalkEntry> SelectedPictureEntries(const TMediaSelection& resolved);
 
 // Appends the address (section "InternetShortcut", key "URL") of each .url
 // file of `folder` that has one.

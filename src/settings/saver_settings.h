@@ -4,6 +4,8 @@
 #include <bitset>
 #include <cstdint>
 
+#include "settings/picture_walk.h"
+
 // The transitions a saver may use when its settings file disables none:
 // styles 1..127 except the pixel styles 119..122. Style 0 (a cut) is never
 // a member.
@@ -24,6 +26,9 @@ inline std::bitset<128> DefaultEnabledTransitions()
 // one byte, numbers signed 32-bit, Position unsigned 8-bit.
 struct TSaverSetting {
     QStringList PictureList;
+    // The entries PictureList is walked from (settings/picture_walk.h): the
+    // [Pictures] section's, or those given in its place for one run.
+    QList<TPictureWalkEntry> PictureEntries;
     bool StetchImage = false;
     bool RandomImage = true;
     bool AllowReverseTransition = false;

@@ -21,6 +21,8 @@
 #include "platform/standard_descriptors.h"
 #include "platform/x11_window.h"
 #include "settings/media_lists.h"
+#include "settings/picture_source.h"
+#include "settings/picture_walk.h"
 #include "startup/command_line.h"
 #include "startup/new_saver.h"
 #include "startup/program_options.h"
@@ -266,7 +268,10 @@ int main(int argc, char** argv)
     }
     const QStringList& arguments = options.ModeArguments;
     ParseCommandLine(arguments, CurrentForegroundWindow);
-    LoadSaverData();
+    // A show lists its pictures beside itself; the dialog and the password
+    // change need no list.
+    const bool show = RunMode == 3 || RunMode == 4;
+    LoadSaverData(TPictureListing::InBackground);
 #ifdef IMAGESAVER_HAVE_SHOW
     if (RunMode != 3)
         notice.OneRunPictures.clear();  // settings for one run change the show alone
@@ -293,7 +298,14 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     // After the application: Qt sets a handler of its own that prints.
     X11EndQuietlyWhenServerGoes();
+    std::unique_ptr<TPictureSource> pictures;
+    if (show) {
+        SaverSettings.PictureList = WalkPicturesNow(SaverSettings.PictureEntries);
+        pictures = std::make_unique<TPictureSource>(SaverSettings.PictureList);
+        SetShowPictureSource(pictures.get());
+    }
     const int result = RunModeWindow(RunMode, arguments);
+    SetShowPictureSource(nullptr);
     if (RunMode == 3 && PreviousForeground != 0)
         SetForegroundWindow(PreviousForeground);
     return result;

@@ -13,17 +13,17 @@
 
 namespace {
 
-// Pictures of the folders and files given, in the order given: a folder
-// with every picture format, as a folder chosen by a user is read.
-QStringList PicturesOf(const QStringList& entries, bool subFolders)
+// The walk entries of the folders and files given, in the order given: a
+// folder with every picture format, as a folder chosen by a user is read.
+QList<TPictureWalkEntry> PicturesOf(const QStringList& entries, bool subFolders)
 {
-    QStringList pictures;
+    QList<TPictureWalkEntry> pictures;
     for (const QString& typed : entries) {
         const TListedEntry entry = ResolveListedEntry(UserPath(typed));
         if (entry.IsExistingFolder())
-            AddPictureFolder(entry.Path, pictures, TFolderOptions{true, subFolders});
+            pictures.append({entry.Path, TFolderOptions{true, subFolders}});
         else if (entry.Kind == TListedEntryKind::File)
-            pictures << entry.Path;
+            pictures.append({entry.Path, {}, true});
         else
             DebugLog("settings", QStringLiteral("--pictures %1: no such folder or file").arg(typed));
     }
@@ -65,8 +65,10 @@ void ApplyShowOverrides(const TShowOverrides& overrides, TSaverSetting& settings
         settings.RandomImage = *overrides.Shuffle;
     if (overrides.PlayMusic)
         settings.PlayMusic = *overrides.PlayMusic;
-    if (!overrides.Pictures.isEmpty())
-        settings.PictureList = PicturesOf(overrides.Pictures, overrides.SubFolders);
+    if (!overrides.Pictures.isEmpty()) {
+        settings.PictureEntries = PicturesOf(overrides.Pictures, overrides.SubFolders);
+        settings.PictureList.clear();  // walked from the entries
+    }
     if (!overrides.Music.isEmpty()) {
         QStringList music;
         for (const QString& typed : overrides.Music) {
@@ -97,7 +99,7 @@ QString MissingOneRunPath(const TShowOverrides& overrides)
 
 void UseXScreenSaverPicturesWhenNoneListed(TSaverSetting& settings)
 {
-    if (!settings.PictureList.isEmpty())
+    if (!settings.PictureEntries.isEmpty() || !settings.PictureList.isEmpty())
         return;
     const QString typed = XScreenSaverImageFolder();
     if (typed.isEmpty())
@@ -108,5 +110,5 @@ void UseXScreenSaverPicturesWhenNoneListed(TSaverSetting& settings)
         return;
     }
     DebugLog("settings", QStringLiteral("no pictures listed: using XScreenSaver's image folder %1").arg(folder));
-    settings.PictureList = PicturesOf({folder}, true);
+    settings.PictureEntries = PicturesOf({folder}, true);
 }

@@ -9,8 +9,9 @@ struct TSaverSetting;
 
 // Puts the command line's settings for this run into `settings` (after the
 // settings file was read; nothing is written back). --pictures replaces the
-// picture list by the pictures of its folders and files, --music the music
-// list; a path that does not exist is left out and named in the debug log.
+// picture entries by its folders and files (and empties the picture list,
+// which is walked from them), --music the music list; a path that does not
+// exist is left out and named in the debug log.
 void ApplyShowOverrides(const TShowOverrides& overrides, TSaverSetting& settings);
 
 // The first folder or file given with --pictures or --music that does not
@@ -18,9 +19,10 @@ void ApplyShowOverrides(const TShowOverrides& overrides, TSaverSetting& settings
 // file"); empty when every one exists.
 QString MissingOneRunPath(const TShowOverrides& overrides);
 
-// When the show has no pictures listed at all: XScreenSaver's image folder
-// (every format, with sub-folders), as XScreenSaver's own picture modules
-// use it. Nothing changes when it is not set.
+// When the show has no pictures listed at all (no picture entries): the
+// entries become XScreenSaver's image folder (every format, with
+// sub-folders), as XScreenSaver's own picture modules use it. Nothing changes
+// when it is not set.
 void UseXScreenSaverPicturesWhenNoneListed(TSaverSetting& settings);
 
 // The executable path that selects the saver --saver names (its link, or

@@ -2,6 +2,7 @@
 // for a show with no pictures listed.
 #include <gtest/gtest.h>
 
+#include "settings/picture_walk.h"
 #include "settings/saver_settings.h"
 #include "startup/show_overrides.h"
 #include "temp_tree.h"
@@ -30,7 +31,9 @@ TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
     EXPECT_EQ(settings.EffectSpeed, 5);
     EXPECT_FALSE(settings.RandomImage);
     // Every format of the folder, the file, and nothing for what is not there.
-    EXPECT_EQ(settings.PictureList, QStringList({photos + "/a.jpg", photos + "/b.png", tree.Path("single.gif")}));
+    EXPECT_EQ(WalkPicturesNow(settings.PictureEntries),
+              QStringList({photos + "/a.jpg", photos + "/b.png", tree.Path("single.gif")}));
+    EXPECT_TRUE(settings.PictureList.isEmpty());  // walked from the entries
     EXPECT_EQ(settings.MusicList, QStringList{photos + "/"});
     EXPECT_TRUE(settings.PlayMusic);  // music given is music wanted
 
@@ -39,7 +42,8 @@ TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
     overrides.SubFolders = true;
     overrides.PlayMusic = false;
     ApplyShowOverrides(overrides, settings);
-    EXPECT_EQ(settings.PictureList, QStringList({photos + "/a.jpg", photos + "/b.png", photos + "/trip/c.jpg"}));
+    EXPECT_EQ(WalkPicturesNow(settings.PictureEntries),
+              QStringList({photos + "/a.jpg", photos + "/b.png", photos + "/trip/c.jpg"}));
     EXPECT_FALSE(settings.PlayMusic);
     EXPECT_EQ(settings.MusicList, QStringList{photos + "/"});  // unchanged without --music
 }
@@ -53,12 +57,12 @@ TEST(ShowOverrides, XScreenSaverImageFolderOnlyWhenNoPicturesAreListed)
     tree.Write(QStringLiteral("Pictures/2024/x.webp"), "x");
 
     TSaverSetting listed;
-    listed.PictureList = {QStringLiteral("/mine.jpg")};
+    listed.PictureEntries = {{QStringLiteral("/mine.jpg"), {}, true}};
     UseXScreenSaverPicturesWhenNoneListed(listed);
-    EXPECT_EQ(listed.PictureList, QStringList{"/mine.jpg"});
+    EXPECT_EQ(WalkPicturesNow(listed.PictureEntries), QStringList{"/mine.jpg"});
 
     TSaverSetting empty;
     UseXScreenSaverPicturesWhenNoneListed(empty);
-    EXPECT_EQ(empty.PictureList, QStringList{tree.Path(QStringLiteral("Pictures/2024/x.webp"))});
+    EXPECT_EQ(WalkPicturesNow(empty.PictureEntries), QStringList{tree.Path(QStringLiteral("Pictures/2024/x.webp"))});
     qputenv("HOME", home);
 }

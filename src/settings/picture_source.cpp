@@ -1,0 +1,58 @@
+#include "settings/picture_source.h"
+
+#include <QMetaObject>
+
+namespace {
+TPictureSource* showSource = nullptr;
+}  // namespace
+
+TPictureSource* ShowPictureSource() { return showSource; }
+void SetShowPictureSource(TPictureSource* source) { showSource = source; }
+
+TPictureSource::TPictureSource(std::shared_ptr<TPictureList> list, QObject* parent)
+    : QObject(parent), list_(std::move(list))
+{
+    // Notifications from the walk's thread are posted to this object, one at
+    // a time: a burst of folders becomes one signal.
+    list_->SetListener([this] { PostDelivery(); });
+    // What the walk added before the listener was set is delivered too.
+    PostDelivery();
+}
+
+TPictureSource::TPictureSource(const QStringList& pictures, QObject* parent)
+    : QObject(parent), list_(std::make_shared<TPictureList>())
+{
+    for (const QString& picture : pictures)
+        list_->Add(picture);
+    list_->Finish();
+    reported_ = list_->Count();
+    completed_ = true;
+}
+
+TPictureSource::~TPictureSource()
+{
+    list_->SetListener({});
+    list_->Abandon();
+}
+
+void TPictureSource::PostDelivery()
+{
+    if (!deliveryPending_.exchange(true, std::memory_order_acq_rel))
+        QMetaObject::invokeMethod(this, &TPictureSource::Deliver, Qt::QueuedConnection);
+}
+
+void TPictureSource::Deliver()
+{
+    deliveryPending_.store(false, std::memory_order_release);
+    // Finished is read before the count, so a count read after it is final.
+    const bool finished = list_->IsFinished();
+    const qsizetype count = list_->Count();
+    if (count != reported_) {
+        reported_ = count;
+        emit Grown(count);
+    }
+    if (finished && !completed_) {
+        completed_ = true;
+        emit Completed(count);
+    }
+}

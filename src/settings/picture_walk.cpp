@@ -1,0 +1,294 @@
+#include "settings/picture_walk.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/debug_log.h"
+#include "settings/media_lists.h"
+#include "settings/picture_list.h"
+#include "settings/picture_source.h"
+
+namespace {
+
+// Which group of a folder's pictures a file joins: .jpg, .gif and .bmp files
+// each come as a group, then every other picture format in one group.
+enum TGroup : int { gJpg, gGif, gBmp, gOther, gGroups };
+
+// What the walk needs to know of file extensions, copied once per walk so
+// that a worker still running at exit reads nothing that exit destroys.
+struct TExtensionTable {
+    QHash<QString, TGroup> Basic;     // folded ".jpg" etc.
+    QHash<QString, TGroup> All;       // every format this build reads
+    QSet<QString> Unreadable;         // picture formats this build cannot read
+
+    TExtensionTable()
+    {
+        const auto extensionOf = [](const QString& mask) { return mask.mid(1).toCaseFolded(); };  // "*.jpg" -> ".jpg"
+        const QStringList& basic = BasicPictureMasks();
+        for (qsizetype i = 0; i < basic.size(); ++i)
+            Basic.insert(extensionOf(basic[i]), static_cast<TGroup>(i));
+        All = Basic;
+        for (const QString& mask : AllPictureMasks())
+            if (!All.contains(extensionOf(mask)))
+                All.insert(extensionOf(mask), gOther);
+        for (const QString& mask : UnreadablePictureMasks())
+            Unreadable.insert(extensionOf(mask));
+    }
+};
+
+// The folded extension of a name, with its dot; empty without one.
+QString FoldedExtension(const QString& foldedName)
+{
+    const qsizetype dot = foldedName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : foldedName.mid(dot);
+}
+
+struct TNamed {
+    QString Name;
+    QString Folded;
+};
+
+bool ByName(const TNamed& a, const TNamed& b) { return a.Folded != b.Folded ? a.Folded < b.Folded : a.Name < b.Name; }
+
+// Folders the walk never enters: the kernel's views of processes, devices
+// and itself, which are no photo library and can be endless.
+bool IsSystemPath(const QByteArray& real)
+{
+    for (const char* root : {"/proc", "/sys", "/dev"}) {
+        const size_t length = std::strlen(root);
+        if (real.startsWith(root) && (real.size() == static_cast<qsizetype>(length) || real[length] == '/'))
+            return true;
+    }
+    return false;
+}
+
+bool IsSystemFileSystem(int fd)
+{
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0)
+        return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case SECURITYFS_MAGIC:
+    case BPF_FS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QByteArray RealPath(const QByteArray& path)
+{
+    char buffer[PATH_MAX];
+    return ::realpath(path.constData(), buffer) ? QByteArray(buffer) : QByteArray();
+}
+
+class TWalk {
+public:
+    TWalk(TPictureList& list, const TExtensionTable& table) : list_(list), table_(table) {}
+
+    void Run(const QList<TPictureWalkEntry>& entries)
+    {
+        for (const TPictureWalkEntry& entry : entries) {
+            if (list_.Abandoned())
+                return;
+            if (entry.Path.endsWith(QLatin1Char('/')) && IsFolder(entry.Path))
+                WalkListedFolder(entry.Path, entry.Options);
+            else
+                list_.Add(entry.Path, entry.KeepRepeats);
+        }
+    }
+
+private:
+    static bool IsFolder(const QString& path)
+    {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+
+    void WalkListedFolder(const QString& folder, const TFolderOptions& options)
+    {
+        const QByteArray real = RealPath(QFile::encodeName(folder));
+        if (real.isEmpty() || IsSystemPath(real)) {
+            DebugLog("settings", QStringLiteral("%1: a system folder, not walked").arg(folder));
+            return;
+        }
+        tree_ = real;
+        options_ = options;
+        visited_.clear();
+        const qsizetype before = list_.Count();
+        WalkFolder(folder, folder.toCaseFolded());
+        if (list_.Count() == before && !list_.Abandoned())
+            DebugLog("settings", QStringLiteral("%1: no new pictures in this folder (%2)")
+                                     .arg(folder, options.AllFormats ? QStringLiteral("every format read")
+                                                                     : QStringLiteral(".jpg, .gif and .bmp only; "
+                                                                                      "all-formats in [Folder Options] adds the others")));
+    }
+
+    // Whether a link's target folder lies inside the listed folder's tree.
+    bool InsideTree(const QByteArray& linkPath) const
+    {
+        const QByteArray real = RealPath(linkPath);
+        if (real.isEmpty() || IsSystemPath(real))
+            return false;
+        return tree_ == "/" || real == tree_ || real.startsWith(tree_ + '/');
+    }
+
+    void WalkFolder(const QString& folder, const QString& foldedFolder)
+    {
+        const QByteArray encoded = QFile::encodeName(folder);
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat self {};
+        // A link back up the tree must not send the walk round in circles.
+        if (::fstat(fd, &self) != 0 || !Insert(visited_, {self.st_dev, self.st_ino}) || IsSystemFileSystem(fd)) {
+            ::close(fd);
+            return;
+        }
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return;
+        }
+        const QHash<QString, TGroup>& extensions = options_.AllFormats ? table_.All : table_.Basic;
+        std::vector<TNamed> groups[gGroups];
+        std::vector<TNamed> subFolders;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (list_.Abandoned())
+                break;
+            const char* raw = entry->d_name;
+            if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+                continue;
+            const bool link = entry->d_type == DT_LNK;
+            bool isFolder = entry->d_type == DT_DIR;
+            bool broken = false;
+            if (link || entry->d_type == DT_UNKNOWN) {
+                struct stat info {};
+                if (::fstatat(fd, raw, &info, 0) == 0)
+                    isFolder = S_ISDIR(info.st_mode);
+                else
+                    broken = link || errno == ENOENT;
+            }
+            const QString name = QFile::decodeName(raw);
+            if (isFolder) {
+                // Hidden folders (.thumbnails, .git) hold no photos of the user's.
+                if (options_.SubFolders && !name.startsWith(QLatin1Char('.'))
+                    && (!link || InsideTree(encoded + raw)))
+                    subFolders.push_back({name, name.toCaseFolded()});
+                continue;
+            }
+            QString folded = name.toCaseFolded();
+            const QString extension = FoldedExtension(folded);
+            const auto group = extensions.constFind(extension);
+            if (group == extensions.cend()) {
+                if (table_.Unreadable.contains(extension))
+                    list_.CountSkippedFormat(extension);
+                else if (broken && table_.All.contains(extension))
+                    list_.CountBrokenLink();
+                continue;
+            }
+            if (broken) {
+                list_.CountBrokenLink();
+                continue;
+            }
+            if (::faccessat(fd, raw, R_OK, AT_EACCESS) != 0) {
+                list_.CountUnreadable();
+                continue;
+            }
+            groups[group.value()].push_back({name, std::move(folded)});
+        }
+        ::closedir(dir);
+        if (list_.Abandoned())
+            return;
+
+        std::vector<TPictureList::TName> names;
+        for (std::vector<TNamed>& group : groups) {
+            std::sort(group.begin(), group.end(), ByName);
+            for (const TNamed& named : group)
+                names.push_back({named.Name, named.Folded});
+        }
+        list_.AddFolder(folder, foldedFolder, names);
+
+        std::sort(subFolders.begin(), subFolders.end(), ByName);
+        for (const TNamed& sub : subFolders) {
+            if (list_.Abandoned())
+                return;
+            WalkFolder(folder + sub.Name + QLatin1Char('/'), foldedFolder + sub.Folded + QLatin1Char('/'));
+        }
+    }
+
+    template <typename T>
+    static bool Insert(QSet<T>& set, const T& value)
+    {
+        const qsizetype before = set.size();
+        set.insert(value);
+        return set.size() != before;
+    }
+
+    TPictureList& list_;
+    const TExtensionTable& table_;
+    QByteArray tree_;  // the real path of the listed folder being walked
+    TFolderOptions options_;
+    QSet<QPair<dev_t, ino_t>> visited_;
+};
+
+void LogSkipped(const TPictureList& list)
+{
+    const TSkippedFiles skipped = list.Skipped();
+    if (!skipped.IsEmpty())
+        DebugLog("settings", QStringLiteral("left out of the pictures: %1").arg(skipped.Describe()));
+}
+
+}  // namespace
+
+void WalkPictures(const QList<TPictureWalkEntry>& entries, TPictureList& list)
+{
+    const TExtensionTable table;
+    TWalk(list, table).Run(entries);
+    if (!list.Abandoned())
+        LogSkipped(list);
+    list.Finish();
+}
+
+std::unique_ptr<TPictureSource> StartPictureWalk(const QList<TPictureWalkEntry>& entries, QObject* parent)
+{
+    auto list = std::make_shared<TPictureList>();
+    auto source = std::make_unique<TPictureSource>(list, parent);
+    // The worker owns its copies of the entries, the extension table and the
+    // list; it is never joined.
+    std::thread([list, entries, table = std::make_shared<const TExtensionTable>()] {
+        TWalk(*list, *table).Run(entries);
+        if (!list->Abandoned())
+            LogSkipped(*list);
+        list->Finish();
+    }).detach();
+    return source;
+}
+
+QStringList WalkPicturesNow(const QList<TPictureWalkEntry>& entries)
+{
+    TPictureList list;
+    WalkPictures(entries, list);
+    return list.ToStringList();
+}

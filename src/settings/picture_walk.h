@@ -1,0 +1,46 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "settings/folder_options.h"
+
+class TPictureList;
+class TPictureSource;
+class QObject;
+
+// One entry of a picture list as the settings file or the command line gives
+// it, resolved to a Linux path. A folder entry (ending in "/") that names an
+// existing folder adds the folder's pictures as its options say; any other
+// entry is added as it stands.
+struct TPictureWalkEntry {
+    QString Path;
+    TFolderOptions Options;
+    // A file entry added even when the list holds it already (a package
+    // showing a picture twice lists it twice).
+    bool KeepRepeats = false;
+    bool operator==(const TPictureWalkEntry&) const = default;
+};
+
+// Adds the pictures of `entries`, in order, to `list` (which may hold entries
+// already; each path is added once), then finishes it. A folder adds its .jpg,
+// then .gif, then .bmp files, each in name order; with AllFormats the other
+// pictures the program reads follow, in name order; with SubFolders each
+// sub-folder (except hidden ones) follows in name order, expanded the same
+// way. Links to folders are followed only into the listed folder's own tree;
+// /proc, /sys and /dev are never walked. Files in picture formats this build
+// cannot read, unreadable files and broken links are left out and counted in
+// the list. Stops between two directory entries once the list is abandoned.
+// Safe on any thread: it reads only the file system and its arguments.
+void WalkPictures(const QList<TPictureWalkEntry>& entries, TPictureList& list);
+
+// WalkPictures on a worker thread of its own, returning at once: the source
+// (living on the calling thread) fills as the walk goes on. Nothing ever
+// waits for the worker: destroying the source abandons it, and it ends at
+// its next directory entry or when the system lets its current read go.
+std::unique_ptr<TPictureSource> StartPictureWalk(const QList<TPictureWalkEntry>& entries, QObject* parent = nullptr);
+
+// The pictures of `entries`, walked on the calling thread.
+QStringList WalkPicturesNow(const QList<TPictureWalkEntry>& entries);

@@ -1,0 +1,160 @@
+// The folder walk and the picture list it fills while the show reads it.
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "settings/media_lists.h"
+#include "settings/picture_list.h"
+#include "settings/picture_source.h"
+#include "settings/picture_walk.h"
+#include "temp_tree.h"
+
+namespace {
+
+TPictureWalkEntry Folder(const QString& path, bool subFolders = true) { return {path, TFolderOptions{true, subFolders}}; }
+
+TEST(PictureList, EachPathOnceWithoutRegardToCaseUnlessRepeated)
+{
+    TPictureList list;
+    EXPECT_TRUE(list.Add(QStringLiteral("/P/a.jpg")));
+    EXPECT_FALSE(list.Add(QStringLiteral("/p/A.JPG")));
+    EXPECT_TRUE(list.Add(QStringLiteral("/p/A.JPG"), true));
+    const std::vector<TPictureList::TName> names{{u"A.jpg", u"a.jpg"}, {u"b.jpg", u"b.jpg"}, {u"\u00C9t\u00E9.jpg", u"\u00E9t\u00E9.jpg"}};
+    EXPECT_EQ(list.AddFolder(QStringLiteral("/P/"), QStringLiteral("/p/"), names), 2);
+    EXPECT_FALSE(list.Add(QStringLiteral("/P/\u00E9T\u00C9.jpg")));
+    EXPECT_EQ(list.ToStringList(), (QStringList{"/P/a.jpg", "/p/A.JPG", "/P/b.jpg", "/P/\u00C9t\u00E9.jpg"}));
+    EXPECT_EQ(list.At(3), QStringLiteral("/P/\u00C9t\u00E9.jpg"));
+    EXPECT_EQ(list.At(4), QString());
+    EXPECT_EQ(list.At(-1), QString());
+}
+
+TEST(PictureList, ManyPathsKeepTheirOrderAndStayDistinct)
+{
+    TPictureList list;
+    std::vector<QString> storage, folded;
+    for (int i = 0; i < 5000; ++i) {
+        storage.push_back(QStringLiteral("IMG_%1.jpg").arg(i));
+        folded.push_back(storage.back().toCaseFolded());
+    }
+    std::vector<TPictureList::TName> names;
+    for (size_t i = 0; i < storage.size(); ++i)
+        names.push_back({storage[i], folded[i]});
+    EXPECT_EQ(list.AddFolder(QStringLiteral("/a/"), QStringLiteral("/a/"), names), 5000);
+    EXPECT_EQ(list.AddFolder(QStringLiteral("/a/"), QStringLiteral("/a/"), names), 0);
+    EXPECT_EQ(list.Count(), 5000);
+    EXPECT_EQ(list.At(4321), QStringLiteral("/a/IMG_4321.jpg"));
+}
+
+TEST(SkippedFiles, DescribedByReason)
+{
+    TSkippedFiles skipped;
+    EXPECT_EQ(skipped.Describe(), QString());
+    skipped.Formats[QStringLiteral(".heic")] = 2;
+    skipped.Formats[QStringLiteral(".jxl")] = 2;
+    skipped.Unreadable = 1;
+    skipped.BrokenLinks = 1;
+    EXPECT_EQ(skipped.Describe(), QStringLiteral("4 files in formats this build cannot read: .heic \u00D72, .jxl \u00D72; "
+                                                 "1 unreadable; 1 broken link"));
+}
+
+class PictureWalk : public ::testing::Test {
+protected:
+    TTempTree tree;
+    QString Photos() const { return tree.Path(QStringLiteral("Photos/")); }
+    void Link(const QString& target, const QString& relative) const
+    {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(tree.Path(relative)).constData()), 0);
+    }
+};
+
+// Links to folders are followed only into the listed folder's own tree, and
+// the kernel's folders are never walked.
+TEST_F(PictureWalk, LinksStayInsideTheListedTree)
+{
+    tree.Write(QStringLiteral("Photos/a.jpg"), "x");
+    tree.Write(QStringLiteral("Photos/trip/b.jpg"), "x");
+    tree.Write(QStringLiteral("Elsewhere/c.jpg"), "x");
+    Link(QStringLiteral("/"), QStringLiteral("Photos/root"));
+    Link(QStringLiteral("/proc"), QStringLiteral("Photos/proc"));
+    Link(tree.Path(QStringLiteral("Elsewhere")), QStringLiteral("Photos/elsewhere"));
+    Link(tree.Path(QStringLiteral("Photos/trip")), QStringLiteral("Photos/best"));  // inside: walked once
+    Link(tree.Path(QStringLiteral("Photos")), QStringLiteral("Photos/trip/up"));    // a circle: walked once
+    EXPECT_EQ(WalkPicturesNow({Folder(Photos())}), (QStringList{Photos() + "a.jpg", Photos() + "best/b.jpg"}));
+
+    // A link to a folder with a picture name is a folder, not a picture.
+    EXPECT_EQ(WalkPicturesNow({Folder(QStringLiteral("/proc/")), Folder(QStringLiteral("/sys/")),
+                               Folder(QStringLiteral("/dev/"))}),
+              QStringList());
+}
+
+TEST_F(PictureWalk, SkippedFilesAreCountedNotListed)
+{
+    tree.Write(QStringLiteral("Photos/a.jpg"), "x");
+    tree.Write(QStringLiteral("Photos/notes.txt"), "x");
+    Link(tree.Path(QStringLiteral("gone.jpg")), QStringLiteral("Photos/broken.jpg"));
+    Link(tree.Path(QStringLiteral("gone.txt")), QStringLiteral("Photos/broken.txt"));  // no picture: not counted
+    int unreadable = 0;
+    if (::geteuid() != 0) {  // root reads every file
+        tree.Write(QStringLiteral("Photos/locked.jpg"), "x");
+        QFile::setPermissions(tree.Path(QStringLiteral("Photos/locked.jpg")), {});
+        unreadable = 1;
+    }
+    QString unreadableFormat;
+    if (!UnreadablePictureMasks().isEmpty()) {
+        unreadableFormat = UnreadablePictureMasks().front().mid(1);
+        tree.Write(QStringLiteral("Photos/x") + unreadableFormat.toUpper(), "x");
+    }
+    TPictureList list;
+    WalkPictures({Folder(Photos())}, list);
+    EXPECT_TRUE(list.IsFinished());
+    EXPECT_EQ(list.ToStringList(), QStringList{Photos() + "a.jpg"});
+    const TSkippedFiles skipped = list.Skipped();
+    EXPECT_EQ(skipped.BrokenLinks, 1);
+    EXPECT_EQ(skipped.Unreadable, unreadable);
+    if (!unreadableFormat.isEmpty())
+        EXPECT_EQ(skipped.Formats, (QMap<QString, int>{{unreadableFormat, 1}}));
+}
+
+TEST_F(PictureWalk, AbandonedWalkAddsNothingMoreAndFinishes)
+{
+    tree.Write(QStringLiteral("Photos/a.jpg"), "x");
+    TPictureList list;
+    list.Abandon();
+    WalkPictures({Folder(Photos()), {tree.Path(QStringLiteral("b.jpg")), {}}}, list);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(list.IsFinished());
+}
+
+// The source fills on the walk's thread and reports on its own: the list it
+// ends with is the one the walk makes at once, in the same order.
+TEST_F(PictureWalk, SourceGrowsToTheCompleteListInOrder)
+{
+    char name[] = "picture_walk_test";
+    char* argv[] = {name, nullptr};
+    int argc = 1;
+    QCoreApplication application(argc, argv);
+    for (int folder = 0; folder < 20; ++folder)
+        for (int i = 0; i < 30; ++i)
+            tree.Write(QStringLiteral("Photos/%1/%2.%3").arg(folder).arg(i).arg(i % 3 ? "jpg" : "png"), "x");
+    const QList<TPictureWalkEntry> entries{{tree.Write(QStringLiteral("single.gif"), "x"), {}, true},
+                                           Folder(Photos()),
+                                           {tree.Path(QStringLiteral("single.gif")), {}, true}};
+    const QStringList complete = WalkPicturesNow(entries);
+    ASSERT_EQ(complete.size(), 602);
+
+    const std::unique_ptr<TPictureSource> source = StartPictureWalk(entries);
+    QSignalSpy grown(source.get(), &TPictureSource::Grown);
+    QSignalSpy completed(source.get(), &TPictureSource::Completed);
+    ASSERT_TRUE(completed.wait(10000));
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_EQ(completed.front().front().value<qsizetype>(), 602);
+    ASSERT_GE(grown.count(), 1);
+    EXPECT_EQ(grown.back().front().value<qsizetype>(), 602);
+    EXPECT_TRUE(source->IsComplete());
+    EXPECT_EQ(source->List()->ToStringList(), complete);
+}
+
+}  // namespace

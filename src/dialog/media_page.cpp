@@ -15,29 +15,25 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QStyle>
-#include <QThread>
+
+#include <mutex>
+#include <numeric>
+#include <thread>
 
 #include "music/music_folder.h"
 #include "settings/media_lists.h"
+#include "settings/picture_source.h"
 #include "settings/settings_location.h"
 
 namespace {
 
-// What the choice finds: the pictures the show would show and the music
-// files the playlist would play.
-struct TCounts {
-    qsizetype Pictures = 0;
-    qsizetype Tracks = 0;
-};
-
-TCounts Count(const TMediaSelection& resolved)
+// The music files a choice's playlist would play.
+qsizetype CountTracks(const TMediaSelection& resolved)
 {
-    TCounts counts;
-    counts.Pictures = SelectedPictures(resolved).size();
-    counts.Tracks = resolved.MusicTracks.size();
+    qsizetype tracks = resolved.MusicTracks.size();
     for (const TMediaFolder& folder : resolved.MusicFolders)
-        counts.Tracks += MusicFilesInFolder(folder.Path).size();
-    return counts;
+        tracks += MusicFilesInFolder(folder.Path).size();
+    return tracks;
 }
 
 QString Identity(const QString& path) { return path.toCaseFolded(); }
@@ -186,14 +182,6 @@ TMediaPage::TMediaPage(QWidget* parent) : QWidget(parent)
     // thread.
     AllPictureMasks();
     ShowLists();
-}
-
-TMediaPage::~TMediaPage()
-{
-    for (QThread* counter : std::as_const(FCounters)) {
-        counter->wait();
-        delete counter;
-    }
 }
 
 void TMediaPage::CreateComponents()
@@ -441,50 +429,83 @@ void TMediaPage::ChoiceChanged(bool musicBefore)
         emit MusicAdded();
 }
 
-void TMediaPage::Recount()
+// The answer of a track count on its worker, handed to the page while it
+// wants it: the page forgets the answer (under the lock) before it goes.
+struct TMediaPage::TTrackCount {
+    std::mutex Mutex;
+    std::function<void(qsizetype)> Deliver;
+    void Forget()
+    {
+        const std::lock_guard lock(Mutex);
+        Deliver = {};
+    }
+};
+
+TMediaPage::~TMediaPage()
 {
-    const quint64 generation = ++FGeneration;
-    PictureCountLabel->setText(QStringLiteral("Counting..."));
-    MusicCountLabel->setText(QStringLiteral("Counting..."));
-    // Paths were resolved by ShowLists (the drive map is the main thread's);
-    // only the folder walks run on the counting thread.
-    const TMediaSelection resolved = FResolved;
-    QThread* counter = QThread::create([this, resolved, generation] {
-        const TCounts counts = Count(resolved);
-        QMetaObject::invokeMethod(
-            this, [this, generation, counts] { ShowCounts(generation, counts.Pictures, counts.Tracks); },
-            Qt::QueuedConnection);
-    });
-    FCounters.append(counter);
-    connect(counter, &QThread::finished, this, [this, counter] {
-        FCounters.removeOne(counter);
-        counter->deleteLater();
-    });
-    counter->start(QThread::LowPriority);
+    // Neither count is waited for: the walk is abandoned with its source,
+    // the track count finishes on its own and finds no one to tell.
+    if (FTrackCount)
+        FTrackCount->Forget();
 }
 
-void TMediaPage::ShowCounts(quint64 generation, qsizetype pictures, qsizetype tracks)
+void TMediaPage::Recount()
 {
-    if (generation != FGeneration)
-        return;  // a later choice is being counted
-    PictureCountLabel->setText(PictureCountText(pictures));
-    MusicCountLabel->setText(TrackCountText(tracks));
+    PictureCountLabel->setText(QStringLiteral("Counting..."));
+    PictureCountLabel->setToolTip(QString());
+    MusicCountLabel->setText(QStringLiteral("Counting..."));
+    // Paths were resolved by ShowLists (the drive map is the main thread's);
+    // only the folder walks run on the workers, which own what they use and
+    // are never waited for.
+    FPictureCount = StartPictureWalk(SelectedPictureEntries(FResolved));
+    connect(FPictureCount.get(), &TPictureSource::Grown, this, [this](qsizetype count) {
+        PictureCountLabel->setText(PictureCountSoFarText(count));
+    });
+    connect(FPictureCount.get(), &TPictureSource::Completed, this, [this](qsizetype count) {
+        const TSkippedFiles skipped = FPictureCount->Skipped();
+        PictureCountLabel->setText(PictureCountText(count, skipped));
+        PictureCountLabel->setToolTip(skipped.Describe());
+    });
+
+    if (FTrackCount)
+        FTrackCount->Forget();
+    FTrackCount = std::make_shared<TTrackCount>();
+    FTrackCount->Deliver = [this](qsizetype tracks) {
+        QMetaObject::invokeMethod(
+            this, [this, tracks] { MusicCountLabel->setText(TrackCountText(tracks)); }, Qt::QueuedConnection);
+    };
+    std::thread([count = FTrackCount, resolved = FResolved] {
+        const qsizetype tracks = CountTracks(resolved);
+        const std::lock_guard lock(count->Mutex);
+        if (count->Deliver)
+            count->Deliver(tracks);
+    }).detach();
 }
 
 void TMediaPage::WaitForCounts()
 {
-    while (!FCounters.isEmpty()) {
-        FCounters.front()->wait();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        QCoreApplication::sendPostedEvents();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    // Tests only: the page itself never waits.
+    while (!FPictureCount->IsComplete() || PictureCountLabel->text().endsWith(QLatin1String("so far"))
+           || PictureCountLabel->text() == QLatin1String("Counting...")
+           || MusicCountLabel->text() == QLatin1String("Counting..."))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-QString TMediaPage::PictureCountText(qsizetype count)
+QString TMediaPage::PictureCountSoFarText(qsizetype count)
 {
-    return count == 1 ? QStringLiteral("1 picture found")
-                      : QStringLiteral("%1 pictures found").arg(QLocale().toString(count));
+    return count == 1 ? QStringLiteral("1 picture found so far")
+                      : QStringLiteral("%1 pictures found so far").arg(QLocale().toString(count));
+}
+
+QString TMediaPage::PictureCountText(qsizetype count, const TSkippedFiles& skipped)
+{
+    QString text = count == 1 ? QStringLiteral("1 picture found")
+                              : QStringLiteral("%1 pictures found").arg(QLocale().toString(count));
+    const int left = skipped.Unreadable + skipped.BrokenLinks
+                     + std::accumulate(skipped.Formats.cbegin(), skipped.Formats.cend(), 0);
+    if (left > 0)
+        text += left == 1 ? QStringLiteral(", 1 file left out") : QStringLiteral(", %1 files left out").arg(QLocale().toString(left));
+    return text;
 }
 
 QString TMediaPage::TrackCountText(qsizetype count)

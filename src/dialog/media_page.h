@@ -7,13 +7,15 @@
 #include <memory>
 
 #include "settings/media_selection.h"
+#include "settings/picture_list.h"
 
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QThread;
+class TPictureSource;
+
 
 // The dialog page on which the user chooses the pictures and the music:
 // picture folders (each with or without its sub-folders) and single
@@ -71,8 +73,10 @@ public:
     QPushButton* AddTracksButton;
     QPushButton* RemoveMusicButton;
 
-    // Texts of the count labels.
-    static QString PictureCountText(qsizetype count);
+    // Texts of the count labels: while the walk goes on, and once it is done
+    // (with the number of files left out; the tooltip gives the reasons).
+    static QString PictureCountSoFarText(qsizetype count);
+    static QString PictureCountText(qsizetype count, const TSkippedFiles& skipped = {});
     static QString TrackCountText(qsizetype count);
 
 signals:
@@ -87,7 +91,6 @@ private:
     void Edit(const std::function<void()>& change);
     void ChoiceChanged(bool musicBefore);
     void Recount();
-    void ShowCounts(quint64 generation, qsizetype pictures, qsizetype tracks);
     void PictureSelectionChanged();
     void SubFoldersClicked(bool checked);
     QString StartFolder(bool music) const;
@@ -98,6 +101,8 @@ private:
     TMediaSelection FResolved;  // FSelection as the show finds it
     bool FChanged = false;
     QString FLastFolder;
-    quint64 FGeneration = 0;
-    QList<QThread*> FCounters;
+    // The counts under way; replacing one abandons it.
+    std::unique_ptr<TPictureSource> FPictureCount;
+    struct TTrackCount;
+    std::shared_ptr<TTrackCount> FTrackCount;
 };

@@ -18,6 +18,7 @@ PACKAGES=(
   fonts-dejavu-core fontconfig
   sox lame libjpeg-turbo-progs
   xscreensaver
+  fuse3 python3-fuse
 )
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq

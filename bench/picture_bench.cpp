@@ -6,8 +6,11 @@
 // (made at start with heif-enc, avifenc, cjxl and libtiff) fitted to
 // 1920 x 1080, and ReadFitted/<format>/<tool> runs the format's reference
 // decoder on the same file, side by side: heif-convert and avifdec to Y4M,
-// djxl to PPM (all without fitting, with process start), dcraw_emu -e
+// djxl to PPM (all without fitting, with process start), simple_dcraw -e
 // (LibRaw's preview extraction, which writes the JPEG without decoding it).
+// Counter cpu_ms: processor time per read of all the process's threads (or
+// of the reference decoder's process), which stays comparable on a busy
+// machine where the wall time does not.
 // CancelRead/Heic measures how long a read of the 12 MP HEIC takes to end
 // once its cancellation flag is set mid-decode.
 // Counters: rss_MB, the process's resident memory before the loads (test
@@ -31,6 +34,7 @@
 
 #include <gif_lib.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +189,16 @@ void LoadBmp(benchmark::State& state)
     LoadInto(state, TestFiles().bmp);
 }
 
+// Processor time used so far by the process's threads or by its finished
+// children, in milliseconds.
+double CpuMilliseconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 // Runs `args` (the program first) to its end once per iteration.
 void RunEachIteration(benchmark::State& state, std::vector<std::string> args)
 {
@@ -192,19 +206,26 @@ void RunEachIteration(benchmark::State& state, std::vector<std::string> args)
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    const double cpuBefore = CpuMilliseconds(RUSAGE_CHILDREN);
     for (auto _ : state) {
         pid_t pid = 0;
-        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        if (posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0) {
             state.SkipWithError((args[0] + " is not installed").c_str());
-            return;
+            break;
         }
         int status = 0;
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError((args[0] + " failed").c_str());
-            return;
+            break;
         }
     }
+    posix_spawn_file_actions_destroy(&quiet);
+    if (state.iterations() > 0)
+        state.counters["cpu_ms"] = (CpuMilliseconds(RUSAGE_CHILDREN) - cpuBefore) / double(state.iterations());
 }
 
 // djpeg at the scale the load chooses for the photo on a 1920 x 1080 control.
@@ -292,11 +313,13 @@ void ReadFitted(benchmark::State& state, Format format)
     }
     ResetPeak();
     const long before = StatusKilobytes("VmRSS:");
+    const double cpuBefore = CpuMilliseconds(RUSAGE_SELF);
     for (auto _ : state) {
         QImage picture;
         ReadPictureFile(picture, path, Qt::black, QSize(1920, 1080));
         benchmark::DoNotOptimize(picture.constBits());
     }
+    state.counters["cpu_ms"] = (CpuMilliseconds(RUSAGE_SELF) - cpuBefore) / double(state.iterations());
     state.counters["rss_MB"] = double(before) / 1024.0;
     state.counters["peak_MB"] = double(StatusKilobytes("VmHWM:")) / 1024.0;
 }
@@ -321,7 +344,7 @@ void ReferenceDecoder(benchmark::State& state, Format format)
         RunEachIteration(state, {"djxl", in, out + ".ppm", "--quiet"});
         break;
     case Format::Dng:
-        RunEachIteration(state, {"dcraw_emu", "-e", in});
+        RunEachIteration(state, {"simple_dcraw", "-e", in});
         break;
     }
     for (const char* ending : {".y4m", ".ppm"})
@@ -373,5 +396,5 @@ BENCHMARK_CAPTURE(ReferenceDecoder, avif, Format::Avif)->Name("ReadFitted/Avif40
 BENCHMARK_CAPTURE(ReadFitted, jxl, Format::Jxl)->Name("ReadFitted/Jxl4000x3000")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ReferenceDecoder, jxl, Format::Jxl)->Name("ReadFitted/Jxl4000x3000/djxl")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ReadFitted, dng, Format::Dng)->Name("ReadFitted/Dng6000x4000")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ReferenceDecoder, dng, Format::Dng)->Name("ReadFitted/Dng6000x4000/dcraw_emu-e")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReferenceDecoder, dng, Format::Dng)->Name("ReadFitted/Dng6000x4000/simple_dcraw-e")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(CancelRead, heic, Format::Heic)->Name("CancelRead/Heic4000x3000")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

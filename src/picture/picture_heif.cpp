@@ -86,12 +86,15 @@ PictureColour ColourOf(const heif_image_handle* handle)
                 colour.Icc = icc;
         }
     }
+    // libheif may hand out a profile with an error too: it is freed either way.
     heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
+    const heif_error described = heif_image_handle_get_nclx_color_profile(handle, &nclx);
+    if (described.code == heif_error_Ok && nclx) {
         colour.Primaries = int(nclx->color_primaries);
         colour.Transfer = int(nclx->transfer_characteristics);
-        heif_nclx_color_profile_free(nclx);
     }
+    if (nclx)
+        heif_nclx_color_profile_free(nclx);
     return colour;
 }
 

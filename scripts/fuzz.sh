@@ -10,7 +10,8 @@
 # mp3_decoder (all by default). Work lands in
 # build-fuzz/work/<target>/: corpus/ (what the fuzzer found), artifacts/
 # (failing inputs), log.txt. Copy a failing input into fuzz/regressions/<target>/
-# once it is fixed; CI replays that folder.
+# once it is fixed; CI replays that folder. fuzz/lsan-suppressions.txt names
+# the leaks inside libraries that the program cannot free.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -164,7 +165,8 @@ run() {
   prepare "$target" "$work/seeds"
   echo "fuzzing $target for $seconds s ($(ls "$work/seeds" | wc -l) seeds)"
   # shellcheck disable=SC2046
-  QT_QPA_PLATFORM=offscreen "$build/bin/imagesaver-fuzz-$target" "$work/corpus" "$work/seeds" \
+  QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$root/fuzz/lsan-suppressions.txt" \
+    "$build/bin/imagesaver-fuzz-$target" "$work/corpus" "$work/seeds" \
     -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" $(options "$target") >"$work/log.txt" 2>&1 || true
   local runs

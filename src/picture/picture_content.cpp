@@ -5,25 +5,35 @@
 
 namespace {
 
-// An ISO base media file whose file-type box names a HEIF or AVIF brand
-// (a camera's CR3 is one too, under a brand of its own).
-bool IsHeif(const QByteArray& head)
+// An ISO base media file whose file-type box names a HEIF brand (HEIC and
+// the like) or an AVIF one (a camera's CR3 is one too, under a brand of its
+// own): the major brand decides, or for the general brands (mif1, msf1) the
+// compatible ones that follow.
+PictureContent IsoBrandContent(const QByteArray& head)
 {
     if (head.size() < 16 || head.mid(4, 4) != "ftyp")
+        return PictureContent::Unknown;
+    auto isAvif = [](const QByteArray& brand) { return brand == "avif" || brand == "avis"; };
+    auto isHeif = [](const QByteArray& brand) {
+        for (const char* known : {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs"})
+            if (brand == known)
+                return true;
         return false;
-    static const char* const kBrands[] = {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs",
-                                          "mif1", "msf1", "avif", "avis"};
+    };
+    const QByteArray major = head.mid(8, 4);
+    if (isAvif(major))
+        return PictureContent::Avif;
+    if (isHeif(major))
+        return PictureContent::Heif;
+    if (major != "mif1" && major != "msf1")
+        return PictureContent::Unknown;
     const quint32 boxSize = (quint32(uchar(head[0])) << 24) | (quint32(uchar(head[1])) << 16) |
                             (quint32(uchar(head[2])) << 8) | quint32(uchar(head[3]));
     const qsizetype end = qMin<qsizetype>(head.size(), qsizetype(qMin<quint32>(boxSize, 4096)));
-    // The major brand, then the compatible ones after the minor version.
-    for (qsizetype at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {
-        const QByteArray brand = head.mid(at, 4);
-        for (const char* known : kBrands)
-            if (brand == known)
-                return true;
-    }
-    return false;
+    for (qsizetype at = 16; at + 4 <= end; at += 4)
+        if (isAvif(head.mid(at, 4)))
+            return PictureContent::Avif;
+    return PictureContent::Heif;
 }
 
 }  // namespace
@@ -40,7 +50,5 @@ PictureContent SniffPictureContent(const QString& path)
         return PictureContent::Png;
     if (head.startsWith("\xFF\x0A") || head.startsWith(QByteArray("\0\0\0\x0CJXL \r\n\x87\n", 12)))
         return PictureContent::JpegXl;
-    if (IsHeif(head))
-        return PictureContent::Heif;
-    return PictureContent::Unknown;
+    return IsoBrandContent(head);
 }

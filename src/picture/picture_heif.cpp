@@ -1,29 +1,20 @@
 #include "picture/picture_heif.h"
 
+#include "picture/picture_abandonable.h"
 #include "picture/picture_cancel.h"
 #include "picture/picture_colour.h"
-#include "picture/picture_flatten.h"
+#include "picture/picture_rgb_rows.h"
 #include "picture/picture_loading.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
 
 #include <QFile>
-#include <QtEndian>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include <libheif/heif.h>
 
 namespace {
-
-// How often a waiting read looks at the cancellation flag.
-constexpr auto kCancelPoll = std::chrono::milliseconds(10);
 
 // The longest side libheif accepts for any image or tile in the file; the
 // primary image's area is checked against kPicturePixelLimit separately.
@@ -44,27 +35,20 @@ struct OptionsFree {
 
 // One decode, shared between the read and the thread that runs it, so
 // whichever of them is left last frees it.
-struct HeifDecodeJob {
+struct HeifDecodeJob : AbandonableJob {
     std::unique_ptr<heif_context, ContextFree> context;
     std::unique_ptr<heif_image_handle, HandleRelease> handle;
     std::unique_ptr<heif_image, ImageRelease> image;
     heif_colorspace colourspace = heif_colorspace_RGB;
     heif_chroma chroma = heif_chroma_interleaved_RGB;
     heif_error error{};
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
 
-    void Run()
+    void Work() override
     {
         std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
         heif_image* decoded = nullptr;
-        const heif_error result = heif_decode_image(handle.get(), &decoded, colourspace, chroma, options.get());
-        std::lock_guard lock(mutex);
+        error = heif_decode_image(handle.get(), &decoded, colourspace, chroma, options.get());
         image.reset(decoded);
-        error = result;
-        done = true;
-        finished.notify_all();
     }
 };
 
@@ -96,12 +80,6 @@ PictureColour ColourOf(const heif_image_handle* handle)
     if (nclx)
         heif_nclx_color_profile_free(nclx);
     return colour;
-}
-
-// A sample of `bits` bits spread over the full 16-bit range.
-inline std::uint16_t Widen(std::uint16_t value, int bits)
-{
-    return std::uint16_t((value << (16 - bits)) | (value >> (2 * bits - 16)));
 }
 
 class HeifDecode {
@@ -157,48 +135,15 @@ public:
         const int planeBits = bits > 8 ? heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) : 8;
         if (planeBits < 8 || planeBits > 16)
             Fail(QStringLiteral("unexpected %1 bits per sample").arg(planeBits));
-        const int width = decoded.width();
-        std::vector<std::uint16_t> row16(wide ? std::size_t(width) * 3 : 0);
-        std::vector<uchar> alpha8(alpha ? std::size_t(width) : 0);
-        for (int y = 0; y < decoded.height(); ++y) {
-            if ((y & 63) == 0)
-                CheckCancelled();
-            const uint8_t* in = plane + qsizetype(stride) * y;
-            uchar* out = sink.NextRow();
-            if (!wide && !alpha) {
-                std::memcpy(out, in, std::size_t(width) * 3);
-                sink.Commit();
-                continue;
-            }
-            for (int x = 0; x < width; ++x) {
-                const int at = x * channels;
-                if (bits > 8) {
-                    for (int c = 0; c < channels; ++c) {
-                        std::uint16_t value;
-                        std::memcpy(&value, in + 2 * (at + c), 2);
-                        value = Widen(qFromLittleEndian(value), planeBits);
-                        if (c < 3)
-                            row16[std::size_t(x) * 3 + c] = value;
-                        else
-                            alpha8[std::size_t(x)] = uchar(value >> 8);
-                    }
-                } else {
-                    for (int c = 0; c < 3; ++c) {
-                        if (wide)
-                            row16[std::size_t(x) * 3 + c] = std::uint16_t(in[at + c] * 257);
-                        else
-                            out[x * 3 + c] = in[at + c];
-                    }
-                    if (alpha)
-                        alpha8[std::size_t(x)] = in[at + 3];
-                }
-            }
-            if (wide)
-                converter.ConvertWideRow(row16.data(), out, width, 0, y);
-            if (alpha)
-                FlattenRgbRow(out, alpha8.data(), 1, width, color_, premultiplied);
-            sink.Commit();
-        }
+        InterleavedRgb rows;
+        rows.Pixels = plane;
+        rows.Stride = stride;
+        rows.Size = decoded;
+        rows.Channels = channels;
+        rows.Alpha = alpha;
+        rows.Bits = planeBits;
+        rows.Premultiplied = premultiplied;
+        DeliverInterleavedRows(rows, wide, converter, color_, sink, [this] { CheckCancelled(); });
         job.reset();  // the decoded image is no longer needed
         QImage picture = sink.Take();
         if (picture.isNull())
@@ -225,23 +170,12 @@ private:
             Fail(QLatin1String(kReadCancelledReason));
     }
 
-    // Decodes on a thread of its own and waits for it, unless the read is
-    // cancelled first: then the thread is left to finish on its own.
     void WaitFor(const std::shared_ptr<HeifDecodeJob>& job) const
     {
-        std::thread decoder([job] { job->Run(); });
-        {
-            std::unique_lock lock(job->mutex);
-            while (!job->finished.wait_for(lock, kCancelPoll, [&] { return job->done; })) {
-                if (ReadCancelled(cancelled_)) {
-                    lock.unlock();
-                    decoder.detach();
-                    DebugLog("picture", QStringLiteral("HEIF decode of %1 abandoned").arg(path_));
-                    Fail(QLatin1String(kReadCancelledReason));
-                }
-            }
+        if (!AbandonableJob::Run(job, cancelled_)) {
+            DebugLog("picture", QStringLiteral("HEIF decode of %1 abandoned").arg(path_));
+            Fail(QLatin1String(kReadCancelledReason));
         }
-        decoder.join();
         Check(job->error);
         if (!job->image)
             Fail(QStringLiteral("nothing decoded"));

@@ -5,8 +5,8 @@
 #include <QString>
 #include <atomic>
 
-// Reads the primary image of a HEIF file (HEIC from phones, AVIF, a burst
-// or sequence of either) through libheif into an RGB888 picture in sRGB.
+// Reads the primary image of a HEIF file (HEIC from phones, a burst or
+// sequence; AVIF files go to picture_avif.h) through libheif into an RGB888 picture in sRGB.
 // libheif applies the file's rotation, mirror and crop, so the picture
 // arrives upright. 10- and 12-bit pictures are dithered to 8 bits, PQ and
 // HLG pictures tone-mapped, and the ICC profile or colour primaries the file

@@ -34,8 +34,9 @@ public:
 // Reads `path` by its extension into `target` as a 24-bit (RGB888) picture:
 // JPEG through libjpeg, PNG, TIFF and still WebP through libpng, libtiff and
 // libwebp (translucent pixels over `color`), GIF (first frame; transparent pixels show `color`) through
-// giflib, HEIF/HEIC and AVIF through libheif, JPEG XL through libjxl (both
-// read by their content whatever the extension says, see picture_content.h),
+// giflib, HEIF/HEIC through libheif, AVIF through libavif, JPEG XL through
+// libjxl (all three read by their content whatever the extension says, see
+// picture_content.h),
 // camera RAW files through LibRaw (picture_raw.h), everything else through
 // Qt's image reader in the format the
 // extension names (an extension it does not know fails), flattened over

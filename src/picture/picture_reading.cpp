@@ -1,4 +1,5 @@
 #include "picture/picture_cancel.h"
+#include "picture/picture_avif.h"
 #include "picture/picture_bmp.h"
 #include "picture/picture_canvas.h"
 #include "picture/picture_chunks.h"
@@ -115,9 +116,12 @@ void ReadPictureFile(QImage& target, const QString& path, const QColor& color, Q
     // what it holds.
     const PictureContent content = SniffPictureContent(path);
     const bool heifName = extension == QLatin1String("HEIC") || extension == QLatin1String("HEIF") ||
-                          extension == QLatin1String("HIF") || extension == QLatin1String("AVIF");
-    const bool newFormatName = heifName || extension == QLatin1String("JXL");
-    if (content == PictureContent::Heif || (heifName && content == PictureContent::Unknown)) {
+                          extension == QLatin1String("HIF");
+    const bool avifName = extension == QLatin1String("AVIF");
+    const bool newFormatName = heifName || avifName || extension == QLatin1String("JXL");
+    if (content == PictureContent::Avif || (avifName && content == PictureContent::Unknown)) {
+        picture = DecodeAvifFile(path, color, fitWithin, &full, cancelled);
+    } else if (content == PictureContent::Heif || (heifName && content == PictureContent::Unknown)) {
         picture = DecodeHeifFile(path, color, fitWithin, &full, cancelled);
     } else if (content == PictureContent::JpegXl ||
                (extension == QLatin1String("JXL") && content == PictureContent::Unknown)) {

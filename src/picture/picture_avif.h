@@ -1,0 +1,22 @@
+#pragma once
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <atomic>
+
+// Reads an AVIF file through libavif (AV1 decoded by dav1d) into an RGB888
+// picture in sRGB: its primary image, or the first frame of an animation.
+// The clean aperture, rotation and mirror the file names are applied, so the
+// picture arrives upright. 10- and 12-bit pictures are dithered to 8 bits,
+// PQ and HLG pictures tone-mapped, and the ICC profile or colour primaries
+// the file names converted to sRGB (see PictureColourConverter); translucent
+// pixels are laid over `color`. The rows are shrunk on the way to the
+// picture fitted into `fitWithin` when that is not empty and smaller. The AV1
+// decode runs on a thread of its own that a cancelled read stops waiting for
+// at once (see AbandonableJob). Throws PictureReadError for a damaged file,
+// one that ends early, a picture over kPicturePixelLimit (before any pixel
+// memory is allocated), or once `cancelled` is set. `fullSize` receives the
+// upright picture's size.
+QImage DecodeAvifFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
+                      const std::atomic<bool>* cancelled);

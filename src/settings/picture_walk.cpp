@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/debug_log.h"
+#include "platform/file_name_text.h"
 #include "settings/media_lists.h"
 #include "settings/picture_list.h"
 #include "settings/picture_source.h"
@@ -190,7 +191,10 @@ private:
                 else
                     broken = link || errno == ENOENT;
             }
-            const QString name = QFile::decodeName(raw);
+            const std::optional<QString> text = FileNameText(raw, folder);
+            if (!text)
+                continue;
+            const QString& name = *text;
             if (isFolder) {
                 // Hidden folders (.thumbnails, .git) hold no photos of the user's.
                 if (options_.SubFolders && !name.startsWith(QLatin1Char('.'))

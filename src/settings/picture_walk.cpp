@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -155,92 +156,167 @@ private:
         return tree_ == "/" || real == tree_ || real.startsWith(tree_ + '/');
     }
 
+    // A folder's entry as read: its name as bytes and as text, and its type
+    // as far as the directory tells it (DT_UNKNOWN on many network file
+    // systems, DT_LNK for links).
+    struct TEntry {
+        QByteArray Raw;
+        QString Name;
+        QString Folded;
+        unsigned char Type;
+    };
+    static bool EntryByName(const TEntry& a, const TEntry& b)
+    {
+        return a.Folded != b.Folded ? a.Folded < b.Folded : a.Name < b.Name;
+    }
+
+    // The folder's pictures go into the list in their final order as each is
+    // confirmed, and each sub-folder is walked as soon as its turn comes:
+    // on a disk that answers slowly, the first pictures are there after a
+    // handful of answers, not after every entry of the tree's first folders
+    // was looked at.
     void WalkFolder(const QString& folder, const QString& foldedFolder)
     {
         const QByteArray encoded = QFile::encodeName(folder);
-        const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat self {};
-        // A link back up the tree must not send the walk round in circles.
-        if (::fstat(fd, &self) != 0 || !Insert(visited_, {self.st_dev, self.st_ino}) || IsSystemFileSystem(fd)) {
-            ::close(fd);
-            return;
+        std::vector<TEntry> groups[gGroups];
+        std::vector<TEntry> others;  // possible sub-folders
+        {
+            const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            struct stat self {};
+            // A link back up the tree must not send the walk round in circles.
+            if (::fstat(fd, &self) != 0 || !Insert(visited_, {self.st_dev, self.st_ino}) || IsSystemFileSystem(fd)) {
+                ::close(fd);
+                return;
+            }
+            DIR* dir = ::fdopendir(fd);
+            if (!dir) {
+                ::close(fd);
+                return;
+            }
+            const QHash<QString, TGroup>& extensions = options_.AllFormats ? table_.All : table_.Basic;
+            while (const dirent* entry = ::readdir(dir)) {
+                if (list_.Abandoned())
+                    break;
+                const char* raw = entry->d_name;
+                if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+                    continue;
+                const std::optional<QString> text = FileNameText(raw, folder);
+                if (!text)
+                    continue;
+                TEntry named{QByteArray(raw), *text, text->toCaseFolded(), entry->d_type};
+                const QString extension = FoldedExtension(named.Folded);
+                const auto group = extensions.constFind(extension);
+                if (named.Type != DT_DIR && group != extensions.cend()) {
+                    groups[group.value()].push_back(std::move(named));
+                    continue;
+                }
+                if (named.Type == DT_REG || (named.Type != DT_DIR && table_.Unreadable.contains(extension))) {
+                    if (table_.Unreadable.contains(extension))
+                        list_.CountSkippedFormat(extension);
+                    continue;
+                }
+                if (options_.SubFolders)
+                    others.push_back(std::move(named));
+            }
+            ::closedir(dir);
         }
-        DIR* dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            return;
-        }
-        const QHash<QString, TGroup>& extensions = options_.AllFormats ? table_.All : table_.Basic;
-        std::vector<TNamed> groups[gGroups];
-        std::vector<TNamed> subFolders;
-        while (const dirent* entry = ::readdir(dir)) {
-            if (list_.Abandoned())
-                break;
-            const char* raw = entry->d_name;
-            if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
-                continue;
-            const bool link = entry->d_type == DT_LNK;
-            bool isFolder = entry->d_type == DT_DIR;
-            bool broken = false;
-            if (link || entry->d_type == DT_UNKNOWN) {
-                struct stat info {};
-                if (::fstatat(fd, raw, &info, 0) == 0)
-                    isFolder = S_ISDIR(info.st_mode);
-                else
-                    broken = link || errno == ENOENT;
-            }
-            const std::optional<QString> text = FileNameText(raw, folder);
-            if (!text)
-                continue;
-            const QString& name = *text;
-            if (isFolder) {
-                // Hidden folders (.thumbnails, .git) hold no photos of the user's.
-                if (options_.SubFolders && !name.startsWith(QLatin1Char('.'))
-                    && (!link || InsideTree(encoded + raw)))
-                    subFolders.push_back({name, name.toCaseFolded()});
-                continue;
-            }
-            QString folded = name.toCaseFolded();
-            const QString extension = FoldedExtension(folded);
-            const auto group = extensions.constFind(extension);
-            if (group == extensions.cend()) {
-                if (table_.Unreadable.contains(extension))
-                    list_.CountSkippedFormat(extension);
-                else if (broken && table_.All.contains(extension))
-                    list_.CountBrokenLink();
-                continue;
-            }
-            if (broken) {
-                list_.CountBrokenLink();
-                continue;
-            }
-            if (::faccessat(fd, raw, R_OK, AT_EACCESS) != 0) {
-                list_.CountUnreadable();
-                continue;
-            }
-            groups[group.value()].push_back({name, std::move(folded)});
-        }
-        ::closedir(dir);
         if (list_.Abandoned())
             return;
 
-        std::vector<TPictureList::TName> names;
-        for (std::vector<TNamed>& group : groups) {
-            std::sort(group.begin(), group.end(), ByName);
-            for (const TNamed& named : group)
-                names.push_back({named.Name, named.Folded});
+        TBatch batch(list_, folder, foldedFolder);
+        for (std::vector<TEntry>& group : groups) {
+            std::sort(group.begin(), group.end(), EntryByName);
+            for (TEntry& entry : group) {
+                if (list_.Abandoned())
+                    return;
+                switch (Classify(encoded, entry)) {
+                case TKind::Folder:
+                    others.push_back(std::move(entry));  // a folder named like a picture
+                    break;
+                case TKind::Broken:
+                    list_.CountBrokenLink();
+                    break;
+                case TKind::File:
+                    if (::access((encoded + entry.Raw).constData(), R_OK) != 0)
+                        list_.CountUnreadable();
+                    else
+                        batch.Add(entry.Name, entry.Folded);
+                    break;
+                }
+            }
         }
-        list_.AddFolder(folder, foldedFolder, names);
+        batch.Flush();
 
-        std::sort(subFolders.begin(), subFolders.end(), ByName);
-        for (const TNamed& sub : subFolders) {
+        std::sort(others.begin(), others.end(), EntryByName);
+        for (TEntry& entry : others) {
             if (list_.Abandoned())
                 return;
-            WalkFolder(folder + sub.Name + QLatin1Char('/'), foldedFolder + sub.Folded + QLatin1Char('/'));
+            // Hidden folders (.thumbnails, .git) hold no photos of the user's.
+            if (!options_.SubFolders || entry.Name.startsWith(QLatin1Char('.')))
+                continue;
+            const TKind kind = entry.Type == DT_DIR ? TKind::Folder : Classify(encoded, entry);
+            if (kind != TKind::Folder || (entry.Type == DT_LNK && !InsideTree(encoded + entry.Raw)))
+                continue;
+            WalkFolder(folder + entry.Name + QLatin1Char('/'), foldedFolder + entry.Folded + QLatin1Char('/'));
         }
     }
+
+    enum class TKind { File, Folder, Broken };
+    // What an entry of unknown type or a link is; a link to nothing is broken.
+    static TKind Classify(const QByteArray& folder, TEntry& entry)
+    {
+        if (entry.Type == DT_REG)
+            return TKind::File;
+        if (entry.Type == DT_DIR)
+            return TKind::Folder;
+        struct stat info {};
+        if (::stat((folder + entry.Raw).constData(), &info) != 0)
+            return entry.Type == DT_LNK || errno == ENOENT ? TKind::Broken : TKind::File;
+        if (S_ISDIR(info.st_mode)) {
+            entry.Type = entry.Type == DT_LNK ? DT_LNK : DT_DIR;
+            return TKind::Folder;
+        }
+        return TKind::File;
+    }
+
+    // Pictures of one folder on their way into the list: handed over in
+    // batches, at once when the disk is slow.
+    class TBatch {
+    public:
+        TBatch(TPictureList& list, const QString& folder, const QString& foldedFolder)
+            : list_(list), folder_(folder), foldedFolder_(foldedFolder), since_(std::chrono::steady_clock::now())
+        {
+        }
+        void Add(const QString& name, const QString& folded)
+        {
+            names_.push_back(name);
+            folded_.push_back(folded);
+            if (names_.size() >= 512 || std::chrono::steady_clock::now() - since_ > std::chrono::milliseconds(50))
+                Flush();
+        }
+        void Flush()
+        {
+            if (names_.empty())
+                return;
+            std::vector<TPictureList::TName> names;
+            names.reserve(names_.size());
+            for (size_t i = 0; i < names_.size(); ++i)
+                names.push_back({names_[i], folded_[i]});
+            list_.AddFolder(folder_, foldedFolder_, names);
+            names_.clear();
+            folded_.clear();
+            since_ = std::chrono::steady_clock::now();
+        }
+
+    private:
+        TPictureList& list_;
+        const QString& folder_;
+        const QString& foldedFolder_;
+        std::vector<QString> names_, folded_;
+        std::chrono::steady_clock::time_point since_;
+    };
 
     template <typename T>
     static bool Insert(QSet<T>& set, const T& value)

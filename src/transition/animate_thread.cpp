@@ -116,5 +116,12 @@ void TAnimateThread::run()
         if (elapsed < delay)
             Pause(delay - elapsed);
     }
+    // The end is told by a call posted to this object (not by QThread's
+    // finished signal, which Qt posts after the thread's last lock): a worker
+    // deleted once it was waited for (StopTransition, the owner's destructor)
+    // takes the call with it, and the call was made before the lock that
+    // Join takes, so race checkers see it made before the deletion.
+    QMetaObject::invokeMethod(
+        this, [owner = owner_, worker = this] { owner->WorkerFinished(worker); }, Qt::QueuedConnection);
     std::lock_guard last(mutex_);  // what Join takes after the thread ended
 }

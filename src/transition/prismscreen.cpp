@@ -582,9 +582,6 @@ void TCustomPrismscreen::RunTransition()
     ++runToken_;
     if (threaded_) {
         auto* w = new TAnimateThread(this);
-        // The worker is the context: a worker deleted once it was waited for
-        // (StopTransition) takes its pending end notification with it.
-        connect(w, &QThread::finished, w, [this, w] { WorkerFinished(w); }, Qt::QueuedConnection);
         liveWorkers_.push_back(w);
         worker_ = w;
         w->start(static_cast<QThread::Priority>(threadPriority_));
@@ -663,9 +660,10 @@ void TCustomPrismscreen::WorkerFinished(TAnimateThread* worker)
         return;
     liveWorkers_.erase(it);
     worker->Join();
-    const bool current = worker == worker_;
-    delete worker;
-    if (current)
+    // This runs inside the worker's own posted call: it goes once that
+    // call has returned.
+    worker->deleteLater();
+    if (worker == worker_)
         FinishTransition();
 }
 

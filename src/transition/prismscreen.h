@@ -187,6 +187,8 @@ private:
     bool WorkerStep(TAnimateThread* worker);
     // Runs the step each live worker is waiting for; workers post this.
     Q_INVOKABLE void ServeWorkerSteps();
+    // The end of a worker that was not waited for; runs from the worker's
+    // own posted call.
     void WorkerFinished(TAnimateThread* worker);
     // The device pixel ratio everything is composed at.
     qreal PixelRatio() const;

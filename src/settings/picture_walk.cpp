@@ -107,7 +107,19 @@ QByteArray RealPath(const QByteArray& path)
 
 class TWalk {
 public:
-    TWalk(TPictureList& list, const TExtensionTable& table) : list_(list), table_(table) {}
+    TWalk(TPictureList& list, const TExtensionTable& table) : list_(list), table_(table)
+    {
+        // The file systems mounted on the kernel's folders (devtmpfs on /dev
+        // has no type of its own to tell it by), unless one is the root's.
+        struct stat root {};
+        if (::stat("/", &root) != 0)
+            return;
+        for (const char* path : {"/proc", "/sys", "/dev"}) {
+            struct stat info {};
+            if (::stat(path, &info) == 0 && info.st_dev != root.st_dev)
+                systemDevices_.insert(info.st_dev);
+        }
+    }
 
     void Run(const QList<TPictureWalkEntry>& entries)
     {
@@ -186,7 +198,8 @@ private:
                 return;
             struct stat self {};
             // A link back up the tree must not send the walk round in circles.
-            if (::fstat(fd, &self) != 0 || !Insert(visited_, {self.st_dev, self.st_ino}) || IsSystemFileSystem(fd)) {
+            if (::fstat(fd, &self) != 0 || !Insert(visited_, {self.st_dev, self.st_ino}) || IsSystemFileSystem(fd)
+                || systemDevices_.contains(self.st_dev)) {
                 ::close(fd);
                 return;
             }
@@ -331,6 +344,7 @@ private:
     QByteArray tree_;  // the real path of the listed folder being walked
     TFolderOptions options_;
     QSet<QPair<dev_t, ino_t>> visited_;
+    QSet<dev_t> systemDevices_;
 };
 
 void LogSkipped(const TPictureList& list)

@@ -5,6 +5,7 @@
 #include "platform/timing_trace.h"
 #include "show/fullscreen_form.h"
 #include "show/picture_deck.h"
+#include "show/show_pictures.h"
 #include "show/saver_password.h"
 #include "show/screen_plan.h"
 #include "show/show_music.h"
@@ -66,7 +67,7 @@ void TFullscreenShow::Start()
     if (started_)
         return;
     started_ = true;
-    deck_ = std::make_shared<TPictureDeck>(TPictureDeck::SourceOfList(settings_.PictureList), settings_.RandomImage);
+    deck_ = MakeShowDeck(settings_);
     SetSaverRunning(true, !settings_.ShowCursor);
     // Each window's runner comes before the music: its set-up hands
     // MediaPlayerMp3 on.

@@ -4,6 +4,7 @@
 #include "platform/random.h"
 #include "platform/timing_trace.h"
 #include "settings/settings_file.h"
+#include "show/show_pictures.h"
 #include "transition/prismscreen.h"
 
 #include <QFileInfo>
@@ -72,8 +73,10 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const TSaverSetti
     connect(StepTimer, &QTimer::timeout, this, &TRunPrismscreen::StepTimerTimer);
     StepTimer->start();
     // The first picture is read while the window opens, once the owner has
-    // said which deck it deals from.
+    // said which deck it deals from; pictures the walk finds later start a
+    // show that had none at once.
     QTimer::singleShot(0, this, [this] { PrepareNextPicture(); });
+    WhenPicturesFound(this, [this] { PicturesFound(); });
 }
 
 TRunPrismscreen::~TRunPrismscreen()
@@ -131,8 +134,7 @@ void TRunPrismscreen::JoinDeck(std::shared_ptr<TPictureDeck> deck)
 TPictureDeck& TRunPrismscreen::Deck()
 {
     if (!deck_)
-        JoinDeck(std::make_shared<TPictureDeck>(TPictureDeck::SourceOfList(settings_.PictureList),
-                                                settings_.RandomImage));
+        JoinDeck(MakeShowDeck(settings_));
     return *deck_;
 }
 

@@ -56,7 +56,7 @@ public:
 
     // Takes its pictures from `deck`, shared with the shows on the other
     // monitors; call before the first step. Without, the runner deals from a
-    // deck of its own over the settings' picture list.
+    // deck of its own over the show's pictures (MakeShowDeck).
     void JoinDeck(std::shared_ptr<TPictureDeck> deck);
     // The deck's list grew, or is complete now: a show that had nothing to
     // show takes its step at once.

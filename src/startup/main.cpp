@@ -298,10 +298,11 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     // After the application: Qt sets a handler of its own that prints.
     X11EndQuietlyWhenServerGoes();
+    // The walk runs beside the show, which starts with the first picture
+    // found; the source's end abandons the walk, so the exit never waits.
     std::unique_ptr<TPictureSource> pictures;
     if (show) {
-        SaverSettings.PictureList = WalkPicturesNow(SaverSettings.PictureEntries);
-        pictures = std::make_unique<TPictureSource>(SaverSettings.PictureList);
+        pictures = StartPictureWalk(SaverSettings.PictureEntries);
         SetShowPictureSource(pictures.get());
     }
     const int result = RunModeWindow(RunMode, arguments);

@@ -1,0 +1,16 @@
+#pragma once
+#include <memory>
+
+#include "show/picture_deck.h"
+
+class QObject;
+struct TSaverSetting;
+
+// The deck a show deals from: the pictures the folder walk finds while the
+// show runs, when start-up started one for this process; else the settings'
+// picture list, complete from the start.
+std::shared_ptr<TPictureDeck> MakeShowDeck(const TSaverSetting& settings);
+
+// Calls `found` on `receiver`'s thread whenever the walk beside the show
+// finds more pictures or finishes; nothing when no walk was started.
+void WhenPicturesFound(QObject* receiver, const std::function<void()>& found);

@@ -154,7 +154,10 @@ options() {
     picture_jpeg) echo "-max_len=65536 -dict=$root/fuzz/dictionaries/jpeg.dict" ;;
     picture_gif) echo "-max_len=65536 -dict=$root/fuzz/dictionaries/gif.dict" ;;
     picture_bmp|picture_generic) echo "-max_len=65536" ;;
-    picture_heic|picture_avif|picture_jxl|picture_dng) echo "-max_len=65536" ;;
+    # A few hundred bytes of HEIF grid can rightly name a 100 MP picture,
+    # which takes longer than 20 s to decode under the sanitizers.
+    picture_heic|picture_avif) echo "-max_len=65536 -timeout=90" ;;
+    picture_jxl|picture_dng) echo "-max_len=65536" ;;
     mp3_decoder) echo "-max_len=65536" ;;
   esac
 }

@@ -168,7 +168,9 @@ TWalk WalkComponents(const QString& path)
 TWalk WalkWithFolderMemo(const QString& path)
 {
     const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
-    if (cut < 0)
+    // A folder (ending in "/") names nothing inside itself: its own listing,
+    // which may be long or on a slow disk, is not read for it.
+    if (cut < 0 || cut == path.size() - 1)
         return WalkComponents(path);
     const QString folderPart = path.left(cut + 1);
     auto it = activeListings->Walked.constFind(folderPart);

@@ -19,6 +19,7 @@ PACKAGES=(
   sox lame libjpeg-turbo-progs
   xscreensaver
   fuse3 python3-fuse
+  debhelper lintian appstream
 )
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq

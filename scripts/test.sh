@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: first a Release build
-# (its fuzz corpus replays included), a short soak run of the show, then
+# (its fuzz corpus replays included), a short soak run of the show, the
+# Debian package built and checked by lintian (scripts/build-deb.sh), then
 # (unless IMAGESAVER_SKIP_SANITIZE=1) the same suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, and the tests of the threaded parts (the
 # transition driver, the music) under ThreadSanitizer.
@@ -19,6 +20,7 @@ run_suite() {  # build-dir, extra cmake args...
 
 run_suite build -DCMAKE_BUILD_TYPE=Release
 IMAGESAVER_BUILD=build scripts/soak.sh -n 40 -s 5 -o build/soak-short
+scripts/build-deb.sh -o build/deb
 
 if [ "${IMAGESAVER_SKIP_SANITIZE:-0}" != 1 ]; then
   (

@@ -41,6 +41,22 @@ if [ "$cmake_version" != "$debian_version" ] || [ "$cmake_version" != "$appstrea
   fail "versions differ: CMakeLists.txt $cmake_version, debian/changelog $debian_version, $metainfo $appstream_version"
 fi
 
+# Every library CMake looks up through pkg-config comes from a package that
+# debian/control's Build-Depends names (itself, or through a package it names
+# that depends on it, as libjpeg-dev does on libjpeg62-turbo-dev): a library
+# added to the build but not to the package fails here, not on a clean
+# builder.
+build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' debian/control | sed '$d' |
+  sed 's/^Build-Depends://; s/([^)]*)//g; s/[,|]/\n/g' | awk 'NF {print $1}')
+build_depends_closure=$(printf '%s\n' $build_depends
+  dpkg-query -W -f='${Depends}\n' $build_depends 2>/dev/null |
+    sed 's/([^)]*)//g; s/[,|]/\n/g' | awk 'NF {print $1}')
+for module in $(sed -n 's/^ *pkg_check_modules([A-Z0-9_]* REQUIRED IMPORTED_TARGET \(.*\))/\1/p' CMakeLists.txt); do
+  provider=$(dpkg -S "$(pkg-config --path "$module")" | cut -d: -f1)
+  grep -qx "$provider" <<<"$build_depends_closure" ||
+    fail "pkg-config module $module comes from $provider, which debian/control's Build-Depends does not name"
+done
+
 # A copy of the working tree: dpkg-buildpackage writes beside and into the
 # tree it builds.
 rm -rf "$out"

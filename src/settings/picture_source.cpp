@@ -38,7 +38,9 @@ TPictureSource::~TPictureSource()
 void TPictureSource::PostDelivery()
 {
     if (!deliveryPending_.exchange(true, std::memory_order_acq_rel))
-        QMetaObject::invokeMethod(this, &TPictureSource::Deliver, Qt::QueuedConnection);
+        // By name: the posted call then holds no functor object that this
+        // thread would release while the main thread runs it.
+        QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
 }
 
 void TPictureSource::Deliver()

@@ -43,7 +43,7 @@ signals:
 private:
     // Any thread: has Deliver run on this object's thread, unless it is due already.
     void PostDelivery();
-    void Deliver();
+    Q_INVOKABLE void Deliver();
 
     std::shared_ptr<TPictureList> list_;
     std::atomic<bool> deliveryPending_{false};

@@ -116,7 +116,9 @@ Profile ProfileFor(const PictureColour& colour)
         return nullptr;
     const Chromaticities chosen =
         primaries.value_or(Chromaticities{kD65, {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}}});
-    cmsToneCurve* curve = TransferCurve(hdr ? kTransferLinear : colour.Transfer);
+    // HDR levels arrive tone-mapped and encoded with sRGB's curve (see
+    // ConvertWideRow), so that Little CMS can use its fast 16-bit path.
+    cmsToneCurve* curve = TransferCurve(hdr ? kTransferSrgb : colour.Transfer);
     if (!curve)
         return nullptr;
     cmsToneCurve* curves[3] = {curve, curve, curve};
@@ -185,12 +187,14 @@ PictureColourConverter::PictureColourConverter(const PictureColour& colour)
 {
     const bool hdr = colour.Icc.isEmpty() && IsHdrTransfer(colour.Transfer);
     if (hdr) {
-        hdrLevels_ = std::make_unique<float[]>(65536);
+        hdrLevels_ = std::make_unique<std::uint16_t[]>(65536);
         const bool pq = colour.Transfer == kTransferPq;
         for (int code = 0; code < 65536; ++code) {
             const double level = code / 65535.0;
             const double nits = pq ? PqToNits(level) : HlgToNits(level);
-            hdrLevels_[code] = float(RollOff(nits / kReferenceWhiteNits));
+            const double light = std::clamp(RollOff(nits / kReferenceWhiteNits), 0.0, 1.0);
+            const double encoded = light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1.0 / 2.4) - 0.055;
+            hdrLevels_[code] = std::uint16_t(std::lround(encoded * 65535.0));
         }
     }
     const Profile source = ProfileFor(colour);
@@ -206,7 +210,7 @@ PictureColourConverter::PictureColourConverter(const PictureColour& colour)
         t->handle = cmsCreateTransform(source.get(), in, srgb.get(), out, INTENT_PERCEPTUAL, flags);
         return t->handle ? std::move(t) : nullptr;
     };
-    transform16_ = make(hdr ? TYPE_RGB_FLT : TYPE_RGB_16, TYPE_RGB_16);
+    transform16_ = make(TYPE_RGB_16, TYPE_RGB_16);
     if (!hdr)
         transform8_ = make(TYPE_RGB_8, TYPE_RGB_8);
     if (!transform16_)
@@ -223,20 +227,11 @@ void PictureColourConverter::ConvertWideRow(const std::uint16_t* rgb16, unsigned
     std::vector<std::uint16_t> converted;
     const std::uint16_t* source = rgb16;
     if (hdrLevels_) {
-        std::vector<float> linear(samples);
-        for (std::size_t i = 0; i < samples; ++i)
-            linear[i] = hdrLevels_[rgb16[i]];
         converted.resize(samples);
-        if (transform16_) {
-            cmsDoTransform(transform16_->handle, linear.data(), converted.data(), cmsUInt32Number(width));
-        } else {
-            // Linear light in sRGB's primaries: sRGB's curve.
-            for (std::size_t i = 0; i < samples; ++i) {
-                const double l = std::clamp(double(linear[i]), 0.0, 1.0);
-                const double encoded = l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055;
-                converted[i] = std::uint16_t(std::lround(encoded * 65535.0));
-            }
-        }
+        for (std::size_t i = 0; i < samples; ++i)
+            converted[i] = hdrLevels_[rgb16[i]];
+        if (transform16_)
+            cmsDoTransform(transform16_->handle, converted.data(), converted.data(), cmsUInt32Number(width));
         source = converted.data();
     } else if (transform16_) {
         converted.resize(samples);

@@ -43,6 +43,7 @@ public:
 private:
     struct Transform;
     std::unique_ptr<Transform> transform8_;   // 8 bits to 8, none for identity
-    std::unique_ptr<Transform> transform16_;  // 16 bits (or linear floats for HDR) to 16
-    std::unique_ptr<float[]> hdrLevels_;      // 16-bit code value to tone-mapped linear light
+    std::unique_ptr<Transform> transform16_;  // 16 bits to 16
+    // HDR: 16-bit code value to tone-mapped light, encoded with sRGB's curve.
+    std::unique_ptr<std::uint16_t[]> hdrLevels_;
 };

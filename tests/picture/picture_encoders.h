@@ -88,8 +88,9 @@ inline void ExpectRampWithoutBands(const QImage& picture, int channel)
                 sum += picture.constScanLine(y)[x * 3 + channel];
         const double mean = sum / 256;
         EXPECT_NEAR(mean, 100 + 4.0 * (block * 16 + 7.5) / 255, 0.35) << "block " << block;
-        if (block > 0)
+        if (block > 0) {
             EXPECT_GT(mean, previous) << "block " << block;
+        }
         previous = mean;
     }
 }

@@ -10,6 +10,8 @@
 # imagesaver-dbgsym_VERSION_ARCH.deb. It fails when
 #   - the versions of CMakeLists.txt, debian/changelog and the AppStream
 #     release disagree,
+#   - a library CMakeLists.txt looks up comes from a package that
+#     debian/control's Build-Depends does not name,
 #   - lintian reports an error or a warning (infos are listed, not failed),
 #   - the AppStream metadata does not validate,
 #   - the unpacked package does not run: the link in /usr/bin reaches the
@@ -59,7 +61,9 @@ done
 
 # A copy of the working tree: dpkg-buildpackage writes beside and into the
 # tree it builds.
-rm -rf "$out"
+# Only what this script made is removed: OUTPUT may be any folder.
+rm -rf "$out/source" "$out/unpacked" "$out/config" "$out/runtime"
+rm -f "$out"/imagesaver_* "$out"/imagesaver-dbgsym_*
 mkdir -p "$out/source"
 git ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |

@@ -8,18 +8,16 @@
 #include <chrono>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <thread>
 #include <unistd.h>
 
 #include "platform/debug_log.h"
 #include "platform/file_name_text.h"
+#include "platform/kernel_folders.h"
 #include "settings/media_lists.h"
 #include "settings/picture_list.h"
 #include "settings/picture_source.h"
@@ -59,46 +57,6 @@ QString FoldedExtension(const QString& foldedName)
     return dot < 0 ? QString() : foldedName.mid(dot);
 }
 
-struct TNamed {
-    QString Name;
-    QString Folded;
-};
-
-bool ByName(const TNamed& a, const TNamed& b) { return a.Folded != b.Folded ? a.Folded < b.Folded : a.Name < b.Name; }
-
-// Folders the walk never enters: the kernel's views of processes, devices
-// and itself, which are no photo library and can be endless.
-bool IsSystemPath(const QByteArray& real)
-{
-    for (const char* root : {"/proc", "/sys", "/dev"}) {
-        const size_t length = std::strlen(root);
-        if (real.startsWith(root) && (real.size() == static_cast<qsizetype>(length) || real[length] == '/'))
-            return true;
-    }
-    return false;
-}
-
-bool IsSystemFileSystem(int fd)
-{
-    struct statfs info {};
-    if (::fstatfs(fd, &info) != 0)
-        return false;
-    switch (static_cast<unsigned long>(info.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEVPTS_SUPER_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case SECURITYFS_MAGIC:
-    case BPF_FS_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QByteArray RealPath(const QByteArray& path)
 {
     char buffer[PATH_MAX];
@@ -107,19 +65,7 @@ QByteArray RealPath(const QByteArray& path)
 
 class TWalk {
 public:
-    TWalk(TPictureList& list, const TExtensionTable& table) : list_(list), table_(table)
-    {
-        // The file systems mounted on the kernel's folders (devtmpfs on /dev
-        // has no type of its own to tell it by), unless one is the root's.
-        struct stat root {};
-        if (::stat("/", &root) != 0)
-            return;
-        for (const char* path : {"/proc", "/sys", "/dev"}) {
-            struct stat info {};
-            if (::stat(path, &info) == 0 && info.st_dev != root.st_dev)
-                systemDevices_.insert(info.st_dev);
-        }
-    }
+    TWalk(TPictureList& list, const TExtensionTable& table) : list_(list), table_(table) {}
 
     void Run(const QList<TPictureWalkEntry>& entries)
     {
@@ -143,7 +89,7 @@ private:
     void WalkListedFolder(const QString& folder, const TFolderOptions& options)
     {
         const QByteArray real = RealPath(QFile::encodeName(folder));
-        if (real.isEmpty() || IsSystemPath(real)) {
+        if (real.isEmpty() || TKernelFolders::HoldsPath(real)) {
             DebugLog("settings", QStringLiteral("%1: a system folder, not walked").arg(folder));
             return;
         }
@@ -163,7 +109,7 @@ private:
     bool InsideTree(const QByteArray& linkPath) const
     {
         const QByteArray real = RealPath(linkPath);
-        if (real.isEmpty() || IsSystemPath(real))
+        if (real.isEmpty() || TKernelFolders::HoldsPath(real))
             return false;
         return tree_ == "/" || real == tree_ || real.startsWith(tree_ + '/');
     }
@@ -198,8 +144,8 @@ private:
                 return;
             struct stat self {};
             // A link back up the tree must not send the walk round in circles.
-            if (::fstat(fd, &self) != 0 || !Insert(visited_, {self.st_dev, self.st_ino}) || IsSystemFileSystem(fd)
-                || systemDevices_.contains(self.st_dev)) {
+            if (::fstat(fd, &self) != 0 || !Insert(visited_, {self.st_dev, self.st_ino})
+                || kernelFolders_.HoldsFolder(fd, self.st_dev)) {
                 ::close(fd);
                 return;
             }
@@ -344,7 +290,7 @@ private:
     QByteArray tree_;  // the real path of the listed folder being walked
     TFolderOptions options_;
     QSet<QPair<dev_t, ino_t>> visited_;
-    QSet<dev_t> systemDevices_;
+    const TKernelFolders kernelFolders_;
 };
 
 void LogSkipped(const TPictureList& list)

@@ -499,13 +499,15 @@ QString TMediaPage::PictureCountSoFarText(qsizetype count)
 
 QString TMediaPage::PictureCountText(qsizetype count, const TSkippedFiles& skipped)
 {
-    QString text = count == 1 ? QStringLiteral("1 picture found")
-                              : QStringLiteral("%1 pictures found").arg(QLocale().toString(count));
     const int left = skipped.Unreadable + skipped.BrokenLinks
                      + std::accumulate(skipped.Formats.cbegin(), skipped.Formats.cend(), 0);
+    // The label holds one short line: the reasons are in its tooltip.
     if (left > 0)
-        text += left == 1 ? QStringLiteral(", 1 file left out") : QStringLiteral(", %1 files left out").arg(QLocale().toString(left));
-    return text;
+        return QStringLiteral("%1 %2, %3 left out")
+            .arg(QLocale().toString(count), count == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"),
+                 QLocale().toString(left));
+    return count == 1 ? QStringLiteral("1 picture found")
+                      : QStringLiteral("%1 pictures found").arg(QLocale().toString(count));
 }
 
 QString TMediaPage::TrackCountText(qsizetype count)

@@ -570,6 +570,20 @@ TEST_F(DialogTest, FailedSaveIsToldButAReadOnlyPackageClosesSilently)
     EXPECT_EQ(FileBytes(), before);
 }
 
+// Files the show would leave out are counted, with the reasons in the
+// count's tooltip.
+TEST_F(DialogTest, MediaPageCountsFilesLeftOutByReason)
+{
+    const QString photos = Dir.filePath(QStringLiteral("Left"));
+    WriteFile(photos + QStringLiteral("/a.jpg"), "x");
+    ASSERT_EQ(::symlink("nowhere.jpg", QFile::encodeName(photos + QStringLiteral("/gone.jpg")).constData()), 0);
+    Open(QStringLiteral("[Pictures]\n%1/=1\n").arg(photos));
+    TMediaPage* page = Form->MediaPage;
+    page->WaitForCounts();
+    EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("1 picture, 1 left out"));
+    EXPECT_EQ(page->PictureCountLabel->toolTip(), QStringLiteral("1 broken link"));
+}
+
 // Choosing pictures and music on their page: what OK writes, and that the
 // media sections stay as they were unless the user changed them.
 TEST_F(DialogTest, MediaPageWritesTheChoiceOnlyWhenChanged)

@@ -16,9 +16,11 @@
 
 namespace {
 
-// The longest side libheif accepts for any image or tile in the file; the
-// primary image's area is checked against kPicturePixelLimit separately.
-constexpr int kLongestSide = 65535;
+// The longest side libheif accepts for any image, tile or auxiliary
+// (alpha) image in the file, libheif's own default: the primary image's area
+// is checked against kPicturePixelLimit, but an alpha image is decoded at
+// the size it states before the reader can look at it.
+constexpr int kLongestSide = 32768;
 
 struct ContextFree {
     void operator()(heif_context* context) const { heif_context_free(context); }

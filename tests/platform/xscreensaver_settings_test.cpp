@@ -26,6 +26,12 @@ TEST(XScreenSaverSettings, ImageFolder)
         EXPECT_EQ(ImageFolderFromXScreenSaverFile(QString::fromUtf8(text)), QString::fromUtf8(folder)) << text;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // ~/.xscreensaver replaced by something that is not a file: the show starts
 // at once with no folder taken over, and memory stays bounded.
 TEST(XScreenSaverSettings, ANonRegularFileIsNotRead)
@@ -49,8 +55,12 @@ TEST(XScreenSaverSettings, ANonRegularFileIsNotRead)
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::alarm(10);
-            const rlimit memory{512u << 20, 512u << 20};
-            ::setrlimit(RLIMIT_AS, &memory);
+            // AddressSanitizer reserves terabytes of address space up front,
+            // so there the alarm alone bounds a runaway read.
+            if (!kAddressSanitizer) {
+                const rlimit memory{512u << 20, 512u << 20};
+                ::setrlimit(RLIMIT_AS, &memory);
+            }
             ::_exit(XScreenSaverImageFolder().isEmpty() ? 0 : 1);
         }
         int status = 0;

@@ -118,8 +118,6 @@ prepare() {
     picture_heic|picture_avif|picture_jxl|picture_dng)
       local format=${target#picture_}
       seed "$seeds" '\0\0\0' 200000 "$root/tests/data/pictures" -- "*.$format"
-      # libheif's own fuzzing corpus serves both of its formats.
-      case $format in heic|avif) seed "$seeds" '\0\0\0' 200000 "$root/tests/data/pictures/heif" -- '*' ;; esac
       generated_seeds "$format" "$seeds" ;;
     picture_generic)
       # The first byte picks the format by its place in the target's list.

@@ -221,28 +221,69 @@ TEST_F(HeifFiles, DamagedHugeOrCancelledReadsFail)
     }
 }
 
-// libheif's own fuzzing cases: each file reads or fails, never more.
-TEST(HeifCorpus, LibheifsFuzzingCasesReadOrFailCleanly)
+// Damaged files made from real ones: every cut and a spread of flipped bytes
+// through the boxes and the coded data of a HEIC and an AVIF (plain, 10-bit,
+// with alpha, turned). Each reads or fails, never more; the intact ones read.
+TEST_F(HeifFiles, DamagedFilesReadOrFailCleanly)
 {
-    const QDir folder(QStringLiteral(IMAGESAVER_TEST_DATA "/pictures/heif"));
-    const QStringList names = folder.entryList({QStringLiteral("*.heic"), QStringLiteral("*.heif")}, QDir::Files);
-    ASSERT_FALSE(names.isEmpty());
+    SKIP_WITHOUT_TOOL("heif-enc");
+    SKIP_WITHOUT_TOOL("avifenc");
+    const QString source = Save(QStringLiteral("source.png"), SmoothPicture(48, 32), "PNG");
+    const struct {
+        const char* name;
+        const char* encoder;
+        QStringList options;
+    } originals[] = {
+        {"a.heic", "heif-enc", {"-q", "50"}},
+        {"b.heic", "heif-enc", {"-q", "50", "-b", "10"}},
+        {"c.avif", "avifenc", {"-s", "10"}},
+        {"d.avif", "avifenc", {"-s", "10", "-d", "10", "--irot", "1", "--imir", "0"}},
+    };
+    quint32 seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     int read = 0;
-    for (const QString& name : names) {
-        SCOPED_TRACE(name.toStdString());
-        QImage picture;
-        QSize full;
-        try {
-            ReadPictureFile(picture, folder.filePath(name), kFill, QSize(64, 64), &full);
-            EXPECT_EQ(picture.format(), QImage::Format_RGB888);
-            EXPECT_LE(picture.width(), 64);
-            EXPECT_LE(picture.height(), 64);
-            ++read;
-        } catch (const PictureReadError&) {
+    int damaged = 0;
+    for (const auto& original : originals) {
+        SCOPED_TRACE(original.name);
+        const QString path = Path(QString::fromLatin1(original.name));
+        const bool heif = qstrcmp(original.encoder, "heif-enc") == 0;
+        ASSERT_TRUE(RunTool(QString::fromLatin1(original.encoder),
+                            original.options + (heif ? QStringList{source, QStringLiteral("-o"), path}
+                                                     : QStringList{source, path})));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QList<QByteArray> variants{bytes};
+        for (qsizetype cut = 1; cut < bytes.size(); cut += qMax<qsizetype>(1, bytes.size() / 48))
+            variants.append(bytes.left(cut));
+        for (int i = 0; i < 48; ++i) {
+            QByteArray flipped = bytes;
+            for (int n = 0; n < 1 + i % 4; ++n)
+                flipped[next() % flipped.size()] = char(next() >> 24);
+            variants.append(flipped);
+        }
+        const QString extension = QString::fromLatin1(original.name).section(QLatin1Char('.'), -1);
+        for (qsizetype i = 0; i < variants.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QString name = QStringLiteral("damaged-%1.%2").arg(i).arg(extension);
+            QImage picture;
+            QSize full;
+            try {
+                ReadPictureFile(picture, Write(name, variants[i]), kFill, QSize(64, 64), &full);
+                EXPECT_EQ(picture.format(), QImage::Format_RGB888);
+                EXPECT_LE(picture.width(), 64);
+                EXPECT_LE(picture.height(), 64);
+                ++read;
+            } catch (const PictureReadError&) {
+                if (i > 0)
+                    ++damaged;
+                else
+                    ADD_FAILURE() << "the intact file did not read";
+            }
         }
     }
-    // The intact sample pictures among them do read.
-    EXPECT_GE(read, 5);
+    EXPECT_GE(read, 4);
+    EXPECT_GT(damaged, 0);
 }
 
 }  // namespace

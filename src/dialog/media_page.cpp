@@ -482,13 +482,11 @@ void TMediaPage::Recount()
     }).detach();
 }
 
-void TMediaPage::WaitForCounts()
+bool TMediaPage::CountsShown() const
 {
-    // Tests only: the page itself never waits.
-    while (!FPictureCount->IsComplete() || PictureCountLabel->text().endsWith(QLatin1String("so far"))
-           || PictureCountLabel->text() == QLatin1String("Counting...")
-           || MusicCountLabel->text() == QLatin1String("Counting..."))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return FPictureCount->IsComplete() && !PictureCountLabel->text().endsWith(QLatin1String("so far"))
+           && PictureCountLabel->text() != QLatin1String("Counting...")
+           && MusicCountLabel->text() != QLatin1String("Counting...");
 }
 
 QString TMediaPage::PictureCountSoFarText(qsizetype count)

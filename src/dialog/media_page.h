@@ -48,8 +48,9 @@ public:
     // font).
     void LayOut();
 
-    // Waits for the counting under way and shows its result (for tests).
-    void WaitForCounts();
+    // Whether both counts have finished and their results are shown; the
+    // page never waits for them itself.
+    bool CountsShown() const;
 
     // Ask the user for a folder resp. files; an empty answer means the user
     // cancelled. Replaceable for tests.

@@ -38,6 +38,14 @@
 
 namespace {
 
+// The page counts on workers and shows their answers through the event
+// queue; a test lets that queue run until both counts are shown.
+void WaitForCounts(const TMediaPage& page)
+{
+    while (!page.CountsShown())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -579,7 +587,7 @@ TEST_F(DialogTest, MediaPageCountsFilesLeftOutByReason)
     ASSERT_EQ(::symlink("nowhere.jpg", QFile::encodeName(photos + QStringLiteral("/gone.jpg")).constData()), 0);
     Open(QStringLiteral("[Pictures]\n%1/=1\n").arg(photos));
     TMediaPage* page = Form->MediaPage;
-    page->WaitForCounts();
+    WaitForCounts(*page);
     EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("1 picture, 1 left out"));
     EXPECT_EQ(page->PictureCountLabel->toolTip(), QStringLiteral("1 broken link"));
 }
@@ -599,7 +607,7 @@ TEST_F(DialogTest, MediaPageWritesTheChoiceOnlyWhenChanged)
     // Unchanged: OK leaves the media sections byte for byte.
     Open(media);
     TMediaPage* page = Form->MediaPage;
-    page->WaitForCounts();
+    WaitForCounts(*page);
     EXPECT_EQ(page->PictureList->count(), 2);
     EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("1 picture found"));
     EXPECT_EQ(page->MusicCountLabel->text(), QStringLiteral("0 tracks found"));
@@ -612,18 +620,18 @@ TEST_F(DialogTest, MediaPageWritesTheChoiceOnlyWhenChanged)
     page->ChooseFolder = [&](const QString&, const QString&) { return photos; };
     page->SubFoldersCheck->click();
     page->AddPictureFolderButton->click();
-    page->WaitForCounts();
+    WaitForCounts(*page);
     EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("5 pictures found"));
     EXPECT_EQ(page->PictureList->item(2)->toolTip(), QStringLiteral("~/nowhere.jpg (not found)"));
     page->PictureList->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(page->PictureList->item(1)->toolTip(), old);
     page->RemovePictureButton->click();
-    page->WaitForCounts();
+    WaitForCounts(*page);
     EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("4 pictures found"));
     // Cleared and set again, the choice of sub-folders follows the selected folder.
     page->PictureList->item(0)->setSelected(true);
     page->SubFoldersCheck->click();
-    page->WaitForCounts();
+    WaitForCounts(*page);
     EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("2 pictures found"));
     page->SubFoldersCheck->click();
     Form->_BtnOK->click();
@@ -642,10 +650,10 @@ TEST_F(DialogTest, MediaPageWritesTheChoiceOnlyWhenChanged)
     page = Form->MediaPage;
     page->ChooseFolder = [&](const QString&, const QString&) { return photos; };
     page->AddPictureFolderButton->click();
-    page->WaitForCounts();
+    WaitForCounts(*page);
     EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("2 pictures found"));
     page->SubFoldersCheck->click();
-    page->WaitForCounts();
+    WaitForCounts(*page);
     EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("4 pictures found"));
     EXPECT_TRUE(page->PictureList->item(0)->text().endsWith(QLatin1String("(+ sub-folders)")));
 
@@ -670,7 +678,7 @@ TEST_F(DialogTest, ChoosingTheFirstMusicTurnsMusicOn)
         EXPECT_TRUE(Form->PlayMusicCheck->isHidden());
         page->ChooseFolder = [&](const QString&, const QString&) { return tunes; };
         page->AddMusicFolderButton->click();
-        page->WaitForCounts();
+        WaitForCounts(*page);
         EXPECT_EQ(page->MusicCountLabel->text(), QStringLiteral("2 tracks found"));
         EXPECT_FALSE(Form->PlayMusicCheck->isHidden());
         EXPECT_TRUE(Form->PlayMusicCheck->isChecked());
@@ -758,7 +766,7 @@ TEST_F(DialogTest, ShowAndPageFindTheSameMediaHoweverAnEntryIsWritten)
             showTracks += IsMusicFolderEntry(entry) ? MusicFilesInFolder(entry).size() : QFileInfo(entry).isFile() ? 1 : 0;
         EXPECT_EQ(showPictures, row.Pictures);
         EXPECT_EQ(showTracks, row.Tracks);
-        Form->MediaPage->WaitForCounts();
+        WaitForCounts(*Form->MediaPage);
         EXPECT_EQ(Form->MediaPage->PictureCountLabel->text(), TMediaPage::PictureCountText(row.Pictures));
         EXPECT_EQ(Form->MediaPage->MusicCountLabel->text(), TMediaPage::TrackCountText(row.Tracks));
     }

@@ -31,6 +31,14 @@ protected:
         return picture;
     }
 
+    // heif-enc names its output with -o, avifenc takes it as the last word.
+    static bool Encode(const char* encoder, const QStringList& options, const QString& source, const QString& path)
+    {
+        const bool heif = qstrcmp(encoder, "heif-enc") == 0;
+        return RunTool(QString::fromLatin1(encoder),
+                       options + (heif ? QStringList{source, QStringLiteral("-o"), path} : QStringList{source, path}));
+    }
+
     // A 16-bit PNG whose every pixel is `level` (0..65535) in all channels,
     // or a horizontal ramp from `level` to `levelRight`.
     QString SaveLevels(const QString& name, QSize size, int level, int levelRight = -1)
@@ -67,9 +75,7 @@ TEST_F(HeifFiles, MatchTheReferenceDecodersAtFullAndFittedSize)
         SCOPED_TRACE(c.name);
         const QString path = Path(QString::fromLatin1(c.name));
         const QString reference = path + QStringLiteral(".png");
-        const bool heif = qstrcmp(c.encoder, "heif-enc") == 0;
-        ASSERT_TRUE(RunTool(QString::fromLatin1(c.encoder),
-                            c.options + (heif ? QStringList{source, QStringLiteral("-o"), path} : QStringList{source, path})));
+        ASSERT_TRUE(Encode(c.encoder, c.options, source, path));
         ASSERT_TRUE(RunTool(QString::fromLatin1(c.decoder), c.decoderOptions + QStringList{path, reference}));
         const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB888);
         QSize full;
@@ -246,10 +252,7 @@ TEST_F(HeifFiles, DamagedFilesReadOrFailCleanly)
     for (const auto& original : originals) {
         SCOPED_TRACE(original.name);
         const QString path = Path(QString::fromLatin1(original.name));
-        const bool heif = qstrcmp(original.encoder, "heif-enc") == 0;
-        ASSERT_TRUE(RunTool(QString::fromLatin1(original.encoder),
-                            original.options + (heif ? QStringList{source, QStringLiteral("-o"), path}
-                                                     : QStringList{source, path})));
+        ASSERT_TRUE(Encode(original.encoder, original.options, source, path));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();

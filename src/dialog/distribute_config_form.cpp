@@ -10,6 +10,7 @@
 #include "dialog/readme_text.h"
 #include "platform/debug_log.h"
 #include "platform/user_store.h"
+#include "settings/bgr_color.h"
 #include "settings/media_selection.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_file.h"

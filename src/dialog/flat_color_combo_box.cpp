@@ -9,6 +9,7 @@
 #include <QStylePainter>
 
 #include "dialog/flat_style.h"
+#include "settings/bgr_color.h"
 
 namespace {
 
@@ -50,17 +51,6 @@ QIcon Swatch(const QColor& colour, bool empty = false)
 }
 
 }  // namespace
-
-QColor ColorFromBgr(std::int32_t value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-std::int32_t BgrFromColor(const QColor& colour)
-{
-    const QColor rgb = colour.toRgb();
-    return std::int32_t(rgb.red()) | (std::int32_t(rgb.green()) << 8) | (std::int32_t(rgb.blue()) << 16);
-}
 
 TFlatColorComboBox::TFlatColorComboBox(QWidget* parent) : QComboBox(parent)
 {

@@ -1,6 +1,8 @@
 #pragma once
 #include <QColor>
 #include <QComboBox>
+
+#include <cstdint>
 #include <functional>
 
 // A colour box: the sixteen standard colours by name, each with a swatch,
@@ -41,6 +43,3 @@ private:
     std::int32_t FValue = 0;
     bool FCustomHeld = false;
 };
-
-QColor ColorFromBgr(std::int32_t value);
-std::int32_t BgrFromColor(const QColor& colour);

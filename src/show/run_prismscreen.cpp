@@ -3,6 +3,7 @@
 #include "platform/debug_log.h"
 #include "platform/random.h"
 #include "platform/timing_trace.h"
+#include "settings/bgr_color.h"
 #include "settings/settings_file.h"
 #include "show/show_pictures.h"
 #include "transition/prismscreen.h"
@@ -19,12 +20,6 @@
 namespace {
 
 constexpr int kFirstStepMs = 100;
-
-QColor ColorFromBgr(std::int32_t value)
-{
-    const auto v = static_cast<std::uint32_t>(value);
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
-}
 
 std::optional<QString> CaptionFromSettingsFile(const QString& fileName)
 {

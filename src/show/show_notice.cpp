@@ -3,6 +3,7 @@
 #include "platform/executable_path.h"
 #include "platform/library_output.h"
 #include "platform/shell_words.h"
+#include "settings/bgr_color.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_location.h"
 #include "show/run_prismscreen.h"
@@ -19,13 +20,6 @@
 namespace {
 
 const char* const kNoticeName = "NothingToShowNotice";
-
-// The saver's background colour, stored as 0x00BBGGRR.
-QColor Background(const TSaverSetting& settings)
-{
-    const auto v = static_cast<std::uint32_t>(settings.BackgroundColor);
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
-}
 
 TNothingToShowContext& Context()
 {
@@ -91,7 +85,7 @@ void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const 
                                 bool hosted)
 {
     QPointer<QWidget> target(window);
-    const QColor background = Background(settings);
+    const QColor background = ColorFromBgr(settings.BackgroundColor);
     runner->OnNothingToShow = [target, background, hosted](int listed) {
         const TNothingToShowContext& context = Context();
         QString text;

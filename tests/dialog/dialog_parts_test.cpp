@@ -4,6 +4,7 @@
 #include "dialog/flat_color_combo_box.h"
 #include "dialog/flat_spin_edit.h"
 #include "dialog/readme_text.h"
+#include "settings/bgr_color.h"
 
 #include <QFile>
 #include <QLineEdit>

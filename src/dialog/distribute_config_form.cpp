@@ -6,6 +6,7 @@
 #include "dialog/flat_spin_edit.h"
 #include "dialog/flat_style.h"
 #include "dialog/form_label.h"
+#include "dialog/form_values.h"
 #include "dialog/media_page.h"
 #include "dialog/readme_text.h"
 #include "platform/debug_log.h"
@@ -401,41 +402,10 @@ void TDistributeConfigForm::FormShow()
     const TSaverSetting& s = SaverSettings;
 
     PageControl1->setCurrentIndex(0);
-
-    AuthorLabel->SetFullText(s.Author);
-    WebsiteLabel->SetFullText(s.Website);
-    title_label->SetFullText(s.ScrName);
-
+    ShowHeading(FormHeadingOf(s));
     Memo1->setPlainText(LoadReadmeText(InstallFolder));
-
-    OriginalRadio->setChecked(!s.StetchImage);
-    StretchRadio->setChecked(s.StetchImage);
-    NormalizeRadio->setChecked(!s.RandomImage);
-    RandomizeRadio->setChecked(s.RandomImage);
-
-    BackcolorCb->SetValue(s.BackgroundColor);
-
-    IntervalEdit->SetValue(s.ImageInterval);
-    SpeedEdit->SetValue(s.EffectSpeed);
-
     MediaPage->Load(ReadMediaSelection());
-    PlayMusicCheck->setVisible(!s.MusicList.isEmpty());
-    CaptionCheck->setVisible(s.Position != 0);
-    if (!CaptionCheck->isHidden())
-        CaptionCheck->setChecked(!s.ForceHide);
-    if (!PlayMusicCheck->isHidden())
-        PlayMusicCheck->setChecked(s.PlayMusic);
-
-    MouseMoveCheck->setChecked(s.MouseMove);
-    MousePressCheck->setChecked(s.MousePress);
-    KeyboardCheck->setChecked(s.KeyboardPress);
-    ShowCursorCheck->setChecked(s.ShowCursor);
-    EscKeyCheck->setChecked(s.OnlyEscKeyExit);
-
-    ShowCursorCheckClick();
-
-    _TextWebsite->setVisible(!s.HideNimbusText);
-    _Textnimbus->setVisible(!s.HideNimbusText);
+    ShowValues(FormValuesOf(s));
 
     if (s.NoUserSetting) {
         for (QWidget* page : {TabSheet1, TabSheet5, TabSheet4})
@@ -444,36 +414,73 @@ void TDistributeConfigForm::FormShow()
             PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), false);
         PageControl1->setCurrentWidget(TabSheet2);
     }
+}
 
-    CaptionLabel->setVisible(!s.HideNimbusText);
-
-    // The web-site line links to the address as stored; an "http://" prefix
-    // is not shown.
-    WebsiteLabel->SetHint(WebsiteLabel->FullText());
-    if (PosNoCase(QStringLiteral("http://"), WebsiteLabel->FullText()) == 1)
-        WebsiteLabel->SetFullText(WebsiteLabel->FullText().mid(7, 100));
-
-    const bool hasEmail = !s.ScrEmail.isEmpty();
-    const bool hasWebsite = !s.Website.isEmpty();
-    if (hasEmail && hasWebsite) {
-        // The author's name becomes the e-mail link.
+void TDistributeConfigForm::ShowHeading(const TFormHeading& heading)
+{
+    title_label->SetFullText(heading.Title);
+    AuthorLabel->SetFullText(heading.Author);
+    WebsiteLabel->SetFullText(heading.Website);
+    WebsiteLabel->SetHint(heading.WebsiteLink);
+    if (!heading.AuthorLink.isEmpty()) {
         AuthorLabel->setFont(WebsiteLabel->font());
         SetTextColor(AuthorLabel, WebsiteLabel->palette().color(QPalette::WindowText));
-        AuthorLabel->SetHint(QStringLiteral("mailto:") + s.ScrEmail);
+        AuthorLabel->SetHint(heading.AuthorLink);
         AuthorLabel->SetOnClick([this](TFormLabel* sender) { _TextWebsiteClick(sender); });
-    } else if (hasEmail) {
-        // The web-site line becomes the e-mail link.
-        WebsiteLabel->SetHint(QStringLiteral("mailto:") + s.ScrEmail);
-        WebsiteLabel->SetFullText(s.ScrEmail);
-    } else if (!hasWebsite) {
-        // The author's name takes the place of the empty web-site line.
-        AuthorLabel->move(AuthorLabel->x(), WebsiteLabel->y());
     }
+    if (heading.AuthorOnWebsiteLine)
+        AuthorLabel->move(AuthorLabel->x(), WebsiteLabel->y());
+    for (TFormLabel* credit : {CaptionLabel, _Textnimbus, _TextWebsite})
+        credit->setVisible(heading.CreditShown);
+}
+
+void TDistributeConfigForm::ShowValues(const TFormValues& values)
+{
+    OriginalRadio->setChecked(!values.Stretch);
+    StretchRadio->setChecked(values.Stretch);
+    NormalizeRadio->setChecked(!values.Shuffle);
+    RandomizeRadio->setChecked(values.Shuffle);
+    BackcolorCb->SetValue(values.BackgroundColor);
+    IntervalEdit->SetValue(values.Interval);
+    SpeedEdit->SetValue(values.Speed);
+    PlayMusicCheck->setVisible(values.MusicShown);
+    if (values.MusicShown)
+        PlayMusicCheck->setChecked(values.PlayMusic);
+    CaptionCheck->setVisible(values.CaptionShown);
+    if (values.CaptionShown)
+        CaptionCheck->setChecked(values.ShowCaption);
+
+    MouseMoveCheck->setChecked(values.MouseMove);
+    MousePressCheck->setChecked(values.MousePress);
+    KeyboardCheck->setChecked(values.KeyboardPress);
+    ShowCursorCheck->setChecked(values.ShowCursor);
+    EscKeyCheck->setChecked(values.OnlyEscKeyExit);
+    ShowCursorCheckClick();
+}
+
+TFormValues TDistributeConfigForm::ShownValues() const
+{
+    TFormValues values;
+    values.Stretch = StretchRadio->isChecked();
+    values.Shuffle = RandomizeRadio->isChecked();
+    values.BackgroundColor = BackcolorCb->Value();
+    values.Interval = IntervalEdit->Value();
+    values.Speed = SpeedEdit->Value();
+    values.MusicShown = !PlayMusicCheck->isHidden();
+    values.PlayMusic = PlayMusicCheck->isChecked();
+    values.CaptionShown = !CaptionCheck->isHidden();
+    values.ShowCaption = CaptionCheck->isChecked();
+    values.MouseMove = MouseMoveCheck->isChecked();
+    values.MousePress = MousePressCheck->isChecked();
+    values.KeyboardPress = KeyboardCheck->isChecked();
+    values.ShowCursor = ShowCursorCheck->isChecked();
+    values.OnlyEscKeyExit = EscKeyCheck->isChecked();
+    return values;
 }
 
 void TDistributeConfigForm::ShowCursorCheckClick()
 {
-    const bool enabled = !ShowCursorCheck->isChecked() && !EscKeyCheck->isChecked();
+    const bool enabled = InputExitBoxesApply(ShownValues());
     MouseMoveCheck->setEnabled(enabled);
     MousePressCheck->setEnabled(enabled);
     KeyboardCheck->setEnabled(enabled);
@@ -481,23 +488,7 @@ void TDistributeConfigForm::ShowCursorCheckClick()
 
 void TDistributeConfigForm::_BtnOKClick()
 {
-    TSaverSetting& s = SaverSettings;
-    s.MouseMove = MouseMoveCheck->isChecked();
-    s.MousePress = MousePressCheck->isChecked();
-    s.KeyboardPress = KeyboardCheck->isChecked();
-    s.ShowCursor = ShowCursorCheck->isChecked();
-    s.OnlyEscKeyExit = EscKeyCheck->isChecked();
-    s.BackgroundColor = BackcolorCb->Value();
-    s.ImageInterval = IntervalEdit->Value();
-    s.StetchImage = StretchRadio->isChecked();
-    s.RandomImage = RandomizeRadio->isChecked();
-    s.EffectSpeed = SpeedEdit->Value();
-    // A hidden caption box counts as unchecked. A hidden music box keeps the
-    // stored choice: music listed later must not stay silent because the
-    // dialog was once closed with OK while there was none.
-    if (!PlayMusicCheck->isHidden())
-        s.PlayMusic = PlayMusicCheck->isChecked();
-    s.ForceHide = !(!CaptionCheck->isHidden() && CaptionCheck->isChecked());
+    CopyFormValues(ShownValues(), SaverSettings);
     // The media sections first: when they turn music on for newly chosen
     // music, the music box (checked or unchecked by the user since) has the
     // last word.

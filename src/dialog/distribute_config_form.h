@@ -13,6 +13,8 @@ class QTabWidget;
 class TFlatColorComboBox;
 class TFlatSpinEdit;
 class TFormLabel;
+struct TFormHeading;
+struct TFormValues;
 class TMediaPage;
 class TSkinImage;
 class TTitleShape;
@@ -96,6 +98,9 @@ public:
     void ShowCursorCheckClick();
     void _TextWebsiteClick(TFormLabel* sender);
 
+    // What the controls hold of the settings the dialog edits.
+    TFormValues ShownValues() const;
+
     // The address the credit line shows and opens; empty shows the credit
     // line as plain text.
     static QString CreditAddress();
@@ -111,6 +116,8 @@ private:
     void CreateExitPage();
     void CreateReadmePage();
     void FitTexts();
+    void ShowHeading(const TFormHeading& heading);
+    void ShowValues(const TFormValues& values);
 
     bool FShown = false;
 };

@@ -29,6 +29,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Named after the form's handlers of its skin picture, Image1.
     void Image1MouseDown(QPointF globalPosition);
     void Image1MouseMove(QPointF globalPosition);
     void Image1MouseUp();

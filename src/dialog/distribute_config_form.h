@@ -26,8 +26,12 @@ class TTitleShape;
 // back (the media sections only when the user changed the choice); Cancel
 // writes nothing. Either closes the window.
 //
-// The components carry their design-time names and are public so that the
-// dialog can be driven from tests.
+// Names: the class, its controls and its event handlers keep the names they
+// have on the Windows form of the same dialog (types begin with T, fields
+// with F, numbered names such as Button1 as that form's designer gave them),
+// so that each control can be matched with the form's, and the tests find
+// them by these object names. The controls are public so that the dialog
+// can be driven from tests.
 class TDistributeConfigForm : public QWidget {
     Q_OBJECT
 public:
@@ -37,36 +41,38 @@ public:
     static constexpr int FormWidth = 442;
     static constexpr int FormHeight = 342;
 
-    TSkinImage* Image1;
-    TTitleShape* Shape1;
-    TFormLabel* CaptionLabel;
-    TFormLabel* title_label;
-    TFormLabel* AuthorLabel;
-    TFormLabel* WebsiteLabel;
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1;  // "Options"
-    QWidget* TabSheet5;  // "Pictures & Music"
-    QWidget* TabSheet4;  // "Exit Conditions"
-    QWidget* TabSheet2;  // "Readme"
-    QPushButton* _BtnOK;
-    QPushButton* Button1;
-    TFormLabel* _Textnimbus;
-    TFormLabel* _TextWebsite;
+    TSkinImage* Image1;         // the skin covering the window; dragging it moves the window
+    TTitleShape* Shape1;        // the lined frame around the title block
+    TFormLabel* CaptionLabel;   // the heading on the skin's title strip, not a picture caption
+    TFormLabel* title_label;    // the saver's name ("ScrName")
+    TFormLabel* AuthorLabel;    // "Author"; the e-mail link when there is a web site too
+    TFormLabel* WebsiteLabel;   // "Website", or the e-mail address; a link
+    QTabWidget* PageControl1;   // the four pages below the heading
+    // Numbered as on the form, which had no page "Pictures & Music" (it takes
+    // the next number); the numbers do not follow the pages' order.
+    QWidget* TabSheet1;  // page "Options"
+    QWidget* TabSheet5;  // page "Pictures & Music"
+    QWidget* TabSheet4;  // page "Exit Conditions"
+    QWidget* TabSheet2;  // page "Readme"
+    QPushButton* _BtnOK;        // OK: the controls into the record, then save and close
+    QPushButton* Button1;       // Cancel: close without writing
+    TFormLabel* _Textnimbus;    // the credit line's first half, "- Powered by"
+    TFormLabel* _TextWebsite;   // the credit line's second half, the program's name
 
     // Page "Options"
-    QGroupBox* FlatGroupBox1;
+    QGroupBox* FlatGroupBox1;  // "Image Size" ("Flat": the flat-style control pack's group box)
     QRadioButton* OriginalRadio;
     QRadioButton* StretchRadio;
-    QGroupBox* FlatGroupBox5;
-    QLabel* Label5;
+    QGroupBox* FlatGroupBox5;  // "Transition Setting"
+    QLabel* Label5;            // "Background Color: "
     TFlatColorComboBox* BackcolorCb;
-    QLabel* Label6;
+    QLabel* Label6;            // "Image Interval (secs):"
     TFlatSpinEdit* IntervalEdit;
-    QLabel* Label7;
+    QLabel* Label7;            // "Effect Speed:"
     TFlatSpinEdit* SpeedEdit;
-    QGroupBox* FlatGroupBox2;
-    QRadioButton* NormalizeRadio;
-    QRadioButton* RandomizeRadio;
+    QGroupBox* FlatGroupBox2;      // "Image Sequence"
+    QRadioButton* NormalizeRadio;  // "Normalize": the pictures in list order
+    QRadioButton* RandomizeRadio;  // "Shuffle"
     QCheckBox* PlayMusicCheck;
     QCheckBox* CaptionCheck;
 
@@ -74,7 +80,7 @@ public:
     TMediaPage* MediaPage;
 
     // Page "Exit Conditions"
-    QGroupBox* FlatGroupBox6;
+    QGroupBox* FlatGroupBox6;  // "Saver Exit Conditions"
     QCheckBox* MouseMoveCheck;
     QCheckBox* MousePressCheck;
     QCheckBox* KeyboardCheck;
@@ -82,7 +88,7 @@ public:
     QCheckBox* EscKeyCheck;
 
     // Page "Readme"
-    QPlainTextEdit* Memo1;
+    QPlainTextEdit* Memo1;  // the readme text, read-only
 
     // Hands an address to the desktop's default handler (a web browser or a
     // mail program). Replaceable for tests.
@@ -91,11 +97,14 @@ public:
     // dialog then stays open. Replaceable for tests.
     std::function<void(const QString& reason)> TellSaveFailed;
 
-    // Event handlers.
-    void FormShow();
-    void _BtnOKClick();
-    void Button1Click();
+    // Event handlers, named after the control and the event as on the form.
+    void FormShow();      // the window is about to appear: the record into the controls
+    void _BtnOKClick();   // OK
+    void Button1Click();  // Cancel
+    // Any of the five exit boxes: the three input boxes count only while
+    // neither the cursor box nor the ESC box is checked.
     void ShowCursorCheckClick();
+    // Any link label: opens its hint when that is a web or mail address.
     void _TextWebsiteClick(TFormLabel* sender);
 
     // What the controls hold of the settings the dialog edits.

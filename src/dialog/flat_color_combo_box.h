@@ -7,7 +7,8 @@
 
 // A colour box: the sixteen standard colours by name, each with a swatch,
 // and last an entry "Custom" that asks the user for any colour. Values are
-// 0x00BBGGRR, as the settings file stores colours.
+// 0x00BBGGRR, as the settings file stores colours. Named after the
+// flat-style control pack's colour box that the form used.
 class TFlatColorComboBox : public QComboBox {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 // text and accepts any run of digits while typing; leaving it, pressing Enter
 // or setting a value from code clamps the value into MinValue..MaxValue.
 // Reading parses the text: text that is not a number reads as MinValue.
+// Named after the flat-style control pack's field that the form used.
 class TFlatSpinEdit : public QAbstractSpinBox {
     Q_OBJECT
 public:

@@ -57,10 +57,10 @@ void BM_WalkLibrary(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const TLibraryTree& tree = Tree(count);
-    const TFolderOptions options{true, true};
+    const imagesaver::settings::TFolderOptions options{true, true};
     for (auto _ : state) {
         QStringList list;
-        AddPictureFolder(tree.Top, list, options);
+        imagesaver::settings::AddPictureFolder(tree.Top, list, options);
         if (list.size() != count)
             state.SkipWithError("wrong picture count");
         benchmark::DoNotOptimize(list);

@@ -63,10 +63,10 @@ TPictureTree& Tree()
 void BM_AddPictureFolder(benchmark::State& state)
 {
     const TPictureTree& tree = Tree();
-    const TFolderOptions options{state.range(0) == 1, state.range(0) == 1};
+    const imagesaver::settings::TFolderOptions options{state.range(0) == 1, state.range(0) == 1};
     for (auto _ : state) {
         QStringList list;
-        AddPictureFolder(tree.Pictures, list, options);
+        imagesaver::settings::AddPictureFolder(tree.Pictures, list, options);
         if (list.size() != kPictures)
             state.SkipWithError("wrong picture count");
         benchmark::DoNotOptimize(list);
@@ -83,19 +83,19 @@ void BM_ReadMediaSection(benchmark::State& state)
     QByteArray section;
     if (state.range(0) == 1) {
         QStringList names;
-        ListFolderFiles(tree.Pictures, QStringLiteral("*"), names, true);
+        imagesaver::settings::ListFolderFiles(tree.Pictures, QStringLiteral("*"), names, true);
         for (const QString& name : names)
             section += QFile::encodeName(tree.Pictures + name) + "=1\r\n";
     }
     section += QFile::encodeName(tree.Pictures) + "=1\r\n";
     tree.WriteSettings(section);
-    ResetSettingsLocation();
+    imagesaver::settings::ResetSettingsLocation();
     SetExecutableArgument(tree.Root.path() + QStringLiteral("/bin/s"));
-    LocateSettingsFile();
+    imagesaver::settings::LocateSettingsFile();
     for (auto _ : state) {
-        SaverSettings.PictureList.clear();
-        ReadMediaSection(QStringLiteral("Pictures"), SaverSettings.PictureList);
-        if (SaverSettings.PictureList.size() != kPictures)
+        imagesaver::settings::SaverSettings.PictureList.clear();
+        imagesaver::settings::ReadMediaSection(QStringLiteral("Pictures"), imagesaver::settings::SaverSettings.PictureList);
+        if (imagesaver::settings::SaverSettings.PictureList.size() != kPictures)
             state.SkipWithError("wrong picture count");
     }
     state.SetItemsProcessed(state.iterations() * kPictures);
@@ -109,7 +109,7 @@ void BM_ReadMediaSelection(benchmark::State& state)
 {
     const TPictureTree& tree = Tree();
     QStringList names;
-    ListFolderFiles(tree.Pictures, QStringLiteral("*"), names, true);
+    imagesaver::settings::ListFolderFiles(tree.Pictures, QStringLiteral("*"), names, true);
     QByteArray section;
     for (const QString& name : names)
         section += QFile::encodeName(tree.Pictures + name) + "=1\r\n";
@@ -120,14 +120,14 @@ void BM_ReadMediaSelection(benchmark::State& state)
     QFile settings(tree.Root.path() + QStringLiteral("/bin/s.002"));
     if (settings.open(QIODevice::ReadWrite))
         settings.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
-    ResetSettingsLocation();
+    imagesaver::settings::ResetSettingsLocation();
     SetExecutableArgument(tree.Root.path() + QStringLiteral("/bin/s"));
-    LocateSettingsFile();
+    imagesaver::settings::LocateSettingsFile();
     for (auto _ : state) {
-        const TMediaSelection selection = ReadMediaSelection();
+        const imagesaver::settings::TMediaSelection selection = imagesaver::settings::ReadMediaSelection();
         if (selection.Pictures.size() != kPictures)
             state.SkipWithError("wrong picture count");
-        if (state.range(0) == 1 && ResolveMediaSelection(selection).Pictures.size() != kPictures)
+        if (state.range(0) == 1 && imagesaver::settings::ResolveMediaSelection(selection).Pictures.size() != kPictures)
             state.SkipWithError("wrong resolved picture count");
     }
     state.SetItemsProcessed(state.iterations() * kPictures);
@@ -174,13 +174,13 @@ void BM_ReadMediaSectionCaseDiffers(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const TCaseTree tree(count);
-    ResetSettingsLocation();
+    imagesaver::settings::ResetSettingsLocation();
     SetExecutableArgument(tree.Root.path() + QStringLiteral("/bin/s"));
-    LocateSettingsFile();
+    imagesaver::settings::LocateSettingsFile();
     for (auto _ : state) {
-        SaverSettings.PictureList.clear();
-        LoadSaverData();
-        if (SaverSettings.PictureList.size() != count)
+        imagesaver::settings::SaverSettings.PictureList.clear();
+        imagesaver::settings::LoadSaverData();
+        if (imagesaver::settings::SaverSettings.PictureList.size() != count)
             state.SkipWithError("wrong picture count");
     }
     state.SetItemsProcessed(state.iterations() * count);
@@ -213,15 +213,15 @@ void BM_SaveSettings(benchmark::State& state)
         text += "C:\\Pictures\\Sunset " + QByteArray::number(i) + ".jpg=1\r\n";
     settings.write(text);
     settings.close();
-    ResetSettingsLocation();
+    imagesaver::settings::ResetSettingsLocation();
     SetExecutableArgument(saver);
-    LocateSettingsFile();
-    SaverSettings = TSaverSetting();
-    LoadSettings();
+    imagesaver::settings::LocateSettingsFile();
+    imagesaver::settings::SaverSettings = imagesaver::settings::TSaverSetting();
+    imagesaver::settings::LoadSettings();
     int interval = 0;
     for (auto _ : state) {
-        SaverSettings.ImageInterval = 1 + interval++ % 30;
-        if (!SaveSettings())
+        imagesaver::settings::SaverSettings.ImageInterval = 1 + interval++ % 30;
+        if (!imagesaver::settings::SaveSettings())
             state.SkipWithError("save failed");
     }
 }

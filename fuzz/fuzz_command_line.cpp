@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arguments.clear();
 
     for (const QString& argument : std::as_const(arguments))
-        FUZZ_CHECK(ParseStrictInt32(argument) == Reference(argument));
+        FUZZ_CHECK(imagesaver::settings::ParseStrictInt32(argument) == Reference(argument));
 
     // The options in front: an error always says something, and what is left
     // for the modes is the input's own arguments in their order ("/s" when

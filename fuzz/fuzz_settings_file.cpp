@@ -136,7 +136,7 @@ void CheckGroupedSave(const QByteArray& text, const QString& section, const QStr
         {section, key, value},
         {QStringLiteral("Caption"), QStringLiteral("FontName"), value},
     };
-    TSettingsFile file(path);
+    imagesaver::settings::TSettingsFile file(path);
     TIniDocument expected(text);
     bool anyWritten = false;
     file.BeginUpdate();

@@ -38,7 +38,7 @@
 namespace {
 
 // Colours are 0x00BBGGRR, as the form stores them.
-const QColor kLinkBlue = ColorFromBgr(16725815);
+const QColor kLinkBlue = imagesaver::settings::ColorFromBgr(16725815);
 const QColor kCreditGrey(0x80, 0x80, 0x80);
 
 // The first of `families` that is installed; else the first, for fontconfig
@@ -399,12 +399,12 @@ void TDistributeConfigForm::keyPressEvent(QKeyEvent* event)
 
 void TDistributeConfigForm::FormShow()
 {
-    const TSaverSetting& s = SaverSettings;
+    const imagesaver::settings::TSaverSetting& s = imagesaver::settings::SaverSettings;
 
     PageControl1->setCurrentIndex(0);
     ShowHeading(FormHeadingOf(s));
-    Memo1->setPlainText(LoadReadmeText(InstallFolder));
-    MediaPage->Load(ReadMediaSelection());
+    Memo1->setPlainText(LoadReadmeText(imagesaver::settings::InstallFolder));
+    MediaPage->Load(imagesaver::settings::ReadMediaSelection());
     ShowValues(FormValuesOf(s));
 
     if (s.NoUserSetting) {
@@ -488,7 +488,7 @@ void TDistributeConfigForm::ShowCursorCheckClick()
 
 void TDistributeConfigForm::_BtnOKClick()
 {
-    CopyFormValues(ShownValues(), SaverSettings);
+    CopyFormValues(ShownValues(), imagesaver::settings::SaverSettings);
     // The media sections first: when they turn music on for newly chosen
     // music, the music box (checked or unchecked by the user since) has the
     // last word.
@@ -496,7 +496,7 @@ void TDistributeConfigForm::_BtnOKClick()
     if (MediaPage->Changed()) {
         QString error;
         QStringList notKept;
-        if (!WriteMediaSelection(MediaPage->Selection(), &error, &notKept)) {
+        if (!imagesaver::settings::WriteMediaSelection(MediaPage->Selection(), &error, &notKept)) {
             DebugLog("dialog", QStringLiteral("pictures and music not written: %1").arg(error));
             failure = error;
         } else if (!notKept.isEmpty() && MediaPage->TellNotKept) {
@@ -504,13 +504,13 @@ void TDistributeConfigForm::_BtnOKClick()
         }
     }
     QString error;
-    if (!SaveSettings(&error))
+    if (!imagesaver::settings::SaveSettings(&error))
         failure = error;
     // A saver package on read-only media is saved silently, as it always
     // was; a save that failed on the way (a full disk) is told, and so is
     // any failure to save the user's own saver (a read-only ~/.config).
-    const bool usersOwnSaver = SettingsPath == UsersOwnSaverPath() + QStringLiteral(".002");
-    if (!failure.isEmpty() && TellSaveFailed && (!SettingsFile->RefusedByPermissions() || usersOwnSaver)) {
+    const bool usersOwnSaver = imagesaver::settings::SettingsPath == UsersOwnSaverPath() + QStringLiteral(".002");
+    if (!failure.isEmpty() && TellSaveFailed && (!imagesaver::settings::SettingsFile->RefusedByPermissions() || usersOwnSaver)) {
         TellSaveFailed(failure);
         return;
     }

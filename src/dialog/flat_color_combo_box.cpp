@@ -57,7 +57,7 @@ TFlatColorComboBox::TFlatColorComboBox(QWidget* parent) : QComboBox(parent)
     setIconSize(QSize(12, 12));
     setMaxVisibleItems(17);
     for (const TNamedColor& entry : kStandardColors)
-        addItem(Swatch(ColorFromBgr(entry.Value)), QString::fromLatin1(entry.Name), entry.Value);
+        addItem(Swatch(imagesaver::settings::ColorFromBgr(entry.Value)), QString::fromLatin1(entry.Name), entry.Value);
     addItem(Swatch(QColor(), true), QStringLiteral("Custom"));
     setCurrentIndex(0);
     // The list may be wider than the closed box.
@@ -96,7 +96,7 @@ void TFlatColorComboBox::SetValue(std::int32_t value)
 void TFlatColorComboBox::SetCustomEntry(std::int32_t value)
 {
     FCustomHeld = true;
-    setItemIcon(CustomIndex(), Swatch(ColorFromBgr(value)));
+    setItemIcon(CustomIndex(), Swatch(imagesaver::settings::ColorFromBgr(value)));
     setItemData(CustomIndex(), value);
 }
 
@@ -106,13 +106,13 @@ void TFlatColorComboBox::EntryActivated(int index)
         FValue = itemData(index).toInt();
         return;
     }
-    const QColor chosen = PickColor ? PickColor(ColorFromBgr(FValue), window()) : QColor();
+    const QColor chosen = PickColor ? PickColor(imagesaver::settings::ColorFromBgr(FValue), window()) : QColor();
     if (!chosen.isValid()) {
         // Cancelled: back to the entry that holds the value.
         setCurrentIndex(IndexOf(FValue) >= 0 ? IndexOf(FValue) : 0);
         return;
     }
-    const std::int32_t value = BgrFromColor(chosen);
+    const std::int32_t value = imagesaver::settings::BgrFromColor(chosen);
     FValue = value;
     for (int i = 0; i < CustomIndex(); ++i) {
         if (itemData(i).toInt() == value) {

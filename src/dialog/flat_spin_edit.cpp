@@ -11,7 +11,7 @@
 
 int ParseFieldNumber(const QString& text, int fallback)
 {
-    return ParseStrictInt32(text).value_or(fallback);
+    return imagesaver::settings::ParseStrictInt32(text).value_or(fallback);
 }
 
 TFlatSpinEdit::TFlatSpinEdit(int minValue, int maxValue, int initialValue, QWidget* parent)

@@ -3,7 +3,7 @@
 #include "settings/saver_settings.h"
 #include "settings/settings_location.h"
 
-TFormValues FormValuesOf(const TSaverSetting& settings)
+TFormValues FormValuesOf(const imagesaver::settings::TSaverSetting& settings)
 {
     TFormValues values;
     values.Stretch = settings.StetchImage;
@@ -23,7 +23,7 @@ TFormValues FormValuesOf(const TSaverSetting& settings)
     return values;
 }
 
-void CopyFormValues(const TFormValues& values, TSaverSetting& settings)
+void CopyFormValues(const TFormValues& values, imagesaver::settings::TSaverSetting& settings)
 {
     settings.MouseMove = values.MouseMove;
     settings.MousePress = values.MousePress;
@@ -45,14 +45,14 @@ bool InputExitBoxesApply(const TFormValues& values)
     return !values.ShowCursor && !values.OnlyEscKeyExit;
 }
 
-TFormHeading FormHeadingOf(const TSaverSetting& settings)
+TFormHeading FormHeadingOf(const imagesaver::settings::TSaverSetting& settings)
 {
     TFormHeading heading;
     heading.Title = settings.ScrName;
     heading.Author = settings.Author;
     heading.Website = settings.Website;
     heading.WebsiteLink = settings.Website;
-    if (PosNoCase(QStringLiteral("http://"), settings.Website) == 1)
+    if (imagesaver::settings::PosNoCase(QStringLiteral("http://"), settings.Website) == 1)
         heading.Website = settings.Website.mid(7, 100);
     heading.CreditShown = !settings.HideNimbusText;
 

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
+namespace imagesaver::settings {
 struct TSaverSetting;
+}
 
 // What the settings dialog's controls show of the settings record, and what
 // OK copies back, as plain values: the rules of that copying hold without a
@@ -36,9 +38,9 @@ struct TFormValues {
     bool operator==(const TFormValues&) const = default;
 };
 
-TFormValues FormValuesOf(const TSaverSetting& settings);
+TFormValues FormValuesOf(const imagesaver::settings::TSaverSetting& settings);
 // OK: the values into the record; what the dialog does not edit stays.
-void CopyFormValues(const TFormValues& values, TSaverSetting& settings);
+void CopyFormValues(const TFormValues& values, imagesaver::settings::TSaverSetting& settings);
 
 // The three boxes "Mouse Move Event", "Mouse Button Press" and "Keyboard
 // Button Press" count only while neither the cursor box nor the ESC box is
@@ -69,4 +71,4 @@ struct TFormHeading {
     bool operator==(const TFormHeading&) const = default;
 };
 
-TFormHeading FormHeadingOf(const TSaverSetting& settings);
+TFormHeading FormHeadingOf(const imagesaver::settings::TSaverSetting& settings);

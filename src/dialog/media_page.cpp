@@ -28,10 +28,10 @@
 namespace {
 
 // The music files a choice's playlist would play.
-qsizetype CountTracks(const TMediaSelection& resolved)
+qsizetype CountTracks(const imagesaver::settings::TMediaSelection& resolved)
 {
     qsizetype tracks = resolved.MusicTracks.size();
-    for (const TMediaFolder& folder : resolved.MusicFolders)
+    for (const imagesaver::settings::TMediaFolder& folder : resolved.MusicFolders)
         tracks += MusicFilesInFolder(folder.Path).size();
     return tracks;
 }
@@ -47,7 +47,7 @@ QString ShownPath(const QString& path)
     return path;
 }
 
-QString FolderText(const TMediaFolder& folder)
+QString FolderText(const imagesaver::settings::TMediaFolder& folder)
 {
     const QString text = ShownPath(folder.Path);
     return folder.Options.SubFolders ? text + QStringLiteral("  (+ sub-folders)") : text;
@@ -82,7 +82,7 @@ QPushButton* NewButton(const QString& text, QWidget* parent)
 
 // Removes the rows selected in `list` from the folders (first rows) and
 // files (the rows after them) they stand for.
-void RemoveRows(const QListWidget* list, QList<TMediaFolder>& folders, QStringList& files)
+void RemoveRows(const QListWidget* list, QList<imagesaver::settings::TMediaFolder>& folders, QStringList& files)
 {
     QList<int> rows;
     for (const QListWidgetItem* item : list->selectedItems())
@@ -97,10 +97,10 @@ void RemoveRows(const QListWidget* list, QList<TMediaFolder>& folders, QStringLi
     }
 }
 
-void AddFolder(QList<TMediaFolder>& folders, const QString& path, bool subFolders)
+void AddFolder(QList<imagesaver::settings::TMediaFolder>& folders, const QString& path, bool subFolders)
 {
-    const TMediaFolder folder = NewMediaFolder(path, subFolders);
-    for (TMediaFolder& present : folders) {
+    const imagesaver::settings::TMediaFolder folder = imagesaver::settings::NewMediaFolder(path, subFolders);
+    for (imagesaver::settings::TMediaFolder& present : folders) {
         if (Identity(present.Path) == Identity(folder.Path)) {
             present.Options = folder.Options;
             return;
@@ -180,7 +180,7 @@ TMediaPage::TMediaPage(QWidget* parent) : QWidget(parent)
     LayOut();
     // The reader's formats are looked up once, here, not on the counting
     // thread.
-    AllPictureMasks();
+    imagesaver::settings::AllPictureMasks();
     ShowLists();
 }
 
@@ -209,7 +209,7 @@ void TMediaPage::CreateComponents()
             [this] { AddPictureFolder(ChooseFolder(QStringLiteral("Add a folder of pictures"), StartFolder(false))); });
     connect(AddPicturesButton, &QPushButton::clicked, this, [this] {
         AddPictures(ChooseFiles(QStringLiteral("Add pictures"), StartFolder(false),
-                                FileFilter(QStringLiteral("Pictures"), AllPictureMasks())));
+                                FileFilter(QStringLiteral("Pictures"), imagesaver::settings::AllPictureMasks())));
     });
     connect(AddMusicFolderButton, &QPushButton::clicked, this,
             [this] { AddMusicFolder(ChooseFolder(QStringLiteral("Add a folder of music"), StartFolder(true))); });
@@ -266,7 +266,7 @@ QString TMediaPage::StartFolder(bool music) const
     return QFileInfo(standard).isDir() ? standard : QDir::homePath();
 }
 
-void TMediaPage::Load(const TMediaSelection& selection)
+void TMediaPage::Load(const imagesaver::settings::TMediaSelection& selection)
 {
     FSelection = selection;
     FChanged = false;
@@ -282,7 +282,7 @@ void TMediaPage::ShowLists()
     // show would not find (a package's paths from another machine, a folder
     // since removed) and for counting.
     QSet<QString> missing;
-    FResolved = ResolveMediaSelection(FSelection, &missing);
+    FResolved = imagesaver::settings::ResolveMediaSelection(FSelection, &missing);
     const QColor missingColour = palette().color(QPalette::Disabled, QPalette::Text);
     auto add = [&](QListWidget* list, const QIcon& icon, const QString& text, const QString& path) {
         auto* item = new QListWidgetItem(icon, text, list);
@@ -291,9 +291,9 @@ void TMediaPage::ShowLists()
         if (!found)
             item->setForeground(missingColour);
     };
-    auto fill = [&](QListWidget* list, const QList<TMediaFolder>& folders, const QStringList& files) {
+    auto fill = [&](QListWidget* list, const QList<imagesaver::settings::TMediaFolder>& folders, const QStringList& files) {
         list->clear();
-        for (const TMediaFolder& folder : folders)
+        for (const imagesaver::settings::TMediaFolder& folder : folders)
             add(list, folderIcon, FolderText(folder), folder.Path);
         for (const QString& file : files)
             add(list, fileIcon, ShownPath(file), file);
@@ -346,7 +346,7 @@ QStringList TMediaPage::Storable(bool music, const QStringList& paths)
     QStringList storable;
     QStringList refused;
     for (const QString& path : paths) {
-        const QString problem = MediaEntryStorageProblem(music, path);
+        const QString problem = imagesaver::settings::MediaEntryStorageProblem(music, path);
         if (problem.isEmpty())
             storable << path;
         else
@@ -359,14 +359,14 @@ QStringList TMediaPage::Storable(bool music, const QStringList& paths)
 
 void TMediaPage::AddPictureFolder(const QString& folder)
 {
-    if (folder.isEmpty() || Storable(false, {NewMediaFolder(folder, false).Path}).isEmpty())
+    if (folder.isEmpty() || Storable(false, {imagesaver::settings::NewMediaFolder(folder, false).Path}).isEmpty())
         return;
     FLastFolder = folder;
     Edit([&] { AddFolder(FSelection.PictureFolders, folder, SubFoldersCheck->isChecked()); });
     // The folder just added is the selected one, so "Include sub-folders"
     // shows and changes its choice: ticking it afterwards must not go to a
     // folder the user no longer looks at, or nowhere.
-    const QString added = Identity(NewMediaFolder(folder, false).Path);
+    const QString added = Identity(imagesaver::settings::NewMediaFolder(folder, false).Path);
     for (int row = 0; row < FSelection.PictureFolders.size(); ++row) {
         if (Identity(FSelection.PictureFolders[row].Path) == added)
             PictureList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
@@ -386,7 +386,7 @@ void TMediaPage::AddMusicFolder(const QString& folder)
 {
     // A track or folder that cannot be listed is not added, so it cannot
     // turn music on either.
-    if (folder.isEmpty() || Storable(true, {NewMediaFolder(folder, false).Path}).isEmpty())
+    if (folder.isEmpty() || Storable(true, {imagesaver::settings::NewMediaFolder(folder, false).Path}).isEmpty())
         return;
     FLastFolder = folder;
     Edit([&] { AddFolder(FSelection.MusicFolders, folder, false); });
@@ -457,12 +457,12 @@ void TMediaPage::Recount()
     // Paths were resolved by ShowLists (the drive map is the main thread's);
     // only the folder walks run on the workers, which own what they use and
     // are never waited for.
-    FPictureCount = StartPictureWalk(SelectedPictureEntries(FResolved));
-    connect(FPictureCount.get(), &TPictureSource::Grown, this, [this](qsizetype count) {
+    FPictureCount = imagesaver::settings::StartPictureWalk(imagesaver::settings::SelectedPictureEntries(FResolved));
+    connect(FPictureCount.get(), &imagesaver::settings::TPictureSource::Grown, this, [this](qsizetype count) {
         PictureCountLabel->setText(PictureCountSoFarText(count));
     });
-    connect(FPictureCount.get(), &TPictureSource::Completed, this, [this](qsizetype count) {
-        const TSkippedFiles skipped = FPictureCount->Skipped();
+    connect(FPictureCount.get(), &imagesaver::settings::TPictureSource::Completed, this, [this](qsizetype count) {
+        const imagesaver::settings::TSkippedFiles skipped = FPictureCount->Skipped();
         PictureCountLabel->setText(PictureCountText(count, skipped));
         PictureCountLabel->setToolTip(skipped.Describe());
     });
@@ -495,7 +495,7 @@ QString TMediaPage::PictureCountSoFarText(qsizetype count)
                       : QStringLiteral("%1 pictures found so far").arg(QLocale().toString(count));
 }
 
-QString TMediaPage::PictureCountText(qsizetype count, const TSkippedFiles& skipped)
+QString TMediaPage::PictureCountText(qsizetype count, const imagesaver::settings::TSkippedFiles& skipped)
 {
     const int left = skipped.Unreadable + skipped.BrokenLinks
                      + std::accumulate(skipped.Formats.cbegin(), skipped.Formats.cend(), 0);

@@ -14,7 +14,9 @@ class QGroupBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+namespace imagesaver::settings {
 class TPictureSource;
+}
 
 
 // The dialog page on which the user chooses the pictures and the music:
@@ -29,8 +31,8 @@ public:
     ~TMediaPage() override;
 
     // Shows `selection` as the user's choice, unchanged.
-    void Load(const TMediaSelection& selection);
-    const TMediaSelection& Selection() const { return FSelection; }
+    void Load(const imagesaver::settings::TMediaSelection& selection);
+    const imagesaver::settings::TMediaSelection& Selection() const { return FSelection; }
     // Whether the user changed the choice since Load.
     bool Changed() const { return FChanged; }
 
@@ -77,7 +79,7 @@ public:
     // Texts of the count labels: while the walk goes on, and once it is done
     // (with the number of files left out; the tooltip gives the reasons).
     static QString PictureCountSoFarText(qsizetype count);
-    static QString PictureCountText(qsizetype count, const TSkippedFiles& skipped = {});
+    static QString PictureCountText(qsizetype count, const imagesaver::settings::TSkippedFiles& skipped = {});
     static QString TrackCountText(qsizetype count);
 
 signals:
@@ -98,12 +100,12 @@ private:
     // The paths the settings file can list; the others are told.
     QStringList Storable(bool music, const QStringList& paths);
 
-    TMediaSelection FSelection;
-    TMediaSelection FResolved;  // FSelection as the show finds it
+    imagesaver::settings::TMediaSelection FSelection;
+    imagesaver::settings::TMediaSelection FResolved;  // FSelection as the show finds it
     bool FChanged = false;
     QString FLastFolder;
     // The counts under way; replacing one abandons it.
-    std::unique_ptr<TPictureSource> FPictureCount;
+    std::unique_ptr<imagesaver::settings::TPictureSource> FPictureCount;
     struct TTrackCount;
     std::shared_ptr<TTrackCount> FTrackCount;
 };

@@ -30,14 +30,14 @@ bool IsMusicFileName(const QString& name)
 
 bool IsMusicFolderEntry(const QString& entry)
 {
-    return ResolveListedEntry(entry).IsFolder();
+    return imagesaver::settings::ResolveListedEntry(entry).IsFolder();
 }
 
 QStringList MusicFilesInFolder(const QString& folderIn)
 {
     const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
     QStringList names;
-    ListFolderFiles(folder, QStringLiteral("*"), names, true);
+    imagesaver::settings::ListFolderFiles(folder, QStringLiteral("*"), names, true);
     QStringList tracks;
     for (const QString& name : std::as_const(names)) {
         if (IsMusicFileName(name))

@@ -216,7 +216,7 @@ void PlayNextTrack(const QString& fileName)
         return;
     }
     const QString track = set.CurrentTrack;
-    if (IsMpegTrack(track, UseMediaPlayerForMp3))
+    if (IsMpegTrack(track, imagesaver::settings::UseMediaPlayerForMp3))
         PlayMpegTrack(track);
     else
         PlayMediaTrack(track);
@@ -253,8 +253,8 @@ void StartMusic(bool playMusic, const QStringList& musicList, bool randomMusic, 
 
 void StartMusic()
 {
-    StartMusic(SaverSettings.PlayMusic, SaverSettings.MusicList, SaverSettings.RandomMusic,
-               SaverSettings.LoopMusic);
+    StartMusic(imagesaver::settings::SaverSettings.PlayMusic, imagesaver::settings::SaverSettings.MusicList, imagesaver::settings::SaverSettings.RandomMusic,
+               imagesaver::settings::SaverSettings.LoopMusic);
 }
 
 void CloseMusic()

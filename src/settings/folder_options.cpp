@@ -4,6 +4,8 @@
 
 #include "settings/settings_file.h"
 
+namespace imagesaver::settings {
+
 TFolderOptions ParseFolderOptions(const QString& value)
 {
     TFolderOptions options;
@@ -33,3 +35,5 @@ TFolderOptions ReadFolderOptions(const QString& listedKey)
         return {};
     return ParseFolderOptions(SettingsFile->ReadText(kFolderOptionsSection, listedKey, QString()));
 }
+
+}  // namespace imagesaver::settings

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace imagesaver::settings {
+
 // Section [Folder Options] says how far a listed folder reaches. Each key is a
 // folder entry exactly as it stands in [Pictures] or [Music]; its value is a
 // blank-separated list of words:
@@ -23,3 +25,5 @@ QString FormatFolderOptions(const TFolderOptions& options);
 // The options of a listed folder (its key as listed) in the bound settings
 // file.
 TFolderOptions ReadFolderOptions(const QString& listedKey);
+
+}  // namespace imagesaver::settings

@@ -3,6 +3,8 @@
 #include "platform/path_mapping.h"
 #include "settings/settings_location.h"
 
+namespace imagesaver::settings {
+
 TListedEntry ResolveListedEntry(const QString& listed)
 {
     TListedEntry entry;
@@ -27,3 +29,5 @@ TListedEntry ResolveListedEntry(const QString& listed)
     entry.Exists = true;
     return entry;
 }
+
+}  // namespace imagesaver::settings

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace imagesaver::settings {
+
 // What an entry of a media list is. One rule for every place that reads a
 // listed or typed entry: the show's lists, the dialog's page, the music
 // folder, the one-run options and the new-saver command.
@@ -32,3 +34,5 @@ struct TListedEntry {
 // program, the support folder's samples) and says what it names. A folder
 // without its final separator is a folder like one with it.
 TListedEntry ResolveListedEntry(const QString& listed);
+
+}  // namespace imagesaver::settings

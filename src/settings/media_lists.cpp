@@ -21,6 +21,8 @@
 #include "settings/settings_location.h"
 #include "settings/settings_record_io.h"
 
+namespace imagesaver::settings {
+
 namespace {
 
 // Photo formats only: the reader also knows icons, cursors, vector drawings
@@ -198,3 +200,5 @@ void LoadSaverData(TPictureListing listing)
     ReadMediaSection(QStringLiteral("Web"), SaverSettings.WebList);
     LoadSettings();
 }
+
+}  // namespace imagesaver::settings

@@ -5,6 +5,8 @@
 #include "settings/folder_options.h"
 #include "settings/picture_walk.h"
 
+namespace imagesaver::settings {
+
 // The whole start-up load of the catalogue: seeds the random source from the
 // clock, LocateSettingsFile, the five media sections into PictureList,
 // MusicList, FlashList, VideoList and WebList, then LoadSettings. Picture
@@ -50,3 +52,5 @@ QList<TPictureWalkEntry> SelectedPictureEntries(const TMediaSelection& resolved)
 // Appends the address (section "InternetShortcut", key "URL") of each .url
 // file of `folder` that has one.
 void AddShortcutFolder(const QString& folder, QStringList& list);
+
+}  // namespace imagesaver::settings

@@ -8,6 +8,8 @@
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
 
+namespace imagesaver::settings {
+
 namespace {
 
 const QString kPictures = QStringLiteral("Pictures");
@@ -195,3 +197,5 @@ bool WriteMediaSelection(const TMediaSelection& selection, QString* error, QStri
     }
     return true;
 }
+
+}  // namespace imagesaver::settings

@@ -6,6 +6,8 @@
 
 #include "settings/folder_options.h"
 
+namespace imagesaver::settings {
+
 // The user's choice of pictures and music, as sections [Pictures], [Music]
 // and [Folder Options] of the settings file hold it. Paths are the entries as
 // listed ("**" read as "="): Windows paths of a package, Linux paths, "~/..."
@@ -66,3 +68,5 @@ bool WriteMediaSelection(const TMediaSelection& selection, QString* error = null
 // encoding cannot hold exactly, a name the layout cannot take, a file that
 // is only read. Empty when it can.
 QString MediaEntryStorageProblem(bool music, const QString& path);
+
+}  // namespace imagesaver::settings

@@ -1,5 +1,7 @@
 #include "settings/picture_list.h"
 
+namespace imagesaver::settings {
+
 namespace {
 
 // FNV-1a over UTF-16 code units: it can be continued, so a folder's state is
@@ -213,3 +215,5 @@ void TPictureList::Notify()
     if (listener_)
         listener_();
 }
+
+}  // namespace imagesaver::settings

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+namespace imagesaver::settings {
+
 // Why files of listed folders were left out of the pictures.
 struct TSkippedFiles {
     // Files in picture formats this build cannot read, by extension (lower
@@ -105,3 +107,5 @@ private:
     std::mutex listenerMutex_;
     std::function<void()> listener_;
 };
+
+}  // namespace imagesaver::settings

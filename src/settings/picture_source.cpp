@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+namespace imagesaver::settings {
+
 namespace {
 TPictureSource* showSource = nullptr;
 }  // namespace
@@ -58,3 +60,5 @@ void TPictureSource::Deliver()
         emit Completed(count);
     }
 }
+
+}  // namespace imagesaver::settings

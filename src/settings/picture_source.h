@@ -8,6 +8,8 @@
 
 #include "settings/picture_list.h"
 
+namespace imagesaver::settings {
+
 // The pictures a show takes, as the show's (main) thread sees them while the
 // folder walk still fills them on its worker: how many are known so far, the
 // one at an index (list order: entries never move once added), whether the
@@ -56,3 +58,5 @@ private:
 // none (tests: the show then takes its settings' PictureList). Main thread.
 TPictureSource* ShowPictureSource();
 void SetShowPictureSource(TPictureSource* source);
+
+}  // namespace imagesaver::settings

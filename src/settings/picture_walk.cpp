@@ -22,6 +22,8 @@
 #include "settings/picture_list.h"
 #include "settings/picture_source.h"
 
+namespace imagesaver::settings {
+
 namespace {
 
 // Which group of a folder's pictures a file joins: .jpg, .gif and .bmp files
@@ -332,3 +334,5 @@ QStringList WalkPicturesNow(const QList<TPictureWalkEntry>& entries)
     WalkPictures(entries, list);
     return list.ToStringList();
 }
+
+}  // namespace imagesaver::settings

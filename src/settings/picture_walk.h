@@ -7,9 +7,12 @@
 
 #include "settings/folder_options.h"
 
+class QObject;
+
+namespace imagesaver::settings {
+
 class TPictureList;
 class TPictureSource;
-class QObject;
 
 // One entry of a picture list as the settings file or the command line gives
 // it, resolved to a Linux path. A folder entry (ending in "/") that names an
@@ -44,3 +47,5 @@ std::unique_ptr<TPictureSource> StartPictureWalk(const QList<TPictureWalkEntry>&
 
 // The pictures of `entries`, walked on the calling thread.
 QStringList WalkPicturesNow(const QList<TPictureWalkEntry>& entries);
+
+}  // namespace imagesaver::settings

@@ -6,6 +6,8 @@
 
 #include "settings/picture_walk.h"
 
+namespace imagesaver::settings {
+
 // The transitions a saver may use when its settings file disables none:
 // styles 1..127 except the pixel styles 119..122. Style 0 (a cut) is never
 // a member.
@@ -125,3 +127,5 @@ extern TSaverSetting SaverSettings;
 // the MPEG player. False at program start; the settings load and the runner's
 // set-up copy MediaPlayerMp3 into it; the playlist reads it.
 extern bool UseMediaPlayerForMp3;
+
+}  // namespace imagesaver::settings

@@ -11,6 +11,8 @@
 #include "platform/executable_path.h"
 #include "platform/whole_file_write.h"
 
+namespace imagesaver::settings {
+
 std::unique_ptr<TSettingsFile> SettingsFile;
 
 namespace {
@@ -320,3 +322,5 @@ bool TSettingsFile::EndUpdate(QString* error)
     pending_.reset();
     return Store(document, error);
 }
+
+}  // namespace imagesaver::settings

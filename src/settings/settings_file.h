@@ -8,6 +8,8 @@
 
 #include "platform/ini_document.h"
 
+namespace imagesaver::settings {
+
 // The access layer of a settings file in the INI layout (reading rules in
 // platform/ini_document.h). Every read sees the file in its present state: the
 // parsed file is kept only while the file's size, times and inode stay the
@@ -95,3 +97,5 @@ std::optional<std::int32_t> ParseStrictInt32NoZeroX(const QString& text);
 // LocateSettingsFile (settings/settings_location.h) and never re-bound. Null
 // before the first LocateSettingsFile.
 extern std::unique_ptr<TSettingsFile> SettingsFile;
+
+}  // namespace imagesaver::settings

@@ -15,6 +15,8 @@
 #include "settings/saver_settings.h"
 #include "settings/settings_file.h"
 
+namespace imagesaver::settings {
+
 QString ProgramFolder;
 QString SaverBaseName;
 QString SettingsPath;
@@ -339,3 +341,5 @@ bool ResolveListedPath(QString& path)
     }
     return false;
 }
+
+}  // namespace imagesaver::settings

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace imagesaver::settings {
+
 // Where a saver's files are. All paths here are in Linux form: "/" separated,
 // folders ending in "/".
 
@@ -83,3 +85,5 @@ bool MatchesMask(const QString& name, const QString& mask);
 // Forgets the bound settings file and the located values, so that a test or a
 // tool can locate again as if the process had just started.
 void ResetSettingsLocation();
+
+}  // namespace imagesaver::settings

@@ -7,6 +7,8 @@
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
 
+namespace imagesaver::settings {
+
 namespace {
 
 using TField = std::variant<bool TSaverSetting::*, std::int32_t TSaverSetting::*, std::uint8_t TSaverSetting::*,
@@ -205,3 +207,5 @@ bool SaveSettings(QString* failure)
     }
     return true;
 }
+
+}  // namespace imagesaver::settings

@@ -5,6 +5,8 @@
 
 #include "settings/saver_settings.h"
 
+namespace imagesaver::settings {
+
 // Fills SaverSettings (every field except the media lists and
 // TempPicturePath) from SettingsFile; missing or malformed values take their
 // defaults. Needs LocateSettingsFile first.
@@ -33,3 +35,5 @@ const std::vector<TSettingKey>& SettingKeys();
 // The record's value of one key: bool for flags, int for numbers, QString
 // for text.
 QVariant SettingValue(const TSaverSetting& settings, const TSettingKey& key);
+
+}  // namespace imagesaver::settings

@@ -11,7 +11,7 @@
 #include <QCoreApplication>
 #include <QWindow>
 
-TEmbeddedShowForm::TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const TSaverSetting& settings)
+TEmbeddedShowForm::TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const imagesaver::settings::TSaverSetting& settings)
     : kind_(kind), host_(hostWindow), settings_(settings)
 {
     setWindowTitle(kind == Kind::Preview ? QStringLiteral("PreviewForm") : QStringLiteral("Screen Show"));
@@ -88,7 +88,7 @@ void TEmbeddedShowForm::EndShow()
     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
-TPreviewForm::TPreviewForm(const TSaverSetting& settings) : settings_(settings)
+TPreviewForm::TPreviewForm(const imagesaver::settings::TSaverSetting& settings) : settings_(settings)
 {
     setWindowTitle(QStringLiteral("PreviewForm"));
     QPalette black = palette();

@@ -20,7 +20,7 @@ public:
         Preview,  // small preview: no captions, background picture or music
         Hosted,   // the full show in a host's window; the host owns all input
     };
-    TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const TSaverSetting& settings = SaverSettings);
+    TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const imagesaver::settings::TSaverSetting& settings = imagesaver::settings::SaverSettings);
 
     // Embeds into the host and shows. False when the host window does not
     // exist: nothing was shown and the caller ends.
@@ -38,7 +38,7 @@ private:
     void FormShow();
     Kind kind_;
     std::uint32_t host_;
-    const TSaverSetting& settings_;
+    const imagesaver::settings::TSaverSetting& settings_;
     THostWindowWatcher* watcher_ = nullptr;
     bool shown_ = false;
     bool ended_ = false;
@@ -49,13 +49,13 @@ private:
 class TPreviewForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TPreviewForm(const TSaverSetting& settings = SaverSettings);
+    explicit TPreviewForm(const imagesaver::settings::TSaverSetting& settings = imagesaver::settings::SaverSettings);
     TRunPrismscreen* Runner = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    const TSaverSetting& settings_;
+    const imagesaver::settings::TSaverSetting& settings_;
     bool shown_ = false;
 };

@@ -10,7 +10,7 @@
 #include <QScreen>
 
 TFullscreenForm::TFullscreenForm(QScreen* screen, std::shared_ptr<TPictureDeck> deck,
-                                 std::function<void()> closeRequested, const TSaverSetting& settings)
+                                 std::function<void()> closeRequested, const imagesaver::settings::TSaverSetting& settings)
     : screen_(screen), deck_(std::move(deck)), closeRequested_(std::move(closeRequested)), settings_(settings)
 {
     setWindowTitle(QStringLiteral("Screen Show"));

@@ -45,7 +45,7 @@ void EndEventLoop()
 
 }  // namespace
 
-TFullscreenShow::TFullscreenShow(const TSaverSetting& settings) : settings_(settings)
+TFullscreenShow::TFullscreenShow(const imagesaver::settings::TSaverSetting& settings) : settings_(settings)
 {
     RandomizeFromClock();
     MouseMoveCountdown = kMouseMoveAllowance;

@@ -25,7 +25,7 @@ class TPictureDeck;
 class TFullscreenShow : public QObject {
     Q_OBJECT
 public:
-    explicit TFullscreenShow(const TSaverSetting& settings = SaverSettings);
+    explicit TFullscreenShow(const imagesaver::settings::TSaverSetting& settings = imagesaver::settings::SaverSettings);
     ~TFullscreenShow() override;
 
     // Shows the windows and starts the music.
@@ -56,7 +56,7 @@ private:
     void EndShow(bool withMessage);
     bool Visible() const;
 
-    const TSaverSetting& settings_;
+    const imagesaver::settings::TSaverSetting& settings_;
     std::vector<TFullscreenForm*> forms_;
     std::unique_ptr<QMessageBox> closingMessage_;
     TFullscreenForm* keyboardHolder_ = nullptr;

@@ -23,14 +23,14 @@ constexpr int kFirstStepMs = 100;
 
 std::optional<QString> CaptionFromSettingsFile(const QString& fileName)
 {
-    if (!SettingsFile || !SettingsFile->HasKey(QStringLiteral("captions"), fileName))
+    if (!imagesaver::settings::SettingsFile || !imagesaver::settings::SettingsFile->HasKey(QStringLiteral("captions"), fileName))
         return std::nullopt;
-    return SettingsFile->ReadText(QStringLiteral("captions"), fileName, QString());
+    return imagesaver::settings::SettingsFile->ReadText(QStringLiteral("captions"), fileName, QString());
 }
 
 }  // namespace
 
-TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const TSaverSetting& settings)
+TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const imagesaver::settings::TSaverSetting& settings)
     : QObject(owner), IsPreview(preview), CaptionLookup(CaptionFromSettingsFile), settings_(settings)
 {
     try {
@@ -82,9 +82,9 @@ TRunPrismscreen::~TRunPrismscreen()
 
 void TRunPrismscreen::ApplySettings()
 {
-    UseMediaPlayerForMp3 = settings_.MediaPlayerMp3;
+    imagesaver::settings::UseMediaPlayerForMp3 = settings_.MediaPlayerMp3;
     composer_.EnlargeToFit = settings_.StetchImage;
-    Display->SetColor(ColorFromBgr(settings_.BackgroundColor));
+    Display->SetColor(imagesaver::settings::ColorFromBgr(settings_.BackgroundColor));
     if (const std::optional<TEffectSpeed> speed = SpeedForEffect(settings_.EffectSpeed)) {
         Display->SetStep(speed->Step);
         Display->SetDelay(static_cast<std::uint16_t>(speed->Delay));
@@ -101,7 +101,7 @@ void TRunPrismscreen::ApplySettings()
     font.setUnderline(settings_.FontUnderline);
     font.setStrikeOut(settings_.FontStrikeout);
     composer_.CaptionFont = font;
-    composer_.CaptionColor = ColorFromBgr(settings_.FontColor);
+    composer_.CaptionColor = imagesaver::settings::ColorFromBgr(settings_.FontColor);
 
     composer_.BackgroundFill = 0;
     if (IsPreview || settings_.Back_Mode_UseColor || !QFileInfo(settings_.Back_Image_Filename).isFile())

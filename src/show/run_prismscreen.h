@@ -32,7 +32,7 @@ class TRunPrismscreen : public QObject {
 public:
     // `settings` is read at every step and must outlive the runner. The
     // timer runs from construction: the first step comes after 100 ms.
-    TRunPrismscreen(QWidget* owner, bool preview, const TSaverSetting& settings = SaverSettings);
+    TRunPrismscreen(QWidget* owner, bool preview, const imagesaver::settings::TSaverSetting& settings = imagesaver::settings::SaverSettings);
     ~TRunPrismscreen() override;
 
     TPrismscreen* Display = nullptr;  // child of the owner window
@@ -101,7 +101,7 @@ private:
     // True when a transition was started.
     bool StartNextTransition();
 
-    const TSaverSetting& settings_;
+    const imagesaver::settings::TSaverSetting& settings_;
     std::shared_ptr<TPictureDeck> deck_;
     int seat_ = -1;
     QString preparedFile_;  // the picture being prepared or prepared

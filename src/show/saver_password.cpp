@@ -27,7 +27,7 @@ bool SaverPasswordInUse()
         return false;
     // A value that is not an integer fails to read, and a failed check
     // answers "may close": the same as no password.
-    const std::optional<std::int32_t> number = ParseStrictInt32(*value);
+    const std::optional<std::int32_t> number = imagesaver::settings::ParseStrictInt32(*value);
     return number.has_value() && *number != 0;
 }
 

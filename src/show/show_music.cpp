@@ -13,8 +13,8 @@ void StartShowMusic()
 {
 #ifdef IMAGESAVER_HAVE_MUSIC
     try {
-        StartMusic(SaverSettings.PlayMusic, SaverSettings.MusicList, SaverSettings.RandomMusic,
-                   SaverSettings.LoopMusic);
+        StartMusic(imagesaver::settings::SaverSettings.PlayMusic, imagesaver::settings::SaverSettings.MusicList, imagesaver::settings::SaverSettings.RandomMusic,
+                   imagesaver::settings::SaverSettings.LoopMusic);
     } catch (const std::exception& error) {
         DebugLog("music", QStringLiteral("music did not start: %1").arg(QString::fromLocal8Bit(error.what())));
     }

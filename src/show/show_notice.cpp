@@ -81,21 +81,21 @@ QString SaverCommandForUser()
     return ShellWord(HomeShortened(path));
 }
 
-void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const TSaverSetting& settings,
+void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const imagesaver::settings::TSaverSetting& settings,
                                 bool hosted)
 {
     QPointer<QWidget> target(window);
-    const QColor background = ColorFromBgr(settings.BackgroundColor);
+    const QColor background = imagesaver::settings::ColorFromBgr(settings.BackgroundColor);
     runner->OnNothingToShow = [target, background, hosted](int listed) {
         const TNothingToShowContext& context = Context();
         QString text;
         if (!context.OneRunPictures.isEmpty()) {
             text = OneRunNothingToShowText(context.OneRunPictures, listed, hosted);
         } else {
-            const bool ownSettings = QFileInfo(SettingsPath).isFile();
+            const bool ownSettings = QFileInfo(imagesaver::settings::SettingsPath).isFile();
             const QString own = context.SettingsCommand.isEmpty() ? SaverCommandForUser() : context.SettingsCommand;
             const QString command = hosted && !ownSettings ? QString() : own;
-            const QString name = SaverBaseName.isEmpty() ? QStringLiteral("Image Saver") : SaverBaseName;
+            const QString name = imagesaver::settings::SaverBaseName.isEmpty() ? QStringLiteral("Image Saver") : imagesaver::settings::SaverBaseName;
             text = NothingToShowText(name, listed, command);
         }
         PrintOnce(text);

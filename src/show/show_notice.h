@@ -4,7 +4,9 @@
 
 class QWidget;
 class TRunPrismscreen;
+namespace imagesaver::settings {
 struct TSaverSetting;
+}
 
 // Tells the user why the show stays empty: when the runner reports that it
 // has nothing to show, one line of plain text appears in the middle of
@@ -12,7 +14,7 @@ struct TSaverSetting;
 // error once per process (a terminal, or XScreenSaver's log). The line goes
 // away when a picture is shown after all. `hosted`: XScreenSaver runs the
 // show, so the hint names its settings when the saver has no settings file.
-void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const TSaverSetting& settings,
+void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const imagesaver::settings::TSaverSetting& settings,
                                 bool hosted);
 
 // What start-up knows that the line needs, set once before the show starts.

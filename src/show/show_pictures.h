@@ -4,12 +4,14 @@
 #include "show/picture_deck.h"
 
 class QObject;
+namespace imagesaver::settings {
 struct TSaverSetting;
+}
 
 // The deck a show deals from: the pictures the folder walk finds while the
 // show runs, when start-up started one for this process; else the settings'
 // picture list, complete from the start.
-std::shared_ptr<TPictureDeck> MakeShowDeck(const TSaverSetting& settings);
+std::shared_ptr<TPictureDeck> MakeShowDeck(const imagesaver::settings::TSaverSetting& settings);
 
 // Calls `found` on `receiver`'s thread whenever the walk beside the show
 // finds more pictures or finishes; nothing when no walk was started.

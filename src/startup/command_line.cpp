@@ -8,7 +8,7 @@ quint32 PreviousForeground = 0;
 
 quint32 ParseWindowArgument(const QString& text)
 {
-    return static_cast<quint32>(ParseStrictInt32(text).value_or(0));
+    return static_cast<quint32>(imagesaver::settings::ParseStrictInt32(text).value_or(0));
 }
 
 void ParseCommandLine(const QStringList& arguments, const std::function<quint32()>& foreground)

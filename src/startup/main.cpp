@@ -141,15 +141,15 @@ bool RunsOnAnotherXScreenSaverScreen(const QStringList& arguments)
 // take the music lock plays it.
 void ChooseWhetherThisShowPlaysMusic(const QStringList& arguments)
 {
-    if (!SaverSettings.PlayMusic)
+    if (!imagesaver::settings::SaverSettings.PlayMusic)
         return;
     if (HostIsSettingsPreview(arguments)) {
-        SaverSettings.PlayMusic = false;
+        imagesaver::settings::SaverSettings.PlayMusic = false;
         return;
     }
     if (AcquireInstanceLock(QStringLiteral("orbitecscreensaverimage-music")) == TInstanceLockResult::ilAlreadyRunning) {
         DebugLog("music", QStringLiteral("another show of this user plays the music"));
-        SaverSettings.PlayMusic = false;
+        imagesaver::settings::SaverSettings.PlayMusic = false;
     } else {
         DebugLog("music", QStringLiteral("this show plays the music"));
     }
@@ -271,16 +271,16 @@ int main(int argc, char** argv)
     // A show lists its pictures beside itself; the dialog and the password
     // change need no list.
     const bool show = RunMode == 3 || RunMode == 4;
-    LoadSaverData(TPictureListing::InBackground);
+    imagesaver::settings::LoadSaverData(imagesaver::settings::TPictureListing::InBackground);
 #ifdef IMAGESAVER_HAVE_SHOW
     if (RunMode != 3)
         notice.OneRunPictures.clear();  // settings for one run change the show alone
     SetNothingToShowContext(notice);
     if (RunMode == 3) {
-        ApplyShowOverrides(options.Overrides, SaverSettings);
+        ApplyShowOverrides(options.Overrides, imagesaver::settings::SaverSettings);
         // Folders given for this run stand even when they hold nothing.
         if (options.Overrides.Pictures.isEmpty())
-            UseXScreenSaverPicturesWhenNoneListed(SaverSettings);
+            UseXScreenSaverPicturesWhenNoneListed(imagesaver::settings::SaverSettings);
         ChooseWhetherThisShowPlaysMusic(arguments);
     }
 #endif
@@ -300,13 +300,13 @@ int main(int argc, char** argv)
     X11EndQuietlyWhenServerGoes();
     // The walk runs beside the show, which starts with the first picture
     // found; the source's end abandons the walk, so the exit never waits.
-    std::unique_ptr<TPictureSource> pictures;
+    std::unique_ptr<imagesaver::settings::TPictureSource> pictures;
     if (show) {
-        pictures = StartPictureWalk(SaverSettings.PictureEntries);
-        SetShowPictureSource(pictures.get());
+        pictures = imagesaver::settings::StartPictureWalk(imagesaver::settings::SaverSettings.PictureEntries);
+        imagesaver::settings::SetShowPictureSource(pictures.get());
     }
     const int result = RunModeWindow(RunMode, arguments);
-    SetShowPictureSource(nullptr);
+    imagesaver::settings::SetShowPictureSource(nullptr);
     if (RunMode == 3 && PreviousForeground != 0)
         SetForegroundWindow(PreviousForeground);
     return result;

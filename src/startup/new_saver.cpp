@@ -52,13 +52,13 @@ QString InstalledProgram()
 
 // The chosen pictures or music, sorted into folders and files.
 bool AddEntries(const QString& what, const QStringList& typed, bool subFolders,
-                QList<TMediaFolder>& folders, QStringList& files, QString& error)
+                QList<imagesaver::settings::TMediaFolder>& folders, QStringList& files, QString& error)
 {
     for (const QString& entered : typed) {
-        const TListedEntry entry = ResolveListedEntry(UserPath(entered));
+        const imagesaver::settings::TListedEntry entry = imagesaver::settings::ResolveListedEntry(UserPath(entered));
         if (entry.IsExistingFolder()) {
-            folders << NewMediaFolder(entry.Path, subFolders);
-        } else if (entry.Kind == TListedEntryKind::File) {
+            folders << imagesaver::settings::NewMediaFolder(entry.Path, subFolders);
+        } else if (entry.Kind == imagesaver::settings::TListedEntryKind::File) {
             files << entry.Path;
         } else {
             error = QStringLiteral("%1 %2: no such folder or file").arg(what, entered);
@@ -70,17 +70,17 @@ bool AddEntries(const QString& what, const QStringList& typed, bool subFolders,
 
 bool WriteSettings(const TShowOverrides& overrides, const QString& name, QString& error)
 {
-    SettingsFile->BeginUpdate();
-    SettingsFile->WriteText(QStringLiteral("Set"), QStringLiteral("ScrName"), name);
+    imagesaver::settings::SettingsFile->BeginUpdate();
+    imagesaver::settings::SettingsFile->WriteText(QStringLiteral("Set"), QStringLiteral("ScrName"), name);
     if (overrides.Interval)
-        SettingsFile->WriteNumber(QStringLiteral("Set"), QStringLiteral("ImageInterval"), *overrides.Interval);
+        imagesaver::settings::SettingsFile->WriteNumber(QStringLiteral("Set"), QStringLiteral("ImageInterval"), *overrides.Interval);
     if (overrides.Speed)
-        SettingsFile->WriteNumber(QStringLiteral("Set"), QStringLiteral("EffectSpeed"), *overrides.Speed);
+        imagesaver::settings::SettingsFile->WriteNumber(QStringLiteral("Set"), QStringLiteral("EffectSpeed"), *overrides.Speed);
     if (overrides.Shuffle)
-        SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("RandomImage"), *overrides.Shuffle);
-    SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"),
+        imagesaver::settings::SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("RandomImage"), *overrides.Shuffle);
+    imagesaver::settings::SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"),
                             overrides.PlayMusic.value_or(!overrides.Music.isEmpty()));
-    return SettingsFile->EndUpdate(&error);
+    return imagesaver::settings::SettingsFile->EndUpdate(&error);
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
         return Fail(program, QStringLiteral("%1 exists already and is not a link to %2: choose another --name")
                                  .arg(linkPath, target));
 
-    TMediaSelection selection;
+    imagesaver::settings::TMediaSelection selection;
     QString error;
     if (!AddEntries(QStringLiteral("--pictures"), options.Overrides.Pictures, options.Overrides.SubFolders,
                     selection.PictureFolders, selection.Pictures, error)
@@ -135,17 +135,17 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
     const QTemporaryDir staging;
     if (!staging.isValid())
         return Fail(program, QStringLiteral("cannot make a temporary folder: %1").arg(staging.errorString()));
-    SettingsFile = std::make_unique<TSettingsFile>(staging.filePath(QStringLiteral("settings.002")));
+    imagesaver::settings::SettingsFile = std::make_unique<imagesaver::settings::TSettingsFile>(staging.filePath(QStringLiteral("settings.002")));
     QStringList notKept;
-    if (!WriteMediaSelection(selection, &error, &notKept) || !WriteSettings(options.Overrides, name, error))
+    if (!imagesaver::settings::WriteMediaSelection(selection, &error, &notKept) || !WriteSettings(options.Overrides, name, error))
         return Fail(program, error.isEmpty() ? QStringLiteral("cannot write %1").arg(settingsPath) : error);
     if (!notKept.isEmpty())
         return Fail(program, QStringLiteral("the settings file cannot list %1").arg(notKept.join(QStringLiteral("; "))));
-    QFile staged(SettingsFile->FileName());
+    QFile staged(imagesaver::settings::SettingsFile->FileName());
     if (!staged.open(QIODevice::ReadOnly))
         return Fail(program, QStringLiteral("cannot read back %1: %2").arg(staged.fileName(), staged.errorString()));
     const QByteArray settingsText = staged.readAll();
-    SettingsFile.reset();
+    imagesaver::settings::SettingsFile.reset();
     switch (CreateFileWhole(settingsPath, settingsText, &error)) {
     case TCreateResult::Created:
         break;

@@ -231,7 +231,7 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
                               .arg(result.NewSaverName));
         // The saver started through its link reads the settings file of its
         // base name, which ends at the name's extension.
-        if (const QString base = SaverBaseNameOf(result.NewSaverName); base != result.NewSaverName)
+        if (const QString base = imagesaver::settings::SaverBaseNameOf(result.NewSaverName); base != result.NewSaverName)
             return Failed(QStringLiteral("invalid saver name '%1': it would read the settings file '%2.002'; "
                                          "give a name without '.'")
                               .arg(result.NewSaverName, base));

@@ -15,14 +15,14 @@ namespace {
 
 // The walk entries of the folders and files given, in the order given: a
 // folder with every picture format, as a folder chosen by a user is read.
-QList<TPictureWalkEntry> PicturesOf(const QStringList& entries, bool subFolders)
+QList<imagesaver::settings::TPictureWalkEntry> PicturesOf(const QStringList& entries, bool subFolders)
 {
-    QList<TPictureWalkEntry> pictures;
+    QList<imagesaver::settings::TPictureWalkEntry> pictures;
     for (const QString& typed : entries) {
-        const TListedEntry entry = ResolveListedEntry(UserPath(typed));
+        const imagesaver::settings::TListedEntry entry = imagesaver::settings::ResolveListedEntry(UserPath(typed));
         if (entry.IsExistingFolder())
-            pictures.append({entry.Path, TFolderOptions{true, subFolders}});
-        else if (entry.Kind == TListedEntryKind::File)
+            pictures.append({entry.Path, imagesaver::settings::TFolderOptions{true, subFolders}});
+        else if (entry.Kind == imagesaver::settings::TListedEntryKind::File)
             pictures.append({entry.Path, {}, true});
         else
             DebugLog("settings", QStringLiteral("--pictures %1: no such folder or file").arg(typed));
@@ -34,7 +34,7 @@ QList<TPictureWalkEntry> PicturesOf(const QStringList& entries, bool subFolders)
 
 QString UserPath(const QString& typed)
 {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(ExpandHomeFolder(typed)));
+    return QDir::cleanPath(QDir::current().absoluteFilePath(imagesaver::settings::ExpandHomeFolder(typed)));
 }
 
 std::optional<QString> SaverPathFromOption(const QString& typed)
@@ -55,7 +55,7 @@ std::optional<QString> PersonalSaverPath(const QString& executablePath)
     return UsersOwnSaverPath();
 }
 
-void ApplyShowOverrides(const TShowOverrides& overrides, TSaverSetting& settings)
+void ApplyShowOverrides(const TShowOverrides& overrides, imagesaver::settings::TSaverSetting& settings)
 {
     if (overrides.Interval)
         settings.ImageInterval = *overrides.Interval;
@@ -72,8 +72,8 @@ void ApplyShowOverrides(const TShowOverrides& overrides, TSaverSetting& settings
     if (!overrides.Music.isEmpty()) {
         QStringList music;
         for (const QString& typed : overrides.Music) {
-            const TListedEntry entry = ResolveListedEntry(UserPath(typed));
-            if (entry.IsExistingFolder() || entry.Kind == TListedEntryKind::File)
+            const imagesaver::settings::TListedEntry entry = imagesaver::settings::ResolveListedEntry(UserPath(typed));
+            if (entry.IsExistingFolder() || entry.Kind == imagesaver::settings::TListedEntryKind::File)
                 music << entry.Path;
             else
                 DebugLog("settings", QStringLiteral("--music %1: no such folder or file").arg(typed));
@@ -97,7 +97,7 @@ QString MissingOneRunPath(const TShowOverrides& overrides)
     return QString();
 }
 
-void UseXScreenSaverPicturesWhenNoneListed(TSaverSetting& settings)
+void UseXScreenSaverPicturesWhenNoneListed(imagesaver::settings::TSaverSetting& settings)
 {
     if (!settings.PictureEntries.isEmpty() || !settings.PictureList.isEmpty())
         return;

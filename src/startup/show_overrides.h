@@ -5,14 +5,16 @@
 
 #include "startup/program_options.h"
 
+namespace imagesaver::settings {
 struct TSaverSetting;
+}
 
 // Puts the command line's settings for this run into `settings` (after the
 // settings file was read; nothing is written back). --pictures replaces the
 // picture entries by its folders and files (and empties the picture list,
 // which is walked from them), --music the music list; a path that does not
 // exist is left out and named in the debug log.
-void ApplyShowOverrides(const TShowOverrides& overrides, TSaverSetting& settings);
+void ApplyShowOverrides(const TShowOverrides& overrides, imagesaver::settings::TSaverSetting& settings);
 
 // The first folder or file given with --pictures or --music that does not
 // exist, as the line that names it ("--pictures ~/Photoz: no such folder or
@@ -23,7 +25,7 @@ QString MissingOneRunPath(const TShowOverrides& overrides);
 // entries become XScreenSaver's image folder (every format, with
 // sub-folders), as XScreenSaver's own picture modules use it. Nothing changes
 // when it is not set.
-void UseXScreenSaverPicturesWhenNoneListed(TSaverSetting& settings);
+void UseXScreenSaverPicturesWhenNoneListed(imagesaver::settings::TSaverSetting& settings);
 
 // The executable path that selects the saver --saver names (its link, or
 // its settings file NAME.002): the path without ".002". No value when there

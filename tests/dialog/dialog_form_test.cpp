@@ -66,8 +66,8 @@ protected:
     void TearDown() override
     {
         Form.reset();
-        ResetSettingsLocation();
-        SaverSettings = TSaverSetting{};
+        imagesaver::settings::ResetSettingsLocation();
+        imagesaver::settings::SaverSettings = imagesaver::settings::TSaverSetting{};
     }
 
     static void WriteFile(const QString& path, const QByteArray& bytes)
@@ -86,9 +86,9 @@ protected:
         if (!readme.isNull())
             WriteFile(Support + QStringLiteral("readme.txt"), readme);
         SetExecutableArgument(Dir.filePath(QStringLiteral("MySaver")));
-        ResetSettingsLocation();
-        SaverSettings = TSaverSetting{};
-        LoadSaverData();
+        imagesaver::settings::ResetSettingsLocation();
+        imagesaver::settings::SaverSettings = imagesaver::settings::TSaverSetting{};
+        imagesaver::settings::LoadSaverData();
         Form = std::make_unique<TDistributeConfigForm>();
         Form->OpenUrl = [this](const QUrl& url) { Opened.append(url.toString()); };
         Form->TellSaveFailed = [this](const QString& reason) { SaveFailures.append(reason); };
@@ -105,12 +105,12 @@ protected:
 
     std::int32_t Number(const char* section, const char* key) const
     {
-        return TSettingsFile(SettingsPath).ReadNumber(QString::fromLatin1(section), QString::fromLatin1(key), -999);
+        return imagesaver::settings::TSettingsFile(SettingsPath).ReadNumber(QString::fromLatin1(section), QString::fromLatin1(key), -999);
     }
 
     QString Text(const char* section, const char* key) const
     {
-        return TSettingsFile(SettingsPath).ReadText(QString::fromLatin1(section), QString::fromLatin1(key),
+        return imagesaver::settings::TSettingsFile(SettingsPath).ReadText(QString::fromLatin1(section), QString::fromLatin1(key),
                                                     QStringLiteral("<missing>"));
     }
 
@@ -209,7 +209,7 @@ TEST_F(DialogTest, OkWritesTheTwelveFieldsAndCloses)
     EXPECT_EQ(Text("Set", "Website"), QStringLiteral("http://example.com"));
     EXPECT_EQ(Text("Set", "MyOwnKey"), QStringLiteral("kept"));
     EXPECT_EQ(Number("Transitions", "30"), 0);
-    EXPECT_EQ(SaverSettings.ImageInterval, 42);
+    EXPECT_EQ(imagesaver::settings::SaverSettings.ImageInterval, 42);
 }
 
 TEST_F(DialogTest, CancelWritesNothing)
@@ -222,8 +222,8 @@ TEST_F(DialogTest, CancelWritesNothing)
     QTest::mouseClick(Form->Button1, Qt::LeftButton);
     EXPECT_FALSE(Form->isVisible());
     EXPECT_EQ(FileBytes(), before);
-    EXPECT_EQ(SaverSettings.ImageInterval, 9);
-    EXPECT_FALSE(SaverSettings.StetchImage);
+    EXPECT_EQ(imagesaver::settings::SaverSettings.ImageInterval, 9);
+    EXPECT_FALSE(imagesaver::settings::SaverSettings.StetchImage);
 }
 
 TEST_F(DialogTest, KeysEnterSavesAndEscapeCancels)
@@ -641,8 +641,8 @@ TEST_F(DialogTest, MediaPageWritesTheChoiceOnlyWhenChanged)
     EXPECT_EQ(Text("Folder Options", (photos + QLatin1Char('/')).toUtf8().constData()),
               QStringLiteral("all-formats subfolders"));
     EXPECT_EQ(Number("Set", "ImageInterval"), 4);
-    LoadSaverData();
-    EXPECT_EQ(SaverSettings.PictureList.size(), 4);
+    imagesaver::settings::LoadSaverData();
+    EXPECT_EQ(imagesaver::settings::SaverSettings.PictureList.size(), 4);
 
     // A folder just added is selected: ticking the box afterwards gives it
     // its sub-folders, and its line says so.
@@ -759,10 +759,10 @@ TEST_F(DialogTest, ShowAndPageFindTheSameMediaHoweverAnEntryIsWritten)
         SCOPED_TRACE(row.Entry.toStdString());
         Open(QStringLiteral("[Pictures]\n%1=1\n[Music]\n%1=1\n").arg(row.Entry));
         int showPictures = 0;
-        for (const QString& entry : std::as_const(SaverSettings.PictureList))
+        for (const QString& entry : std::as_const(imagesaver::settings::SaverSettings.PictureList))
             showPictures += QFileInfo(entry).isFile() ? 1 : 0;
         int showTracks = 0;
-        for (const QString& entry : std::as_const(SaverSettings.MusicList))
+        for (const QString& entry : std::as_const(imagesaver::settings::SaverSettings.MusicList))
             showTracks += IsMusicFolderEntry(entry) ? MusicFilesInFolder(entry).size() : QFileInfo(entry).isFile() ? 1 : 0;
         EXPECT_EQ(showPictures, row.Pictures);
         EXPECT_EQ(showTracks, row.Tracks);
@@ -777,9 +777,9 @@ TEST_F(DialogTest, ShowAndPageFindTheSameMediaHoweverAnEntryIsWritten)
 // run uses (the suite runs it at 1 and at 2).
 TEST(DialogLayout, NoTextIsCutOffAndNoControlsOverlap)
 {
-    SaverSettings = TSaverSetting{};
-    SaverSettings.MusicList = QStringList{QStringLiteral("a.mp3")};
-    SaverSettings.Position = 1;
+    imagesaver::settings::SaverSettings = imagesaver::settings::TSaverSetting{};
+    imagesaver::settings::SaverSettings.MusicList = QStringList{QStringLiteral("a.mp3")};
+    imagesaver::settings::SaverSettings.Position = 1;
     TDistributeConfigForm form;
     form.OpenUrl = [](const QUrl&) {};
     form.show();
@@ -834,8 +834,8 @@ TEST_F(DialogTest, AFailedSaveOfTheUsersOwnSaverIsToldWhateverTheCause)
     WriteFile(SettingsPath, "[Set]\nImageInterval=9\n");
     RunUnprivileged(Dir.path(), [&] {
         SetExecutableArgument(own);
-        ResetSettingsLocation();
-        LoadSaverData();
+        imagesaver::settings::ResetSettingsLocation();
+        imagesaver::settings::LoadSaverData();
         TDistributeConfigForm form;
         QStringList told;
         form.TellSaveFailed = [&](const QString& reason) { told.append(reason); };

@@ -7,7 +7,7 @@
 
 TEST(FormValues, EveryEditedSettingGoesBothWaysAndNothingElseIsCopied)
 {
-    TSaverSetting stored;
+    imagesaver::settings::TSaverSetting stored;
     stored.StetchImage = true;
     stored.RandomImage = false;
     stored.BackgroundColor = 0x123456;
@@ -29,7 +29,7 @@ TEST(FormValues, EveryEditedSettingGoesBothWaysAndNothingElseIsCopied)
     EXPECT_TRUE(values.CaptionShown);
     EXPECT_TRUE(values.ShowCaption);
 
-    TSaverSetting saved;
+    imagesaver::settings::TSaverSetting saved;
     saved.ScrName = QStringLiteral("Kept");
     saved.LoopMusic = false;
     CopyFormValues(values, saved);
@@ -75,7 +75,7 @@ TEST(FormValues, HiddenBoxes)
         values.PlayMusic = c.PlayMusic;
         values.CaptionShown = c.CaptionShown;
         values.ShowCaption = c.ShowCaption;
-        TSaverSetting settings;
+        imagesaver::settings::TSaverSetting settings;
         settings.PlayMusic = c.StoredPlayMusic;
         settings.ForceHide = !c.SavedForceHide;
         CopyFormValues(values, settings);
@@ -84,7 +84,7 @@ TEST(FormValues, HiddenBoxes)
     }
 
     // Shown only for a saver that lists music, or places captions.
-    TSaverSetting bare;
+    imagesaver::settings::TSaverSetting bare;
     bare.Position = 0;
     EXPECT_FALSE(FormValuesOf(bare).MusicShown);
     EXPECT_FALSE(FormValuesOf(bare).CaptionShown);
@@ -111,7 +111,7 @@ TEST(FormHeading, WebsiteAndEmailLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Website << " / " << c.Email);
-        TSaverSetting settings;
+        imagesaver::settings::TSaverSetting settings;
         settings.Author = QStringLiteral("Jane Example");
         settings.Website = QString::fromLatin1(c.Website);
         settings.ScrEmail = QString::fromLatin1(c.Email);
@@ -125,7 +125,7 @@ TEST(FormHeading, WebsiteAndEmailLines)
 
     // Without its prefix, an address shows at most 100 characters; the link
     // keeps it whole.
-    TSaverSetting settings;
+    imagesaver::settings::TSaverSetting settings;
     settings.Website = QStringLiteral("http://example.com/") + QString(150, u'a');
     const TFormHeading heading = FormHeadingOf(settings);
     EXPECT_EQ(heading.Website.size(), 100);

@@ -176,7 +176,7 @@ TEST(FlatColorComboBox, ListsSixteenColoursAndCustom)
         EXPECT_EQ(box.currentIndex(), TFlatColorComboBox::CustomIndex());
         EXPECT_EQ(box.Value(), own);
         const QImage swatch = box.itemIcon(TFlatColorComboBox::CustomIndex()).pixmap(12, 12).toImage();
-        EXPECT_EQ(swatch.pixelColor(6, 6), ColorFromBgr(own));
+        EXPECT_EQ(swatch.pixelColor(6, 6), imagesaver::settings::ColorFromBgr(own));
     }
     box.SetValue(0x800000);
     EXPECT_EQ(box.currentText(), QStringLiteral("Navy"));

@@ -105,7 +105,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         events.clear();
         FakeMpegPlayer::libraryMissing = false;
-        UseMediaPlayerForMp3 = false;
+        imagesaver::settings::UseMediaPlayerForMp3 = false;
         mpeg = nullptr;
         media = nullptr;
         TMusicPlayerFactory factory;
@@ -245,13 +245,13 @@ TEST_F(PlaylistTest, StartMusicWithMusicOffOrNoListLeavesPlayingMusicAlone)
 TEST_F(PlaylistTest, StartMusicReadsTheSettings)
 {
     const QStringList list = Files({"a.wav", "b.wav"});
-    const TSaverSetting saved = SaverSettings;
-    SaverSettings.PlayMusic = true;
-    SaverSettings.MusicList = list;
-    SaverSettings.RandomMusic = false;
-    SaverSettings.LoopMusic = false;
+    const imagesaver::settings::TSaverSetting saved = imagesaver::settings::SaverSettings;
+    imagesaver::settings::SaverSettings.PlayMusic = true;
+    imagesaver::settings::SaverSettings.MusicList = list;
+    imagesaver::settings::SaverSettings.RandomMusic = false;
+    imagesaver::settings::SaverSettings.LoopMusic = false;
     StartMusic();
-    SaverSettings = saved;
+    imagesaver::settings::SaverSettings = saved;
     EndTrack();
     EndTrack();
     EXPECT_EQ(Played(), (std::vector<std::string>{"a.wav", "b.wav"}));
@@ -273,9 +273,9 @@ TEST_F(PlaylistTest, ExtensionChoosesThePlayer)
         EXPECT_EQ(IsMpegTrack(c.file, c.mediaForMp3), c.mpeg) << c.file << " " << c.mediaForMp3;
 
     const QStringList files = Files({"x.mp3"});
-    UseMediaPlayerForMp3 = true;
+    imagesaver::settings::UseMediaPlayerForMp3 = true;
     PlayNextTrack(files[0]);
-    UseMediaPlayerForMp3 = false;
+    imagesaver::settings::UseMediaPlayerForMp3 = false;
     PlayNextTrack(files[0]);
     EXPECT_EQ(events, (std::vector<std::string>{"media:create", "media:play x.mp3", "mpeg:create", "mpeg:load",
                                                 "mpeg:play x.mp3"}));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imagesaver::settings {
+
 TEST(BgrColor, RedIsTheLowestByte)
 {
     struct Case {
@@ -29,3 +31,5 @@ TEST(BgrColor, HighByteIgnored)
     EXPECT_EQ(ColorFromBgr(0x7F563412), QColor(0x12, 0x34, 0x56));
     EXPECT_EQ(ColorFromBgr(std::int32_t(0x80FF0000u)), QColor(0, 0, 0xFF));
 }
+
+}  // namespace imagesaver::settings

@@ -9,6 +9,8 @@
 #include "settings/settings_record_io.h"
 #include "temp_tree.h"
 
+namespace imagesaver::settings {
+
 namespace {
 
 QStringList Snapshot(const QString& root)
@@ -107,3 +109,5 @@ TEST(CatalogueTool, TheInstalledProgramIsTheUsersOwnSaver)
     for (const QStringList& wrong : {QStringList{QStringLiteral("--bogus")}, QStringList{}})
         EXPECT_EQ(run(wrong).first, 2);
 }
+
+}  // namespace imagesaver::settings

@@ -9,6 +9,8 @@
 #include "settings/settings_file.h"
 #include "temp_tree.h"
 
+namespace imagesaver::settings {
+
 namespace {
 
 const QString kData = QStringLiteral(IMAGESAVER_TEST_DATA "/settings/");
@@ -221,3 +223,5 @@ TEST(IniReading, HostileFilesReadWithoutHarm)
     // A folder in place of the file reads as missing.
     EXPECT_EQ(TSettingsFile(tree.Folder(QStringLiteral("dir.ini"))).ReadNumber(section, key, 3), 3);
 }
+
+}  // namespace imagesaver::settings

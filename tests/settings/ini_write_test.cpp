@@ -9,6 +9,8 @@
 #include "../support/unprivileged.h"
 #include "temp_tree.h"
 
+namespace imagesaver::settings {
+
 namespace {
 
 const QString S = QStringLiteral("Set");
@@ -240,3 +242,5 @@ TEST(IniWriting, KeepsPermissionsAndLinks)
     ::stat(QFile::encodeName(target).constData(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
+
+}  // namespace imagesaver::settings

@@ -7,6 +7,8 @@
 #include "settings/settings_record_io.h"
 #include "temp_tree.h"
 
+namespace imagesaver::settings {
+
 inline QString LocateSaver(const TTempTree& tree, const QString& folder, const QByteArray& settingsText)
 {
     tree.Store("[Software\\Orbitec\\PrismPro]\r\n@=" + QFile::encodeName(tree.Folder(QStringLiteral("support"))) + "\r\n");
@@ -18,3 +20,5 @@ inline QString LocateSaver(const TTempTree& tree, const QString& folder, const Q
     LoadSettings();
     return path;
 }
+
+}  // namespace imagesaver::settings

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace imagesaver::settings {
+
 namespace {
 
 class MediaLists : public ::testing::Test {
@@ -173,3 +175,5 @@ TEST_F(MediaLists, NamesThatAreNotUtf8AreLeftOutAtListing)
     ::unlink(bad.constData());
     ::rmdir((QFile::encodeName(folder) + "sub\xff").constData());
 }
+
+}  // namespace imagesaver::settings

@@ -5,6 +5,8 @@
 #include "settings/settings_file.h"
 #include "located_saver.h"
 
+namespace imagesaver::settings {
+
 namespace {
 
 class MediaSelection : public ::testing::Test {
@@ -131,3 +133,5 @@ TEST_F(MediaSelection, ResolvingSaysWhatTheShowWouldNotFind)
     EXPECT_EQ(missing, (QSet<QString>{QStringLiteral("Q:\\Unmapped\\"), tree.Path(QStringLiteral("Gone/")),
                                       QStringLiteral("nowhere.jpg")}));
 }
+
+}  // namespace imagesaver::settings

@@ -5,6 +5,8 @@
 #include "settings/settings_location.h"
 #include "temp_tree.h"
 
+namespace imagesaver::settings {
+
 TEST(PathHelpers, FileNameNoExt)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -197,3 +199,5 @@ TEST_F(Location, ResolveListedPath)
     }
     qputenv("HOME", oldHome);
 }
+
+}  // namespace imagesaver::settings

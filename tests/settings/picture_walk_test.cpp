@@ -12,6 +12,8 @@
 #include "settings/picture_walk.h"
 #include "temp_tree.h"
 
+namespace imagesaver::settings {
+
 namespace {
 
 TPictureWalkEntry Folder(const QString& path, bool subFolders = true) { return {path, TFolderOptions{true, subFolders}}; }
@@ -158,3 +160,5 @@ TEST_F(PictureWalk, SourceGrowsToTheCompleteListInOrder)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::settings

@@ -6,6 +6,8 @@
 #include "../support/unprivileged.h"
 #include "located_saver.h"
 
+namespace imagesaver::settings {
+
 namespace {
 
 // A saver "s" in its own folder, located as the program would locate it.
@@ -176,3 +178,5 @@ TEST_F(SettingsRecord, HostileFileGivesDefaults)
     EXPECT_EQ(SaverSettings.Position, 0);
     EXPECT_EQ(SaverSettings.EnabledTransitions, DefaultEnabledTransitions());
 }
+
+}  // namespace imagesaver::settings

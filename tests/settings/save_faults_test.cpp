@@ -16,6 +16,8 @@
 #include "located_saver.h"
 #include "settings/settings_file.h"
 
+namespace imagesaver::settings {
+
 namespace {
 
 const QByteArray kOriginal = "; written by hand\r\n[Set]\r\nImageInterval=5\r\nAuthor=Me\r\n"
@@ -191,3 +193,5 @@ TEST_F(SaveFaults, RefusedSaveLeavesEveryByteItDidNotWrite)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::settings

@@ -72,7 +72,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    TSaverSetting settings_;
+    imagesaver::settings::TSaverSetting settings_;
     QWidget owner_;
 };
 

@@ -119,7 +119,7 @@ TEST(FirstUse, NewSaverFromFoldersWritesItsSettingsAndTheLinkAndNeverReplacesOne
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFileInfo(link).canonicalFilePath(), QFileInfo(kProgram).canonicalFilePath());
     {
-        const TSettingsFile settings(settingsPath);
+        const imagesaver::settings::TSettingsFile settings(settingsPath);
         QStringList pictures, music;
         settings.ListKeys(QStringLiteral("Pictures"), pictures);
         settings.ListKeys(QStringLiteral("Music"), music);
@@ -198,7 +198,7 @@ TEST(FirstUse, NewSaverRacingAnotherOrOnAFullDiskLeavesNoBrokenSaver)
         }
         EXPECT_EQ(runs[0].ExitCode + runs[1].ExitCode, 1)
             << runs[0].Errors.toStdString() << runs[1].Errors.toStdString();
-        const TSettingsFile made(tree.Path(QStringLiteral("savers/") + name + QStringLiteral(".002")));
+        const imagesaver::settings::TSettingsFile made(tree.Path(QStringLiteral("savers/") + name + QStringLiteral(".002")));
         EXPECT_EQ(made.ReadText(QStringLiteral("Set"), QStringLiteral("ScrName"), QString()), name) << "round " << round;
         EXPECT_TRUE(QFileInfo(tree.Path(QStringLiteral("savers/") + name)).isSymLink());
     }

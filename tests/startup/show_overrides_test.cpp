@@ -16,7 +16,7 @@ TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
     tree.Write(QStringLiteral("single.gif"), "x");
     const QString photos = tree.Path(QStringLiteral("Photos"));
 
-    TSaverSetting settings;
+    imagesaver::settings::TSaverSetting settings;
     settings.PictureList = {QStringLiteral("/old.jpg")};
     settings.MusicList = {QStringLiteral("/old.mp3")};
     settings.PlayMusic = false;
@@ -31,7 +31,7 @@ TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
     EXPECT_EQ(settings.EffectSpeed, 5);
     EXPECT_FALSE(settings.RandomImage);
     // Every format of the folder, the file, and nothing for what is not there.
-    EXPECT_EQ(WalkPicturesNow(settings.PictureEntries),
+    EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries),
               QStringList({photos + "/a.jpg", photos + "/b.png", tree.Path("single.gif")}));
     EXPECT_TRUE(settings.PictureList.isEmpty());  // walked from the entries
     EXPECT_EQ(settings.MusicList, QStringList{photos + "/"});
@@ -42,7 +42,7 @@ TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
     overrides.SubFolders = true;
     overrides.PlayMusic = false;
     ApplyShowOverrides(overrides, settings);
-    EXPECT_EQ(WalkPicturesNow(settings.PictureEntries),
+    EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries),
               QStringList({photos + "/a.jpg", photos + "/b.png", photos + "/trip/c.jpg"}));
     EXPECT_FALSE(settings.PlayMusic);
     EXPECT_EQ(settings.MusicList, QStringList{photos + "/"});  // unchanged without --music
@@ -56,13 +56,13 @@ TEST(ShowOverrides, XScreenSaverImageFolderOnlyWhenNoPicturesAreListed)
     tree.Write(QStringLiteral(".xscreensaver"), "mode: one\nimageDirectory:\t~/Pictures\n");
     tree.Write(QStringLiteral("Pictures/2024/x.webp"), "x");
 
-    TSaverSetting listed;
+    imagesaver::settings::TSaverSetting listed;
     listed.PictureEntries = {{QStringLiteral("/mine.jpg"), {}, true}};
     UseXScreenSaverPicturesWhenNoneListed(listed);
-    EXPECT_EQ(WalkPicturesNow(listed.PictureEntries), QStringList{"/mine.jpg"});
+    EXPECT_EQ(imagesaver::settings::WalkPicturesNow(listed.PictureEntries), QStringList{"/mine.jpg"});
 
-    TSaverSetting empty;
+    imagesaver::settings::TSaverSetting empty;
     UseXScreenSaverPicturesWhenNoneListed(empty);
-    EXPECT_EQ(WalkPicturesNow(empty.PictureEntries), QStringList{tree.Path(QStringLiteral("Pictures/2024/x.webp"))});
+    EXPECT_EQ(imagesaver::settings::WalkPicturesNow(empty.PictureEntries), QStringList{tree.Path(QStringLiteral("Pictures/2024/x.webp"))});
     qputenv("HOME", home);
 }

@@ -50,41 +50,41 @@ int main(int argc, char** argv)
     SetExecutableArgument(argument);
     if (const std::optional<QString> personal = PersonalSaverPath(ExecutablePath()))
         SetExecutableArgument(*personal);
-    LoadSaverData();
+    imagesaver::settings::LoadSaverData();
 
     QJsonObject settings;
-    for (const TSettingKey& key : SettingKeys()) {
-        const QVariant value = SettingValue(SaverSettings, key);
+    for (const imagesaver::settings::TSettingKey& key : imagesaver::settings::SettingKeys()) {
+        const QVariant value = imagesaver::settings::SettingValue(imagesaver::settings::SaverSettings, key);
         switch (key.Kind) {
-        case TSettingKind::skFlag:
+        case imagesaver::settings::TSettingKind::skFlag:
             settings.insert(QLatin1String(key.Key), value.toBool() ? 1 : 0);
             break;
-        case TSettingKind::skNumber:
+        case imagesaver::settings::TSettingKind::skNumber:
             settings.insert(QLatin1String(key.Key), value.toInt());
             break;
-        case TSettingKind::skText:
+        case imagesaver::settings::TSettingKind::skText:
             settings.insert(QLatin1String(key.Key), value.toString());
             break;
         }
     }
     QJsonArray transitions;
     for (int style = 0; style < 128; ++style)
-        if (SaverSettings.EnabledTransitions.test(static_cast<size_t>(style)))
+        if (imagesaver::settings::SaverSettings.EnabledTransitions.test(static_cast<size_t>(style)))
             transitions.append(style);
 
     QJsonObject catalogue{
-        {QStringLiteral("ProgramFolder"), ProgramFolder},
-        {QStringLiteral("SaverBaseName"), SaverBaseName},
-        {QStringLiteral("SettingsPath"), SettingsPath},
-        {QStringLiteral("InstallFolder"), InstallFolder},
-        {QStringLiteral("TempPicturePath"), TempPicturePath},
+        {QStringLiteral("ProgramFolder"), imagesaver::settings::ProgramFolder},
+        {QStringLiteral("SaverBaseName"), imagesaver::settings::SaverBaseName},
+        {QStringLiteral("SettingsPath"), imagesaver::settings::SettingsPath},
+        {QStringLiteral("InstallFolder"), imagesaver::settings::InstallFolder},
+        {QStringLiteral("TempPicturePath"), imagesaver::settings::TempPicturePath},
         {QStringLiteral("Settings"), settings},
         {QStringLiteral("EnabledTransitions"), transitions},
-        {QStringLiteral("PictureList"), QJsonArray::fromStringList(SaverSettings.PictureList)},
-        {QStringLiteral("MusicList"), QJsonArray::fromStringList(SaverSettings.MusicList)},
-        {QStringLiteral("FlashList"), QJsonArray::fromStringList(SaverSettings.FlashList)},
-        {QStringLiteral("VideoList"), QJsonArray::fromStringList(SaverSettings.VideoList)},
-        {QStringLiteral("WebList"), QJsonArray::fromStringList(SaverSettings.WebList)},
+        {QStringLiteral("PictureList"), QJsonArray::fromStringList(imagesaver::settings::SaverSettings.PictureList)},
+        {QStringLiteral("MusicList"), QJsonArray::fromStringList(imagesaver::settings::SaverSettings.MusicList)},
+        {QStringLiteral("FlashList"), QJsonArray::fromStringList(imagesaver::settings::SaverSettings.FlashList)},
+        {QStringLiteral("VideoList"), QJsonArray::fromStringList(imagesaver::settings::SaverSettings.VideoList)},
+        {QStringLiteral("WebList"), QJsonArray::fromStringList(imagesaver::settings::SaverSettings.WebList)},
     };
     const QByteArray json = QJsonDocument(catalogue).toJson(QJsonDocument::Indented);
     std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);

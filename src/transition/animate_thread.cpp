@@ -4,7 +4,6 @@
 #include <chrono>
 #include <memory>
 
-#include "transition/prismscreen.h"
 #include "transition/transition_steps.h"
 
 // The answer to one step request. The worker waits for it; the owner's thread
@@ -36,7 +35,7 @@ private:
     bool ended_ = true;
 };
 
-TAnimateThread::TAnimateThread(TCustomPrismscreen* owner) : owner_(owner) {}
+TAnimateThread::TAnimateThread(TAnimationOwner* owner) : owner_(owner) {}
 
 bool TAnimateThread::Join(QDeadlineTimer deadline)
 {
@@ -55,9 +54,10 @@ bool TAnimateThread::RunStepOnOwnerThread()
             return true;
         pendingStep_ = answer;
     }
-    // The owner serves every posted request before it goes away, also while
-    // it is being destroyed, so the answer always comes.
-    QMetaObject::invokeMethod(owner_, "ServeWorkerSteps", Qt::QueuedConnection);
+    // The request is served on the owner's thread unless this worker is told
+    // to end first, which answers it; the owner tells every worker to end
+    // before it goes away, so the answer always comes.
+    QMetaObject::invokeMethod(this, "ServePendingStep", Qt::QueuedConnection);
     return answer->Wait();
 }
 
@@ -69,7 +69,7 @@ void TAnimateThread::ServePendingStep()
         answer = std::move(pendingStep_);
     }
     if (answer)
-        answer->Give(owner_->WorkerStep(this));
+        answer->Give(owner_->RunWorkerStep(this));
 }
 
 void TAnimateThread::RequestEnd()
@@ -104,7 +104,7 @@ void TAnimateThread::Pause(unsigned ms)
 // once when the step itself took longer; time lost is not caught up.
 void TAnimateThread::run()
 {
-    while (!EndRequested() && !owner_->manual_.load() && !owner_->stopping_.load()) {
+    while (!EndRequested() && !owner_->PacingHalted()) {
         const std::uint32_t t0 = TickCount();
         const bool ended = RunStepOnOwnerThread();
         const std::uint32_t elapsed = TickCount() - t0;
@@ -112,7 +112,7 @@ void TAnimateThread::run()
             RequestEnd();
             continue;
         }
-        const unsigned delay = owner_->delay_.load();
+        const unsigned delay = owner_->StepDelayMs();
         if (elapsed < delay)
             Pause(delay - elapsed);
     }

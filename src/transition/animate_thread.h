@@ -5,7 +5,8 @@
 #include <memory>
 #include <mutex>
 
-class TCustomPrismscreen;
+#include "transition/animation_owner.h"
+
 class TStepAnswer;
 
 // The driver's worker: it only keeps time. Every Delay milliseconds it asks
@@ -16,7 +17,9 @@ class TStepAnswer;
 class TAnimateThread : public QThread {
     Q_OBJECT
 public:
-    explicit TAnimateThread(TCustomPrismscreen* owner);
+    // The worker lives on the owner's thread (it is created there), so what
+    // it posts to itself runs there.
+    explicit TAnimateThread(TAnimationOwner* owner);
 
     // Asks the thread to end at its next check, cuts a pending sleep short
     // and answers a step request not yet run. Once it has returned the
@@ -31,8 +34,9 @@ public:
     // way race checkers see; Qt's own wait uses primitives they cannot see.
     bool Join(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
-    // On the owner's thread: runs the step this worker waits for, if any.
-    void ServePendingStep();
+    // On the owner's thread: runs the step this worker waits for, if any. The
+    // worker posts it to itself by name.
+    Q_INVOKABLE void ServePendingStep();
 
 protected:
     void run() override;
@@ -44,7 +48,7 @@ private:
     // transition has ended (or the request was dropped unrun).
     bool RunStepOnOwnerThread();
 
-    TCustomPrismscreen* owner_;
+    TAnimationOwner* owner_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool endRequested_ = false;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "transition/animation_owner.h"
 #include "transition/frame_rect.h"
 #include "transition/frame_renderer.h"
 #include "transition/paint_composer.h"
@@ -45,16 +46,14 @@ enum TThreadPriority : std::uint8_t {
 // acts on a control that is not aligned.
 enum TAlign : std::uint8_t { alNone, alClient };
 
-class QMouseEvent;
 class TCustomPrismscreen;
 class TAnimateThread;
 
 using TNotifyEvent = std::function<void(TCustomPrismscreen* sender)>;
 // Picture is the incoming frame, Screen the frame being built.
 using TCustomDrawEvent = std::function<void(TCustomPrismscreen* sender, const QImage& picture, QImage& screen)>;
-using TMouseEvent = std::function<void(TCustomPrismscreen* sender, QMouseEvent* event)>;
 
-class TCustomPrismscreen : public QWidget {
+class TCustomPrismscreen : public QWidget, private TAnimationOwner {
     Q_OBJECT
 public:
     explicit TCustomPrismscreen(QWidget* owner = nullptr);
@@ -106,13 +105,6 @@ public:
     TCustomDrawEvent OnCustomDraw;      // style 0 draws through it when set
     TCustomDrawEvent OnBeforeNewFrame;  // Screen holds the outgoing frame
     TCustomDrawEvent OnAfterNewFrame;   // Screen holds the finished frame
-    TNotifyEvent OnMouseEnter;
-    TNotifyEvent OnMouseLeave;
-    TNotifyEvent OnClick;
-    TNotifyEvent OnDblClick;
-    TMouseEvent OnMouseDown;
-    TMouseEvent OnMouseMove;
-    TMouseEvent OnMouseUp;
 
     // --- Transition driver ------------------------------------------------
     // Animates from what is on screen to Picture. Ignored without a picture
@@ -163,17 +155,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class TAnimateThread;
-
     void PrepareTransition();
     void RunTransition();
     void RunLoop();
@@ -183,13 +167,12 @@ private:
     // `backwards`: the progress went down, so the whole frame may change.
     void RenderFrame(bool backwards);
     void ReleaseFrames();
-    // Runs a step for `worker`, unless it is no longer the current one.
-    bool WorkerStep(TAnimateThread* worker);
-    // Runs the step each live worker is waiting for; workers post this.
-    Q_INVOKABLE void ServeWorkerSteps();
-    // The end of a worker that was not waited for; runs from the worker's
-    // own posted call.
-    void WorkerFinished(TAnimateThread* worker);
+    // What the worker pacing a transition asks of the control.
+    bool PacingHalted() const override;
+    unsigned StepDelayMs() const override;
+    bool RunWorkerStep(TAnimateThread* worker) override;
+    // Runs from the worker's own posted call.
+    void WorkerFinished(TAnimateThread* worker) override;
     // The device pixel ratio everything is composed at.
     qreal PixelRatio() const;
     QRect DeviceClientRect() const { return QRect(QPoint(), DeviceSize()); }

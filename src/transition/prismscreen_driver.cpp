@@ -1,0 +1,328 @@
+// The transition driver of the display control: preparing a transition
+// from what is on screen, rendering the frame for each progress value, and
+// stepping through them, paced by a worker thread or by a loop on the
+// calling thread, until the end, a stop or manual mode.
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <new>
+
+#include "platform/debug_log.h"
+#include "transition/animate_thread.h"
+#include "transition/device_pixels.h"
+#include "transition/driver_frames.h"
+#include "transition/frame_renderer.h"
+#include "transition/mul_div.h"
+#include "transition/prismscreen.h"
+#include "transition/stretch_copy.h"
+#include "transition/transition_steps.h"
+
+void TCustomPrismscreen::StartTransition()
+{
+    if (inTransition_ || picture_.isNull())
+        return;
+    inTransition_ = true;
+    try {
+        PrepareTransition();
+        if (!manual_)
+            RunTransition();
+    } catch (...) {
+        ReleaseFrames();
+        inTransition_ = false;
+        throw;
+    }
+}
+
+void TCustomPrismscreen::PrepareTransition()
+{
+    // The snapshot is what is on screen. Where the current frame is shown it
+    // comes from that frame itself; everywhere else from PaintBuffer, which
+    // first composes whatever it does not show yet (requested but not
+    // painted, since a hidden control is never painted). Whatever part of
+    // the current frame's area the new frame does not cover is recomposed
+    // (background) once the snapshot is taken.
+    QImage shownFrame = screenBuffer_;  // a shared copy: the resize below replaces screenBuffer_
+    PaintScene shown = Scene();
+    shown.screenBuffer = &shownFrame;
+    const FrameRect shownArea = SceneFrameArea(shown);
+    // A stretched snapshot is taken from PaintBuffer alone.
+    const bool fromFrame = !stretch_;
+    SyncPaintBuffer(fromFrame ? QRegion(shownArea.ToQRect()) : QRegion());
+
+    // ScreenBuffer at the picture's size. It receives the snapshot below,
+    // so whatever paints the control before the first step shows what was
+    // there already.
+    const QSize size = picture_.size();
+    if (screenBuffer_.size() != size || screenBuffer_.format() != QImage::Format_RGB888) {
+        screenBuffer_ = QImage(size, QImage::Format_RGB888);
+        if (screenBuffer_.isNull())
+            throw std::bad_alloc();
+    }
+    // Where the new frame will lie in the client area.
+    UpdateDisplayRect();
+
+    // The outgoing frame: what PaintBuffer shows where the picture will
+    // appear. A target reaching beyond the client area takes Color there.
+    const int W = size.width(), H = size.height();
+    outgoingFrame_ = QImage(size, QImage::Format_RGB888);
+    if (outgoingFrame_.isNull())
+        throw std::bad_alloc();
+    const FrameRect target = FrameTargetRect();
+    const FrameRect client = FrameRect::OfSize(paintBuffer_.width(), paintBuffer_.height());
+    const FrameRect inside = target.Intersected(client);
+    if (fromFrame) {
+        // Unscaled: client point p lands on p - target's top-left.
+        if (inside != target)
+            outgoingFrame_.fill(color_);
+        for (const QRect& r : QRegion(inside.ToQRect()).subtracted(shownArea.ToQRect()))
+            StretchCopy(outgoingFrame_, FrameRect::FromQRect(r).Translated(-target.Left, -target.Top), paintBuffer_,
+                        FrameRect::FromQRect(r));
+        DrawSceneFrame(outgoingFrame_, QPoint(-target.Left, -target.Top), shown, inside);
+    } else if (inside == target) {
+        StretchCopy(outgoingFrame_, FrameRect::OfSize(W, H), paintBuffer_, target);
+    } else {
+        outgoingFrame_.fill(color_);
+        if (!inside.IsEmpty() && target.Width() > 0 && target.Height() > 0) {
+            const auto mapX = [&](int v) { return MulDiv(v - target.Left, W, target.Width()); };
+            const auto mapY = [&](int v) { return MulDiv(v - target.Top, H, target.Height()); };
+            StretchCopy(outgoingFrame_, FrameRect{mapX(inside.Left), mapY(inside.Top), mapX(inside.Right), mapY(inside.Bottom)},
+                        paintBuffer_, inside);
+        }
+    }
+
+    // A stretched snapshot scaled to a size other than the target's is not
+    // what the window shows (the old frame at its own detail): the window
+    // shows the snapshot whole from the first frame on, since later frames
+    // repaint only what differs from it.
+    if (!fromFrame && (target.Width() != W || target.Height() != H)) {
+        const QRect shownTarget = target.Normalized().ToQRect().intersected(DeviceClientRect());
+        if (!shownTarget.isEmpty())
+            RequestRepaint(shownTarget);
+    }
+
+    // A smaller or moved frame leaves part of the old one uncovered: it gives
+    // way to the background now, on screen and in PaintBuffer alike, so no
+    // remains of an old picture linger there or reach a later snapshot.
+    const QRegion uncovered = QRegion(shownArea.ToQRect()).subtracted(target.Normalized().ToQRect());
+    if (!uncovered.isEmpty())
+        for (const QRect& r : uncovered.intersected(DeviceClientRect()))
+            RequestRepaint(r);
+
+    // The incoming frame: the picture in the frames' pixel format.
+    incomingFrame_ = picture_.convertToFormat(QImage::Format_RGB888);
+    if (incomingFrame_.isNull())
+        throw std::bad_alloc();
+
+    // ScreenBuffer shows the snapshot, which is on screen already: the first
+    // frames only draw and repaint what differs from it.
+    shownFrame = QImage();  // ScreenBuffer may share it; writing would copy it first
+    CopyFrame(screenBuffer_, outgoingFrame_);
+    OrderFramesForDirection(outgoingFrame_, incomingFrame_, reverse_);
+    frameMemory_ = SnapshotMemory(style_, reverse_, W, H);
+
+    // The first frame, at the start of the transition's direction.
+    SetProgress(StartProgress(reverse_));
+}
+
+void TCustomPrismscreen::SetProgress(int value)
+{
+    value = ClampProgress(value);
+    if (!inTransition_ || value == Progress())
+        return;
+    // A frame with less of the new picture must repaint what the previous
+    // frame changed (RenderFrame does, unless the renderer reports exactly
+    // what changed).
+    const bool backwards = value < Progress() && !painting_;
+    progress_ = value;
+    RenderFrame(backwards);
+    if (!destroying_ && OnProgress)
+        OnProgress(this);
+}
+
+void TCustomPrismscreen::RenderFrame(bool backwards)
+{
+    FrameJob job(outgoingFrame_, incomingFrame_, screenBuffer_);
+    job.memory = &frameMemory_;
+    job.progress = Progress();
+    job.style = style_;
+    job.step = step_;
+    job.reverse = reverse_;
+    if (OnBeforeNewFrame)
+        job.onBeforeNewFrame = [this](const QImage& p, QImage& s) { OnBeforeNewFrame(this, p, s); };
+    if (OnAfterNewFrame)
+        job.onAfterNewFrame = [this](const QImage& p, QImage& s) { OnAfterNewFrame(this, p, s); };
+    if (OnCustomDraw)
+        job.onCustomDraw = [this](const QImage& p, QImage& s) { OnCustomDraw(this, p, s); };
+    job.backwards = backwards;
+    job.invalidate = [this](const FrameRect& r) { InvalidateFrameRect(r); };
+    const FrameOutcome outcome = ::RenderFrame(job);
+    progress_ = outcome.progress;
+    // Each frame reaches the screen before the next step.
+    if (!isVisible())
+        unpainted_ = QRegion();  // showing the control paints it whole
+    else if (!painting_ && !destroying_ && !unpainted_.isEmpty()) {
+        const QRegion area = DeviceToLogicalRegion(unpainted_, PixelRatio());
+        repaint(area);
+    }
+}
+
+bool TCustomPrismscreen::AdvanceStep()
+{
+    SetProgress(NextStepProgress(Progress(), step_, reverse_));
+    return TransitionEnded(Progress(), reverse_);
+}
+
+void TCustomPrismscreen::RunTransition()
+{
+    ++runToken_;
+    if (threaded_) {
+        auto* w = new TAnimateThread(this);
+        liveWorkers_.push_back(w);
+        worker_ = w;
+        w->start(static_cast<QThread::Priority>(threadPriority_));
+        return;
+    }
+    RunLoop();
+}
+
+// Steps on the calling (main) thread, processing events while it waits, so
+// timers, input and paints are handled during the transition. A handler may
+// stop the transition, switch to manual mode or even start a new transition
+// from inside; the loop then returns at once.
+void TCustomPrismscreen::RunLoop()
+{
+    const unsigned token = runToken_;
+    // Event handlers run inside this loop; one of them may even delete the
+    // control.
+    const QPointer<TCustomPrismscreen> alive(this);
+    const auto current = [&] { return alive && token == runToken_ && inTransition_ && !manual_ && !stopping_; };
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    bool ended = false;
+    do {
+        const std::uint32_t t0 = TickCount();
+        ended = AdvanceStep();
+        if (!ended) {
+            for (;;) {
+                const std::uint32_t elapsed = TickCount() - t0;
+                if (elapsed > delay_.load() || !current())
+                    break;
+                wake.start(int(delay_.load() - elapsed) + 1);
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+                if (!alive)
+                    return;
+            }
+        }
+    } while (!ended && current());
+    if (!alive)
+        return;
+    if (ended && token == runToken_ && inTransition_ && !manual_)
+        FinishTransition();
+}
+
+bool TCustomPrismscreen::PacingHalted() const { return manual_.load() || stopping_.load(); }
+
+unsigned TCustomPrismscreen::StepDelayMs() const { return delay_.load(); }
+
+bool TCustomPrismscreen::RunWorkerStep(TAnimateThread* worker)
+{
+    if (destroying_ || worker != worker_ || worker->EndRequested() || !inTransition_)
+        return true;
+    // A failure in a step ends the worker; the transition then finishes as on
+    // a normal end.
+    inWorkerStep_ = true;
+    bool ended = true;
+    try {
+        ended = AdvanceStep();
+    } catch (const std::exception& e) {
+        DebugLog("transition", QStringLiteral("transition step failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        DebugLog("transition", QStringLiteral("transition step failed"));
+    }
+    inWorkerStep_ = false;
+    return ended;
+}
+
+void TCustomPrismscreen::WorkerFinished(TAnimateThread* worker)
+{
+    const auto it = std::find(liveWorkers_.begin(), liveWorkers_.end(), worker);
+    if (it == liveWorkers_.end())
+        return;
+    liveWorkers_.erase(it);
+    worker->Join();
+    // This runs inside the worker's own posted call: it goes once that
+    // call has returned.
+    worker->deleteLater();
+    if (worker == worker_)
+        FinishTransition();
+}
+
+void TCustomPrismscreen::FinishTransition()
+{
+    worker_ = nullptr;
+    if (!stopping_ && manual_)
+        return;  // stays prepared for the application to drive
+    inTransition_ = false;
+    ReleaseFrames();
+    if (!destroying_ && !stopping_ && OnComplete)
+        OnComplete(this);
+}
+
+void TCustomPrismscreen::ReleaseFrames()
+{
+    incomingFrame_ = QImage();
+    outgoingFrame_ = QImage();
+}
+
+// Stopping is a plain call: it waits for the worker itself and runs no
+// events meanwhile. Whatever else is queued (a screen change, input, a
+// timer) runs after it has returned, never in the middle of its caller.
+void TCustomPrismscreen::StopTransition()
+{
+    if (!inTransition_ || stopping_)
+        return;
+    stopping_ = true;
+    try {
+        TAnimateThread* w = worker_;
+        if (w)
+            w->RequestEnd();
+        // From inside one of the worker's own steps the worker waits for this
+        // very step: it is left to end on its own, after the step returns.
+        if (w && !inWorkerStep_) {
+            w->Join();
+            std::erase(liveWorkers_, w);
+            delete w;
+        }
+        FinishTransition();
+    } catch (...) {
+        stopping_ = false;
+        throw;
+    }
+    stopping_ = false;
+}
+
+void TCustomPrismscreen::SetManual(bool value)
+{
+    if (value == manual_)
+        return;
+    manual_ = value;
+    if (!inTransition_) {
+        progress_ = StartProgress(reverse_);
+        return;
+    }
+    if (value) {
+        // The stepping ends at its next check; the transition stays prepared.
+        if (worker_)
+            worker_->RequestEnd();
+        return;
+    }
+    try {
+        RunTransition();
+    } catch (const std::exception& e) {
+        DebugLog("transition", QStringLiteral("resuming the transition failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        ReleaseFrames();
+        inTransition_ = false;
+    }
+}

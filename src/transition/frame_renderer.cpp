@@ -77,10 +77,6 @@ std::vector<FrameRect> RepaintAreas(const Region& changed, int height)
     return areas;
 }
 
-// A frame strictly between the ends, without handlers, of a style that shows
-// the incoming picture through a region: drawn from the memory of the last
-// frame where there is one. No value for any other frame, whose drawing then
-// leaves the memory unknown.
 // Stretch-copies like StretchCopy and returns the pixels of `target` written.
 FrameRect StretchCopyArea(QImage& target, const FrameRect& dest, const QImage& source, const FrameRect& src)
 {
@@ -142,6 +138,12 @@ FrameOutcome RenderCopiesThroughMemory(const FrameJob& job, const RectangleStyle
     return out;
 }
 
+// A frame without handlers of a region or rectangle style, drawn from the
+// memory of the last frame where there is one: through the area that changed
+// for the styles that show the incoming picture through a region (the region
+// styles and the plain wipes), by RenderCopiesThroughMemory for the copies
+// that move or scale it. No value for any other frame, whose drawing then
+// leaves the memory unknown.
 std::optional<FrameOutcome> RenderThroughMemory(const FrameJob& job)
 {
     FrameMemory& memory = *job.memory;
@@ -251,7 +253,7 @@ FrameOutcome RenderFrame(const FrameJob& job)
     const bool overwritten = validStyle && AtAnEnd(p, job.reverse) && !(style == 0 && job.onCustomDraw);
     const bool literal = static_cast<bool>(job.onBeforeNewFrame);
 
-    // 1. The outgoing frame.
+    // The outgoing frame, except where the frame is overwritten anyway.
     if (literal || !validStyle) {
         CopyFrame(job.screen, job.outgoing);
     } else if (overwritten || cut) {
@@ -265,11 +267,11 @@ FrameOutcome RenderFrame(const FrameJob& job)
         CopyFrame(job.screen, job.outgoing);
     }
 
-    // 2.
+    // The handler sees the outgoing frame before the style draws.
     if (job.onBeforeNewFrame)
         job.onBeforeNewFrame(job.incoming, job.screen);
 
-    // 4. Out-of-range styles leave the outgoing frame and report nothing.
+    // Out-of-range styles leave the outgoing frame and report nothing.
     if (!validStyle)
         return out;
     if (job.backwards)
@@ -279,7 +281,9 @@ FrameOutcome RenderFrame(const FrameJob& job)
     FrameRect dest = whole, src = whole;
     std::optional<Region> region;
 
-    // 5. The style.
+    // The style: a rectangle style's fold and copies but the last, a region
+    // style's region (drawn below), a pixel style's pixels, the custom
+    // drawing or a cut.
     if (rect) {
         if (rect->fold != FoldBand::None) {
             const bool horizontal = rect->fold == FoldBand::Left || rect->fold == FoldBand::Right;
@@ -315,7 +319,7 @@ FrameOutcome RenderFrame(const FrameJob& job)
         out.progress = EndProgress(job.reverse);
     }
 
-    // 6. Completing the frame. At 100 the incoming frame is drawn whole. A
+    // Completing the frame. At 100 the incoming frame is drawn whole. A
     // reversed transition ends at 0 on its outgoing frame, drawn whole too:
     // intermediate copies made at 0 would otherwise leave slivers of the
     // picture being taken away.
@@ -329,11 +333,12 @@ FrameOutcome RenderFrame(const FrameJob& job)
             DrawThroughRegion(job.screen, job.incoming, *region);
     }
 
-    // 7./8.
+    // The region is freed before the handler runs; the final copy's area
+    // (the whole frame for every other style) is reported changed.
     region.reset();
     invalidate(dest);
 
-    // 9.
+    // The handler sees the finished frame.
     if (job.onAfterNewFrame)
         job.onAfterNewFrame(job.incoming, job.screen);
     return out;

@@ -49,10 +49,14 @@ enum TAlign : std::uint8_t { alNone, alClient };
 class TCustomPrismscreen;
 class TAnimateThread;
 
+// An event with only its sender, named as the Delphi event type it stands for.
 using TNotifyEvent = std::function<void(TCustomPrismscreen* sender)>;
 // Picture is the incoming frame, Screen the frame being built.
 using TCustomDrawEvent = std::function<void(TCustomPrismscreen* sender, const QImage& picture, QImage& screen)>;
 
+// The control itself. Its name and TPrismscreen's are the component's own,
+// which the show is written against; as in Delphi's class library, "T" marks
+// a type and "Custom" the base that implements what its descendant publishes.
 class TCustomPrismscreen : public QWidget, private TAnimationOwner {
     Q_OBJECT
 public:
@@ -223,6 +227,7 @@ private:
     std::vector<TAnimateThread*> liveWorkers_;      // every worker not yet ended
 };
 
+// The class the show creates: the control and the reading of picture files.
 class TPrismscreen : public TCustomPrismscreen {
     Q_OBJECT
 public:

@@ -457,11 +457,17 @@ void TMediaPage::Recount()
     // Paths were resolved by ShowLists (the drive map is the main thread's);
     // only the folder walks run on the workers, which own what they use and
     // are never waited for.
+    // An answer of a count since replaced may still wait in the event queue:
+    // only the latest round's answers are shown.
+    const std::uint64_t round = ++FCountRound;
     FPictureCount = imagesaver::settings::StartPictureWalk(imagesaver::settings::SelectedPictureEntries(FResolved));
-    connect(FPictureCount.get(), &imagesaver::settings::TPictureSource::Grown, this, [this](qsizetype count) {
-        PictureCountLabel->setText(PictureCountSoFarText(count));
+    connect(FPictureCount.get(), &imagesaver::settings::TPictureSource::Grown, this, [this, round](qsizetype count) {
+        if (round == FCountRound)
+            PictureCountLabel->setText(PictureCountSoFarText(count));
     });
-    connect(FPictureCount.get(), &imagesaver::settings::TPictureSource::Completed, this, [this](qsizetype count) {
+    connect(FPictureCount.get(), &imagesaver::settings::TPictureSource::Completed, this, [this, round](qsizetype count) {
+        if (round != FCountRound)
+            return;
         const imagesaver::settings::TSkippedFiles skipped = FPictureCount->Skipped();
         PictureCountLabel->setText(PictureCountText(count, skipped));
         PictureCountLabel->setToolTip(skipped.Describe());
@@ -470,9 +476,14 @@ void TMediaPage::Recount()
     if (FTrackCount)
         FTrackCount->Forget();
     FTrackCount = std::make_shared<TTrackCount>();
-    FTrackCount->Deliver = [this](qsizetype tracks) {
+    FTrackCount->Deliver = [this, round](qsizetype tracks) {
         QMetaObject::invokeMethod(
-            this, [this, tracks] { MusicCountLabel->setText(TrackCountText(tracks)); }, Qt::QueuedConnection);
+            this,
+            [this, round, tracks] {
+                if (round == FCountRound)
+                    MusicCountLabel->setText(TrackCountText(tracks));
+            },
+            Qt::QueuedConnection);
     };
     std::thread([count = FTrackCount, resolved = FResolved] {
         const qsizetype tracks = CountTracks(resolved);

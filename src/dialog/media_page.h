@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -108,4 +109,6 @@ private:
     std::unique_ptr<imagesaver::settings::TPictureSource> FPictureCount;
     struct TTrackCount;
     std::shared_ptr<TTrackCount> FTrackCount;
+    // Which Recount the labels show; answers of earlier ones are dropped.
+    std::uint64_t FCountRound = 0;
 };

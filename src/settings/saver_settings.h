@@ -31,6 +31,9 @@ struct TSaverSetting {
     // The entries PictureList is walked from (settings/picture_walk.h): the
     // [Pictures] section's, or those given in its place for one run.
     QList<TPictureWalkEntry> PictureEntries;
+    // Enlarge every picture to fit the screen, keeping its proportions. The
+    // name is the settings file's key, misspelling and all: saved files carry
+    // it, and the key is written and read under the field's own name.
     bool StetchImage = false;
     bool RandomImage = true;
     bool AllowReverseTransition = false;

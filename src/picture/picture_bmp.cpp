@@ -2,6 +2,7 @@
 
 #include "picture/picture_cancel.h"
 #include "picture/picture_loading.h"
+#include "picture/picture_pixel_limit.h"
 #include "picture/picture_row_sink.h"
 
 #include <QFile>
@@ -66,8 +67,8 @@ std::optional<QImage> DecodePlainBmpFile(const QString& path, QSize fitWithin, Q
     if (!layout)
         return std::nullopt;
     const QSize size = layout->size;
-    if (qint64(size.width()) * size.height() > kPicturePixelLimit)
-        throw PictureReadError(path, QStringLiteral("%1 x %2 pixels exceed the limit").arg(size.width()).arg(size.height()));
+    if (const auto tooLarge = PixelLimitFailure(size))
+        throw PictureReadError(path, *tooLarge);
     if (file.size() < layout->dataStart + layout->stride * size.height())
         throw PictureReadError(path, QStringLiteral("the file ends early"));
 

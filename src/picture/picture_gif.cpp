@@ -3,6 +3,7 @@
 #include "picture/picture_cancel.h"
 #include "picture/picture_canvas.h"
 #include "picture/picture_loading.h"
+#include "picture/picture_pixel_limit.h"
 #include "picture/picture_resample.h"
 #include "picture/picture_row_sink.h"
 
@@ -61,8 +62,8 @@ GifHandle OpenGif(const QString& path, QSize* screen)
     const int screenW = gif->SWidth, screenH = gif->SHeight;
     if (screenW <= 0 || screenH <= 0)
         Fail(path, QStringLiteral("empty logical screen %1 x %2").arg(screenW).arg(screenH));
-    if (qint64(screenW) * screenH > kPicturePixelLimit)
-        Fail(path, QStringLiteral("%1 x %2 pixels exceed the limit").arg(screenW).arg(screenH));
+    if (const auto tooLarge = PixelLimitFailure(screenW, screenH))
+        Fail(path, *tooLarge);
     *screen = QSize(screenW, screenH);
     return gif;
 }
@@ -75,8 +76,8 @@ const ColorMapObject& CheckedImage(GifFileType* gif, const QString& path)
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map || !map->Colors || map->ColorCount <= 0)
         Fail(path, QStringLiteral("no colour map"));
-    if (desc.Width < 0 || desc.Height < 0 || qint64(desc.Width) * desc.Height > kPicturePixelLimit)
-        Fail(path, QStringLiteral("image of %1 x %2 pixels refused").arg(desc.Width).arg(desc.Height));
+    if (const auto tooLarge = PixelLimitFailure(desc.Width, desc.Height))
+        Fail(path, *tooLarge);
     return *map;
 }
 

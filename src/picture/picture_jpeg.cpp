@@ -5,6 +5,7 @@
 #include "picture/picture_exif.h"
 #include "picture/picture_library_file.h"
 #include "picture/picture_loading.h"
+#include "picture/picture_pixel_limit.h"
 #include "picture/picture_row_sink.h"
 
 #include <climits>
@@ -144,8 +145,8 @@ bool RunDecode(JpegSession& s)
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
 
-    if (qint64(cinfo->image_width) * cinfo->image_height > kPicturePixelLimit) {
-        s.failure = QStringLiteral("%1 x %2 pixels exceed the limit").arg(cinfo->image_width).arg(cinfo->image_height);
+    if (auto tooLarge = PixelLimitFailure(cinfo->image_width, cinfo->image_height)) {
+        s.failure = std::move(*tooLarge);
         return false;
     }
     for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "picture/picture_pixel_limit.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -16,12 +18,6 @@
 // data: what the picture is composed for (the control's client size and fill
 // colour) and what came before (the previous picture), so a picture can be
 // prepared on any thread and the display control only receives the result.
-
-// The largest picture the show reads, in pixels (100 megapixels, more than
-// any camera of today). Every reader checks a file's claimed size against it
-// before it allocates pixel memory, so a file claiming enormous dimensions
-// fails at once instead of exhausting memory.
-constexpr qint64 kPicturePixelLimit = 100'000'000;
 
 // Why a picture file could not be read: file and reason, for the debug log.
 class PictureReadError : public std::runtime_error {
@@ -41,7 +37,8 @@ public:
 // Qt's image reader in the format the
 // extension names (an extension it does not know fails), flattened over
 // `color` unless it is a BMP. Only plain files are read; a file that ends
-// before its picture does fails. `target` is unchanged on failure.
+// before its picture does fails, and so does one over kPicturePixelLimit,
+// before its pixel memory is allocated. `target` is unchanged on failure.
 // `fitWithin`, when not empty, asks for the picture already fitted into that
 // size when it is larger (never enlarged): JPEG decodes at a reduced DCT
 // scale and every reader shrinks its rows on the way where it can, so the

@@ -3,6 +3,7 @@
 #include "picture/picture_cancel.h"
 #include "picture/picture_library_file.h"
 #include "picture/picture_loading.h"
+#include "picture/picture_pixel_limit.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
 
@@ -120,8 +121,8 @@ bool RunDecode(PngSession& s)
     png_uint_32 width = 0, height = 0;
     int depth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(s.png, s.info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
-    if (qint64(width) * height > kPicturePixelLimit) {
-        s.failure = QStringLiteral("%1 x %2 pixels exceed the limit").arg(width).arg(height);
+    if (auto tooLarge = PixelLimitFailure(width, height)) {
+        s.failure = std::move(*tooLarge);
         return false;
     }
     s.fullSize = QSize(int(width), int(height));

@@ -10,6 +10,7 @@
 #include "picture/picture_jpeg.h"
 #include "picture/picture_jxl.h"
 #include "picture/picture_loading.h"
+#include "picture/picture_pixel_limit.h"
 #include "picture/picture_png.h"
 #include "picture/picture_raw.h"
 #include "picture/picture_row_sink.h"
@@ -79,8 +80,10 @@ QImage ReadWithImageReader(const QString& path, const QString& extension, const 
     reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(kReaderAllocationLimitMB);
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kPicturePixelLimit)
-        throw PictureReadError(path, QStringLiteral("%1 x %2 pixels exceed the limit").arg(size.width()).arg(size.height()));
+    if (size.isValid()) {
+        if (const auto tooLarge = PixelLimitFailure(size))
+            throw PictureReadError(path, *tooLarge);
+    }
     if (ReadCancelled(cancelled))
         FailCancelled(path);
     QImage image = ClearedPictureFor(reader, format, size);
@@ -91,8 +94,8 @@ QImage ReadWithImageReader(const QString& path, const QString& extension, const 
         throw PictureReadError(path, reader.errorString());
     if (file.RanOut() && !ReadsToTheEnd(format))
         throw PictureReadError(path, QStringLiteral("the file ends early"));
-    if (qint64(image.width()) * image.height() > kPicturePixelLimit)
-        throw PictureReadError(path, QStringLiteral("picture exceeds the pixel limit"));
+    if (const auto tooLarge = PixelLimitFailure(image.size()))
+        throw PictureReadError(path, *tooLarge);
     return image;
 }
 

@@ -3,6 +3,7 @@
 #include "picture/picture_cancel.h"
 #include "picture/picture_flatten.h"
 #include "picture/picture_loading.h"
+#include "picture/picture_pixel_limit.h"
 #include "picture/picture_row_sink.h"
 
 #include <QFile>
@@ -68,8 +69,10 @@ std::optional<QImage> DecodeWebpFile(const QString& path, const QColor& color, Q
     if (config.input.has_animation)
         return std::nullopt;
     const QSize size(config.input.width, config.input.height);
-    if (size.isEmpty() || qint64(size.width()) * size.height() > kPicturePixelLimit)
-        Fail(path, QStringLiteral("%1 x %2 pixels exceed the limit").arg(size.width()).arg(size.height()));
+    if (size.isEmpty())
+        Fail(path, QStringLiteral("no picture size"));
+    if (const auto tooLarge = PixelLimitFailure(size))
+        Fail(path, *tooLarge);
 
     const QSize target = ReducedReadSize(size, fitWithin).value_or(size);
     if (target != size) {

@@ -1,10 +1,11 @@
 #include "picture/picture_avif.h"
 
 #include "picture/picture_abandonable.h"
-#include "picture/picture_cancel.h"
 #include "picture/picture_colour.h"
 #include "picture/picture_exif.h"
+#include "picture/picture_file_decode.h"
 #include "picture/picture_loading.h"
+#include "picture/picture_pixel_limit.h"
 #include "picture/picture_rgb_rows.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
@@ -36,10 +37,10 @@ struct AvifDecodeJob : AbandonableJob {
     void Work() override { result = avifDecoderNextImage(decoder.get()); }
 };
 
-class AvifDecode {
+class AvifDecode : PictureFileDecode {
 public:
     AvifDecode(const QString& path, const QColor& color, const std::atomic<bool>* cancelled)
-        : path_(path), color_(color), cancelled_(cancelled)
+        : PictureFileDecode(path, cancelled), color_(color)
     {
     }
 
@@ -59,14 +60,12 @@ public:
         Check(avifDecoderParse(decoder), decoder);
         CheckCancelled();
         const avifImage* header = decoder->image;
-        if (header->width == 0 || header->height == 0 ||
-            quint64(header->width) * header->height > quint64(kPicturePixelLimit))
-            Fail(QStringLiteral("%1 x %2 pixels exceed the limit").arg(header->width).arg(header->height));
+        if (header->width == 0 || header->height == 0)
+            Fail(QStringLiteral("no picture size"));
+        if (const auto tooLarge = PixelLimitFailure(header->width, header->height))
+            Fail(*tooLarge);
 
-        if (!AbandonableJob::Run(job, cancelled_)) {
-            DebugLog("picture", QStringLiteral("AVIF decode of %1 abandoned").arg(path_));
-            Fail(QLatin1String(kReadCancelledReason));
-        }
+        RunAbandonable(job, "AVIF");
         Check(job->result, decoder);
         CheckCancelled();
         const avifImage* image = decoder->image;
@@ -145,8 +144,6 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const QString& reason) const { throw PictureReadError(path_, reason); }
-
     void Check(avifResult result, const avifDecoder* decoder) const
     {
         if (result == AVIF_RESULT_OK)
@@ -158,15 +155,7 @@ private:
         Fail(reason);
     }
 
-    void CheckCancelled() const
-    {
-        if (ReadCancelled(cancelled_))
-            Fail(QLatin1String(kReadCancelledReason));
-    }
-
-    QString path_;
     QColor color_;
-    const std::atomic<bool>* cancelled_;
 };
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "picture/picture_heif.h"
 
 #include "picture/picture_abandonable.h"
-#include "picture/picture_cancel.h"
 #include "picture/picture_colour.h"
-#include "picture/picture_rgb_rows.h"
+#include "picture/picture_file_decode.h"
 #include "picture/picture_loading.h"
+#include "picture/picture_pixel_limit.h"
+#include "picture/picture_rgb_rows.h"
 #include "picture/picture_row_sink.h"
-#include "platform/debug_log.h"
 
 #include <QFile>
 
@@ -84,10 +84,10 @@ PictureColour ColourOf(const heif_image_handle* handle)
     return colour;
 }
 
-class HeifDecode {
+class HeifDecode : PictureFileDecode {
 public:
     HeifDecode(const QString& path, const QColor& color, const std::atomic<bool>* cancelled)
-        : path_(path), color_(color), cancelled_(cancelled)
+        : PictureFileDecode(path, cancelled), color_(color)
     {
     }
 
@@ -105,8 +105,10 @@ public:
         job->handle.reset(primary);
 
         const QSize size(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary));
-        if (size.isEmpty() || qint64(size.width()) * size.height() > kPicturePixelLimit)
-            Fail(QStringLiteral("%1 x %2 pixels exceed the limit").arg(size.width()).arg(size.height()));
+        if (size.isEmpty())
+            Fail(QStringLiteral("no picture size"));
+        if (const auto tooLarge = PixelLimitFailure(size))
+            Fail(*tooLarge);
         const PictureColour colour = ColourOf(primary);
         const int bits = heif_image_handle_get_luma_bits_per_pixel(primary);
         const bool wide = bits > 8 || (colour.Icc.isEmpty() && IsHdrTransfer(colour.Transfer));
@@ -122,8 +124,10 @@ public:
         const heif_image* image = job->image.get();
         const QSize decoded(heif_image_get_width(image, heif_channel_interleaved),
                             heif_image_get_height(image, heif_channel_interleaved));
-        if (decoded.isEmpty() || qint64(decoded.width()) * decoded.height() > kPicturePixelLimit)
-            Fail(QStringLiteral("decoded picture of %1 x %2 pixels").arg(decoded.width()).arg(decoded.height()));
+        if (decoded.isEmpty())
+            Fail(QStringLiteral("libheif decoded no pixels"));
+        if (const auto tooLarge = PixelLimitFailure(decoded))
+            Fail(QStringLiteral("decoded: ") + *tooLarge);
         int stride = 0;
         const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
         if (!plane)
@@ -158,35 +162,22 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const QString& reason) const { throw PictureReadError(path_, reason); }
-
     void Check(const heif_error& error) const
     {
         if (error.code != heif_error_Ok)
             Fail(ErrorText(error));
     }
 
-    void CheckCancelled() const
-    {
-        if (ReadCancelled(cancelled_))
-            Fail(QLatin1String(kReadCancelledReason));
-    }
-
     void WaitFor(const std::shared_ptr<HeifDecodeJob>& job) const
     {
-        if (!AbandonableJob::Run(job, cancelled_)) {
-            DebugLog("picture", QStringLiteral("HEIF decode of %1 abandoned").arg(path_));
-            Fail(QLatin1String(kReadCancelledReason));
-        }
+        RunAbandonable(job, "HEIF");
         Check(job->error);
         if (!job->image)
             Fail(QStringLiteral("nothing decoded"));
         CheckCancelled();
     }
 
-    QString path_;
     QColor color_;
-    const std::atomic<bool>* cancelled_;
 };
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include "picture/picture_cancel.h"
 #include "picture/picture_colour.h"
+#include "picture/picture_file_decode.h"
 #include "picture/picture_flatten.h"
 #include "picture/picture_loading.h"
+#include "picture/picture_pixel_limit.h"
 #include "picture/picture_resample.h"
 #include "picture/picture_row_sink.h"
 
@@ -50,10 +52,10 @@ bool IsSrgb(const JxlColorEncoding& e)
            e.primaries == JXL_PRIMARIES_SRGB && e.transfer_function == JXL_TRANSFER_FUNCTION_SRGB;
 }
 
-class JxlDecode {
+class JxlDecode : PictureFileDecode {
 public:
     JxlDecode(const QString& path, const QColor& color, const std::atomic<bool>* cancelled)
-        : path_(path), color_(color), cancelled_(cancelled)
+        : PictureFileDecode(path, cancelled), color_(color)
     {
     }
 
@@ -127,21 +129,15 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const QString& reason) const { throw PictureReadError(path_, reason); }
-
-    void CheckCancelled() const
-    {
-        if (ReadCancelled(cancelled_))
-            Fail(QLatin1String(kReadCancelledReason));
-    }
-
     void OnBasicInfo(JxlDecoder* dec)
     {
         JxlBasicInfo info;
         if (JxlDecoderGetBasicInfo(dec, &info) != JXL_DEC_SUCCESS)
             Fail(QStringLiteral("damaged JPEG XL header"));
-        if (info.xsize == 0 || info.ysize == 0 || quint64(info.xsize) * info.ysize > quint64(kPicturePixelLimit))
-            Fail(QStringLiteral("%1 x %2 pixels exceed the limit").arg(info.xsize).arg(info.ysize));
+        if (info.xsize == 0 || info.ysize == 0)
+            Fail(QStringLiteral("no picture size"));
+        if (const auto tooLarge = PixelLimitFailure(info.xsize, info.ysize))
+            Fail(*tooLarge);
         // The decoder turns the picture upright; its header gives the size
         // as stored.
         const bool swapped = info.orientation >= JXL_ORIENT_TRANSPOSE;
@@ -268,9 +264,7 @@ private:
         return picture;
     }
 
-    QString path_;
     QColor color_;
-    const std::atomic<bool>* cancelled_;
     CancellableRunner runner_;
     QSize size_;
     int bits_ = 8;

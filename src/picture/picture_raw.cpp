@@ -2,9 +2,11 @@
 
 #include "picture/picture_cancel.h"
 #include "picture/picture_exif.h"
+#include "picture/picture_file_decode.h"
 #include "picture/picture_fitting.h"
 #include "picture/picture_jpeg.h"
 #include "picture/picture_loading.h"
+#include "picture/picture_pixel_limit.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
 
@@ -40,9 +42,9 @@ void OnDataError(void*, const char*, const int offset)
     DebugLog("picture", QStringLiteral("LibRaw: damaged data at offset %1").arg(offset));
 }
 
-class RawDecode {
+class RawDecode : PictureFileDecode {
 public:
-    RawDecode(const QString& path, const std::atomic<bool>* cancelled) : path_(path), cancelled_(cancelled) {}
+    RawDecode(const QString& path, const std::atomic<bool>* cancelled) : PictureFileDecode(path, cancelled) {}
 
     QImage Run(QSize fitWithin, QSize* fullSize)
     {
@@ -64,20 +66,12 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const QString& reason) const { throw PictureReadError(path_, reason); }
-
     void Check(int code) const
     {
         if (code == LIBRAW_SUCCESS)
             return;
         CheckCancelled();
         Fail(QStringLiteral("LibRaw: %1").arg(QString::fromLatin1(libraw_strerror(code))));
-    }
-
-    void CheckCancelled() const
-    {
-        if (ReadCancelled(cancelled_))
-            Fail(QLatin1String(kReadCancelledReason));
     }
 
     // Whether a preview of `preview` (as stored) is large enough: as large
@@ -159,7 +153,7 @@ private:
         if (!image || image->type != LIBRAW_IMAGE_BITMAP || image->colors != 3 || image->bits != 8)
             Fail(QStringLiteral("LibRaw gave no 8-bit RGB picture"));
         const QSize size(image->width, image->height);
-        if (size.isEmpty() || qint64(size.width()) * size.height() > kPicturePixelLimit ||
+        if (size.isEmpty() || PixelLimitFailure(size) ||
             quint64(image->data_size) < quint64(size.width()) * size.height() * 3)
             Fail(QStringLiteral("LibRaw gave a picture of %1 x %2").arg(size.width()).arg(size.height()));
         raw_->recycle();  // the sensor data is no longer needed
@@ -193,8 +187,6 @@ private:
         return upright;
     }
 
-    QString path_;
-    const std::atomic<bool>* cancelled_;
     std::unique_ptr<LibRaw> raw_;
 };
 

@@ -1,9 +1,10 @@
 #include "picture/picture_tiff.h"
 
-#include "picture/picture_cancel.h"
 #include "picture/picture_exif.h"
+#include "picture/picture_file_decode.h"
 #include "picture/picture_flatten.h"
 #include "picture/picture_loading.h"
+#include "picture/picture_pixel_limit.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
 
@@ -64,10 +65,10 @@ struct RgbaImageEnd {
     void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
 };
 
-class TiffDecode {
+class TiffDecode : PictureFileDecode {
 public:
     TiffDecode(const QString& path, const QColor& color, const std::atomic<bool>* cancelled)
-        : path_(path), color_(color), cancelled_(cancelled)
+        : PictureFileDecode(path, cancelled), color_(color)
     {
     }
 
@@ -88,8 +89,8 @@ public:
         if (!TIFFGetField(tif_.get(), TIFFTAG_IMAGEWIDTH, &width) ||
             !TIFFGetField(tif_.get(), TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0)
             Fail(QStringLiteral("no picture size"));
-        if (quint64(width) * height > quint64(kPicturePixelLimit))
-            Fail(QStringLiteral("%1 x %2 pixels exceed the limit").arg(width).arg(height));
+        if (const auto tooLarge = PixelLimitFailure(width, height))
+            Fail(*tooLarge);
         uint16_t orientation = ORIENTATION_TOPLEFT;
         TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_ORIENTATION, &orientation);
 
@@ -121,17 +122,9 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const QString& reason) const { throw PictureReadError(path_, reason); }
-
     [[noreturn]] void FailFromLibtiff(const QString& fallback) const
     {
         Fail(messages_.lastError.isEmpty() ? fallback : messages_.lastError);
-    }
-
-    void CheckCancelled() const
-    {
-        if (ReadCancelled(cancelled_))
-            Fail(QLatin1String(kReadCancelledReason));
     }
 
     uint16_t Field16(ttag_t tag) const
@@ -351,9 +344,7 @@ private:
         }
     }
 
-    QString path_;
     QColor color_;
-    const std::atomic<bool>* cancelled_;
     TiffMessages messages_;
     TiffHandle tif_;
     PictureRowSink* sink_ = nullptr;

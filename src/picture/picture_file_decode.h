@@ -1,0 +1,40 @@
+#pragma once
+#include "picture/picture_abandonable.h"
+#include "picture/picture_cancel.h"
+#include "picture/picture_loading.h"
+#include "platform/debug_log.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+// What the decoder of one file built around a library (AVIF, HEIF, JPEG XL,
+// camera RAW, TIFF) keeps for its whole read: the path its failures name and
+// the caller's flag that stops it.
+class PictureFileDecode {
+protected:
+    PictureFileDecode(const QString& path, const std::atomic<bool>* cancelled) : path_(path), cancelled_(cancelled) {}
+
+    [[noreturn]] void Fail(const QString& reason) const { throw PictureReadError(path_, reason); }
+
+    void CheckCancelled() const
+    {
+        if (ReadCancelled(cancelled_))
+            Fail(QLatin1String(kReadCancelledReason));
+    }
+
+    // Runs a library call that cannot be stopped (see AbandonableJob); when
+    // the read is cancelled first it fails at once and `library`'s decode,
+    // left to finish alone, is named in the debug log.
+    void RunAbandonable(const std::shared_ptr<AbandonableJob>& job, const char* library) const
+    {
+        if (!AbandonableJob::Run(job, cancelled_)) {
+            DebugLog("picture", QStringLiteral("%1 decode of %2 abandoned").arg(QLatin1String(library), path_));
+            Fail(QLatin1String(kReadCancelledReason));
+        }
+    }
+
+    QString path_;
+    const std::atomic<bool>* cancelled_;
+};

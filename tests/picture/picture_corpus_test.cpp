@@ -4,6 +4,7 @@
 #include "picture/picture_loading.h"
 #include "picture/picture_resample.h"
 #include "picture/picture_row_sink.h"
+#include "../support/image_difference.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -49,21 +49,6 @@ Outcome ReadCleanly(const QString& path, QImage& picture)
     }
 }
 
-// Mean absolute difference per channel; the reference decoders differ from
-// libjpeg-turbo in rounding and chroma upsampling only.
-double MeanDifference(const QImage& a, const QImage& b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB888), y = b.convertToFormat(QImage::Format_RGB888);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const uchar* p = x.constScanLine(row);
-        const uchar* q = y.constScanLine(row);
-        for (int i = 0; i < x.width() * 3; ++i)
-            sum += std::abs(int(p[i]) - int(q[i]));
-    }
-    return sum / (double(x.width()) * x.height() * 3);
-}
-
 }  // namespace
 
 TEST(PictureCorpus, JpegReferencePicturesMatchTheirPngs)
@@ -83,7 +68,7 @@ TEST(PictureCorpus, JpegReferencePicturesMatchTheirPngs)
         if (expected.isNull())
             continue;
         ASSERT_EQ(picture.size(), expected.size());
-        EXPECT_LT(MeanDifference(picture, expected), 3.0);
+        EXPECT_LT(CompareImages(picture, expected).Mean, 3.0);
         ++compared;
     }
     EXPECT_GT(compared, 20);
@@ -128,11 +113,11 @@ TEST(PictureCorpus, ExifOrientationExamplesShowUpright)
             QImage picture;
             ASSERT_EQ(ReadCleanly(kData + QStringLiteral("jpeg/exif/%1_%2.jpg").arg(QLatin1String(kind)).arg(orientation), picture), Outcome::Read);
             ASSERT_EQ(picture.size(), upright.size());
-            EXPECT_LT(MeanDifference(picture, upright), 8.0);
+            EXPECT_LT(CompareImages(picture, upright).Mean, 8.0);
         }
         // Small copies re-encoded apart differ a little; a wrong turn differs a lot.
-        EXPECT_GT(MeanDifference(upright.mirrored(true, false), upright), 16.0);
-        EXPECT_GT(MeanDifference(upright.mirrored(false, true), upright), 16.0);
+        EXPECT_GT(CompareImages(upright.mirrored(true, false), upright).Mean, 16.0);
+        EXPECT_GT(CompareImages(upright.mirrored(false, true), upright).Mean, 16.0);
     }
 }
 

@@ -10,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-
 #define SKIP_WITHOUT_TOOL(name)                                                         \
     do {                                                                                \
         if (QStandardPaths::findExecutable(QStringLiteral(name)).isEmpty())             \
@@ -57,20 +54,6 @@ inline QImage TranslucentPicture(int w, int h)
             image.setPixelColor(x, y, c);
         }
     return image;
-}
-
-// The mean difference per sample of two pictures of one size, in 8-bit
-// levels; a large number when the sizes differ.
-inline double MeanDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 1e9;
-    const QImage x = a.convertToFormat(QImage::Format_RGB888), y = b.convertToFormat(QImage::Format_RGB888);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int i = 0; i < x.width() * 3; ++i)
-            sum += std::abs(int(x.constScanLine(row)[i]) - int(y.constScanLine(row)[i]));
-    return sum / (double(x.width()) * x.height() * 3);
 }
 
 // A 256 x 16 picture of a ramp over four 8-bit levels from 100 (the

@@ -4,6 +4,7 @@
 #include "picture/picture_fitting.h"
 #include "picture/picture_flatten.h"
 #include "picture/picture_loading.h"
+#include "../support/image_difference.h"
 #include "picture_encoders.h"
 #include "picture_test_files.h"
 
@@ -17,20 +18,8 @@
 
 namespace {
 
-const QColor kFill(10, 200, 30);
-
 class HeifFiles : public PictureTestFiles {
 protected:
-    QString Path(const QString& name) const { return dir.filePath(name); }
-
-    QImage Read(const QString& path, QSize fit = QSize(), QSize* full = nullptr)
-    {
-        QImage picture;
-        ReadPictureFile(picture, path, kFill, fit, full);
-        EXPECT_EQ(picture.format(), QImage::Format_RGB888);
-        return picture;
-    }
-
     // heif-enc names its output with -o, avifenc takes it as the last word.
     static bool Encode(const char* encoder, const QStringList& options, const QString& source, const QString& path)
     {
@@ -81,12 +70,12 @@ TEST_F(HeifFiles, MatchTheReferenceDecodersAtFullAndFittedSize)
         QSize full;
         const QImage picture = Read(path, QSize(), &full);
         EXPECT_EQ(full, QSize(120, 90));
-        EXPECT_LT(MeanDifference(picture, expected), 1.0);
+        EXPECT_LT(CompareImages(picture, expected).Mean, 1.0);
         // Fitted while reading: close to the reference shrunk smoothly.
         const QImage fitted = Read(path, QSize(40, 40), &full);
         EXPECT_EQ(full, QSize(120, 90));
         EXPECT_EQ(fitted.size(), QSize(40, 30));
-        EXPECT_LT(MeanDifference(fitted, ScalePictureSmooth(expected, QSize(40, 30))), 1.5);
+        EXPECT_LT(CompareImages(fitted, ScalePictureSmooth(expected, QSize(40, 30))).Mean, 1.5);
     }
 }
 
@@ -105,7 +94,7 @@ TEST_F(HeifFiles, TheContainersRotationIsApplied)
         const QImage picture = Read(path, QSize(), &full);
         const QImage expected = original.transformed(QTransform().rotate(-90 * steps));
         EXPECT_EQ(full, expected.size());
-        EXPECT_LT(MeanDifference(picture, expected), 2.0);
+        EXPECT_LT(CompareImages(picture, expected).Mean, 2.0);
     }
 }
 
@@ -120,8 +109,8 @@ TEST_F(HeifFiles, TranslucentPixelsLieOverTheBackground)
     ASSERT_TRUE(RunTool(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("95"), source,
                                                      QStringLiteral("-o"), heic}));
     ASSERT_TRUE(RunTool(QStringLiteral("avifenc"), {QStringLiteral("-d"), QStringLiteral("10"), source, avif}));
-    EXPECT_LT(MeanDifference(Read(heic), expected), 2.0);
-    EXPECT_LT(MeanDifference(Read(avif), expected), 2.0);
+    EXPECT_LT(CompareImages(Read(heic), expected).Mean, 2.0);
+    EXPECT_LT(CompareImages(Read(avif), expected).Mean, 2.0);
 }
 
 TEST_F(HeifFiles, TenBitGradientsComeOutWithoutBands)
@@ -181,10 +170,10 @@ TEST_F(HeifFiles, ReadByContentWhateverTheName)
     const QString renamed = Path(QStringLiteral("IMG_0001.JPG"));
     ASSERT_TRUE(RunTool(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("90"), source,
                                                      QStringLiteral("-o"), renamed}));
-    EXPECT_LT(MeanDifference(Read(renamed), original), 2.0);
+    EXPECT_LT(CompareImages(Read(renamed), original).Mean, 2.0);
     // And a file named HEIC that holds a JPEG or a PNG.
-    EXPECT_LT(MeanDifference(Read(Save(QStringLiteral("b.heic"), original, "JPEG", 95)), original), 2.0);
-    EXPECT_LT(MeanDifference(Read(Save(QStringLiteral("c.avif"), original, "PNG")), original), 0.01);
+    EXPECT_LT(CompareImages(Read(Save(QStringLiteral("b.heic"), original, "JPEG", 95)), original).Mean, 2.0);
+    EXPECT_LT(CompareImages(Read(Save(QStringLiteral("c.avif"), original, "PNG")), original).Mean, 0.01);
 }
 
 TEST_F(HeifFiles, DamagedHugeOrCancelledReadsFail)
@@ -217,13 +206,7 @@ TEST_F(HeifFiles, DamagedHugeOrCancelledReadsFail)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage target(1, 1, QImage::Format_RGB888);
-        target.fill(Qt::red);
-        const QImage before = target;
-        EXPECT_THROW(ReadPictureFile(target, Write(QStringLiteral("bad.heic"), c.content), kFill, QSize(40, 40),
-                                     nullptr, c.cancel),
-                     PictureReadError);
-        EXPECT_EQ(target, before);
+        EXPECT_TRUE(ReadFails(QStringLiteral("bad.heic"), c.content, c.cancel));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "picture/picture_fitting.h"
 #include "picture/picture_flatten.h"
 #include "picture/picture_loading.h"
+#include "../support/image_difference.h"
 #include "picture_encoders.h"
 #include "picture_test_files.h"
 
@@ -15,20 +16,8 @@
 
 namespace {
 
-const QColor kFill(10, 200, 30);
-
 class JxlFiles : public PictureTestFiles {
 protected:
-    QString Path(const QString& name) const { return dir.filePath(name); }
-
-    static QImage Read(const QString& path, QSize fit = QSize(), QSize* full = nullptr)
-    {
-        QImage picture;
-        ReadPictureFile(picture, path, kFill, fit, full);
-        EXPECT_EQ(picture.format(), QImage::Format_RGB888);
-        return picture;
-    }
-
     bool Encode(const QString& source, const QString& path, const QStringList& options)
     {
         return RunTool(QStringLiteral("cjxl"), QStringList{source, path} + options);
@@ -67,11 +56,11 @@ TEST_F(JxlFiles, MatchDjxlAtFullAndFittedSize)
             expected = QImage(reference).convertToFormat(QImage::Format_RGB888);
         }
         QSize full;
-        EXPECT_LT(MeanDifference(Read(path, QSize(), &full), expected), c.tolerance);
+        EXPECT_LT(CompareImages(Read(path, QSize(), &full), expected).Mean, c.tolerance);
         EXPECT_EQ(full, QSize(120, 90));
         const QImage fitted = Read(path, QSize(40, 40), &full);
         EXPECT_EQ(full, QSize(120, 90));
-        EXPECT_LT(MeanDifference(fitted, ScalePictureSmooth(expected, QSize(40, 30))), c.tolerance + 0.5);
+        EXPECT_LT(CompareImages(fitted, ScalePictureSmooth(expected, QSize(40, 30))).Mean, c.tolerance + 0.5);
     }
 }
 
@@ -89,7 +78,7 @@ TEST_F(JxlFiles, TheOrientationIsApplied)
         QSize full;
         const QImage picture = Read(path, QSize(), &full);
         EXPECT_EQ(full, expected.size());
-        EXPECT_LT(MeanDifference(picture, expected), 3.0);
+        EXPECT_LT(CompareImages(picture, expected).Mean, 3.0);
     }
 }
 
@@ -107,7 +96,7 @@ TEST_F(JxlFiles, AnAnimationShowsItsFirstFrame)
                                                     Save(QStringLiteral("b.png"), blue, "PNG"), gif}));
     const QString path = Path(QStringLiteral("a.jxl"));
     ASSERT_TRUE(Encode(gif, path, {}));
-    EXPECT_LT(MeanDifference(Read(path), red), 1.0);
+    EXPECT_LT(CompareImages(Read(path), red).Mean, 1.0);
 }
 
 TEST_F(JxlFiles, TranslucentPixelsLieOverTheBackground)
@@ -120,7 +109,7 @@ TEST_F(JxlFiles, TranslucentPixelsLieOverTheBackground)
         SCOPED_TRACE(distance);
         const QString path = Path(QStringLiteral("a.jxl"));
         ASSERT_TRUE(Encode(source, path, {QStringLiteral("-d"), QString::fromLatin1(distance)}));
-        EXPECT_LT(MeanDifference(Read(path), expected), 1.5);
+        EXPECT_LT(CompareImages(Read(path), expected).Mean, 1.5);
     }
 }
 
@@ -165,17 +154,10 @@ TEST_F(JxlFiles, DamagedOrCancelledReadsFail)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage target(1, 1, QImage::Format_RGB888);
-        target.fill(Qt::red);
-        const QImage before = target;
-        try {
-            ReadPictureFile(target, Write(QStringLiteral("bad.jxl"), c.content), kFill, QSize(40, 40), nullptr,
-                            c.cancel);
-            // Damaged entropy-coded data may still decode to some picture;
-            // cut and cancelled reads never do.
+        // Damaged entropy-coded data may still decode to some picture; cut
+        // and cancelled reads never do.
+        if (!ReadFails(QStringLiteral("bad.jxl"), c.content, c.cancel)) {
             EXPECT_STREQ(c.name, "damaged");
-        } catch (const PictureReadError&) {
-            EXPECT_EQ(target, before);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "picture/picture_exif.h"
 #include "picture/picture_loading.h"
 #include "dng_writer.h"
+#include "../support/image_difference.h"
 #include "picture_encoders.h"
 #include "picture_test_files.h"
 
@@ -18,8 +19,6 @@
 
 namespace {
 
-const QColor kFill(10, 200, 30);
-
 class RawFiles : public PictureTestFiles {
 protected:
     QString WriteDng(const QString& name, const QImage& sensor, const QImage& preview, int orientation)
@@ -27,14 +26,6 @@ protected:
         const QString path = dir.filePath(name);
         EXPECT_TRUE(WriteMinimalDng(path, sensor, preview, orientation));
         return path;
-    }
-
-    static QImage Read(const QString& path, QSize fit, QSize* full, const std::atomic<bool>* cancelled = nullptr)
-    {
-        QImage picture;
-        ReadPictureFile(picture, path, kFill, fit, full, cancelled);
-        EXPECT_EQ(picture.format(), QImage::Format_RGB888);
-        return picture;
     }
 };
 
@@ -48,7 +39,7 @@ TEST_F(RawFiles, TheEmbeddedPreviewShowsTurnedByTheRawOrientation)
         QSize full;
         const QImage picture = Read(path, QSize(), &full);
         EXPECT_EQ(full, expected.size());
-        EXPECT_LT(MeanDifference(picture, expected), 2.0);
+        EXPECT_LT(CompareImages(picture, expected).Mean, 2.0);
         // Fitted while the preview is decoded.
         const QImage fitted = Read(path, QSize(32, 32), &full);
         EXPECT_EQ(full, expected.size());
@@ -99,13 +90,7 @@ TEST_F(RawFiles, DamagedOrCancelledReadsFail)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage target(1, 1, QImage::Format_RGB888);
-        target.fill(Qt::red);
-        const QImage before = target;
-        EXPECT_THROW(ReadPictureFile(target, Write(QString::fromLatin1(c.file), c.content), kFill, QSize(40, 40),
-                                     nullptr, c.cancel),
-                     PictureReadError);
-        EXPECT_EQ(target, before);
+        EXPECT_TRUE(ReadFails(QString::fromLatin1(c.file), c.content, c.cancel));
     }
 }
 

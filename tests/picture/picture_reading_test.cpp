@@ -6,6 +6,7 @@
 #include "picture/picture_jpeg.h"
 #include "picture/picture_loading.h"
 #include "picture/picture_resample.h"
+#include "../support/image_difference.h"
 #include "picture_test_files.h"
 
 #include <QBuffer>
@@ -28,8 +29,6 @@
 #include <jpeglib.h>
 
 namespace {
-
-const QColor kFill(10, 200, 30);
 
 class PictureFiles : public PictureTestFiles {
 protected:
@@ -577,11 +576,7 @@ TEST(SmoothScaling, AreaAveragesCountPartlyCoveredPixelsByTheirShare)
         const QImage ours = ShrinkPicture(busy, target);
         const QImage qt = busy.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
         ASSERT_EQ(ours.size(), target);
-        double diff = 0;
-        for (int y = 0; y < target.height(); ++y)
-            for (int i = 0; i < target.width() * 3; ++i)
-                diff += std::abs(ours.constScanLine(y)[i] - qt.constScanLine(y)[i]);
-        EXPECT_LT(diff / (target.width() * target.height() * 3), 3.0) << target.width() << "x" << target.height();
+        EXPECT_LT(CompareImages(ours, qt).Mean, 3.0) << target.width() << "x" << target.height();
     }
 }
 

@@ -1,11 +1,20 @@
 #pragma once
 // Small picture files made on the fly for the reader tests.
+#include "picture/picture_loading.h"
+
+#include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+
+// The colour translucent pixels are laid over: one no test picture holds.
+inline const QColor kFill(10, 200, 30);
 
 // Every channel varying, and alpha too when asked for.
 inline QImage Gradient(int w, int h, bool alpha = true)
@@ -36,5 +45,34 @@ protected:
         const QString path = dir.filePath(name);
         EXPECT_TRUE(image.save(path, format, quality));
         return path;
+    }
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    // The picture in `path` as the show reads it, which is always RGB888.
+    static QImage Read(const QString& path, QSize fit = QSize(), QSize* full = nullptr,
+                       const std::atomic<bool>* cancelled = nullptr)
+    {
+        QImage picture;
+        ReadPictureFile(picture, path, kFill, fit, full, cancelled);
+        EXPECT_EQ(picture.format(), QImage::Format_RGB888);
+        return picture;
+    }
+
+    // Reads `content`, written as the file `name`, fitted within 40 x 40 into
+    // a one-pixel red target. True when the read fails with PictureReadError,
+    // which must leave the target as it was.
+    bool ReadFails(const QString& name, const QByteArray& content, const std::atomic<bool>* cancelled = nullptr)
+    {
+        QImage target(1, 1, QImage::Format_RGB888);
+        target.fill(Qt::red);
+        const QImage before = target;
+        try {
+            ReadPictureFile(target, Write(name, content), kFill, QSize(40, 40), nullptr, cancelled);
+            return false;
+        } catch (const PictureReadError&) {
+            EXPECT_EQ(target, before);
+            return true;
+        }
     }
 };

@@ -3,6 +3,7 @@
 // damaged or too large.
 #include "picture/picture_flatten.h"
 #include "picture/picture_loading.h"
+#include "../support/image_difference.h"
 #include "picture_test_files.h"
 
 #include <QBuffer>
@@ -13,15 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include <tiffio.h>
 
 namespace {
-
-const QColor kFill(10, 200, 30);
 
 struct Layout {
     int samples = 3;
@@ -175,9 +173,8 @@ TEST_F(TiffFiles, SixteenBitChannelsComeWithinOneStep)
     QImage picture;
     ReadPictureFile(picture, path, kFill);
     ASSERT_EQ(picture.size(), expected.size());
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width() * 3; ++x)
-            ASSERT_LE(std::abs(picture.constScanLine(y)[x] - expected.constScanLine(y)[x]), 1) << x << "," << y;
+    const ImageDifference difference = CompareImages(picture, expected);
+    ASSERT_LE(difference.Largest, 1) << difference.Where.x() << "," << difference.Where.y();
 }
 
 // Shrunk to fit on the way, a turned picture fits by its upright size.

@@ -3,6 +3,7 @@
 // cancelled.
 #include "picture/picture_flatten.h"
 #include "picture/picture_loading.h"
+#include "../support/image_difference.h"
 #include "picture_test_files.h"
 
 #include <QBuffer>
@@ -14,11 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 
 namespace {
-
-const QColor kFill(10, 200, 30);
 
 class WebpFiles : public PictureTestFiles {
 protected:
@@ -57,11 +55,7 @@ TEST_F(WebpFiles, FullSizeGivesQtsPixelsAndFittedIsScaledWhileDecoding)
         ASSERT_EQ(picture.size(), QSize(31, 20));
         EXPECT_EQ(picture.format(), QImage::Format_RGB888);
         const QImage shrunk = expected.scaled(31, 20, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        long difference = 0;
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 31 * 3; ++x)
-                difference += std::abs(picture.constScanLine(y)[x] - shrunk.constScanLine(y)[x]);
-        EXPECT_LT(difference / (31 * 20 * 3), 12);
+        EXPECT_LT(CompareImages(picture, shrunk).Mean, 12);
     }
 }
 

@@ -1,5 +1,6 @@
-#include "platform/debug_log.h"
+#include "picture/picture_cancel.h"
 #include "picture/picture_loading.h"
+#include "platform/debug_log.h"
 
 #include <exception>
 
@@ -13,7 +14,6 @@ bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bo
 {
     // The read stops at its own checks; the steps after it are checked
     // between. A cancelled load is dropped by its caller.
-    const auto abandoned = [cancelled] { return cancelled && cancelled->load(std::memory_order_relaxed); };
     try {
         // A JPEG needs no more detail than the fitted picture keeps, so the
         // control's size lets it decode at a reduced scale.
@@ -21,14 +21,14 @@ bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bo
         QImage picture;
         QSize fullSize;
         ReadPictureFile(picture, path, ControlColor, fitWithin, &fullSize, cancelled);
-        if (abandoned())
+        if (ReadCancelled(cancelled))
             return false;
         Picture = picture;
         if (!PrepareOnLoad)
             return true;
         if (ShrinkToFit)
             FitPictureToControl(fullSize);
-        if (abandoned())
+        if (ReadCancelled(cancelled))
             return false;
         const QImage& current = Picture;
         LoadedPictureRect = QRect(0, 0, current.width(), current.height());

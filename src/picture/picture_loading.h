@@ -53,6 +53,10 @@ void ReadPictureFile(QImage& target, const QString& path, const QColor& color,
                      QSize fitWithin = QSize(), QSize* fullSize = nullptr,
                      const std::atomic<bool>* cancelled = nullptr);
 
+// The composition half of the transition control, kept apart from it so that
+// it runs without a widget: its fields and steps keep the names the control's
+// published properties and methods have always had (PrepareOnLoad,
+// FitPictureToControl, ...), which the runner sets from the settings file.
 class TPictureComposer {
 public:
     // What the picture is composed for: the control's client size and the

@@ -9,7 +9,6 @@
 #include "picture_test_files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTransform>
 
 #include <gtest/gtest.h>
@@ -20,12 +19,22 @@ namespace {
 
 class HeifFiles : public PictureTestFiles {
 protected:
-    // heif-enc names its output with -o, avifenc takes it as the last word.
-    static bool Encode(const char* encoder, const QStringList& options, const QString& source, const QString& path)
+    // A file a test encodes from its source picture: its name in the test's
+    // folder, the encoder and the encoder's options.
+    struct Encoding {
+        const char* name;
+        const char* encoder;
+        QStringList options;
+    };
+
+    // The encoded file's path, empty when the encoder failed. heif-enc names
+    // its output with -o, avifenc takes it as the last word.
+    QString Encode(const Encoding& encoding, const QString& source) const
     {
-        const bool heif = qstrcmp(encoder, "heif-enc") == 0;
-        return RunTool(QString::fromLatin1(encoder),
-                       options + (heif ? QStringList{source, QStringLiteral("-o"), path} : QStringList{source, path}));
+        const QString path = Path(QString::fromLatin1(encoding.name));
+        const bool heif = qstrcmp(encoding.encoder, "heif-enc") == 0;
+        const QStringList files = heif ? QStringList{source, QStringLiteral("-o"), path} : QStringList{source, path};
+        return RunTool(QString::fromLatin1(encoding.encoder), encoding.options + files) ? path : QString();
     }
 
     // A 16-bit PNG whose every pixel is `level` (0..65535) in all channels,
@@ -48,23 +57,21 @@ TEST_F(HeifFiles, MatchTheReferenceDecodersAtFullAndFittedSize)
     SKIP_WITHOUT_TOOL("avifenc");
     const QString source = Save(QStringLiteral("source.png"), SmoothPicture(120, 90), "PNG");
     const struct {
-        const char* name;
-        const char* encoder;
-        QStringList options;
+        Encoding file;
         const char* decoder;
         QStringList decoderOptions;
     } cases[] = {
-        {"a.heic", "heif-enc", {"-q", "90"}, "heif-convert", {}},
-        {"b.heic", "heif-enc", {"-q", "90", "-b", "10"}, "heif-convert", {}},
-        {"c.avif", "avifenc", {"-s", "8"}, "avifdec", {"-d", "8"}},
-        {"d.avif", "avifenc", {"-s", "8", "-d", "10"}, "avifdec", {"-d", "8"}},
-        {"e.avif", "avifenc", {"-s", "8", "-d", "12", "-y", "444"}, "avifdec", {"-d", "8"}},
+        {{"a.heic", "heif-enc", {"-q", "90"}}, "heif-convert", {}},
+        {{"b.heic", "heif-enc", {"-q", "90", "-b", "10"}}, "heif-convert", {}},
+        {{"c.avif", "avifenc", {"-s", "8"}}, "avifdec", {"-d", "8"}},
+        {{"d.avif", "avifenc", {"-s", "8", "-d", "10"}}, "avifdec", {"-d", "8"}},
+        {{"e.avif", "avifenc", {"-s", "8", "-d", "12", "-y", "444"}}, "avifdec", {"-d", "8"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = Path(QString::fromLatin1(c.name));
+        SCOPED_TRACE(c.file.name);
+        const QString path = Encode(c.file, source);
+        ASSERT_FALSE(path.isEmpty());
         const QString reference = path + QStringLiteral(".png");
-        ASSERT_TRUE(Encode(c.encoder, c.options, source, path));
         ASSERT_TRUE(RunTool(QString::fromLatin1(c.decoder), c.decoderOptions + QStringList{path, reference}));
         const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB888);
         QSize full;
@@ -183,20 +190,14 @@ TEST_F(HeifFiles, DamagedHugeOrCancelledReadsFail)
     const QString source = Save(QStringLiteral("source.png"), SmoothPicture(64, 64), "PNG");
     const QString good = Path(QStringLiteral("good.heic"));
     ASSERT_TRUE(RunTool(QStringLiteral("heif-enc"), {source, QStringLiteral("-o"), good}));
-    QFile file(good);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = Contents(good);
     // The picture's size as its "ispe" property states it, made 20000 x 20000.
     QByteArray huge = bytes;
     const qsizetype ispe = huge.indexOf("ispe");
     ASSERT_GT(ispe, 0);
     huge.replace(ispe + 8, 8, QByteArray("\x00\x00\x4e\x20\x00\x00\x4e\x20", 8));
     std::atomic<bool> cancelled{true};
-    const struct {
-        const char* name;
-        QByteArray content;
-        const std::atomic<bool>* cancel;
-    } cases[] = {
+    const BadFile cases[] = {
         {"cut in half", bytes.left(bytes.size() / 2), nullptr},
         {"cut after the header", bytes.left(ispe + 40), nullptr},
         {"not a picture", QByteArray(200, 'x'), nullptr},
@@ -218,11 +219,7 @@ TEST_F(HeifFiles, DamagedFilesReadOrFailCleanly)
     SKIP_WITHOUT_TOOL("heif-enc");
     SKIP_WITHOUT_TOOL("avifenc");
     const QString source = Save(QStringLiteral("source.png"), SmoothPicture(48, 32), "PNG");
-    const struct {
-        const char* name;
-        const char* encoder;
-        QStringList options;
-    } originals[] = {
+    const Encoding originals[] = {
         {"a.heic", "heif-enc", {"-q", "50"}},
         {"b.heic", "heif-enc", {"-q", "50", "-b", "10"}},
         {"c.avif", "avifenc", {"-s", "10"}},
@@ -234,11 +231,9 @@ TEST_F(HeifFiles, DamagedFilesReadOrFailCleanly)
     int damaged = 0;
     for (const auto& original : originals) {
         SCOPED_TRACE(original.name);
-        const QString path = Path(QString::fromLatin1(original.name));
-        ASSERT_TRUE(Encode(original.encoder, original.options, source, path));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
+        const QString path = Encode(original, source);
+        ASSERT_FALSE(path.isEmpty());
+        const QByteArray bytes = Contents(path);
         QList<QByteArray> variants{bytes};
         for (qsizetype cut = 1; cut < bytes.size(); cut += qMax<qsizetype>(1, bytes.size() / 48))
             variants.append(bytes.left(cut));

@@ -8,7 +8,6 @@
 #include "picture_encoders.h"
 #include "picture_test_files.h"
 
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -135,18 +134,12 @@ TEST_F(JxlFiles, DamagedOrCancelledReadsFail)
     SKIP_WITHOUT_TOOL("cjxl");
     const QString good = Path(QStringLiteral("good.jxl"));
     ASSERT_TRUE(Encode(Save(QStringLiteral("s.png"), SmoothPicture(300, 200), "PNG"), good, {QStringLiteral("-q"), QStringLiteral("80")}));
-    QFile file(good);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = Contents(good);
     QByteArray flipped = bytes;
     for (qsizetype i = bytes.size() / 3; i < bytes.size(); i += 7)
         flipped[i] = char(~flipped[i]);
     std::atomic<bool> cancelled{true};
-    const struct {
-        const char* name;
-        QByteArray content;
-        const std::atomic<bool>* cancel;
-    } cases[] = {
+    const BadFile cases[] = {
         {"cut in half", bytes.left(bytes.size() / 2), nullptr},
         {"only the signature", bytes.left(2), nullptr},
         {"damaged", flipped, nullptr},

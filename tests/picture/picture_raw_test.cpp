@@ -11,7 +11,6 @@
 #include "picture_encoders.h"
 #include "picture_test_files.h"
 
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -73,9 +72,7 @@ TEST_F(RawFiles, WithoutALargeEnoughPreviewTheSensorIsDemosaicedAtHalfSize)
 TEST_F(RawFiles, DamagedOrCancelledReadsFail)
 {
     const QImage sensor = SmoothPicture(64, 48);
-    QFile file(WriteDng(QStringLiteral("good.dng"), sensor, sensor, 1));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = Contents(WriteDng(QStringLiteral("good.dng"), sensor, sensor, 1));
     std::atomic<bool> cancelled{true};
     const struct {
         const char* name;

@@ -49,6 +49,14 @@ protected:
 
     QString Path(const QString& name) const { return dir.filePath(name); }
 
+    // The bytes of a file the test made.
+    static QByteArray Contents(const QString& path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    }
+
     // The picture in `path` as the show reads it, which is always RGB888.
     static QImage Read(const QString& path, QSize fit = QSize(), QSize* full = nullptr,
                        const std::atomic<bool>* cancelled = nullptr)
@@ -58,6 +66,14 @@ protected:
         EXPECT_EQ(picture.format(), QImage::Format_RGB888);
         return picture;
     }
+
+    // The content of a file a reader is to refuse, what it is called in the
+    // test's log, and the cancellation flag its read is given.
+    struct BadFile {
+        const char* name;
+        QByteArray content;
+        const std::atomic<bool>* cancel = nullptr;
+    };
 
     // Reads `content`, written as the file `name`, fitted within 40 x 40 into
     // a one-pixel red target. True when the read fails with PictureReadError,

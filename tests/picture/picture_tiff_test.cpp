@@ -193,9 +193,7 @@ TEST_F(TiffFiles, DamagedOrHugeFilesFail)
 {
     const QString tiled = dir.filePath(QStringLiteral("tiled.tif"));
     ASSERT_TRUE(WriteTiff(tiled, 64, 64, {3, 8, true, COMPRESSION_LZW}));
-    QFile file(tiled);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray whole = file.readAll();
+    const QByteArray whole = Contents(tiled);
 
     // A size far over the limit with no pixels behind it.
     const QString huge = dir.filePath(QStringLiteral("huge.tif"));

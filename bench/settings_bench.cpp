@@ -15,6 +15,7 @@
 #include "settings/media_lists.h"
 #include "settings/media_selection.h"
 #include "settings/saver_settings.h"
+#include "settings/folder_listing.h"
 #include "settings/settings_location.h"
 #include "settings/settings_record_io.h"
 

@@ -2,8 +2,8 @@
 
 #include "platform/debug_log.h"
 #include "platform/path_mapping.h"
+#include "settings/folder_listing.h"
 #include "settings/listed_entry.h"
-#include "settings/settings_location.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ bool IsMusicFolderEntry(const QString& entry)
 
 QStringList MusicFilesInFolder(const QString& folderIn)
 {
-    const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
+    const QString folder = imagesaver::settings::WithFinalSeparator(folderIn);
     QStringList names;
     imagesaver::settings::ListFolderFiles(folder, QStringLiteral("*"), names, true);
     QStringList tracks;

@@ -1,9 +1,69 @@
 #include "settings/listed_entry.h"
 
+#include <QDir>
+
 #include "platform/path_mapping.h"
+#include "settings/folder_listing.h"
 #include "settings/settings_location.h"
 
 namespace imagesaver::settings {
+
+QString WithFinalSeparator(QString folder)
+{
+    if (!folder.isEmpty() && !IsPathSeparator(folder.back()))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+QString ExpandHomeFolder(const QString& path)
+{
+    for (const QLatin1String prefix : {QLatin1String("~"), QLatin1String("$HOME"), QLatin1String("${HOME}")}) {
+        if (path.startsWith(prefix) && (path.size() == prefix.size() || IsPathSeparator(path[prefix.size()]))) {
+            QString home = QDir::homePath();
+            if (home.endsWith(QLatin1Char('/')))
+                home.chop(1);
+            return home + path.mid(prefix.size());
+        }
+    }
+    return path;
+}
+
+bool ResolveListedPath(QString& path)
+{
+    path.replace(QStringLiteral("**"), QStringLiteral("="));
+    if (path.isEmpty())
+        return false;
+    if (path.contains(QStringLiteral("://")))
+        return true;
+    path = ExpandHomeFolder(path);
+    if (IsPathSeparator(path.back())) {
+        // A folder, accepted unchecked; given in Linux form when its drive maps.
+        const QString mapped = MapListedPath(path);
+        if (!mapped.isEmpty())
+            path = mapped;
+        return true;
+    }
+    const QString mapped = MapListedPath(path);
+    if (IsExistingFile(mapped)) {
+        path = mapped;
+        return true;
+    }
+    const QString name = FileNamePart(path);
+    for (const QString& folder : {ProgramFolder, InstallFolder.isEmpty() ? QString() : InstallFolder + QStringLiteral("sample/")}) {
+        const QString found = FindFileInFolder(folder, name);
+        if (!found.isEmpty()) {
+            path = found;
+            return true;
+        }
+    }
+    // Users write folders without the final separator too. Checked last, so
+    // that a package's file entries find their files as they always did.
+    if (IsExistingFolder(mapped)) {
+        path = WithFinalSeparator(mapped);
+        return true;
+    }
+    return false;
+}
 
 TListedEntry ResolveListedEntry(const QString& listed)
 {
@@ -17,8 +77,7 @@ TListedEntry ResolveListedEntry(const QString& listed)
     }
     // ResolveListedPath ends every folder it accepts in a separator, also one
     // found without it; whatever else it accepts is an existing file.
-    const QChar last = entry.Path.back();
-    if (last == QLatin1Char('/') || last == QLatin1Char('\\')) {
+    if (IsPathSeparator(entry.Path.back())) {
         entry.Kind = TListedEntryKind::Folder;
         while (entry.Path.endsWith(QStringLiteral("//")))
             entry.Path.chop(1);

@@ -27,12 +27,34 @@ struct TListedEntry {
 
     bool IsFolder() const { return Kind == TListedEntryKind::Folder; }
     bool IsExistingFolder() const { return IsFolder() && Exists; }
+    // Whether it names something here: an address, a file or an existing
+    // folder.
+    bool IsFound() const { return Kind == TListedEntryKind::Address || Kind == TListedEntryKind::File || IsExistingFolder(); }
 };
 
-// Resolves an entry as listed (settings/settings_location.h,
-// ResolveListedPath: "**", "~", drive letters, letter case, beside the
-// program, the support folder's samples) and says what it names. A folder
-// without its final separator is a folder like one with it.
+// Resolves an entry as listed (ResolveListedPath below) and says what it
+// names. A folder without its final separator is a folder like one with it.
 TListedEntry ResolveListedEntry(const QString& listed);
+
+// Turns a path as the authoring tool or a user listed it into one that exists
+// here: "**" becomes "="; addresses holding "://" stand; a leading "~",
+// "$HOME" or "${HOME}" (alone or before a separator) becomes the home folder;
+// a path ending in "\" or "/" is a folder, accepted unchecked (in Linux
+// form); a file found at the path, then beside the executable, then in
+// InstallFolder + "sample/" (by its file name) gives that file's path; else an
+// existing folder at the path gives the folder's path with a final "/". False
+// for empty text and for a file or folder found nowhere; `path` then holds the
+// text with "=" restored (and the home folder expanded).
+bool ResolveListedPath(QString& path);
+
+// `path` with a leading "~", "$HOME" or "${HOME}" replaced by the home folder.
+QString ExpandHomeFolder(const QString& path);
+
+// Listed paths separate folders by "/" (Linux) or "\" (Windows).
+inline bool IsPathSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
+
+// A folder's path with its final separator: "/" added unless it ends in one
+// already. Empty stays empty.
+QString WithFinalSeparator(QString folder);
 
 }  // namespace imagesaver::settings

@@ -11,6 +11,7 @@
 #include "platform/ini_document.h"
 #include "platform/path_mapping.h"
 #include "platform/random.h"
+#include "settings/folder_listing.h"
 #include "settings/folder_options.h"
 #include "settings/listed_entry.h"
 #include "settings/media_selection.h"
@@ -88,15 +89,14 @@ void AddPictureFolder(const QString& folder, QStringList& list, const TFolderOpt
 {
     if (!IsExistingFolder(folder))
         return;
-    AppendWalked({TPictureWalkEntry{folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'), options}},
-                 list);
+    AppendWalked({TPictureWalkEntry{WithFinalSeparator(folder), options}}, list);
 }
 
 QList<TPictureWalkEntry> SelectedPictureEntries(const TMediaSelection& resolved)
 {
     QList<TPictureWalkEntry> entries;
     for (const TMediaFolder& folder : resolved.PictureFolders)
-        entries.append({folder.Path.endsWith(QLatin1Char('/')) ? folder.Path : folder.Path + QLatin1Char('/'), folder.Options});
+        entries.append({WithFinalSeparator(folder.Path), folder.Options});
     for (const QString& picture : resolved.Pictures)
         entries.append({picture, {}});
     return entries;
@@ -108,7 +108,7 @@ void AddShortcutFolder(const QString& folderIn, QStringList& list)
 {
     if (!IsExistingFolder(folderIn))
         return;
-    const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
+    const QString folder = WithFinalSeparator(folderIn);
     QStringList names;
     ListFolderFiles(folder, QStringLiteral("*.url"), names, true);
     for (const QString& name : std::as_const(names)) {

@@ -94,10 +94,7 @@ QStringList FolderPaths(const QList<TMediaFolder>& folders)
 
 TMediaFolder NewMediaFolder(const QString& path, bool subFolders)
 {
-    QString folder = path;
-    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-        folder += QLatin1Char('/');
-    return TMediaFolder{folder, TFolderOptions{true, subFolders}};
+    return TMediaFolder{WithFinalSeparator(path), TFolderOptions{true, subFolders}};
 }
 
 TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, QSet<QString>* missing)
@@ -108,8 +105,7 @@ TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, QSet<QSt
         const QStringList paths = FolderPaths(folders) + files;
         for (qsizetype i = 0; i < paths.size(); ++i) {
             const TListedEntry entry = ResolveListedEntry(paths[i]);
-            const bool found = entry.Kind == TListedEntryKind::Address || entry.Kind == TListedEntryKind::File
-                               || entry.IsExistingFolder();
+            const bool found = entry.IsFound();
             if (!found && missing)
                 missing->insert(paths[i]);
             if (!found || entry.Kind == TListedEntryKind::Address)

@@ -73,7 +73,7 @@ void ApplyShowOverrides(const TShowOverrides& overrides, imagesaver::settings::T
         QStringList music;
         for (const QString& typed : overrides.Music) {
             const imagesaver::settings::TListedEntry entry = imagesaver::settings::ResolveListedEntry(UserPath(typed));
-            if (entry.IsExistingFolder() || entry.Kind == imagesaver::settings::TListedEntryKind::File)
+            if (entry.IsFound())
                 music << entry.Path;
             else
                 DebugLog("settings", QStringLiteral("--music %1: no such folder or file").arg(typed));
@@ -90,7 +90,7 @@ QString MissingOneRunPath(const TShowOverrides& overrides)
                                                                   {"--music", &overrides.Music}};
     for (const auto& [option, typed] : options) {
         for (const QString& entry : *typed) {
-            if (!QFileInfo::exists(UserPath(entry)))
+            if (!imagesaver::settings::ResolveListedEntry(UserPath(entry)).IsFound())
                 return QStringLiteral("%1 %2: no such folder or file").arg(QLatin1String(option), entry);
         }
     }

@@ -16,9 +16,10 @@ struct TSaverSetting;
 // exist is left out and named in the debug log.
 void ApplyShowOverrides(const TShowOverrides& overrides, imagesaver::settings::TSaverSetting& settings);
 
-// The first folder or file given with --pictures or --music that does not
-// exist, as the line that names it ("--pictures ~/Photoz: no such folder or
-// file"); empty when every one exists.
+// The first folder or file given with --pictures or --music that the show
+// would not find (ResolveListedEntry, settings/listed_entry.h), as the line
+// that names it ("--pictures ~/Photoz: no such folder or file"); empty when
+// every one is found.
 QString MissingOneRunPath(const TShowOverrides& overrides);
 
 // When the show has no pictures listed at all (no picture entries): the

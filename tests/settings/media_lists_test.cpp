@@ -4,6 +4,7 @@
 #include "settings/saver_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
+#include "settings/wildcard_mask.h"
 #include "temp_tree.h"
 
 #include <fcntl.h>

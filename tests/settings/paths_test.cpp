@@ -2,7 +2,10 @@
 #include "platform/executable_path.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_file.h"
+#include "settings/folder_listing.h"
+#include "settings/listed_entry.h"
 #include "settings/settings_location.h"
+#include "settings/wildcard_mask.h"
 #include "temp_tree.h"
 
 namespace imagesaver::settings {

@@ -66,3 +66,30 @@ TEST(ShowOverrides, XScreenSaverImageFolderOnlyWhenNoPicturesAreListed)
     EXPECT_EQ(imagesaver::settings::WalkPicturesNow(empty.PictureEntries), QStringList{tree.Path(QStringLiteral("Pictures/2024/x.webp"))});
     qputenv("HOME", home);
 }
+
+// A path given for one run is refused exactly when the show would not find
+// it: a folder typed in other letters, or with its final "/", is found, as
+// the show finds it.
+TEST(ShowOverrides, RefusedOnlyWhatTheShowCannotFind)
+{
+    TTempTree tree;
+    tree.Write(QStringLiteral("Photos/a.jpg"), "x");
+    const QString photos = tree.Path(QStringLiteral("Photos"));
+    const std::pair<QString, bool> cases[] = {
+        {photos, true},
+        {photos + QLatin1Char('/'), true},
+        {tree.Path(QStringLiteral("PHOTOS")), true},
+        {photos + QStringLiteral("/A.JPG"), true},
+        {tree.Path(QStringLiteral("Photoz")), false},
+        {photos + QStringLiteral("/gone/"), false},
+    };
+    for (const auto& [typed, found] : cases) {
+        SCOPED_TRACE(typed.toStdString());
+        TShowOverrides overrides;
+        overrides.Pictures = {typed};
+        EXPECT_EQ(MissingOneRunPath(overrides).isEmpty(), found);
+        imagesaver::settings::TSaverSetting settings;
+        ApplyShowOverrides(overrides, settings);
+        EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries).size(), found ? 1 : 0);
+    }
+}

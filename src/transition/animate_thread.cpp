@@ -35,7 +35,7 @@ private:
     bool ended_ = true;
 };
 
-TAnimateThread::TAnimateThread(TAnimationOwner* owner) : owner_(owner) {}
+TAnimateThread::TAnimateThread(TAnimationOwner* owner, const TPacing& pacing) : owner_(owner), pacing_(pacing) {}
 
 bool TAnimateThread::Join(QDeadlineTimer deadline)
 {
@@ -104,7 +104,7 @@ void TAnimateThread::Pause(unsigned ms)
 // once when the step itself took longer; time lost is not caught up.
 void TAnimateThread::run()
 {
-    while (!EndRequested() && !owner_->PacingHalted()) {
+    while (!EndRequested() && !pacing_.Halted()) {
         const std::uint32_t t0 = TickCount();
         const bool ended = RunStepOnOwnerThread();
         const std::uint32_t elapsed = TickCount() - t0;
@@ -112,7 +112,7 @@ void TAnimateThread::run()
             RequestEnd();
             continue;
         }
-        const unsigned delay = owner_->StepDelayMs();
+        const unsigned delay = pacing_.delay.load();
         if (elapsed < delay)
             Pause(delay - elapsed);
     }

@@ -19,7 +19,7 @@ class TAnimateThread : public QThread {
 public:
     // The worker lives on the owner's thread (it is created there), so what
     // it posts to itself runs there.
-    explicit TAnimateThread(TAnimationOwner* owner);
+    TAnimateThread(TAnimationOwner* owner, const TPacing& pacing);
 
     // Asks the thread to end at its next check, cuts a pending sleep short
     // and answers a step request not yet run. Once it has returned the
@@ -49,6 +49,7 @@ private:
     bool RunStepOnOwnerThread();
 
     TAnimationOwner* owner_;
+    const TPacing& pacing_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool endRequested_ = false;

@@ -85,7 +85,7 @@ public:
     void SetThreaded(bool value) { threaded_ = value; }
     TThreadPriority ThreadPriority() const { return threadPriority_; }
     void SetThreadPriority(TThreadPriority value) { threadPriority_ = value; }
-    bool Manual() const { return manual_; }
+    bool Manual() const { return pacing_.manual; }
     void SetManual(bool value);
     bool Reverse() const { return reverse_; }
     void SetReverse(bool value) { reverse_ = value; }
@@ -93,8 +93,8 @@ public:
     void SetStyle(TShowStyle value) { style_ = value; }
     std::uint16_t Step() const { return step_; }
     void SetStep(int value);  // 0 is stored as 1, values above 100 as 100
-    std::uint16_t Delay() const { return delay_; }
-    void SetDelay(std::uint16_t value) { delay_ = value; }
+    std::uint16_t Delay() const { return pacing_.delay; }
+    void SetDelay(std::uint16_t value) { pacing_.delay = value; }
     // The colour of everything the control fills: background, padding, the
     // areas a picture does not cover.
     QColor Color() const { return color_; }
@@ -172,8 +172,6 @@ private:
     void RenderFrame(bool backwards);
     void ReleaseFrames();
     // What the worker pacing a transition asks of the control.
-    bool PacingHalted() const override;
-    unsigned StepDelayMs() const override;
     bool RunWorkerStep(TAnimateThread* worker) override;
     // Runs from the worker's own posted call.
     void WorkerFinished(TAnimateThread* worker) override;
@@ -196,14 +194,13 @@ private:
     bool stretchFine_ = false;
     bool threaded_ = true;
     TThreadPriority threadPriority_ = tpNormal;
-    // Read by the worker between steps, written on the main thread only.
-    std::atomic<bool> manual_{false};
-    std::atomic<bool> stopping_{false};
+    // Manual, stopping and Delay, read by the worker between steps, written
+    // on the main thread only.
+    TPacing pacing_;
     std::atomic<int> progress_{0};
     bool reverse_ = false;
     TShowStyle style_ = 101;
     std::uint16_t step_ = 4;
-    std::atomic<std::uint16_t> delay_{30};
     QColor color_ = Qt::black;
     TAlign align_ = alNone;
     QSize exactDeviceSize_;  // empty unless SetDeviceSize gave one

@@ -25,7 +25,7 @@ void TCustomPrismscreen::StartTransition()
     inTransition_ = true;
     try {
         PrepareTransition();
-        if (!manual_)
+        if (!pacing_.manual)
             RunTransition();
     } catch (...) {
         ReleaseFrames();
@@ -177,7 +177,7 @@ void TCustomPrismscreen::RunTransition()
 {
     ++runToken_;
     if (threaded_) {
-        auto* w = new TAnimateThread(this);
+        auto* w = new TAnimateThread(this, pacing_);
         liveWorkers_.push_back(w);
         worker_ = w;
         w->start(static_cast<QThread::Priority>(threadPriority_));
@@ -196,7 +196,9 @@ void TCustomPrismscreen::RunLoop()
     // Event handlers run inside this loop; one of them may even delete the
     // control.
     const QPointer<TCustomPrismscreen> alive(this);
-    const auto current = [&] { return alive && token == runToken_ && inTransition_ && !manual_ && !stopping_; };
+    const auto current = [&] {
+        return alive && token == runToken_ && inTransition_ && !pacing_.manual && !pacing_.stopping;
+    };
     QTimer wake;
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
@@ -207,9 +209,9 @@ void TCustomPrismscreen::RunLoop()
         if (!ended) {
             for (;;) {
                 const std::uint32_t elapsed = TickCount() - t0;
-                if (elapsed > delay_.load() || !current())
+                if (elapsed > pacing_.delay.load() || !current())
                     break;
-                wake.start(int(delay_.load() - elapsed) + 1);
+                wake.start(int(pacing_.delay.load() - elapsed) + 1);
                 QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
                 if (!alive)
                     return;
@@ -218,13 +220,9 @@ void TCustomPrismscreen::RunLoop()
     } while (!ended && current());
     if (!alive)
         return;
-    if (ended && token == runToken_ && inTransition_ && !manual_)
+    if (ended && token == runToken_ && inTransition_ && !pacing_.manual)
         FinishTransition();
 }
-
-bool TCustomPrismscreen::PacingHalted() const { return manual_.load() || stopping_.load(); }
-
-unsigned TCustomPrismscreen::StepDelayMs() const { return delay_.load(); }
 
 bool TCustomPrismscreen::RunWorkerStep(TAnimateThread* worker)
 {
@@ -262,11 +260,11 @@ void TCustomPrismscreen::WorkerFinished(TAnimateThread* worker)
 void TCustomPrismscreen::FinishTransition()
 {
     worker_ = nullptr;
-    if (!stopping_ && manual_)
+    if (!pacing_.stopping && pacing_.manual)
         return;  // stays prepared for the application to drive
     inTransition_ = false;
     ReleaseFrames();
-    if (!destroying_ && !stopping_ && OnComplete)
+    if (!destroying_ && !pacing_.stopping && OnComplete)
         OnComplete(this);
 }
 
@@ -281,9 +279,9 @@ void TCustomPrismscreen::ReleaseFrames()
 // timer) runs after it has returned, never in the middle of its caller.
 void TCustomPrismscreen::StopTransition()
 {
-    if (!inTransition_ || stopping_)
+    if (!inTransition_ || pacing_.stopping)
         return;
-    stopping_ = true;
+    pacing_.stopping = true;
     try {
         TAnimateThread* w = worker_;
         if (w)
@@ -297,17 +295,17 @@ void TCustomPrismscreen::StopTransition()
         }
         FinishTransition();
     } catch (...) {
-        stopping_ = false;
+        pacing_.stopping = false;
         throw;
     }
-    stopping_ = false;
+    pacing_.stopping = false;
 }
 
 void TCustomPrismscreen::SetManual(bool value)
 {
-    if (value == manual_)
+    if (value == pacing_.manual)
         return;
-    manual_ = value;
+    pacing_.manual = value;
     if (!inTransition_) {
         progress_ = StartProgress(reverse_);
         return;

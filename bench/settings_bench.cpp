@@ -95,7 +95,7 @@ void BM_ReadMediaSection(benchmark::State& state)
     imagesaver::settings::LocateSettingsFile();
     for (auto _ : state) {
         imagesaver::settings::SaverSettings.PictureList.clear();
-        imagesaver::settings::ReadMediaSection(QStringLiteral("Pictures"), imagesaver::settings::SaverSettings.PictureList);
+        imagesaver::settings::ReadMediaSection(imagesaver::settings::TMediaSection::Pictures, imagesaver::settings::SaverSettings.PictureList);
         if (imagesaver::settings::SaverSettings.PictureList.size() != kPictures)
             state.SkipWithError("wrong picture count");
     }

@@ -17,6 +17,7 @@ namespace {
 struct MusicModule {
     TMyMusicSet Set;
     TMusicPlayerFactory Factory = DefaultMusicPlayerFactory();
+    bool MediaPlayerForMp3 = false;
     std::unique_ptr<IMpegTrackPlayer> MpegPlayer;
     std::unique_ptr<IMediaTrackPlayer> MediaPlayer;
     bool ReleaseScheduled = false;
@@ -216,7 +217,7 @@ void PlayNextTrack(const QString& fileName)
         return;
     }
     const QString track = set.CurrentTrack;
-    if (IsMpegTrack(track, imagesaver::settings::UseMediaPlayerForMp3))
+    if (IsMpegTrack(track, Module().MediaPlayerForMp3))
         PlayMpegTrack(track);
     else
         PlayMediaTrack(track);
@@ -251,11 +252,13 @@ void StartMusic(bool playMusic, const QStringList& musicList, bool randomMusic, 
     PlayNextTrack(QString());
 }
 
-void StartMusic()
+void StartMusic(const imagesaver::settings::TSaverSetting& settings)
 {
-    StartMusic(imagesaver::settings::SaverSettings.PlayMusic, imagesaver::settings::SaverSettings.MusicList, imagesaver::settings::SaverSettings.RandomMusic,
-               imagesaver::settings::SaverSettings.LoopMusic);
+    SetMediaPlayerForMp3(settings.MediaPlayerMp3);
+    StartMusic(settings.PlayMusic, settings.MusicList, settings.RandomMusic, settings.LoopMusic);
 }
+
+void SetMediaPlayerForMp3(bool mediaPlayerForMp3) { Module().MediaPlayerForMp3 = mediaPlayerForMp3; }
 
 void CloseMusic()
 {

@@ -15,6 +15,10 @@
 #include <memory>
 #include <optional>
 
+namespace imagesaver::settings {
+struct TSaverSetting;
+}
+
 struct TMyMusicSet {
     std::optional<QStringList> Tracks;  // absent until the first SetPlaylist
     bool RandomOrder = false;
@@ -43,10 +47,14 @@ void TrackEnded(QObject* sender);
 
 // The show window's calls. StartMusic when the window is shown: starts the
 // list when music is on and the list is not empty, else leaves whatever
-// plays alone. The overload without arguments reads SaverSettings (PlayMusic,
-// MusicList, RandomMusic, LoopMusic).
-void StartMusic();
+// plays alone. The overload with the window's settings takes PlayMusic,
+// MusicList, RandomMusic and LoopMusic from them, and the choice of player
+// for MP3 files (SetMediaPlayerForMp3) from MediaPlayerMp3.
+void StartMusic(const imagesaver::settings::TSaverSetting& settings);
 void StartMusic(bool playMusic, const QStringList& musicList, bool randomMusic, bool loopMusic);
+// Whether MP3 files go to the platform media player instead of the MPEG
+// player, from the next track on. Off until set.
+void SetMediaPlayerForMp3(bool mediaPlayerForMp3);
 // When the window closes, before anything else: ClearPlaylist, then StopMusic,
 // so that a late end report of the stopped track plays nothing.
 void CloseMusic();

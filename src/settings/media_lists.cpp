@@ -127,6 +127,23 @@ void AddShortcutFolder(const QString& folderIn, QStringList& list)
 
 namespace {
 
+QString SectionName(TMediaSection section)
+{
+    switch (section) {
+    case TMediaSection::Pictures:
+        return QStringLiteral("Pictures");
+    case TMediaSection::Music:
+        return QStringLiteral("Music");
+    case TMediaSection::Flash:
+        return QStringLiteral("Flash");
+    case TMediaSection::Video:
+        return QStringLiteral("Video");
+    case TMediaSection::Web:
+        return QStringLiteral("Web");
+    }
+    return {};
+}
+
 struct TListedKey {
     QString Key;  // as listed
     TListedEntry Entry;
@@ -161,7 +178,7 @@ QList<TListedKey> ListedEntries(const QString& section)
 QList<TPictureWalkEntry> ReadPictureEntries()
 {
     QList<TPictureWalkEntry> entries;
-    for (const TListedKey& listed : ListedEntries(QStringLiteral("Pictures"))) {
+    for (const TListedKey& listed : ListedEntries(SectionName(TMediaSection::Pictures))) {
         // A file is shown as often as it is listed; a folder that does not
         // exist stands as listed, like a missing file.
         const TListedEntry& entry = listed.Entry;
@@ -170,14 +187,14 @@ QList<TPictureWalkEntry> ReadPictureEntries()
     return entries;
 }
 
-void ReadMediaSection(const QString& section, QStringList& list)
+void ReadMediaSection(TMediaSection section, QStringList& list)
 {
-    if (&list == &SaverSettings.PictureList) {
+    if (section == TMediaSection::Pictures) {
         AppendWalked(ReadPictureEntries(), list);
         return;
     }
-    const bool web = &list == &SaverSettings.WebList;
-    for (const TListedKey& listed : ListedEntries(section)) {
+    const bool web = section == TMediaSection::Web;
+    for (const TListedKey& listed : ListedEntries(SectionName(section))) {
         if (web && listed.Entry.IsExistingFolder())
             AddShortcutFolder(listed.Entry.Path, list);
         else
@@ -194,10 +211,10 @@ void LoadSaverData(TPictureListing listing)
     SaverSettings.PictureEntries = ReadPictureEntries();
     if (listing == TPictureListing::Complete)
         AppendWalked(SaverSettings.PictureEntries, SaverSettings.PictureList);
-    ReadMediaSection(QStringLiteral("Music"), SaverSettings.MusicList);
-    ReadMediaSection(QStringLiteral("Flash"), SaverSettings.FlashList);
-    ReadMediaSection(QStringLiteral("Video"), SaverSettings.VideoList);
-    ReadMediaSection(QStringLiteral("Web"), SaverSettings.WebList);
+    ReadMediaSection(TMediaSection::Music, SaverSettings.MusicList);
+    ReadMediaSection(TMediaSection::Flash, SaverSettings.FlashList);
+    ReadMediaSection(TMediaSection::Video, SaverSettings.VideoList);
+    ReadMediaSection(TMediaSection::Web, SaverSettings.WebList);
     LoadSettings();
 }
 

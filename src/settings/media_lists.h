@@ -21,11 +21,14 @@ void LoadSaverData(TPictureListing listing = TPictureListing::Complete);
 // their [Folder Options], files to be shown as often as they are listed.
 QList<TPictureWalkEntry> ReadPictureEntries();
 
+// The media list sections of the settings file, [Pictures] to [Web].
+enum class TMediaSection { Pictures, Music, Flash, Video, Web };
+
 // Appends the usable entries of one list section to `list` (not emptied
-// first). Folders listed for SaverSettings.PictureList add their pictures,
-// folders listed for SaverSettings.WebList the addresses of their web
-// shortcuts; every other entry is added as it resolves.
-void ReadMediaSection(const QString& section, QStringList& list);
+// first). Folders listed in [Pictures] add their pictures, folders listed in
+// [Web] the addresses of their web shortcuts; every other entry is added as
+// it resolves.
+void ReadMediaSection(TMediaSection section, QStringList& list);
 
 // Appends the pictures of `folder` (Linux form, ending in "/") that `list`
 // does not hold yet (compared without regard to case), as WalkPictures

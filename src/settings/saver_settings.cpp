@@ -3,6 +3,5 @@
 namespace imagesaver::settings {
 
 TSaverSetting SaverSettings;
-bool UseMediaPlayerForMp3 = false;
 
 }  // namespace imagesaver::settings

@@ -22,8 +22,12 @@ inline std::bitset<128> DefaultEnabledTransitions()
 }
 
 // Every setting of a saver, its media lists and its set of enabled
-// transitions. Filled once at start-up by LoadSettings (after the media lists),
-// changed only by the settings dialog, written back by SaveSettings.
+// transitions. Filled at start-up by LoadSaverData (the media lists, then
+// LoadSettings). Before a show, start-up changes it for that run only: the
+// command line's one-run options and XScreenSaver's picture folder
+// (startup/show_overrides.h), and whether this show plays the music. The
+// settings dialog copies its controls into it before SaveSettings writes it
+// back. The show's windows and the music read the record handed to them.
 // Fields keep the order in which the settings file documents them; flags are
 // one byte, numbers signed 32-bit, Position unsigned 8-bit.
 struct TSaverSetting {
@@ -120,15 +124,10 @@ struct TSaverSetting {
     QString Author;
     QString Website;
     QString ScrEmail;
-    bool MediaPlayerMp3 = false;
+    bool MediaPlayerMp3 = false;  // MP3 files go to the platform media player, not the MPEG player
 };
 
 // The one record of the process.
 extern TSaverSetting SaverSettings;
-
-// Process-wide switch: MP3 files go to the platform media player instead of
-// the MPEG player. False at program start; the settings load and the runner's
-// set-up copy MediaPlayerMp3 into it; the playlist reads it.
-extern bool UseMediaPlayerForMp3;
 
 }  // namespace imagesaver::settings

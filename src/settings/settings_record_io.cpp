@@ -167,8 +167,6 @@ void LoadSettings()
         if (!mapped.isEmpty())
             background = mapped;
     }
-
-    UseMediaPlayerForMp3 = settings.MediaPlayerMp3;
 }
 
 bool SaveSettings(QString* failure)

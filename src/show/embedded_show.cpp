@@ -71,7 +71,7 @@ void TEmbeddedShowForm::FormShow()
     Runner = new TRunPrismscreen(this, kind_ == Kind::Preview, settings_);
     ConnectNothingToShowNotice(Runner, this, settings_, kind_ == Kind::Hosted);
     if (kind_ == Kind::Hosted)
-        StartShowMusic();
+        StartShowMusic(settings_);
     if (Runner->Display != nullptr)
         Runner->Display->repaint();
 }

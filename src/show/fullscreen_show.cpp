@@ -69,10 +69,8 @@ void TFullscreenShow::Start()
     started_ = true;
     deck_ = MakeShowDeck(settings_);
     SetSaverRunning(true, !settings_.ShowCursor);
-    // Each window's runner comes before the music: its set-up hands
-    // MediaPlayerMp3 on.
     CoverScreens();
-    StartShowMusic();
+    StartShowMusic(settings_);
     GrabKeyboard();
     // Queued: a removed screen is gone from the list, and Qt has moved its
     // windows elsewhere, once the event that removed it is handled.

@@ -82,7 +82,6 @@ TRunPrismscreen::~TRunPrismscreen()
 
 void TRunPrismscreen::ApplySettings()
 {
-    imagesaver::settings::UseMediaPlayerForMp3 = settings_.MediaPlayerMp3;
     composer_.EnlargeToFit = settings_.StetchImage;
     Display->SetColor(imagesaver::settings::ColorFromBgr(settings_.BackgroundColor));
     if (const std::optional<TEffectSpeed> speed = SpeedForEffect(settings_.EffectSpeed)) {

@@ -9,12 +9,11 @@
 #include "music/music_playlist.h"
 #endif
 
-void StartShowMusic()
+void StartShowMusic(const imagesaver::settings::TSaverSetting& settings)
 {
 #ifdef IMAGESAVER_HAVE_MUSIC
     try {
-        StartMusic(imagesaver::settings::SaverSettings.PlayMusic, imagesaver::settings::SaverSettings.MusicList, imagesaver::settings::SaverSettings.RandomMusic,
-                   imagesaver::settings::SaverSettings.LoopMusic);
+        StartMusic(settings);
     } catch (const std::exception& error) {
         DebugLog("music", QStringLiteral("music did not start: %1").arg(QString::fromLocal8Bit(error.what())));
     }

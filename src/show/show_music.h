@@ -1,7 +1,11 @@
 #pragma once
 
-// The show window's music: started when the show appears, cleared and
-// stopped first thing when it closes. Without the music module in the build
-// both do nothing.
-void StartShowMusic();
+namespace imagesaver::settings {
+struct TSaverSetting;
+}
+
+// The show window's music: started from the window's settings when the show
+// appears, cleared and stopped first thing when it closes. Without the music
+// module in the build both do nothing.
+void StartShowMusic(const imagesaver::settings::TSaverSetting& settings);
 void StopShowMusic();

@@ -105,7 +105,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         events.clear();
         FakeMpegPlayer::libraryMissing = false;
-        imagesaver::settings::UseMediaPlayerForMp3 = false;
+        SetMediaPlayerForMp3(false);
         mpeg = nullptr;
         media = nullptr;
         TMusicPlayerFactory factory;
@@ -245,17 +245,23 @@ TEST_F(PlaylistTest, StartMusicWithMusicOffOrNoListLeavesPlayingMusicAlone)
 TEST_F(PlaylistTest, StartMusicReadsTheSettings)
 {
     const QStringList list = Files({"a.wav", "b.wav"});
-    const imagesaver::settings::TSaverSetting saved = imagesaver::settings::SaverSettings;
-    imagesaver::settings::SaverSettings.PlayMusic = true;
-    imagesaver::settings::SaverSettings.MusicList = list;
-    imagesaver::settings::SaverSettings.RandomMusic = false;
-    imagesaver::settings::SaverSettings.LoopMusic = false;
-    StartMusic();
-    imagesaver::settings::SaverSettings = saved;
+    imagesaver::settings::TSaverSetting settings;
+    settings.PlayMusic = true;
+    settings.MusicList = list;
+    settings.RandomMusic = false;
+    settings.LoopMusic = false;
+    StartMusic(settings);
     EndTrack();
     EndTrack();
     EXPECT_EQ(Played(), (std::vector<std::string>{"a.wav", "b.wav"}));
     EXPECT_FALSE(AnythingPlays());
+
+    // The settings also say which player takes MP3 files.
+    events.clear();
+    settings.MusicList = Files({"x.mp3"});
+    settings.MediaPlayerMp3 = true;
+    StartMusic(settings);
+    EXPECT_EQ(events, (std::vector<std::string>{"media:close", "media:play x.mp3"}));
 }
 
 TEST_F(PlaylistTest, ExtensionChoosesThePlayer)
@@ -273,9 +279,9 @@ TEST_F(PlaylistTest, ExtensionChoosesThePlayer)
         EXPECT_EQ(IsMpegTrack(c.file, c.mediaForMp3), c.mpeg) << c.file << " " << c.mediaForMp3;
 
     const QStringList files = Files({"x.mp3"});
-    imagesaver::settings::UseMediaPlayerForMp3 = true;
+    SetMediaPlayerForMp3(true);
     PlayNextTrack(files[0]);
-    imagesaver::settings::UseMediaPlayerForMp3 = false;
+    SetMediaPlayerForMp3(false);
     PlayNextTrack(files[0]);
     EXPECT_EQ(events, (std::vector<std::string>{"media:create", "media:play x.mp3", "mpeg:create", "mpeg:load",
                                                 "mpeg:play x.mp3"}));

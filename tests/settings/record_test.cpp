@@ -87,13 +87,13 @@ TEST_F(SettingsRecord, Normalisations)
     EXPECT_TRUE(SaverSettings.MouseMove);
     EXPECT_EQ(SaverSettings.Back_Image_Filename, InstallFolder + QStringLiteral("background/sky.jpg"));
     EXPECT_EQ(SaverSettings.Back_Image_Path, QString());  // present and empty wins over the default
-    EXPECT_TRUE(UseMediaPlayerForMp3);
+    EXPECT_TRUE(SaverSettings.MediaPlayerMp3);
     EXPECT_EQ(SaverSettings.ImageInterval, 100000);  // not bounded on load
 
     Locate("[Set]\r\nRandomImage=0\r\nBack_Image_Filename=Z:\\bg.jpg\r\nMediaPlayerMp3=0\r\n");
     EXPECT_FALSE(SaverSettings.RandomImage);
     EXPECT_EQ(SaverSettings.Back_Image_Filename, QStringLiteral("Z:\\bg.jpg"));  // drive Z is not mapped here
-    EXPECT_FALSE(UseMediaPlayerForMp3);
+    EXPECT_FALSE(SaverSettings.MediaPlayerMp3);
 }
 
 TEST_F(SettingsRecord, BackgroundPictureFoundWithoutRegardToCase)

@@ -155,8 +155,8 @@ QList<TListedKey> ListedEntries(const QString& section)
     QList<TListedKey> entries;
     if (!SettingsFile)
         return entries;
-    SettingsFile->ListKeys(section, ScratchList);
-    const QStringList keys = ScratchList;
+    QStringList keys;
+    SettingsFile->ListKeys(section, keys);
     for (const QString& key : keys) {
         const TListedEntry entry = ResolveListedEntry(key);
         if (entry.Kind == TListedEntryKind::Missing) {

@@ -16,7 +16,6 @@ QString SaverBaseName;
 QString SettingsPath;
 QString InstallFolder;
 QString TempPicturePath;
-QStringList ScratchList;
 
 namespace {
 
@@ -75,7 +74,7 @@ QString SaverBaseNameOf(const QString& executableName) { return NameNoExt(execut
 void LocateSettingsFile()
 {
     for (QStringList* list : {&SaverSettings.PictureList, &SaverSettings.MusicList, &SaverSettings.FlashList,
-                              &SaverSettings.VideoList, &SaverSettings.WebList, &ScratchList})
+                              &SaverSettings.VideoList, &SaverSettings.WebList})
         list->clear();
 
     const QString executable = ExecutablePath();
@@ -132,7 +131,6 @@ void ResetSettingsLocation()
     SettingsPath.clear();
     InstallFolder.clear();
     TempPicturePath.clear();
-    ScratchList.clear();
 }
 
 }  // namespace imagesaver::settings

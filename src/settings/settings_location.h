@@ -19,8 +19,6 @@ extern QString SettingsPath;
 extern QString InstallFolder;
 // ProgramFolder + "tempimagefile" (also kept in SaverSettings).
 extern QString TempPicturePath;
-// A scratch list for key listings.
-extern QStringList ScratchList;
 
 // This build is the professional edition: its fallback store key is
 // Software\Orbitec\PrismPro.
@@ -30,9 +28,8 @@ inline constexpr const char* kFirstDefaultInstallFolder = "/usr/local/share/Pris
 inline constexpr const char* kSecondDefaultInstallFolder = "/usr/share/PrismSaver/";
 
 // Derives the values above from the executable path
-// (platform/executable_path.h), creates or empties the five media lists of
-// SaverSettings and the scratch list, and binds SettingsFile when it is not
-// bound yet.
+// (platform/executable_path.h), empties the five media lists of
+// SaverSettings, and binds SettingsFile when it is not bound yet.
 void LocateSettingsFile();
 
 // 1-based position of `part` in `text`, both lower-cased; 0 when absent.

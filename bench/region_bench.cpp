@@ -15,7 +15,7 @@ enum class Builder { Scatter, Blocks, Ragged, Bands };
 void BuildRegion(benchmark::State& state, Builder builder, int p, int w, int h)
 {
     const FrameGeometry g = ComputeFrameGeometry(w, h, p, 4);
-    SeedRandom(1);
+    imagesaver::platform::SeedRandom(1);
     for (auto _ : state) {
         switch (builder) {
         case Builder::Scatter:  // style 123

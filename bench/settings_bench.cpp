@@ -91,7 +91,7 @@ void BM_ReadMediaSection(benchmark::State& state)
     section += QFile::encodeName(tree.Pictures) + "=1\r\n";
     tree.WriteSettings(section);
     imagesaver::settings::ResetSettingsLocation();
-    SetExecutableArgument(tree.Root.path() + QStringLiteral("/bin/s"));
+    imagesaver::platform::SetExecutableArgument(tree.Root.path() + QStringLiteral("/bin/s"));
     imagesaver::settings::LocateSettingsFile();
     for (auto _ : state) {
         imagesaver::settings::SaverSettings.PictureList.clear();
@@ -122,7 +122,7 @@ void BM_ReadMediaSelection(benchmark::State& state)
     if (settings.open(QIODevice::ReadWrite))
         settings.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
     imagesaver::settings::ResetSettingsLocation();
-    SetExecutableArgument(tree.Root.path() + QStringLiteral("/bin/s"));
+    imagesaver::platform::SetExecutableArgument(tree.Root.path() + QStringLiteral("/bin/s"));
     imagesaver::settings::LocateSettingsFile();
     for (auto _ : state) {
         const imagesaver::settings::TMediaSelection selection = imagesaver::settings::ReadMediaSelection();
@@ -176,7 +176,7 @@ void BM_ReadMediaSectionCaseDiffers(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     const TCaseTree tree(count);
     imagesaver::settings::ResetSettingsLocation();
-    SetExecutableArgument(tree.Root.path() + QStringLiteral("/bin/s"));
+    imagesaver::platform::SetExecutableArgument(tree.Root.path() + QStringLiteral("/bin/s"));
     imagesaver::settings::LocateSettingsFile();
     for (auto _ : state) {
         imagesaver::settings::SaverSettings.PictureList.clear();
@@ -215,7 +215,7 @@ void BM_SaveSettings(benchmark::State& state)
     settings.write(text);
     settings.close();
     imagesaver::settings::ResetSettingsLocation();
-    SetExecutableArgument(saver);
+    imagesaver::platform::SetExecutableArgument(saver);
     imagesaver::settings::LocateSettingsFile();
     imagesaver::settings::SaverSettings = imagesaver::settings::TSaverSetting();
     imagesaver::settings::LoadSettings();

@@ -79,7 +79,7 @@ void FrameCopy(benchmark::State& state, Size s)
 void Render(benchmark::State& state, Size s, int style, int progress)
 {
     Frames& f = FramesOf(s);
-    SeedRandom(1);
+    imagesaver::platform::SeedRandom(1);
     for (auto _ : state) {
         FrameJob job(f.outgoing, f.incoming, f.screen);
         job.style = style;
@@ -103,7 +103,7 @@ PaintScene SceneOf(Size s)
 void RenderStep(benchmark::State& state, Size s, int style)
 {
     Frames& f = FramesOf(s);
-    SeedRandom(1);
+    imagesaver::platform::SeedRandom(1);
     FrameMemory memory;
     int progress = 48;
     const auto render = [&] {

@@ -32,7 +32,7 @@ QStringList SectionNames(const QByteArray& text)
         if (!trimmed.startsWith('['))
             continue;
         const qsizetype end = trimmed.indexOf(']');
-        names.append(DecodeIniText(trimmed.constData() + 1, (end < 0 ? trimmed.size() : end) - 1).trimmed());
+        names.append(imagesaver::platform::DecodeIniText(trimmed.constData() + 1, (end < 0 ? trimmed.size() : end) - 1).trimmed());
         if (names.size() > 64)
             break;
     }
@@ -41,7 +41,7 @@ QStringList SectionNames(const QByteArray& text)
 
 using Snapshot = QHash<QPair<QString, QString>, std::optional<QString>>;
 
-Snapshot Read(const TIniDocument& document, const QStringList& sections)
+Snapshot Read(const imagesaver::platform::TIniDocument& document, const QStringList& sections)
 {
     Snapshot values;
     for (const QString& section : sections) {
@@ -71,7 +71,7 @@ QString AsRead(const QString& value)
 
 void CheckSingleWrite(const QByteArray& text, const QString& section, const QString& key, const QString& value)
 {
-    TIniDocument document(text);
+    imagesaver::platform::TIniDocument document(text);
     const QByteArray before = document.Bytes();
     QStringList sections = SectionNames(text);
     sections.append(section);
@@ -102,7 +102,7 @@ void CheckSingleWrite(const QByteArray& text, const QString& section, const QStr
     FUZZ_CHECK(utf16 || !HasLineBreak(before.mid(prefix, before.size() - prefix - suffix)));
 
     // The written value reads back; every other key is unchanged.
-    const TIniDocument reread(after);
+    const imagesaver::platform::TIniDocument reread(after);
     const std::optional<QString> stored = reread.Value(section, key);
     FUZZ_CHECK(stored.has_value());
     FUZZ_CHECK(*stored == AsRead(value));
@@ -137,7 +137,7 @@ void CheckGroupedSave(const QByteArray& text, const QString& section, const QStr
         {QStringLiteral("Caption"), QStringLiteral("FontName"), value},
     };
     imagesaver::settings::TSettingsFile file(path);
-    TIniDocument expected(text);
+    imagesaver::platform::TIniDocument expected(text);
     bool anyWritten = false;
     file.BeginUpdate();
     for (const Write& write : writes) {
@@ -164,9 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString key = QStringLiteral("Interval");
     QString value = QStringLiteral("12");
     if (!input.Fields.empty()) {
-        section = DecodeIniText(input.Fields[0].constData(), input.Fields[0].size());
-        key = DecodeIniText(input.Fields[1].constData(), input.Fields[1].size());
-        value = DecodeIniText(input.Fields[2].constData(), input.Fields[2].size());
+        section = imagesaver::platform::DecodeIniText(input.Fields[0].constData(), input.Fields[0].size());
+        key = imagesaver::platform::DecodeIniText(input.Fields[1].constData(), input.Fields[1].size());
+        value = imagesaver::platform::DecodeIniText(input.Fields[2].constData(), input.Fields[2].size());
     }
     CheckSingleWrite(input.Rest, section, key, value);
     CheckGroupedSave(input.Rest, section, key, value);

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > (1 << 20))
         return 0;
-    const TIniDocument shortcut(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    const imagesaver::platform::TIniDocument shortcut(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     const std::optional<QString> address = shortcut.Value(QStringLiteral("InternetShortcut"), QStringLiteral("URL"));
     if (!address)
         return 0;

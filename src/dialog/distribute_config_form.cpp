@@ -497,7 +497,7 @@ void TDistributeConfigForm::_BtnOKClick()
         QString error;
         QStringList notKept;
         if (!imagesaver::settings::WriteMediaSelection(MediaPage->Selection(), &error, &notKept)) {
-            DebugLog("dialog", QStringLiteral("pictures and music not written: %1").arg(error));
+            imagesaver::platform::DebugLog("dialog", QStringLiteral("pictures and music not written: %1").arg(error));
             failure = error;
         } else if (!notKept.isEmpty() && MediaPage->TellNotKept) {
             MediaPage->TellNotKept(notKept);
@@ -509,7 +509,7 @@ void TDistributeConfigForm::_BtnOKClick()
     // A saver package on read-only media is saved silently, as it always
     // was; a save that failed on the way (a full disk) is told, and so is
     // any failure to save the user's own saver (a read-only ~/.config).
-    const bool usersOwnSaver = imagesaver::settings::SettingsPath == UsersOwnSaverPath() + QStringLiteral(".002");
+    const bool usersOwnSaver = imagesaver::settings::SettingsPath == imagesaver::platform::UsersOwnSaverPath() + QStringLiteral(".002");
     if (!failure.isEmpty() && TellSaveFailed && (!imagesaver::settings::SettingsFile->RefusedByPermissions() || usersOwnSaver)) {
         TellSaveFailed(failure);
         return;
@@ -526,7 +526,7 @@ void TDistributeConfigForm::_TextWebsiteClick(TFormLabel* sender)
 {
     const QUrl url = SafeLinkUrl(sender->Hint());
     if (!url.isValid()) {
-        DebugLog("dialog", QStringLiteral("link not opened, not a web or mail address: %1").arg(sender->Hint()));
+        imagesaver::platform::DebugLog("dialog", QStringLiteral("link not opened, not a web or mail address: %1").arg(sender->Hint()));
         return;
     }
     if (OpenUrl)

@@ -23,8 +23,8 @@ QString FindReadme(const QString& folder)
 {
     if (folder.isEmpty())
         return {};
-    const QString path = MapListedPath(QDir(folder).filePath(QStringLiteral("readme.txt")));
-    return IsExistingFile(path) ? path : QString();
+    const QString path = imagesaver::platform::MapListedPath(QDir(folder).filePath(QStringLiteral("readme.txt")));
+    return imagesaver::platform::IsExistingFile(path) ? path : QString();
 }
 
 }  // namespace
@@ -60,12 +60,12 @@ QString LoadReadmeText(const QString& folder)
         return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        DebugLog("dialog", QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        imagesaver::platform::DebugLog("dialog", QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
         return {};
     }
     QByteArray bytes = file.read(MaxReadmeBytes);
     if (!file.atEnd())
-        DebugLog("dialog", QStringLiteral("%1 is larger than %2 bytes; the rest is not shown")
+        imagesaver::platform::DebugLog("dialog", QStringLiteral("%1 is larger than %2 bytes; the rest is not shown")
                                .arg(path)
                                .arg(MaxReadmeBytes));
     QString text = DecodeWindowsText(bytes);

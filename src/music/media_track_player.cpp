@@ -52,7 +52,7 @@ void TMediaTrackPlayer::NewBackend()
             LoadSettled();
             return;
         }
-        DebugLog("music", QStringLiteral("media player: %1 (%2)").arg(text, FileName));
+        imagesaver::platform::DebugLog("music", QStringLiteral("media player: %1 (%2)").arg(text, FileName));
         PlayFinished();
     });
 }
@@ -135,7 +135,7 @@ void TMediaTrackPlayer::LoadSettled()
 
 void TMediaTrackPlayer::GiveUpLoading(const QString& why)
 {
-    DebugLog("music", QStringLiteral("media player cannot open %1 (%2)").arg(FileName, why));
+    imagesaver::platform::DebugLog("music", QStringLiteral("media player cannot open %1 (%2)").arg(FileName, why));
     Loading = false;
     LoadTimeout.stop();
     // A play that never started reports nothing: the music ends here.

@@ -112,7 +112,7 @@ void TMPEGPlayer::LoadMPEGLibrary()
     }
     void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        DebugLog("music", QStringLiteral("cannot load %1: %2").arg(path, QString::fromLocal8Bit(dlerror())));
+        imagesaver::platform::DebugLog("music", QStringLiteral("cannot load %1: %2").arg(path, QString::fromLocal8Bit(dlerror())));
         throw TMPEGError(QString::fromLatin1(kCantLoadMpegLibrary), 0);
     }
     const bool complete = Resolve(handle, "init", init_) && Resolve(handle, "deinit", deinit_)
@@ -130,7 +130,7 @@ void TMPEGPlayer::LoadMPEGLibrary()
                           && Resolve(handle, "ResetPlayerMode", ResetPlayerMode_)
                           && Resolve(handle, "Seek", Seek_) && Resolve(handle, "LastError", LastError_);
     if (!complete) {
-        DebugLog("music", QStringLiteral("%1 lacks an entry point").arg(path));
+        imagesaver::platform::DebugLog("music", QStringLiteral("%1 lacks an entry point").arg(path));
         ForgetLibrary();
         dlclose(handle);
         throw TMPEGError(MpegErrorMessage(0), 0);
@@ -138,7 +138,7 @@ void TMPEGPlayer::LoadMPEGLibrary()
     LibHandle = handle;
     if ((init_() & 0xff) == 0) {
         FLastErrorCode = ReadLastError();
-        DebugLog("music", QStringLiteral("decoder init failed with code %1").arg(FLastErrorCode));
+        imagesaver::platform::DebugLog("music", QStringLiteral("decoder init failed with code %1").arg(FLastErrorCode));
         ForgetLibrary();
         dlclose(handle);
         RaiseLastError();
@@ -151,7 +151,7 @@ void TMPEGPlayer::LoadMPEGLibrary()
         try {
             TimerTick(this);
         } catch (const std::exception& error) {
-            DebugLog("music", QStringLiteral("position timer: %1").arg(QString::fromLocal8Bit(error.what())));
+            imagesaver::platform::DebugLog("music", QStringLiteral("position timer: %1").arg(QString::fromLocal8Bit(error.what())));
         }
     });
     FStreamLength = 0;

@@ -43,7 +43,7 @@ QStringList MusicFilesInFolder(const QString& folderIn)
         if (IsMusicFileName(name))
             tracks.append(folder + name);
         else
-            DebugLog("music", QStringLiteral("%1 skipped: not a kind of music file the players handle").arg(folder + name));
+            imagesaver::platform::DebugLog("music", QStringLiteral("%1 skipped: not a kind of music file the players handle").arg(folder + name));
     }
     return tracks;
 }

@@ -98,7 +98,7 @@ public:
                                                     image->yuvFormat, &diagnostics))
                 visible = QRect(int(crop.x), int(crop.y), int(crop.width), int(crop.height)) & visible;
             else
-                DebugLog("picture", QStringLiteral("%1: clean aperture ignored").arg(path_));
+                imagesaver::platform::DebugLog("picture", QStringLiteral("%1: clean aperture ignored").arg(path_));
         }
         if (visible.isEmpty())
             Fail(QStringLiteral("empty clean aperture"));

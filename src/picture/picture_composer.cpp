@@ -38,11 +38,11 @@ bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bo
         PadToPrevious();
         return true;
     } catch (const PictureReadError& e) {
-        DebugLog("picture", QStringLiteral("skipped %1: %2").arg(e.Path, e.Reason));
+        imagesaver::platform::DebugLog("picture", QStringLiteral("skipped %1: %2").arg(e.Path, e.Reason));
     } catch (const std::exception& e) {
-        DebugLog("picture", QStringLiteral("loading %1 failed: %2").arg(path, QString::fromLocal8Bit(e.what())));
+        imagesaver::platform::DebugLog("picture", QStringLiteral("loading %1 failed: %2").arg(path, QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        DebugLog("picture", QStringLiteral("loading %1 failed").arg(path));
+        imagesaver::platform::DebugLog("picture", QStringLiteral("loading %1 failed").arg(path));
     }
     return false;
 }

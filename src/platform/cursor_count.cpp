@@ -3,6 +3,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+namespace imagesaver::platform {
+
 namespace {
 
 int displayCount = 0;
@@ -42,3 +44,5 @@ void ResetCursorCount()
     displayCount = 0;
     ApplyVisibility();
 }
+
+}  // namespace imagesaver::platform

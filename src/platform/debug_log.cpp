@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace imagesaver::platform {
+
 bool DebugLogEnabled()
 {
     static const bool enabled = [] {
@@ -19,3 +21,5 @@ void DebugLog(const char* area, const QString& message)
         return;
     std::fprintf(stderr, "imagesaver[%s]: %s\n", area, message.toLocal8Bit().constData());
 }
+
+}  // namespace imagesaver::platform

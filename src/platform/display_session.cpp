@@ -12,6 +12,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace imagesaver::platform {
+
 namespace {
 
 TDisplaySession SessionForQtPlatform(const QByteArray& platform)
@@ -119,3 +121,5 @@ QString DisplayUnreachableReason()
     }
     return {};
 }
+
+}  // namespace imagesaver::platform

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace imagesaver::platform {
+
 // Which kind of desktop session the program shows its windows in. Only the
 // platform layer asks; everything X11-specific (the shared X connection, the
 // active window, embedding, task-bar hints) is reached on an X11 session
@@ -52,3 +54,5 @@ bool WaylandDisplayReachable();
 // ("cannot reach the X display :0"); empty when it can (or when Qt falls back
 // to XWayland by itself).
 QString DisplayUnreachableReason();
+
+}  // namespace imagesaver::platform

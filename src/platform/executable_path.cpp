@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace imagesaver::platform {
+
 namespace {
 
 QString& RecordedArgument()
@@ -70,3 +72,5 @@ QString ExecutablePath()
     return ResolveExecutablePath(RecordedArgument(), QDir::currentPath(),
                                  qEnvironmentVariable("PATH"));
 }
+
+}  // namespace imagesaver::platform

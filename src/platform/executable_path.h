@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace imagesaver::platform {
+
 // The path the program was started by, as the settings file lookup needs it:
 // argv[0] made absolute (relative to the current folder when it holds a "/",
 // else looked up in PATH). Symbolic links are not resolved, so a link named
@@ -14,3 +16,5 @@ QString ExecutablePath();
 // PATH value.
 QString ResolveExecutablePath(const QString& argv0, const QString& currentFolder,
                               const QString& pathVariable);
+
+}  // namespace imagesaver::platform

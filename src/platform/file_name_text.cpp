@@ -6,6 +6,8 @@
 
 #include "platform/debug_log.h"
 
+namespace imagesaver::platform {
+
 std::optional<QString> FileNameText(const char* bytes, const QString& folder)
 {
     QString name = QFile::decodeName(bytes);
@@ -16,3 +18,5 @@ std::optional<QString> FileNameText(const char* bytes, const QString& folder)
                                      "would find the file").arg(folder + name));
     return std::nullopt;
 }
+
+}  // namespace imagesaver::platform

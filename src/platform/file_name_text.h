@@ -2,6 +2,8 @@
 #include <QString>
 #include <optional>
 
+namespace imagesaver::platform {
+
 // A file name read from a folder (its bytes) as text, or no value when the
 // text would not lead back to the file: bytes that are not valid in the
 // system's encoding (UTF-8) decode to replacement characters, and a path
@@ -9,3 +11,5 @@
 // listed, with a line in the debug log naming `folder` (ending in "/"),
 // rather than listed and never found.
 std::optional<QString> FileNameText(const char* bytes, const QString& folder);
+
+}  // namespace imagesaver::platform

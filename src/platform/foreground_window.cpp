@@ -4,6 +4,8 @@
 
 #include <X11/Xatom.h>
 
+namespace imagesaver::platform {
+
 quint32 CurrentForegroundWindow()
 {
     Display* display = SharedX11Display();
@@ -51,3 +53,5 @@ void SetForegroundWindow(quint32 window)
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display);
 }
+
+}  // namespace imagesaver::platform

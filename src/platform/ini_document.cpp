@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace imagesaver::platform {
+
 namespace {
 
 // A hostile file may name millions of sections or keys; the indexes stop
@@ -517,3 +519,5 @@ bool TIniDocument::RemoveKey(const QString& section, const QString& key, QString
     Parse();
     return true;
 }
+
+}  // namespace imagesaver::platform

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace imagesaver::platform {
+
 // A text file in the INI layout, held as its bytes and read the way the
 // Windows profile functions read it:
 // - lines end at CR, LF or CRLF; a line whose first non-blank character is
@@ -88,3 +90,5 @@ QString DecodeWindows1252(const char* data, qsizetype size);
 std::optional<QByteArray> EncodeWindows1252(const QString& text);
 // Valid UTF-8 -> UTF-8, otherwise Windows-1252.
 QString DecodeIniText(const char* data, qsizetype size);
+
+}  // namespace imagesaver::platform

@@ -14,6 +14,8 @@
 
 #include "platform/debug_log.h"
 
+namespace imagesaver::platform {
+
 namespace {
 
 QString ErrorText(int error)
@@ -141,3 +143,5 @@ TInstanceLockResult LockInPrivateFolder(const QString& folder, const QString& na
 TInstanceLockResult AcquireInstanceLock(const QString& name) { return LockInUserFolder(name, std::nullopt); }
 
 TInstanceLockResult AcquireInstanceSlot(const QString& name, quint32 slot) { return LockInUserFolder(name, slot); }
+
+}  // namespace imagesaver::platform

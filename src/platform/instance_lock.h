@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace imagesaver::platform {
+
 // The per-user single-instance lock: an flock() on a lock file, which the
 // kernel releases when the process ends in any way, so a crash leaves no
 // stale lock. The lock file lives in $XDG_RUNTIME_DIR, which belongs to the
@@ -35,3 +37,5 @@ QString PrivateLockFolder(const QString& base = QStringLiteral("/tmp"));
 // is a real folder (not a link), owned by this user and closed to group and
 // others, and the lock file in it only when it is a plain file of this user.
 TInstanceLockResult AcquireLockInPrivateFolder(const QString& folder, const QString& name);
+
+}  // namespace imagesaver::platform

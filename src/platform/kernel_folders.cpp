@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
+namespace imagesaver::platform {
+
 TKernelFolders::TKernelFolders()
 {
     struct stat root {};
@@ -49,3 +51,5 @@ bool TKernelFolders::HoldsFolder(int fd, dev_t device) const
         return false;
     }
 }
+
+}  // namespace imagesaver::platform

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+namespace imagesaver::platform {
+
 // The kernel's own folders (/proc, /sys, /dev and the file systems of its
 // views: processes, devices, tracing, control groups): no photo library, and
 // a walk through them can be endless. Folder walks never enter them.
@@ -21,3 +23,5 @@ public:
 private:
     QSet<dev_t> devices_;
 };
+
+}  // namespace imagesaver::platform

@@ -22,6 +22,8 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+namespace imagesaver::platform {
+
 namespace {
 // Where the program's own lines go once descriptor 2 points elsewhere.
 int userDescriptor = 2;
@@ -65,3 +67,5 @@ bool UserReadsStandardError()
 {
     return ::isatty(userDescriptor) == 1;
 }
+
+}  // namespace imagesaver::platform

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace imagesaver::platform {
+
 // The libraries under the program write their complaints straight to
 // standard error: libpng inside Qt's image reader ("libpng error: Read
 // Error" for a broken PNG), GStreamer and GLib under the media player,
@@ -20,3 +22,5 @@ void TellUser(const QString& line);
 // Whether the program's own lines reach a terminal. Started from a desktop
 // menu, nobody reads them: a window has to say it instead.
 bool UserReadsStandardError();
+
+}  // namespace imagesaver::platform

@@ -4,6 +4,8 @@
 #include <malloc.h>
 #endif
 
+namespace imagesaver::platform {
+
 void TuneHeapForPictures()
 {
 #if defined(__GLIBC__)
@@ -11,3 +13,5 @@ void TuneHeapForPictures()
     mallopt(M_ARENA_MAX, 2);
 #endif
 }
+
+}  // namespace imagesaver::platform

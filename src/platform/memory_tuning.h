@@ -1,5 +1,7 @@
 #pragma once
 
+namespace imagesaver::platform {
+
 // Pictures are tens of megabytes each and come and go with every picture
 // step, on several threads. glibc serves such blocks from its heaps once its
 // adaptive mapping threshold has risen past their size, and a heap keeps
@@ -11,3 +13,5 @@
 // pages of every one of them, so two heaps are shared by all threads.
 // Call once, before any thread starts. Does nothing without glibc.
 void TuneHeapForPictures();
+
+}  // namespace imagesaver::platform

@@ -12,6 +12,8 @@
 
 #include "platform/user_store.h"
 
+namespace imagesaver::platform {
+
 namespace {
 
 bool Exists(const QString& path)
@@ -256,3 +258,5 @@ bool IsExistingFolder(const QString& path)
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0
            && S_ISDIR(info.st_mode);
 }
+
+}  // namespace imagesaver::platform

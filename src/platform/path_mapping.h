@@ -3,6 +3,8 @@
 
 #include <memory>
 
+namespace imagesaver::platform {
+
 // Paths of a saver package are Windows paths (C:\Pics\a.jpg, folders ending
 // in "\"). On Linux "\" and "/" both separate, a drive letter maps through the
 // per-user drive map (platform/user_store.h), and a name that does not exist
@@ -43,3 +45,5 @@ public:
 private:
     std::unique_ptr<Listings> owned_;
 };
+
+}  // namespace imagesaver::platform

@@ -8,6 +8,8 @@
 
 #include <dlfcn.h>
 
+namespace imagesaver::platform {
+
 namespace {
 
 // snd_lib_error_handler_t, declared here so that ALSA's headers are not
@@ -43,3 +45,5 @@ void QuietSoundLibraries()
     if (auto set = reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
         set(AlsaErrorToDebugLog);
 }
+
+}  // namespace imagesaver::platform

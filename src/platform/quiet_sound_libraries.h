@@ -1,5 +1,7 @@
 #pragma once
 
+namespace imagesaver::platform {
+
 // The sound libraries below Qt Multimedia and the decoder module write their
 // complaints straight to the terminal: ALSA on every failed device probe (a
 // machine without a sound card gets a dozen lines per track), OpenAL Soft
@@ -7,3 +9,5 @@
 // messages go to the debug log instead (ALSA) or are switched off unless
 // debugging (OpenAL Soft). Call once, before any sound is played.
 void QuietSoundLibraries();
+
+}  // namespace imagesaver::platform

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <random>
 
+namespace imagesaver::platform {
+
 namespace {
 std::mt19937& Generator()
 {
@@ -26,3 +28,5 @@ int Random(int n)
         return 0;
     return std::uniform_int_distribution<int>(0, n - 1)(Generator());
 }
+
+}  // namespace imagesaver::platform

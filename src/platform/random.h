@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace imagesaver::platform {
+
 // The process's one pseudo-random source. Picture, transition, placement,
 // region and music choices all draw from it, on the main thread only, so a
 // fixed seed reproduces a whole show (the frames tool and the tests rely on it).
@@ -11,3 +13,5 @@ void RandomizeFromClock();
 void SeedRandom(std::uint32_t seed);
 // A uniform integer in 0..n-1; 0 when n is 0 or negative.
 int Random(int n);
+
+}  // namespace imagesaver::platform

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace imagesaver::platform {
+
 std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 maxSize, QString* error)
 {
     int fd = -1;
@@ -49,3 +51,5 @@ std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 maxSize, Q
     bytes.truncate(filled);
     return bytes;
 }
+
+}  // namespace imagesaver::platform

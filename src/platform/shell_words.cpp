@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+namespace imagesaver::platform {
+
 QString HomeShortened(const QString& path)
 {
     const QString home = QDir::homePath();
@@ -23,3 +25,5 @@ QString ShellWord(const QString& text)
     rest.replace(QLatin1Char('\''), QLatin1String("'\"'\"'"));
     return (tilde ? QStringLiteral("~/'") : QStringLiteral("'")) + rest + QLatin1Char('\'');
 }
+
+}  // namespace imagesaver::platform

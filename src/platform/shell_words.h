@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace imagesaver::platform {
+
 // Paths shown to a user as they would type them into a shell.
 
 // `path` with the home folder written as "~".
@@ -11,3 +13,5 @@ QString HomeShortened(const QString& path);
 // '"'"', so the word holds no backslash). A leading "~/" stays outside the
 // quotes, so the shell still expands it.
 QString ShellWord(const QString& text);
+
+}  // namespace imagesaver::platform

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace imagesaver::platform {
+
 void KeepStandardDescriptorsOpen()
 {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -17,3 +19,5 @@ void KeepStandardDescriptorsOpen()
         }
     }
 }
+
+}  // namespace imagesaver::platform

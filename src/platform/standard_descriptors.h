@@ -1,5 +1,7 @@
 #pragma once
 
+namespace imagesaver::platform {
+
 // Started with standard input, output or error closed (`2>&-`), the next file
 // the program opens would get that number, and whatever is meant for the
 // terminal (a message, the debug log, a library's warning) would be written
@@ -7,3 +9,5 @@
 // of descriptors 0, 1 and 2 that is closed. Call it first, before anything
 // opens a file.
 void KeepStandardDescriptorsOpen();
+
+}  // namespace imagesaver::platform

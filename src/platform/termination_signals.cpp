@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace imagesaver::platform {
+
 namespace {
 
 int pipeFds[2] = {-1, -1};
@@ -66,3 +68,5 @@ void RemoveTerminationHandler()
     signal(SIGINT, SIG_DFL);
     handler = nullptr;
 }
+
+}  // namespace imagesaver::platform

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <mutex>
 
+namespace imagesaver::platform {
+
 namespace {
 
 std::FILE* TraceFile()
@@ -37,3 +39,5 @@ void TimingTrace(const char* event, const QString& details)
                  text.isEmpty() ? "" : " ", text.constData());
     std::fflush(file);
 }
+
+}  // namespace imagesaver::platform

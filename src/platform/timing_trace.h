@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace imagesaver::platform {
+
 // A machine-readable record of the show's timing, for scripts/show-timing.sh.
 // With IMAGESAVER_TIMING=FILE set, every event is appended to FILE as one
 // line: wall-clock seconds with microseconds, the event's name, then its
@@ -10,3 +12,5 @@
 
 bool TimingTraceEnabled();
 void TimingTrace(const char* event, const QString& details = QString());
+
+}  // namespace imagesaver::platform

@@ -12,6 +12,8 @@
 #include <memory>
 #include <sys/stat.h>
 
+namespace imagesaver::platform {
+
 namespace {
 
 QString NormalizedKeyPath(QString path)
@@ -141,3 +143,5 @@ QString UserStoreDriveRoot(QChar letter)
         root.chop(1);
     return root;
 }
+
+}  // namespace imagesaver::platform

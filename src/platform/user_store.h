@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+namespace imagesaver::platform {
+
 // The per-user store that stands in for the Windows registry
 // (HKEY_CURRENT_USER): a read-only text file in the INI layout,
 // $XDG_CONFIG_HOME/imagesaver/registry.ini (default ~/.config/imagesaver/).
@@ -33,3 +35,5 @@ std::optional<QString> UserStoreValue(const QString& keyPath, const QString& val
 // the letter is not mapped. Without an entry in [Drives], C is
 // $WINEPREFIX/drive_c or ~/.wine/drive_c when that folder exists.
 QString UserStoreDriveRoot(QChar letter);
+
+}  // namespace imagesaver::platform

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace imagesaver::platform {
+
 namespace {
 
 QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -194,3 +196,5 @@ TCreateResult CreateFileWhole(const QString& path, const QByteArray& bytes, QStr
     SyncFolder(target);
     return TCreateResult::Created;
 }
+
+}  // namespace imagesaver::platform

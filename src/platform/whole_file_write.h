@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace imagesaver::platform {
+
 // Writing a file as a whole: the bytes go to a new file beside it (same
 // folder, so the same file system), every write, the flush to disk and the
 // close are checked, and only then does the new file take the name. A full
@@ -28,3 +30,5 @@ TCreateResult CreateFileWhole(const QString& path, const QByteArray& bytes, QStr
 
 // Whether `path` (links followed) is the file of the running program.
 bool IsRunningProgramFile(const QString& path);
+
+}  // namespace imagesaver::platform

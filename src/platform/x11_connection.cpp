@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace imagesaver::platform {
+
 namespace {
 
 int errorsSeen = 0;
@@ -53,3 +55,5 @@ bool TX11ErrorTrap::Failed()
     XSync(display_, False);
     return errorsSeen != 0;
 }
+
+}  // namespace imagesaver::platform

@@ -9,6 +9,8 @@
 // clash with names in Qt's.
 #include <X11/Xlib.h>
 
+namespace imagesaver::platform {
+
 // Null outside an X11 session, when DISPLAY is unset or the server cannot be
 // reached.
 Display* SharedX11Display();
@@ -29,3 +31,5 @@ private:
     Display* display_;
     XErrorHandler previous_;
 };
+
+}  // namespace imagesaver::platform

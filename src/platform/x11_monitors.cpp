@@ -6,6 +6,8 @@
 
 #include <X11/extensions/Xrandr.h>
 
+namespace imagesaver::platform {
+
 namespace {
 
 Display* X11SessionDisplay()
@@ -52,3 +54,5 @@ bool X11PlaceWindow(std::uint32_t window, const QRect& geometry)
                       unsigned(geometry.height()));
     return !trap.Failed();
 }
+
+}  // namespace imagesaver::platform

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace imagesaver::platform {
+
 std::optional<std::uint32_t> ParseX11WindowId(const QString& text)
 {
     const QString trimmed = text.trimmed();
@@ -175,3 +177,5 @@ void THostWindowWatcher::Check()
         emit HostResized(*size);
     }
 }
+
+}  // namespace imagesaver::platform

@@ -8,6 +8,8 @@
 
 class QWindow;
 
+namespace imagesaver::platform {
+
 // X11 helpers for the show's three kinds of window: its own full-screen
 // window, a preview embedded in a host's window, and a window that
 // XScreenSaver hands over. They talk to the X server over a connection of
@@ -72,3 +74,5 @@ private:
     bool gone_ = false;
     QTimer timer_;
 };
+
+}  // namespace imagesaver::platform

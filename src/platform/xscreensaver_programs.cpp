@@ -5,6 +5,8 @@
 #include "platform/regular_file.h"
 #include "platform/shell_words.h"
 
+namespace imagesaver::platform {
+
 namespace {
 
 // A resource value as XScreenSaver's reader gives it: continued lines
@@ -209,3 +211,5 @@ QStringList XScreenSaverDefaultEntries()
     }
     return {};
 }
+
+}  // namespace imagesaver::platform

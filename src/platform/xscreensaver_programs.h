@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace imagesaver::platform {
+
 // The "programs:" list of XScreenSaver's settings file (~/.xscreensaver).
 //
 // XScreenSaver reads the list as a resource: a line ending in "\" goes on in
@@ -45,3 +47,5 @@ TProgramsFileChange AddXScreenSaverProgramsLine(const std::optional<QByteArray>&
 QStringList XScreenSaverDefaultEntries();
 // The same rule on a resource file's or program's bytes, for tests.
 QStringList DefaultEntriesFromResources(const QByteArray& bytes);
+
+}  // namespace imagesaver::platform

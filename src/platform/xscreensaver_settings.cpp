@@ -6,6 +6,8 @@
 #include "platform/debug_log.h"
 #include "platform/regular_file.h"
 
+namespace imagesaver::platform {
+
 QString ImageFolderFromXScreenSaverFile(const QString& text)
 {
     QString value;
@@ -34,3 +36,5 @@ QString XScreenSaverImageFolder()
 }
 
 QString XScreenSaverSettingsPath() { return QDir::homePath() + QStringLiteral("/.xscreensaver"); }
+
+}  // namespace imagesaver::platform

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace imagesaver::platform {
+
 // What this saver takes over from XScreenSaver's own settings file.
 
 // ~/.xscreensaver, and the size beyond which a file there is not
@@ -16,3 +18,5 @@ QString XScreenSaverImageFolder();
 
 // The rule on the file's text, for tests.
 QString ImageFolderFromXScreenSaverFile(const QString& text);
+
+}  // namespace imagesaver::platform

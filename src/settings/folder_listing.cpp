@@ -22,7 +22,7 @@ QStringList FolderFileNames(const QString& folder)
     QStringList names;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir) {
-        const QString mapped = MapListedPath(folder);
+        const QString mapped = platform::MapListedPath(folder);
         if (!mapped.isEmpty() && mapped != folder)
             dir = ::opendir(QFile::encodeName(mapped).constData());
         if (!dir)
@@ -38,7 +38,7 @@ QStringList FolderFileNames(const QString& folder)
             struct stat info {};
             isFolder = ::fstatat(dirFd, raw, &info, 0) == 0 && S_ISDIR(info.st_mode);
         }
-        const std::optional<QString> name = FileNameText(raw, WithFinalSeparator(folder));
+        const std::optional<QString> name = platform::FileNameText(raw, WithFinalSeparator(folder));
         if (!name)
             continue;
         if (!isFolder)
@@ -90,10 +90,10 @@ QString FindFileInFolder(const QString& folder, const QString& name)
     if (folder.isEmpty() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return {};
     const QString exact = folder + name;
-    if (IsExistingFile(exact))
+    if (platform::IsExistingFile(exact))
         return exact;
-    const QString mapped = MapListedPath(exact);
-    return IsExistingFile(mapped) ? mapped : QString();
+    const QString mapped = platform::MapListedPath(exact);
+    return platform::IsExistingFile(mapped) ? mapped : QString();
 }
 
 }  // namespace imagesaver::settings

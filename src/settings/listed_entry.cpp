@@ -38,13 +38,13 @@ bool ResolveListedPath(QString& path)
     path = ExpandHomeFolder(path);
     if (IsPathSeparator(path.back())) {
         // A folder, accepted unchecked; given in Linux form when its drive maps.
-        const QString mapped = MapListedPath(path);
+        const QString mapped = platform::MapListedPath(path);
         if (!mapped.isEmpty())
             path = mapped;
         return true;
     }
-    const QString mapped = MapListedPath(path);
-    if (IsExistingFile(mapped)) {
+    const QString mapped = platform::MapListedPath(path);
+    if (platform::IsExistingFile(mapped)) {
         path = mapped;
         return true;
     }
@@ -58,7 +58,7 @@ bool ResolveListedPath(QString& path)
     }
     // Users write folders without the final separator too. Checked last, so
     // that a package's file entries find their files as they always did.
-    if (IsExistingFolder(mapped)) {
+    if (platform::IsExistingFolder(mapped)) {
         path = WithFinalSeparator(mapped);
         return true;
     }
@@ -81,7 +81,7 @@ TListedEntry ResolveListedEntry(const QString& listed)
         entry.Kind = TListedEntryKind::Folder;
         while (entry.Path.endsWith(QStringLiteral("//")))
             entry.Path.chop(1);
-        entry.Exists = IsExistingFolder(entry.Path);
+        entry.Exists = platform::IsExistingFolder(entry.Path);
         return entry;
     }
     entry.Kind = TListedEntryKind::File;

@@ -87,7 +87,7 @@ void AppendWalked(const QList<TPictureWalkEntry>& entries, QStringList& list)
 
 void AddPictureFolder(const QString& folder, QStringList& list, const TFolderOptions& options)
 {
-    if (!IsExistingFolder(folder))
+    if (!platform::IsExistingFolder(folder))
         return;
     AppendWalked({TPictureWalkEntry{WithFinalSeparator(folder), options}}, list);
 }
@@ -106,16 +106,16 @@ QStringList SelectedPictures(const TMediaSelection& resolved) { return WalkPictu
 
 void AddShortcutFolder(const QString& folderIn, QStringList& list)
 {
-    if (!IsExistingFolder(folderIn))
+    if (!platform::IsExistingFolder(folderIn))
         return;
     const QString folder = WithFinalSeparator(folderIn);
     QStringList names;
     ListFolderFiles(folder, QStringLiteral("*.url"), names, true);
     for (const QString& name : std::as_const(names)) {
         QString error;
-        const auto shortcut = TIniDocument::Load(folder + name, &error);
+        const auto shortcut = platform::TIniDocument::Load(folder + name, &error);
         if (!shortcut) {
-            DebugLog("settings", QStringLiteral("web shortcut skipped: %1").arg(error));
+            platform::DebugLog("settings", QStringLiteral("web shortcut skipped: %1").arg(error));
             continue;
         }
         const QString address =
@@ -160,12 +160,12 @@ QList<TListedKey> ListedEntries(const QString& section)
     for (const QString& key : keys) {
         const TListedEntry entry = ResolveListedEntry(key);
         if (entry.Kind == TListedEntryKind::Missing) {
-            DebugLog("settings", QStringLiteral("[%1] %2: not found").arg(section, key));
+            platform::DebugLog("settings", QStringLiteral("[%1] %2: not found").arg(section, key));
             continue;
         }
         // The flag is read under the key as listed, "**" and all.
         if (!SettingsFile->ReadFlag(section, key, true)) {
-            DebugLog("settings", QStringLiteral("[%1] %2: switched off").arg(section, key));
+            platform::DebugLog("settings", QStringLiteral("[%1] %2: switched off").arg(section, key));
             continue;
         }
         entries.append({key, entry});
@@ -205,8 +205,8 @@ void ReadMediaSection(TMediaSection section, QStringList& list)
 void LoadSaverData(TPictureListing listing)
 {
     // Every listed name is looked up in folders that do not change meanwhile.
-    const TFolderListingScope listingScope;
-    RandomizeFromClock();
+    const platform::TFolderListingScope listingScope;
+    platform::RandomizeFromClock();
     LocateSettingsFile();
     SaverSettings.PictureEntries = ReadPictureEntries();
     if (listing == TPictureListing::Complete)

@@ -74,7 +74,7 @@ bool WriteSection(const QString& section, const QStringList& wanted, QStringList
         if (!problem.isEmpty()) {
             refused.insert(id);
             notKept.append(QStringLiteral("%1: %2").arg(path, problem));
-            DebugLog("settings", QStringLiteral("[%1] %2 not listed: %3").arg(section, path, problem));
+            platform::DebugLog("settings", QStringLiteral("[%1] %2 not listed: %3").arg(section, path, problem));
             continue;
         }
         ok = SettingsFile->WriteFlag(section, KeyOf(path), true) && ok;

@@ -91,8 +91,8 @@ private:
     void WalkListedFolder(const QString& folder, const TFolderOptions& options)
     {
         const QByteArray real = RealPath(QFile::encodeName(folder));
-        if (real.isEmpty() || TKernelFolders::HoldsPath(real)) {
-            DebugLog("settings", QStringLiteral("%1: a system folder, not walked").arg(folder));
+        if (real.isEmpty() || platform::TKernelFolders::HoldsPath(real)) {
+            platform::DebugLog("settings", QStringLiteral("%1: a system folder, not walked").arg(folder));
             return;
         }
         tree_ = real;
@@ -101,7 +101,7 @@ private:
         const qsizetype before = list_.Count();
         WalkFolder(folder, folder.toCaseFolded());
         if (list_.Count() == before && !list_.Abandoned())
-            DebugLog("settings", QStringLiteral("%1: no new pictures in this folder (%2)")
+            platform::DebugLog("settings", QStringLiteral("%1: no new pictures in this folder (%2)")
                                      .arg(folder, options.AllFormats ? QStringLiteral("every format read")
                                                                      : QStringLiteral(".jpg, .gif and .bmp only; "
                                                                                       "all-formats in [Folder Options] adds the others")));
@@ -111,7 +111,7 @@ private:
     bool InsideTree(const QByteArray& linkPath) const
     {
         const QByteArray real = RealPath(linkPath);
-        if (real.isEmpty() || TKernelFolders::HoldsPath(real))
+        if (real.isEmpty() || platform::TKernelFolders::HoldsPath(real))
             return false;
         return tree_ == "/" || real == tree_ || real.startsWith(tree_ + '/');
     }
@@ -163,7 +163,7 @@ private:
                 const char* raw = entry->d_name;
                 if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
                     continue;
-                const std::optional<QString> text = FileNameText(raw, folder);
+                const std::optional<QString> text = platform::FileNameText(raw, folder);
                 if (!text)
                     continue;
                 TEntry named{QByteArray(raw), *text, text->toCaseFolded(), entry->d_type};
@@ -292,14 +292,14 @@ private:
     QByteArray tree_;  // the real path of the listed folder being walked
     TFolderOptions options_;
     QSet<QPair<dev_t, ino_t>> visited_;
-    const TKernelFolders kernelFolders_;
+    const platform::TKernelFolders kernelFolders_;
 };
 
 void LogSkipped(const TPictureList& list)
 {
     const TSkippedFiles skipped = list.Skipped();
     if (!skipped.IsEmpty())
-        DebugLog("settings", QStringLiteral("left out of the pictures: %1").arg(skipped.Describe()));
+        platform::DebugLog("settings", QStringLiteral("left out of the pictures: %1").arg(skipped.Describe()));
 }
 
 }  // namespace

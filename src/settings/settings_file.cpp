@@ -56,9 +56,9 @@ constexpr off_t kRacyReloadLimit = 1 << 20;
 // program as its settings and write into it.
 bool IsProgramItself(const QString& path)
 {
-    if (IsRunningProgramFile(path))
+    if (platform::IsRunningProgramFile(path))
         return true;
-    const QString program = ExecutablePath();
+    const QString program = platform::ExecutablePath();
     struct stat file {}, started {};
     return !program.isEmpty() && ::stat(QFile::encodeName(path).constData(), &file) == 0
            && ::stat(QFile::encodeName(program).constData(), &started) == 0 && file.st_dev == started.st_dev
@@ -140,7 +140,7 @@ std::optional<std::int32_t> ParseStrictInt32NoZeroX(const QString& text) { retur
 
 struct TSettingsFile::Cache {
     TFileStamp Stamp;
-    TIniDocument Document;
+    platform::TIniDocument Document;
     bool Valid = false;
     bool Racy = false;
 };
@@ -149,7 +149,7 @@ TSettingsFile::TSettingsFile(QString path) : path_(std::move(path)), cache_(std:
 
 TSettingsFile::~TSettingsFile() = default;
 
-const TIniDocument* TSettingsFile::Current() const
+const platform::TIniDocument* TSettingsFile::Current() const
 {
     if (updating_ && pending_)
         return &*pending_;
@@ -166,14 +166,14 @@ const TIniDocument* TSettingsFile::Current() const
                    && now.tv_sec - stamp.Modified.tv_sec < 3;
     cache_->Stamp = stamp;
     QString error;
-    std::optional<TIniDocument> loaded;
+    std::optional<platform::TIniDocument> loaded;
     if (stamp.Exists && IsProgramItself(path_))
         error = QStringLiteral("%1: it is the program itself").arg(path_);
     else if (stamp.Exists)
-        loaded = TIniDocument::Load(path_, &error);
+        loaded = platform::TIniDocument::Load(path_, &error);
     if (!loaded && stamp.Exists)
-        DebugLog("settings", QStringLiteral("cannot read %1").arg(error));
-    cache_->Document = loaded ? std::move(*loaded) : TIniDocument();
+        platform::DebugLog("settings", QStringLiteral("cannot read %1").arg(error));
+    cache_->Document = loaded ? std::move(*loaded) : platform::TIniDocument();
     return &cache_->Document;
 }
 
@@ -208,18 +208,18 @@ bool TSettingsFile::HasKey(const QString& section, const QString& key) const
     return false;
 }
 
-bool TSettingsFile::Store(const TIniDocument& document, QString* error)
+bool TSettingsFile::Store(const platform::TIniDocument& document, QString* error)
 {
     QString why;
     refusedByPermissions_ = false;
     if (IsProgramItself(path_))
         why = QStringLiteral("it is the program itself");
-    if (why.isEmpty() && ReplaceFileWhole(path_, document.Bytes(), &why, &refusedByPermissions_)) {
+    if (why.isEmpty() && platform::ReplaceFileWhole(path_, document.Bytes(), &why, &refusedByPermissions_)) {
         cache_->Valid = false;
         return true;
     }
     const QString message = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, why);
-    DebugLog("settings", message);
+    platform::DebugLog("settings", message);
     if (error)
         *error = message;
     return false;
@@ -227,20 +227,20 @@ bool TSettingsFile::Store(const TIniDocument& document, QString* error)
 
 bool TSettingsFile::Apply(const QString& section, const QString& key, const QString& value, QString* error)
 {
-    return Edit([&](TIniDocument& document, QString* why) { return document.SetValue(section, key, value, why); },
+    return Edit([&](platform::TIniDocument& document, QString* why) { return document.SetValue(section, key, value, why); },
                 error);
 }
 
-bool TSettingsFile::Edit(const std::function<bool(TIniDocument&, QString*)>& change, QString* error)
+bool TSettingsFile::Edit(const std::function<bool(platform::TIniDocument&, QString*)>& change, QString* error)
 {
     auto fail = [&](const QString& why) {
         const QString message = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, why);
-        DebugLog("settings", message);
+        platform::DebugLog("settings", message);
         if (error)
             *error = message;
         return false;
     };
-    std::optional<TIniDocument> document;
+    std::optional<platform::TIniDocument> document;
     if (updating_ && pending_) {
         document = std::move(pending_);
         pending_.reset();
@@ -248,7 +248,7 @@ bool TSettingsFile::Edit(const std::function<bool(TIniDocument&, QString*)>& cha
         // The new file carries every byte of the old one, so it must be read
         // whole; a file that cannot be read is not replaced.
         QString why;
-        document = TIniDocument::Load(path_, &why);
+        document = platform::TIniDocument::Load(path_, &why);
         if (!document)
             return fail(why);
     } else {
@@ -268,13 +268,13 @@ bool TSettingsFile::Edit(const std::function<bool(TIniDocument&, QString*)>& cha
 
 bool TSettingsFile::WouldAccept(const QString& section, const QString& key, const QString& value, QString* why) const
 {
-    const TIniDocument* current = Current();
+    const platform::TIniDocument* current = Current();
     if (!current->Writable()) {
         if (why)
             *why = QStringLiteral("the file's text cannot be written back unchanged");
         return false;
     }
-    TIniDocument trial(current->Bytes());
+    platform::TIniDocument trial(current->Bytes());
     return trial.SetValue(section, key, value, why);
 }
 
@@ -297,7 +297,7 @@ bool TSettingsFile::RemoveKey(const QString& section, const QString& key, QStrin
 {
     if (!HasKey(section, key))
         return true;
-    return Edit([&](TIniDocument& document, QString* why) { return document.RemoveKey(section, key, why); }, error);
+    return Edit([&](platform::TIniDocument& document, QString* why) { return document.RemoveKey(section, key, why); }, error);
 }
 
 void TSettingsFile::BeginUpdate()
@@ -318,7 +318,7 @@ bool TSettingsFile::EndUpdate(QString* error)
         pending_.reset();
         return true;
     }
-    const TIniDocument document = std::move(*pending_);
+    const platform::TIniDocument document = std::move(*pending_);
     pending_.reset();
     return Store(document, error);
 }

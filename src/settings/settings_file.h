@@ -68,15 +68,15 @@ public:
     bool RefusedByPermissions() const { return refusedByPermissions_; }
 
 private:
-    const TIniDocument* Current() const;
+    const platform::TIniDocument* Current() const;
     bool Apply(const QString& section, const QString& key, const QString& value, QString* error);
-    bool Edit(const std::function<bool(TIniDocument&, QString*)>& change, QString* error);
-    bool Store(const TIniDocument& document, QString* error);
+    bool Edit(const std::function<bool(platform::TIniDocument&, QString*)>& change, QString* error);
+    bool Store(const platform::TIniDocument& document, QString* error);
 
     QString path_;
     struct Cache;
     std::unique_ptr<Cache> cache_;
-    std::optional<TIniDocument> pending_;  // the text of an update in progress
+    std::optional<platform::TIniDocument> pending_;  // the text of an update in progress
     bool pendingChanged_ = false;  // some write of the update succeeded
     bool updating_ = false;
     bool refusedByPermissions_ = false;

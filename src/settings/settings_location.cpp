@@ -27,9 +27,9 @@ QString InstallFolderFromStore()
     const QString editionKey = ProEdition ? QStringLiteral("Software\\Orbitec\\PrismPro")
                                           : QStringLiteral("Software\\Orbitec\\PrismSaver");
     for (const QString& key : {ownKey, editionKey}) {
-        if (UserStoreKeyExists(key)) {
+        if (platform::UserStoreKeyExists(key)) {
             // One separator at the end, also when the value has its own.
-            QString folder = UserStoreValue(key, QStringLiteral("@")).value_or(QString());
+            QString folder = platform::UserStoreValue(key, QStringLiteral("@")).value_or(QString());
             while (!folder.isEmpty() && IsPathSeparator(folder.back()))
                 folder.chop(1);
             return folder + QLatin1Char('\\');
@@ -77,7 +77,7 @@ void LocateSettingsFile()
                               &SaverSettings.VideoList, &SaverSettings.WebList})
         list->clear();
 
-    const QString executable = ExecutablePath();
+    const QString executable = platform::ExecutablePath();
     const qsizetype folderEnd = executable.lastIndexOf(QLatin1Char('/')) + 1;
     ProgramFolder = executable.left(folderEnd);
     // The executable's own file name: on Linux ":" and "\" are ordinary
@@ -88,7 +88,7 @@ void LocateSettingsFile()
     // part before the "~". A file of the exact name wins: on Linux "~" is an
     // ordinary character of long names too.
     if (SaverBaseName.contains(QLatin1Char('~'))
-        && !IsExistingFile(ProgramFolder + SaverBaseName + QStringLiteral(".002"))) {
+        && !platform::IsExistingFile(ProgramFolder + SaverBaseName + QStringLiteral(".002"))) {
         QStringList names;
         ListFolderFiles(ProgramFolder, SaverBaseName.left(SaverBaseName.indexOf(QLatin1Char('~'))) + QStringLiteral("*.002"),
                         names, false);
@@ -97,7 +97,7 @@ void LocateSettingsFile()
     }
 
     SettingsPath = ProgramFolder + SaverBaseName + QStringLiteral(".002");
-    if (!IsExistingFile(SettingsPath)) {
+    if (!platform::IsExistingFile(SettingsPath)) {
         // As on Windows, the settings file's name is matched without regard to case.
         const QString found = FindFileInFolder(ProgramFolder, SaverBaseName + QStringLiteral(".002"));
         if (!found.isEmpty())
@@ -106,11 +106,11 @@ void LocateSettingsFile()
 
     const QString stored = InstallFolderFromStore();
     if (stored.size() >= 3) {
-        const QString mapped = MapListedPath(stored);
+        const QString mapped = platform::MapListedPath(stored);
         InstallFolder = WithFinalSeparator(mapped.isEmpty() ? QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/')) : mapped);
     }
     if (InstallFolder.size() < 3) {
-        InstallFolder = IsExistingFolder(QString::fromLatin1(kFirstDefaultInstallFolder))
+        InstallFolder = platform::IsExistingFolder(QString::fromLatin1(kFirstDefaultInstallFolder))
                             ? QString::fromLatin1(kFirstDefaultInstallFolder)
                             : QString::fromLatin1(kSecondDefaultInstallFolder);
     }
@@ -120,7 +120,7 @@ void LocateSettingsFile()
 
     if (!SettingsFile)
         SettingsFile = std::make_unique<TSettingsFile>(SettingsPath);
-    DebugLog("settings", QStringLiteral("settings file %1, support folder %2").arg(SettingsFile->FileName(), InstallFolder));
+    platform::DebugLog("settings", QStringLiteral("settings file %1, support folder %2").arg(SettingsFile->FileName(), InstallFolder));
 }
 
 void ResetSettingsLocation()

@@ -163,7 +163,7 @@ void LoadSettings()
     if (!background.isEmpty()) {
         if (!background.contains(QLatin1Char(':')) && !background.startsWith(QLatin1Char('/')))
             background = InstallFolder + background;
-        const QString mapped = MapListedPath(background);
+        const QString mapped = platform::MapListedPath(background);
         if (!mapped.isEmpty())
             background = mapped;
     }
@@ -198,7 +198,7 @@ bool SaveSettings(QString* failure)
     }
     const QString refused = error;
     if (!file.EndUpdate(&error) || !refused.isEmpty()) {
-        DebugLog("settings", QStringLiteral("settings not saved: %1").arg(error));
+        platform::DebugLog("settings", QStringLiteral("settings not saved: %1").arg(error));
         if (failure)
             *failure = error;
         return false;

@@ -25,9 +25,9 @@ TEmbeddedShowForm::TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const 
 
 bool TEmbeddedShowForm::Start()
 {
-    const std::optional<QSize> hostSize = X11WindowSize(host_);
+    const std::optional<QSize> hostSize = imagesaver::platform::X11WindowSize(host_);
     if (!hostSize) {
-        DebugLog("show", QStringLiteral("host window 0x%1 does not exist").arg(host_, 0, 16));
+        imagesaver::platform::DebugLog("show", QStringLiteral("host window 0x%1 does not exist").arg(host_, 0, 16));
         return false;
     }
     // The host owns input: XScreenSaver watches and grabs it itself. Events
@@ -38,7 +38,7 @@ bool TEmbeddedShowForm::Start()
     QWindow* window = windowHandle();
     if (kind_ == Kind::Hosted)
         window->setFlag(Qt::WindowTransparentForInput);
-    if (!X11EmbedInto(window, host_))
+    if (!imagesaver::platform::X11EmbedInto(window, host_))
         return false;
     // An embedded window has no frame, so covering the host's area exactly
     // keeps the picture centred in it. The host measures in device pixels.
@@ -47,12 +47,12 @@ bool TEmbeddedShowForm::Start()
     };
     setGeometry(QRect(QPoint(), logicalSize(*hostSize)));
 
-    watcher_ = new THostWindowWatcher(host_, 250, this);
-    connect(watcher_, &THostWindowWatcher::HostResized, this, [this, logicalSize](QSize size) {
+    watcher_ = new imagesaver::platform::THostWindowWatcher(host_, 250, this);
+    connect(watcher_, &imagesaver::platform::THostWindowWatcher::HostResized, this, [this, logicalSize](QSize size) {
         if (logicalSize(size) != this->size())
             setGeometry(QRect(QPoint(), logicalSize(size)));
     });
-    connect(watcher_, &THostWindowWatcher::HostGone, this, &TEmbeddedShowForm::EndShow);
+    connect(watcher_, &imagesaver::platform::THostWindowWatcher::HostGone, this, &TEmbeddedShowForm::EndShow);
     show();
     return true;
 }
@@ -105,7 +105,7 @@ void TPreviewForm::showEvent(QShowEvent* event)
     if (shown_)
         return;
     shown_ = true;
-    X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
+    imagesaver::platform::X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
     Runner = new TRunPrismscreen(this, true, settings_);
     ConnectNothingToShowNotice(Runner, this, settings_, false);
 }

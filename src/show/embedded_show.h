@@ -6,7 +6,9 @@
 #include "settings/saver_settings.h"
 
 class TRunPrismscreen;
+namespace imagesaver::platform {
 class THostWindowWatcher;
+}
 
 // A show that runs inside a window someone else owns: the preview inside
 // the display settings' small window, or the whole show inside the window
@@ -39,7 +41,7 @@ private:
     Kind kind_;
     std::uint32_t host_;
     const imagesaver::settings::TSaverSetting& settings_;
-    THostWindowWatcher* watcher_ = nullptr;
+    imagesaver::platform::THostWindowWatcher* watcher_ = nullptr;
     bool shown_ = false;
     bool ended_ = false;
 };

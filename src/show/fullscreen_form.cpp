@@ -44,10 +44,10 @@ void TFullscreenForm::CoverScreen()
 // the show composes for that size.
 void TFullscreenForm::CoverExactly()
 {
-    const std::optional<QRect> monitor = X11MonitorGeometry(screen_->name());
+    const std::optional<QRect> monitor = imagesaver::platform::X11MonitorGeometry(screen_->name());
     exactSize_ = monitor ? monitor->size() : QSize();
     if (monitor && testAttribute(Qt::WA_WState_Created))
-        X11PlaceWindow(static_cast<std::uint32_t>(winId()), *monitor);
+        imagesaver::platform::X11PlaceWindow(static_cast<std::uint32_t>(winId()), *monitor);
     if (Runner != nullptr && Runner->Display != nullptr)
         Runner->Display->SetDeviceSize(exactSize_);
 }
@@ -57,7 +57,7 @@ void TFullscreenForm::ShowFullscreen()
     CoverScreen();
     // The task bar is told before the window is mapped, so that it never
     // shows a button for it.
-    X11SetSkipTaskbar(static_cast<std::uint32_t>(winId()));
+    imagesaver::platform::X11SetSkipTaskbar(static_cast<std::uint32_t>(winId()));
     showFullScreen();
     CoverExactly();  // the window exists now
     raise();
@@ -75,7 +75,7 @@ void TFullscreenForm::showEvent(QShowEvent* event)
 
 void TFullscreenForm::FormShow()
 {
-    X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
+    imagesaver::platform::X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
     Runner = new TRunPrismscreen(this, false, settings_);
     Runner->JoinDeck(deck_);
     ConnectNothingToShowNotice(Runner, this, settings_, false);

@@ -47,7 +47,7 @@ void EndEventLoop()
 
 TFullscreenShow::TFullscreenShow(const imagesaver::settings::TSaverSetting& settings) : settings_(settings)
 {
-    RandomizeFromClock();
+    imagesaver::platform::RandomizeFromClock();
     MouseMoveCountdown = kMouseMoveAllowance;
     MouseTimer.setInterval(kMouseTimerMs);
     connect(&MouseTimer, &QTimer::timeout, this, &TFullscreenShow::MouseTimerTimer);
@@ -96,7 +96,7 @@ void TFullscreenShow::CoverScreens()
             ++it;
             continue;
         }
-        DebugLog("show", QStringLiteral("monitor gone: its show ends"));
+        imagesaver::platform::DebugLog("show", QStringLiteral("monitor gone: its show ends"));
         if (form == keyboardHolder_) {
             form->releaseKeyboard();
             keyboardHolder_ = nullptr;
@@ -111,7 +111,7 @@ void TFullscreenShow::CoverScreens()
                                          [screen](TFullscreenForm* form) { return form->ShownScreen() == screen; });
         if (covered)
             continue;
-        DebugLog("show", QStringLiteral("covering monitor %1 at %2,%3 (%4 x %5)")
+        imagesaver::platform::DebugLog("show", QStringLiteral("covering monitor %1 at %2,%3 (%4 x %5)")
                              .arg(screen->name())
                              .arg(screen->geometry().x())
                              .arg(screen->geometry().y())
@@ -166,8 +166,8 @@ bool TFullscreenShow::eventFilter(QObject* watched, QEvent* event)
                                      settings_.ShowCursor, settings_.OnlyEscKeyExit};
     const TExitDecision decision = DecideExit(exitSettings, *kind, escape, MouseMoveCountdown);
     if (decision.TryExit) {
-        DebugLog("show", QStringLiteral("exit input (event %1)").arg(int(event->type())));
-        TimingTrace("exit-input", QStringLiteral("event=%1").arg(int(event->type())));
+        imagesaver::platform::DebugLog("show", QStringLiteral("exit input (event %1)").arg(int(event->type())));
+        imagesaver::platform::TimingTrace("exit-input", QStringLiteral("event=%1").arg(int(event->type())));
         TryExit();
     }
     return decision.Swallow;
@@ -184,7 +184,7 @@ void TFullscreenShow::StopShow()
         keyboardHolder_->releaseKeyboard();
     for (TFullscreenForm* form : forms_)
         form->hide();
-    TimingTrace("show-stopped");
+    imagesaver::platform::TimingTrace("show-stopped");
 }
 
 void TFullscreenShow::EndShow(bool withMessage)

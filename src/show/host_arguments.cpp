@@ -10,11 +10,11 @@ std::optional<std::uint32_t> HostWindowFromArguments(const QStringList& argument
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("-window-id") || argument == QLatin1String("--window-id")) {
             if (i + 1 < arguments.size()) {
-                if (std::optional<std::uint32_t> id = ParseX11WindowId(arguments.at(i + 1)))
+                if (std::optional<std::uint32_t> id = imagesaver::platform::ParseX11WindowId(arguments.at(i + 1)))
                     return id;
             }
         } else if (argument.startsWith(QLatin1String("--window-id="))) {
-            if (std::optional<std::uint32_t> id = ParseX11WindowId(argument.mid(12)))
+            if (std::optional<std::uint32_t> id = imagesaver::platform::ParseX11WindowId(argument.mid(12)))
                 return id;
         } else if (argument == QLatin1String("-root") || argument == QLatin1String("--root")) {
             root = true;

@@ -23,10 +23,10 @@ void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)
     job.Stamp = TFileStamp::Of(job.File);
     if (!job.Stamp.Exists) {
         if (!job.File.isEmpty())
-            DebugLog("runner", QStringLiteral("picture %1 does not exist").arg(job.File));
+            imagesaver::platform::DebugLog("runner", QStringLiteral("picture %1 does not exist").arg(job.File));
         return;
     }
-    TimingTrace("load-begin", job.File);
+    imagesaver::platform::TimingTrace("load-begin", job.File);
     if (job.Scrambled) {
         // The plain bytes go to a private temporary file that is gone again
         // before this returns, never to a fixed name in a shared folder.
@@ -35,9 +35,9 @@ void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)
     } else {
         job.Loaded = job.Composer.LoadPictureFile(job.File, cancelled);
     }
-    TimingTrace("load-end", job.File);
+    imagesaver::platform::TimingTrace("load-end", job.File);
     if (!job.Loaded && !(cancelled && cancelled->load()))
-        DebugLog("runner", QStringLiteral("picture %1 could not be loaded").arg(job.File));
+        imagesaver::platform::DebugLog("runner", QStringLiteral("picture %1 could not be loaded").arg(job.File));
 }
 
 void StampAtTurn(TPictureJob& job, const std::atomic<bool>*)

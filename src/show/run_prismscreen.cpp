@@ -46,18 +46,18 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const imagesaver:
         composer_.ShrinkToFit = true;
         composer_.PreviewMode = preview;
         Display->OnComplete = [this](TCustomPrismscreen*) { DisplayComplete(); };
-        if (TimingTraceEnabled()) {
+        if (imagesaver::platform::TimingTraceEnabled()) {
             Display->OnProgress = [](TCustomPrismscreen* sender) {
-                TimingTrace("frame", QStringLiteral("progress=%1").arg(sender->Progress()));
+                imagesaver::platform::TimingTrace("frame", QStringLiteral("progress=%1").arg(sender->Progress()));
             };
-            TimingTrace("show-begin", QStringLiteral("interval_ms=%1 width=%2 height=%3")
+            imagesaver::platform::TimingTrace("show-begin", QStringLiteral("interval_ms=%1 width=%2 height=%3")
                                           .arg(StepIntervalMs(settings_.ImageInterval))
                                           .arg(owner->width())
                                           .arg(owner->height()));
         }
         Display->show();
     } catch (const std::exception& error) {
-        DebugLog("runner", QStringLiteral("set-up failed: %1").arg(QString::fromLocal8Bit(error.what())));
+        imagesaver::platform::DebugLog("runner", QStringLiteral("set-up failed: %1").arg(QString::fromLocal8Bit(error.what())));
     }
     preparer_ = new TPicturePreparer(this);
     StepTimer = new QTimer(this);
@@ -112,7 +112,7 @@ void TRunPrismscreen::ApplySettings()
         composer_.BackgroundFill = settings_.Back_Image_UseTiled ? 1 : 2;
     } catch (const std::exception& error) {
         composer_.BackgroundFill = 0;
-        DebugLog("runner", QStringLiteral("background picture %1 not used: %2")
+        imagesaver::platform::DebugLog("runner", QStringLiteral("background picture %1 not used: %2")
                                .arg(settings_.Back_Image_Filename, QString::fromLocal8Bit(error.what())));
     }
 }
@@ -150,7 +150,7 @@ void TRunPrismscreen::StepTimerTimer()
     StepTimer->setInterval(StepIntervalMs(settings_.ImageInterval));
     if (Display == nullptr || halted_)
         return;
-    TimingTrace("step");
+    imagesaver::platform::TimingTrace("step");
     starved_ = false;
     PrepareNextPicture();
     if (preparer_->Busy()) {
@@ -220,9 +220,9 @@ void TRunPrismscreen::DisplayComplete()
 {
     // One line per finished transition: long runs count them against the
     // "style" lines of the starts.
-    if (DebugLogEnabled())
-        DebugLog("runner", QStringLiteral("transition complete"));
-    TimingTrace("transition-end");
+    if (imagesaver::platform::DebugLogEnabled())
+        imagesaver::platform::DebugLog("runner", QStringLiteral("transition complete"));
+    imagesaver::platform::TimingTrace("transition-end");
     // Interval 0 keeps the show on its picture; a Qt timer of interval 0
     // would instead fire at once, again and again.
     if (StepTimer->interval() > 0 && !halted_) {
@@ -238,7 +238,7 @@ void TRunPrismscreen::PrepareNextPicture()
     try {
         // The same choice, from the same re-seeded source, as a step that
         // loaded its picture itself would make.
-        RandomizeFromClock();
+        imagesaver::platform::RandomizeFromClock();
         TPictureDeck& deck = Deck();
         const std::optional<qsizetype> position = deck.Deal(seat_);
         if (!position)
@@ -246,7 +246,7 @@ void TRunPrismscreen::PrepareNextPicture()
         preparedFile_ = deck.At(*position);
         PrepareTurn(preparedFile_, false);
     } catch (const std::exception& error) {
-        DebugLog("runner", QStringLiteral("preparing failed: %1").arg(QString::fromLocal8Bit(error.what())));
+        imagesaver::platform::DebugLog("runner", QStringLiteral("preparing failed: %1").arg(QString::fromLocal8Bit(error.what())));
     }
 }
 
@@ -268,7 +268,7 @@ void TRunPrismscreen::PrepareTurn(const QString& file, bool readAgain)
     if (job.Composer.RandomPosition) {
         // The worker may not touch the process's random source: placement
         // draws from a generator seeded from it now.
-        auto generator = std::make_shared<std::mt19937>(static_cast<std::uint32_t>(Random(0x7FFFFFFF)));
+        auto generator = std::make_shared<std::mt19937>(static_cast<std::uint32_t>(imagesaver::platform::Random(0x7FFFFFFF)));
         job.Composer.PlacementRandom = [generator](int n) {
             return n <= 0 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(*generator);
         };
@@ -297,14 +297,14 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
     const TFileStamp now = job.TurnStamp.value_or(TFileStamp());
     if (!now.Exists) {
         if (job.Stamp.Exists)
-            DebugLog("runner", QStringLiteral("picture %1 is gone").arg(job.File));
+            imagesaver::platform::DebugLog("runner", QStringLiteral("picture %1 is gone").arg(job.File));
         return TTurn::NotLoaded;
     }
     const bool stale = now != job.Stamp || job.Composer.ControlSize != Display->DeviceSize()
                        || job.Composer.PixelRatio != Display->devicePixelRatioF()
                        || job.Composer.ControlColor != Display->Color();
     if (stale && !job.ReadAgain) {
-        DebugLog("runner", QStringLiteral("picture %1 changed since it was read: reading it again").arg(job.File));
+        imagesaver::platform::DebugLog("runner", QStringLiteral("picture %1 changed since it was read: reading it again").arg(job.File));
         stepWaiting_ = true;
         PrepareTurn(job.File, true);
         return TTurn::ReadAgain;
@@ -333,7 +333,7 @@ void TRunPrismscreen::ReportNothingToShow()
         return;
     nothingReported_ = true;
     const auto listed = static_cast<int>(std::min<qsizetype>(Deck().Known(), std::numeric_limits<int>::max()));
-    DebugLog("runner", QStringLiteral("nothing to show: %1 entries listed, none could be shown").arg(listed));
+    imagesaver::platform::DebugLog("runner", QStringLiteral("nothing to show: %1 entries listed, none could be shown").arg(listed));
     OnNothingToShow(listed);
 }
 
@@ -359,17 +359,17 @@ bool TRunPrismscreen::StartNextTransition()
         }
         if (Display->Picture().isNull())
             return false;
-        if (DebugLogEnabled())
-            DebugLog("runner", QStringLiteral("%1: style %2%3").arg(currentFile_).arg(style)
+        if (imagesaver::platform::DebugLogEnabled())
+            imagesaver::platform::DebugLog("runner", QStringLiteral("%1: style %2%3").arg(currentFile_).arg(style)
                                    .arg(Display->Reverse() ? QStringLiteral(" reversed") : QString()));
-        TimingTrace("transition-begin", QStringLiteral("style=%1 step=%2 delay=%3")
+        imagesaver::platform::TimingTrace("transition-begin", QStringLiteral("style=%1 step=%2 delay=%3")
                                             .arg(style)
                                             .arg(Display->Step())
                                             .arg(Display->Delay()));
         Display->StartTransition();
         return true;
     } catch (const std::exception& error) {
-        DebugLog("runner", QStringLiteral("transition failed: %1").arg(QString::fromLocal8Bit(error.what())));
+        imagesaver::platform::DebugLog("runner", QStringLiteral("transition failed: %1").arg(QString::fromLocal8Bit(error.what())));
         return false;
     }
 }
@@ -386,7 +386,7 @@ void TRunPrismscreen::Halt()
         try {
             Display->StopTransition();
         } catch (const std::exception& error) {
-            DebugLog("show", QStringLiteral("stopping the transition failed: %1").arg(error.what()));
+            imagesaver::platform::DebugLog("show", QStringLiteral("stopping the transition failed: %1").arg(error.what()));
         }
     }
     if (StepTimer != nullptr)

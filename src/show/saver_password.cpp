@@ -12,7 +12,7 @@ namespace {
 // close, as on systems without the provider library.
 bool AskPasswordProvider(quint32 window)
 {
-    DebugLog("password", QStringLiteral("no password provider for window 0x%1; the show may close")
+    imagesaver::platform::DebugLog("password", QStringLiteral("no password provider for window 0x%1; the show may close")
                              .arg(window, 0, 16));
     return true;
 }
@@ -22,7 +22,7 @@ bool AskPasswordProvider(quint32 window)
 bool SaverPasswordInUse()
 {
     const std::optional<QString> value =
-        UserStoreValue(QStringLiteral("Control Panel\\desktop"), QStringLiteral("ScreenSaveUsePassword"));
+        imagesaver::platform::UserStoreValue(QStringLiteral("Control Panel\\desktop"), QStringLiteral("ScreenSaveUsePassword"));
     if (!value)
         return false;
     // A value that is not an integer fails to read, and a failed check
@@ -36,21 +36,21 @@ bool VerifySaverPassword(quint32 window, bool touchCursor)
     if (!SaverPasswordInUse())
         return true;
     if (touchCursor)
-        ShowCursorCount(true);
+        imagesaver::platform::ShowCursorCount(true);
     const bool mayClose = AskPasswordProvider(window);
     if (touchCursor)
-        ShowCursorCount(false);
+        imagesaver::platform::ShowCursorCount(false);
     return mayClose;
 }
 
 int ChangeSaverPassword(quint32 parent)
 {
-    DebugLog("password", QStringLiteral("no password-change provider (parent 0x%1)").arg(parent, 0, 16));
+    imagesaver::platform::DebugLog("password", QStringLiteral("no password-change provider (parent 0x%1)").arg(parent, 0, 16));
     return -1;
 }
 
 void SetSaverRunning(bool running, bool touchCursor)
 {
     if (touchCursor)
-        ShowCursorCount(!running);
+        imagesaver::platform::ShowCursorCount(!running);
 }

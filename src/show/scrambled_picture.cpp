@@ -21,11 +21,11 @@ std::optional<QByteArray> ReadComplemented(const QString& source)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
-        DebugLog("runner", QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
+        imagesaver::platform::DebugLog("runner", QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
         return std::nullopt;
     }
     if (in.size() > kMaxScrambledBytes) {
-        DebugLog("runner", QStringLiteral("%1 is too large to restore").arg(source));
+        imagesaver::platform::DebugLog("runner", QStringLiteral("%1 is too large to restore").arg(source));
         return std::nullopt;
     }
     QByteArray bytes = in.readAll();
@@ -66,7 +66,7 @@ std::optional<TRestoredPicture> RestoreScrambledPicture(const QString& path)
         pattern += QLatin1Char('.') + suffix;  // the picture's own letter case
     auto file = std::make_unique<QTemporaryFile>(pattern);
     if (!file->open() || file->write(*bytes) != bytes->size() || !file->flush()) {
-        DebugLog("runner", QStringLiteral("cannot write the plain copy of %1: %2").arg(path, file->errorString()));
+        imagesaver::platform::DebugLog("runner", QStringLiteral("cannot write the plain copy of %1: %2").arg(path, file->errorString()));
         return std::nullopt;
     }
     file->close();

@@ -15,10 +15,10 @@
 
 int RunFullscreenShow(const QStringList& arguments)
 {
-    const std::optional<std::uint32_t> host = HostWindowFromArguments(arguments, XScreenSaverWindowFromEnvironment());
-    if (host && !ForeignWindowsReachable()) {
+    const std::optional<std::uint32_t> host = HostWindowFromArguments(arguments, imagesaver::platform::XScreenSaverWindowFromEnvironment());
+    if (host && !imagesaver::platform::ForeignWindowsReachable()) {
         // XScreenSaver is an X11 program; its window cannot be reached here.
-        DebugLog("show", QStringLiteral("window 0x%1 named, but this session has no X11 windows").arg(*host, 0, 16));
+        imagesaver::platform::DebugLog("show", QStringLiteral("window 0x%1 named, but this session has no X11 windows").arg(*host, 0, 16));
         return 0;
     }
     if (host) {
@@ -26,28 +26,28 @@ int RunFullscreenShow(const QStringList& arguments)
         // and ending to it, and end cleanly when it signals. (Start-up has
         // switched the music off for its small settings preview.)
         TEmbeddedShowForm form(TEmbeddedShowForm::Kind::Hosted, *host);
-        InstallTerminationHandler([&form](int signalNumber) {
-            DebugLog("show", QStringLiteral("signal %1: ending the show").arg(signalNumber));
+        imagesaver::platform::InstallTerminationHandler([&form](int signalNumber) {
+            imagesaver::platform::DebugLog("show", QStringLiteral("signal %1: ending the show").arg(signalNumber));
             form.EndShow();
         });
         if (!form.Start())
             return 0;
         const int result = QApplication::exec();
-        RemoveTerminationHandler();
+        imagesaver::platform::RemoveTerminationHandler();
         return result;
     }
     QApplication::setQuitOnLastWindowClosed(false);
     TFullscreenShow show;
     // A show ended from outside (logout, Ctrl+C in a terminal, an idle
     // daemon) still stops its music and gives the cursor back.
-    InstallTerminationHandler([&show](int signalNumber) {
-        DebugLog("show", QStringLiteral("signal %1: ending the show").arg(signalNumber));
-        TimingTrace("exit-signal", QStringLiteral("signal=%1").arg(signalNumber));
+    imagesaver::platform::InstallTerminationHandler([&show](int signalNumber) {
+        imagesaver::platform::DebugLog("show", QStringLiteral("signal %1: ending the show").arg(signalNumber));
+        imagesaver::platform::TimingTrace("exit-signal", QStringLiteral("signal=%1").arg(signalNumber));
         show.EndWithoutMessage();
     });
     show.Start();
     const int result = QApplication::exec();
-    RemoveTerminationHandler();
+    imagesaver::platform::RemoveTerminationHandler();
     return result;
 }
 
@@ -55,12 +55,12 @@ int RunPreview(quint32 hostWindow)
 {
     if (hostWindow == 0) {
         TPreviewForm form;
-        X11SetSkipTaskbar(static_cast<std::uint32_t>(form.winId()));
+        imagesaver::platform::X11SetSkipTaskbar(static_cast<std::uint32_t>(form.winId()));
         form.show();
         return QApplication::exec();
     }
-    if (!ForeignWindowsReachable()) {
-        TellUser(QStringLiteral("imagesaver: a preview inside window %1 needs an X11 session; "
+    if (!imagesaver::platform::ForeignWindowsReachable()) {
+        imagesaver::platform::TellUser(QStringLiteral("imagesaver: a preview inside window %1 needs an X11 session; "
                                 "this session does not let programs draw into other programs' windows")
                      .arg(hostWindow));
         return 0;

@@ -15,7 +15,7 @@ void StartShowMusic(const imagesaver::settings::TSaverSetting& settings)
     try {
         StartMusic(settings);
     } catch (const std::exception& error) {
-        DebugLog("music", QStringLiteral("music did not start: %1").arg(QString::fromLocal8Bit(error.what())));
+        imagesaver::platform::DebugLog("music", QStringLiteral("music did not start: %1").arg(QString::fromLocal8Bit(error.what())));
     }
 #endif
 }
@@ -27,7 +27,7 @@ void StopShowMusic()
         ClearPlaylist();
         StopMusic();
     } catch (const std::exception& error) {
-        DebugLog("music", QStringLiteral("music did not stop: %1").arg(QString::fromLocal8Bit(error.what())));
+        imagesaver::platform::DebugLog("music", QStringLiteral("music did not stop: %1").arg(QString::fromLocal8Bit(error.what())));
     }
 #endif
 }

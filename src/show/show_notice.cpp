@@ -31,7 +31,7 @@ void PrintOnce(const QString& text)
 {
     static std::atomic<bool> printed{false};
     if (!printed.exchange(true))
-        TellUser(text);
+        imagesaver::platform::TellUser(text);
 }
 
 void ShowNotice(QWidget* window, const QString& text, const QColor& background)
@@ -74,11 +74,11 @@ void SetNothingToShowContext(const TNothingToShowContext& context)
 
 QString SaverCommandForUser()
 {
-    const QString path = ExecutablePath();
+    const QString path = imagesaver::platform::ExecutablePath();
     const QString name = QFileInfo(path).fileName();
     if (!name.isEmpty() && QStandardPaths::findExecutable(name) == path)
-        return ShellWord(name);
-    return ShellWord(HomeShortened(path));
+        return imagesaver::platform::ShellWord(name);
+    return imagesaver::platform::ShellWord(imagesaver::platform::HomeShortened(path));
 }
 
 void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const imagesaver::settings::TSaverSetting& settings,

@@ -39,7 +39,7 @@ int ChooseTransitionStyle(const std::bitset<128>& enabled)
         return 0;
     int style = 0;
     do {
-        style = Random(127) + 1;
+        style = imagesaver::platform::Random(127) + 1;
     } while (!enabled.test(static_cast<std::size_t>(style)));
     return style;
 }
@@ -48,7 +48,7 @@ std::optional<bool> ChooseReverse(bool allowReverse)
 {
     if (!allowReverse)
         return std::nullopt;
-    return Random(3) == 0;
+    return imagesaver::platform::Random(3) == 0;
 }
 
 int StepIntervalMs(int imageIntervalSeconds)

@@ -44,14 +44,14 @@ namespace {
 
 [[maybe_unused]] int MissingMode(const char* mode)
 {
-    TellUser(QStringLiteral("imagesaver: the %1 is not part of this build").arg(QLatin1String(mode)));
+    imagesaver::platform::TellUser(QStringLiteral("imagesaver: the %1 is not part of this build").arg(QLatin1String(mode)));
     return 0;
 }
 
 // Qt aborts the process when it finds no display; say so in one line instead.
 bool DisplayAvailable()
 {
-    const QString problem = DisplayUnreachableReason();
+    const QString problem = imagesaver::platform::DisplayUnreachableReason();
     if (problem.isEmpty())
         return true;
     std::fprintf(stderr, "imagesaver: %s\n", problem.toLocal8Bit().constData());
@@ -62,7 +62,7 @@ bool DisplayAvailable()
 // sound devices belong in the debug log's company, not on every terminal.
 void QuietQtUnlessDebugging()
 {
-    if (!DebugLogEnabled())
+    if (!imagesaver::platform::DebugLogEnabled())
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
 }
 
@@ -129,10 +129,10 @@ bool RunsOnAnotherXScreenSaverScreen(const QStringList& arguments)
     ParseCommandLine(arguments, {});  // the mode alone; start-up reads the line again
     if (RunMode != 3)
         return false;
-    const std::optional<std::uint32_t> window = HostWindowFromArguments(arguments, XScreenSaverWindowFromEnvironment());
+    const std::optional<std::uint32_t> window = HostWindowFromArguments(arguments, imagesaver::platform::XScreenSaverWindowFromEnvironment());
     return window && *window != 0
-           && AcquireInstanceSlot(QStringLiteral("orbitecscreensaverimage-windows"), *window)
-                  != TInstanceLockResult::ilAlreadyRunning;
+           && imagesaver::platform::AcquireInstanceSlot(QStringLiteral("orbitecscreensaverimage-windows"), *window)
+                  != imagesaver::platform::TInstanceLockResult::ilAlreadyRunning;
 }
 
 // One show of a user plays music at a time. XScreenSaver's small settings
@@ -147,11 +147,11 @@ void ChooseWhetherThisShowPlaysMusic(const QStringList& arguments)
         imagesaver::settings::SaverSettings.PlayMusic = false;
         return;
     }
-    if (AcquireInstanceLock(QStringLiteral("orbitecscreensaverimage-music")) == TInstanceLockResult::ilAlreadyRunning) {
-        DebugLog("music", QStringLiteral("another show of this user plays the music"));
+    if (imagesaver::platform::AcquireInstanceLock(QStringLiteral("orbitecscreensaverimage-music")) == imagesaver::platform::TInstanceLockResult::ilAlreadyRunning) {
+        imagesaver::platform::DebugLog("music", QStringLiteral("another show of this user plays the music"));
         imagesaver::settings::SaverSettings.PlayMusic = false;
     } else {
-        DebugLog("music", QStringLiteral("this show plays the music"));
+        imagesaver::platform::DebugLog("music", QStringLiteral("this show plays the music"));
     }
 }
 #endif
@@ -161,7 +161,7 @@ void ChooseWhetherThisShowPlaysMusic(const QStringList& arguments)
 bool HostedByXScreenSaver([[maybe_unused]] const TProgramOptions& options)
 {
 #ifdef IMAGESAVER_HAVE_SHOW
-    return HostWindowFromArguments(options.ModeArguments, XScreenSaverWindowFromEnvironment()).has_value();
+    return HostWindowFromArguments(options.ModeArguments, imagesaver::platform::XScreenSaverWindowFromEnvironment()).has_value();
 #else
     return false;
 #endif
@@ -180,11 +180,11 @@ int EndSecondStart(const TProgramOptions& options, int argc, char** argv)
         return 0;
     const QString text = QStringLiteral("Image Saver is already running (a show, a preview or a settings dialog); "
                                         "close it first");
-    TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), text));
+    imagesaver::platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), text));
 #ifdef IMAGESAVER_HAVE_DIALOG
-    if (dialog && !UserReadsStandardError()) {
-        ChooseQtPlatform();
-        if (!DisplayUnreachableReason().isEmpty())
+    if (dialog && !imagesaver::platform::UserReadsStandardError()) {
+        imagesaver::platform::ChooseQtPlatform();
+        if (!imagesaver::platform::DisplayUnreachableReason().isEmpty())
             return 1;
         QuietQtUnlessDebugging();
         QApplication application(argc, argv);
@@ -198,8 +198,8 @@ int EndSecondStart(const TProgramOptions& options, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    KeepStandardDescriptorsOpen();
-    TuneHeapForPictures();
+    imagesaver::platform::KeepStandardDescriptorsOpen();
+    imagesaver::platform::TuneHeapForPictures();
     // Help, version, mistakes and --new-saver need no display and no lock:
     // they answer also while a show runs.
     const TProgramOptions options = ParseProgramOptions(ProgramArguments(argc, argv));
@@ -223,13 +223,13 @@ int main(int argc, char** argv)
     if (const QString missing = MissingOneRunPath(options.Overrides); !missing.isEmpty() && !HostedByXScreenSaver(options)) {
         // A mistyped folder would otherwise give an empty show. Under
         // XScreenSaver nobody reads this: the show says it on the screen.
-        TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), missing));
+        imagesaver::platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), missing));
         return 2;
     }
 
     // A second start ends at once.
     bool anotherScreen = false;
-    if (AcquireInstanceLock() == TInstanceLockResult::ilAlreadyRunning) {
+    if (imagesaver::platform::AcquireInstanceLock() == imagesaver::platform::TInstanceLockResult::ilAlreadyRunning) {
 #ifdef IMAGESAVER_HAVE_SHOW
         anotherScreen = RunsOnAnotherXScreenSaverScreen(options.ModeArguments);
 #endif
@@ -239,8 +239,8 @@ int main(int argc, char** argv)
 
     // Qt and the platform layer agree on the session before anything asks
     // the desktop (the active window is read while parsing).
-    ChooseQtPlatform();
-    SetExecutableArgument(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
+    imagesaver::platform::ChooseQtPlatform();
+    imagesaver::platform::SetExecutableArgument(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
 #ifdef IMAGESAVER_HAVE_SHOW
     TNothingToShowContext notice;
     notice.OneRunPictures = options.Overrides.Pictures;
@@ -256,18 +256,18 @@ int main(int argc, char** argv)
         // A settings file without its link is opened through this program.
         if (!QFileInfo(*saver).isFile())
             notice.SettingsCommand = QStringLiteral("%1 --saver %2 /c")
-                                         .arg(SaverCommandForUser(), ShellWord(HomeShortened(*saver + QStringLiteral(".002"))));
+                                         .arg(SaverCommandForUser(), imagesaver::platform::ShellWord(imagesaver::platform::HomeShortened(*saver + QStringLiteral(".002"))));
 #endif
-        SetExecutableArgument(*saver);
-    } else if (const std::optional<QString> personal = PersonalSaverPath(ExecutablePath())) {
+        imagesaver::platform::SetExecutableArgument(*saver);
+    } else if (const std::optional<QString> personal = PersonalSaverPath(imagesaver::platform::ExecutablePath())) {
 #ifdef IMAGESAVER_HAVE_SHOW
         notice.SettingsCommand = SaverCommandForUser();  // the program itself opens the user's own saver
 #endif
         QDir().mkpath(QFileInfo(*personal).path());
-        SetExecutableArgument(*personal);
+        imagesaver::platform::SetExecutableArgument(*personal);
     }
     const QStringList& arguments = options.ModeArguments;
-    ParseCommandLine(arguments, CurrentForegroundWindow);
+    ParseCommandLine(arguments, imagesaver::platform::CurrentForegroundWindow);
     // A show lists its pictures beside itself; the dialog and the password
     // change need no list.
     const bool show = RunMode == 3 || RunMode == 4;
@@ -285,7 +285,7 @@ int main(int argc, char** argv)
     }
 #endif
     QuietQtUnlessDebugging();
-    QuietSoundLibraries();
+    imagesaver::platform::QuietSoundLibraries();
 
     // A password change without a parent window has nothing to do.
     if (RunMode == 5 && HostWindow == 0)
@@ -294,10 +294,10 @@ int main(int argc, char** argv)
         return 1;
     // Past the messages for the person at the terminal, libraries speak only
     // into the debug log.
-    KeepLibraryOutputForDebugLog();
+    imagesaver::platform::KeepLibraryOutputForDebugLog();
     QApplication application(argc, argv);
     // After the application: Qt sets a handler of its own that prints.
-    X11EndQuietlyWhenServerGoes();
+    imagesaver::platform::X11EndQuietlyWhenServerGoes();
     // The walk runs beside the show, which starts with the first picture
     // found; the source's end abandons the walk, so the exit never waits.
     std::unique_ptr<imagesaver::settings::TPictureSource> pictures;
@@ -308,6 +308,6 @@ int main(int argc, char** argv)
     const int result = RunModeWindow(RunMode, arguments);
     imagesaver::settings::SetShowPictureSource(nullptr);
     if (RunMode == 3 && PreviousForeground != 0)
-        SetForegroundWindow(PreviousForeground);
+        imagesaver::platform::SetForegroundWindow(PreviousForeground);
     return result;
 }

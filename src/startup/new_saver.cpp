@@ -113,7 +113,7 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
     if (QFileInfo::exists(settingsPath) || QFileInfo(settingsPath).isSymLink())
         return Fail(program, QStringLiteral("%1 exists already: choose another --name, or change that saver "
                                             "in its settings (run %2)")
-                                 .arg(settingsPath, ShellWord(linkPath)));
+                                 .arg(settingsPath, imagesaver::platform::ShellWord(linkPath)));
     const QFileInfo link(linkPath);
     const bool linkExists = link.exists() || link.isSymLink();
     if (linkExists && link.canonicalFilePath() != target)
@@ -146,12 +146,12 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
         return Fail(program, QStringLiteral("cannot read back %1: %2").arg(staged.fileName(), staged.errorString()));
     const QByteArray settingsText = staged.readAll();
     imagesaver::settings::SettingsFile.reset();
-    switch (CreateFileWhole(settingsPath, settingsText, &error)) {
-    case TCreateResult::Created:
+    switch (imagesaver::platform::CreateFileWhole(settingsPath, settingsText, &error)) {
+    case imagesaver::platform::TCreateResult::Created:
         break;
-    case TCreateResult::Exists:
+    case imagesaver::platform::TCreateResult::Exists:
         return Fail(program, QStringLiteral("%1 exists already: choose another --name").arg(settingsPath));
-    case TCreateResult::Failed:
+    case imagesaver::platform::TCreateResult::Failed:
         return Fail(program, QStringLiteral("cannot write %1: %2").arg(settingsPath, error));
     }
     struct stat created {};
@@ -163,7 +163,7 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
         return Fail(program, QStringLiteral("cannot make the link %1: %2").arg(linkPath, why));
     }
 
-    const QString run = ShellWord(HomeShortened(linkPath));
+    const QString run = imagesaver::platform::ShellWord(imagesaver::platform::HomeShortened(linkPath));
     Print(stdout, QStringLiteral("Made the saver %1:\n"
                                  "  %2  its settings\n"
                                  "  %3  a link to %4\n"
@@ -172,14 +172,14 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
                                  "  %5 /s    the show, full screen (a key or a click ends it)\n"
                                  "  %5       its settings: pictures, music, timing\n"
                                  "\n")
-                      .arg(name, HomeShortened(settingsPath), HomeShortened(linkPath), target, run));
+                      .arg(name, imagesaver::platform::HomeShortened(settingsPath), imagesaver::platform::HomeShortened(linkPath), target, run));
     QString why;
-    if (const std::optional<QString> line = XScreenSaverProgramsLine(name, XScreenSaverCommand(linkPath), &why))
+    if (const std::optional<QString> line = imagesaver::platform::XScreenSaverProgramsLine(name, XScreenSaverCommand(linkPath), &why))
         Print(stdout, QStringLiteral("Use it in XScreenSaver: run  %1 --xscreensaver-setup --saver %2\n"
                                      "or add this line to the \"programs:\" list in ~/.xscreensaver,\n"
                                      "then pick \"%3\" in xscreensaver-settings:\n"
                                      "%4\n")
-                          .arg(ShellWord(HomeShortened(XScreenSaverCommand({}).front())), run, name, *line));
+                          .arg(imagesaver::platform::ShellWord(imagesaver::platform::HomeShortened(XScreenSaverCommand({}).front())), run, name, *line));
     else
         Print(stdout, QStringLiteral("XScreenSaver cannot run it from this folder: %1.\n").arg(why));
     return 0;

@@ -25,7 +25,7 @@ QList<imagesaver::settings::TPictureWalkEntry> PicturesOf(const QStringList& ent
         else if (entry.Kind == imagesaver::settings::TListedEntryKind::File)
             pictures.append({entry.Path, {}, true});
         else
-            DebugLog("settings", QStringLiteral("--pictures %1: no such folder or file").arg(typed));
+            imagesaver::platform::DebugLog("settings", QStringLiteral("--pictures %1: no such folder or file").arg(typed));
     }
     return pictures;
 }
@@ -52,7 +52,7 @@ std::optional<QString> PersonalSaverPath(const QString& executablePath)
     const QFileInfo program(executablePath);
     if (program.fileName() != QLatin1String("imagesaver") || QFileInfo::exists(executablePath + QStringLiteral(".002")))
         return std::nullopt;
-    return UsersOwnSaverPath();
+    return imagesaver::platform::UsersOwnSaverPath();
 }
 
 void ApplyShowOverrides(const TShowOverrides& overrides, imagesaver::settings::TSaverSetting& settings)
@@ -76,7 +76,7 @@ void ApplyShowOverrides(const TShowOverrides& overrides, imagesaver::settings::T
             if (entry.IsFound())
                 music << entry.Path;
             else
-                DebugLog("settings", QStringLiteral("--music %1: no such folder or file").arg(typed));
+                imagesaver::platform::DebugLog("settings", QStringLiteral("--music %1: no such folder or file").arg(typed));
         }
         settings.MusicList = music;
         if (!music.isEmpty() && !overrides.PlayMusic)
@@ -101,14 +101,14 @@ void UseXScreenSaverPicturesWhenNoneListed(imagesaver::settings::TSaverSetting& 
 {
     if (!settings.PictureEntries.isEmpty() || !settings.PictureList.isEmpty())
         return;
-    const QString typed = XScreenSaverImageFolder();
+    const QString typed = imagesaver::platform::XScreenSaverImageFolder();
     if (typed.isEmpty())
         return;
     const QString folder = UserPath(typed);
     if (!QFileInfo(folder).isDir()) {
-        DebugLog("settings", QStringLiteral("XScreenSaver's image folder %1 does not exist").arg(folder));
+        imagesaver::platform::DebugLog("settings", QStringLiteral("XScreenSaver's image folder %1 does not exist").arg(folder));
         return;
     }
-    DebugLog("settings", QStringLiteral("no pictures listed: using XScreenSaver's image folder %1").arg(folder));
+    imagesaver::platform::DebugLog("settings", QStringLiteral("no pictures listed: using XScreenSaver's image folder %1").arg(folder));
     settings.PictureEntries = PicturesOf({folder}, true);
 }

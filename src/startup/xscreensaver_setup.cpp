@@ -36,33 +36,33 @@ int RunXScreenSaverSetup(const TProgramOptions& options, const QString& program)
         label = QFileInfo(saver).fileName();
     }
     QString why;
-    const std::optional<QString> line = XScreenSaverProgramsLine(label, XScreenSaverCommand(saver), &why);
+    const std::optional<QString> line = imagesaver::platform::XScreenSaverProgramsLine(label, XScreenSaverCommand(saver), &why);
     if (!line)
         return Fail(program, QStringLiteral("XScreenSaver cannot run this saver: %1").arg(why));
 
-    const QString path = XScreenSaverSettingsPath();
+    const QString path = imagesaver::platform::XScreenSaverSettingsPath();
     std::optional<QByteArray> text;
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
-        text = ReadRegularFile(path, kMaxXScreenSaverFileSize, &why);
+        text = imagesaver::platform::ReadRegularFile(path, imagesaver::platform::kMaxXScreenSaverFileSize, &why);
         if (!text)
             return Fail(program, QStringLiteral("cannot read %1").arg(why));
     }
     QStringList defaults;
-    if (XScreenSaverProgramCommands(text.value_or(QByteArray())).isEmpty()) {
+    if (imagesaver::platform::XScreenSaverProgramCommands(text.value_or(QByteArray())).isEmpty()) {
         // Without a list of its own the file stands for XScreenSaver's; a new
         // list must keep those entries.
-        defaults = XScreenSaverDefaultEntries();
+        defaults = imagesaver::platform::XScreenSaverDefaultEntries();
         if (defaults.isEmpty())
             return Fail(program, QStringLiteral("XScreenSaver's own list of programs was not found: is XScreenSaver "
                                                 "installed? Run xscreensaver-settings once, then try again."));
     }
-    const TProgramsFileChange change = AddXScreenSaverProgramsLine(text, *line, defaults);
-    const QString shown = HomeShortened(path);
+    const imagesaver::platform::TProgramsFileChange change = imagesaver::platform::AddXScreenSaverProgramsLine(text, *line, defaults);
+    const QString shown = imagesaver::platform::HomeShortened(path);
     if (change.AlreadyListed) {
         Print(stdout, QStringLiteral("%1 lists \"%2\" already.\n").arg(shown, label));
         return 0;
     }
-    if (!ReplaceFileWhole(path, change.Text, &why))
+    if (!imagesaver::platform::ReplaceFileWhole(path, change.Text, &why))
         return Fail(program, QStringLiteral("cannot write %1: %2").arg(path, why));
     Print(stdout, QStringLiteral("Added \"%1\" to the programs: list in %2:\n%3\n"
                                  "Pick \"%1\" in xscreensaver-settings (Mode: Only One Screen Saver to use it alone).\n")

@@ -157,7 +157,7 @@ void RenderPixelStyle(int style, QImage& screen, const QImage& incoming, const F
 {
     if (screen.size() != incoming.size() || screen.format() != QImage::Format_RGB888
         || incoming.format() != QImage::Format_RGB888) {
-        DebugLog("transition", "pixel style skipped: frames differ in size or format");
+        imagesaver::platform::DebugLog("transition", "pixel style skipped: frames differ in size or format");
         return;
     }
     const int p = std::clamp(g.p, 0, 100);

@@ -312,7 +312,7 @@ void TCustomPrismscreen::paintEvent(QPaintEvent* event)
         for (const QRect& r : direct)
             DrawSceneFrame(*surface, offset, scene, FrameRect::FromQRect(r));
     } catch (const std::exception& e) {
-        DebugLog("transition", QStringLiteral("paint failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        imagesaver::platform::DebugLog("transition", QStringLiteral("paint failed: %1").arg(QString::fromLocal8Bit(e.what())));
     }
     painting_ = false;
 }

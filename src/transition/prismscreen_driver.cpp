@@ -235,9 +235,9 @@ bool TCustomPrismscreen::RunWorkerStep(TAnimateThread* worker)
     try {
         ended = AdvanceStep();
     } catch (const std::exception& e) {
-        DebugLog("transition", QStringLiteral("transition step failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        imagesaver::platform::DebugLog("transition", QStringLiteral("transition step failed: %1").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        DebugLog("transition", QStringLiteral("transition step failed"));
+        imagesaver::platform::DebugLog("transition", QStringLiteral("transition step failed"));
     }
     inWorkerStep_ = false;
     return ended;
@@ -319,7 +319,7 @@ void TCustomPrismscreen::SetManual(bool value)
     try {
         RunTransition();
     } catch (const std::exception& e) {
-        DebugLog("transition", QStringLiteral("resuming the transition failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        imagesaver::platform::DebugLog("transition", QStringLiteral("resuming the transition failed: %1").arg(QString::fromLocal8Bit(e.what())));
         ReleaseFrames();
         inTransition_ = false;
     }

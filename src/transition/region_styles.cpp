@@ -324,7 +324,7 @@ void DrawThroughRegion(QImage& screen, const QImage& incoming, const Region& reg
 {
     if (screen.size() != incoming.size() || screen.format() != QImage::Format_RGB888
         || incoming.format() != QImage::Format_RGB888) {
-        DebugLog("transition", "region draw skipped: frames differ in size or format");
+        imagesaver::platform::DebugLog("transition", "region draw skipped: frames differ in size or format");
         return;
     }
     const int W = screen.width(), H = screen.height();

@@ -85,7 +85,7 @@ protected:
         WriteFile(SettingsPath, settings.toUtf8());
         if (!readme.isNull())
             WriteFile(Support + QStringLiteral("readme.txt"), readme);
-        SetExecutableArgument(Dir.filePath(QStringLiteral("MySaver")));
+        imagesaver::platform::SetExecutableArgument(Dir.filePath(QStringLiteral("MySaver")));
         imagesaver::settings::ResetSettingsLocation();
         imagesaver::settings::SaverSettings = imagesaver::settings::TSaverSetting{};
         imagesaver::settings::LoadSaverData();
@@ -833,7 +833,7 @@ TEST_F(DialogTest, AFailedSaveOfTheUsersOwnSaverIsToldWhateverTheCause)
     SettingsPath = own + QStringLiteral(".002");
     WriteFile(SettingsPath, "[Set]\nImageInterval=9\n");
     RunUnprivileged(Dir.path(), [&] {
-        SetExecutableArgument(own);
+        imagesaver::platform::SetExecutableArgument(own);
         imagesaver::settings::ResetSettingsLocation();
         imagesaver::settings::LoadSaverData();
         TDistributeConfigForm form;

@@ -12,8 +12,8 @@
 
 int main(int argc, char** argv)
 {
-    KeepLibraryOutputForDebugLog();
-    QuietSoundLibraries();
+    imagesaver::platform::KeepLibraryOutputForDebugLog();
+    imagesaver::platform::QuietSoundLibraries();
     QGuiApplication application(argc, argv);
     if (argc != 3)
         return 2;
@@ -27,6 +27,6 @@ int main(int argc, char** argv)
         QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });
         application.exec();
     }
-    DebugLog("probe", pictureRead ? QStringLiteral("picture read") : QStringLiteral("picture not read"));
+    imagesaver::platform::DebugLog("probe", pictureRead ? QStringLiteral("picture read") : QStringLiteral("picture not read"));
     return 0;
 }

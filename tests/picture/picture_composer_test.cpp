@@ -205,7 +205,7 @@ TEST_F(Composer, RandomPlacementStaysInsideTheControl)
 {
     control.RandomPosition = true;
     control.ControlSize = QSize(200, 100);
-    SeedRandom(7);
+    imagesaver::platform::SeedRandom(7);
     QSet<int> xs;
     for (int i = 0; i < 40; ++i) {
         ASSERT_TRUE(control.LoadPictureFile(Bmp(50, 30)));

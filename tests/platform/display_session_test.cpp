@@ -9,6 +9,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace imagesaver::platform {
+
 namespace {
 
 constexpr TDisplaySession kNone = TDisplaySession::dsNone;
@@ -81,3 +83,5 @@ TEST(DisplaySession, AWaylandDisplayIsReachableWhileItsSocketListens)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::platform

@@ -7,6 +7,8 @@
 #include "platform/executable_path.h"
 #include "temp_tree.h"
 
+namespace imagesaver::platform {
+
 TEST(ExecutablePath, AbsoluteRelativeAndFromPath)
 {
     TTempTree tree;
@@ -40,3 +42,5 @@ TEST(ExecutablePath, AbsoluteRelativeAndFromPath)
     SetExecutableArgument(bin + QStringLiteral("Sunset"));
     EXPECT_EQ(ExecutablePath(), bin + QStringLiteral("Sunset"));
 }
+
+}  // namespace imagesaver::platform

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <functional>
 
+namespace imagesaver::platform {
+
 namespace {
 
 constexpr uid_t kNobody = 65534;
@@ -287,3 +289,5 @@ TEST(InstanceLock, AnotherUserCannotHoldTheLockForUs)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(QDir(base).removeRecursively());
 }
+
+}  // namespace imagesaver::platform

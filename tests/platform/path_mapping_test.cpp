@@ -3,6 +3,8 @@
 #include "platform/user_store.h"
 #include "temp_tree.h"
 
+namespace imagesaver::platform {
+
 TEST(PathMapping, DrivesCaseAndSeparators)
 {
     TTempTree tree;
@@ -68,3 +70,5 @@ TEST(PathMapping, DriveCFallsBackToTheWinePrefix)
     tree.Store("[drives]\r\nc:=/srv/c\r\n");
     EXPECT_EQ(UserStoreDriveRoot(QLatin1Char('C')), QStringLiteral("/srv/c"));  // the store wins
 }
+
+}  // namespace imagesaver::platform

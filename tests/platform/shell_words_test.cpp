@@ -3,6 +3,8 @@
 
 #include "platform/shell_words.h"
 
+namespace imagesaver::platform {
+
 TEST(ShellWords, QuotedOnlyWhenAShellWouldChangeThem)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -17,3 +19,5 @@ TEST(ShellWords, QuotedOnlyWhenAShellWouldChangeThem)
     for (const auto& [text, word] : cases)
         EXPECT_EQ(ShellWord(QString::fromUtf8(text)), QString::fromUtf8(word)) << text;
 }
+
+}  // namespace imagesaver::platform

@@ -2,6 +2,8 @@
 #include "platform/user_store.h"
 #include "temp_tree.h"
 
+namespace imagesaver::platform {
+
 TEST(UserStore, KeysValuesAndDefaults)
 {
     TTempTree tree;
@@ -32,3 +34,5 @@ TEST(UserStore, BrokenStoreIsEmpty)
     EXPECT_EQ(UserStoreDriveRoot(QLatin1Char('D')), QString());
     EXPECT_EQ(UserStoreDriveRoot(QLatin1Char('1')), QString());
 }
+
+}  // namespace imagesaver::platform

@@ -7,6 +7,7 @@
 #include "platform/xscreensaver_programs.h"
 #include "temp_tree.h"
 
+namespace imagesaver::platform {
 
 TEST(XScreenSaverPrograms, TheLineRunsExactlyTheSaverWhateverItsNameHolds)
 {
@@ -100,3 +101,5 @@ TEST(XScreenSaverPrograms, DefaultsComeFromAResourceFileOrAProgramHoldingThem)
     EXPECT_EQ(DefaultEntriesFromResources(program), expected);
     EXPECT_EQ(DefaultEntriesFromResources("*mode: one\n"), QStringList());
 }
+
+}  // namespace imagesaver::platform

@@ -10,6 +10,8 @@
 #include "platform/xscreensaver_settings.h"
 #include "temp_tree.h"
 
+namespace imagesaver::platform {
+
 TEST(XScreenSaverSettings, ImageFolder)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -71,3 +73,5 @@ TEST(XScreenSaverSettings, ANonRegularFileIsNotRead)
     EXPECT_EQ(XScreenSaverImageFolder(), QStringLiteral("/p"));
     qputenv("HOME", home);
 }
+
+}  // namespace imagesaver::platform

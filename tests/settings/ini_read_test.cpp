@@ -32,7 +32,7 @@ QString Unescape(const QString& text)
             bytes.append(latin[i]);
         }
     }
-    return DecodeWindows1252(bytes.constData(), bytes.size());
+    return platform::DecodeWindows1252(bytes.constData(), bytes.size());
 }
 
 struct TExpectedRow {

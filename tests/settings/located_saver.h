@@ -14,7 +14,7 @@ inline QString LocateSaver(const TTempTree& tree, const QString& folder, const Q
     tree.Store("[Software\\Orbitec\\PrismPro]\r\n@=" + QFile::encodeName(tree.Folder(QStringLiteral("support"))) + "\r\n");
     const QString path = tree.Write(folder + QStringLiteral("/s.002"), settingsText);
     ResetSettingsLocation();
-    SetExecutableArgument(tree.Path(folder + QStringLiteral("/s")));
+    platform::SetExecutableArgument(tree.Path(folder + QStringLiteral("/s")));
     LocateSettingsFile();
     SaverSettings = TSaverSetting();
     LoadSettings();

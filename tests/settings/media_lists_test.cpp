@@ -27,7 +27,7 @@ protected:
     {
         tree.Write(QStringLiteral("bin/s.002"), settings);
         ResetSettingsLocation();
-        SetExecutableArgument(tree.Path(QStringLiteral("bin/s")));
+        platform::SetExecutableArgument(tree.Path(QStringLiteral("bin/s")));
         SaverSettings = TSaverSetting();
         LoadSaverData();
     }
@@ -86,7 +86,7 @@ TEST_F(MediaLists, WebFoldersAddTheirShortcutAddresses)
 TEST_F(MediaLists, NoSettingsFileLeavesEveryListEmpty)
 {
     ResetSettingsLocation();
-    SetExecutableArgument(tree.Path(QStringLiteral("bin/none")));
+    platform::SetExecutableArgument(tree.Path(QStringLiteral("bin/none")));
     SaverSettings.PictureList = QStringList{QStringLiteral("stale")};
     LoadSaverData();
     for (const QStringList* list : {&SaverSettings.PictureList, &SaverSettings.MusicList, &SaverSettings.FlashList,

@@ -59,7 +59,7 @@ protected:
     void Start(const QString& executable)
     {
         ResetSettingsLocation();
-        SetExecutableArgument(executable);
+        platform::SetExecutableArgument(executable);
         LocateSettingsFile();
     }
     void SetUp() override
@@ -142,7 +142,7 @@ TEST_F(Location, SettingsFileBoundOnceAndFoundWithoutRegardToCase)
     tree.Write(QStringLiteral("bin/MySaver.002"), "[Set]\r\nScrName=Mine\r\n");
     Start(tree.Path(QStringLiteral("bin/mysaver")));
     EXPECT_EQ(SettingsFile->ReadText(QStringLiteral("Set"), QStringLiteral("ScrName"), QString()), QStringLiteral("Mine"));
-    SetExecutableArgument(tree.Path(QStringLiteral("bin/other")));
+    platform::SetExecutableArgument(tree.Path(QStringLiteral("bin/other")));
     LocateSettingsFile();  // a second locate does not re-bind
     EXPECT_EQ(SettingsFile->FileName(), tree.Path(QStringLiteral("bin/MySaver.002")));
 }

@@ -96,7 +96,7 @@ TEST_F(SaveFaults, TheProgramItselfIsNeverReadOrWrittenAsItsSettings)
     const QString link = tree.Path(QStringLiteral("bin/N.002"));
     ASSERT_TRUE(QFile::link(programPath, link));
     ResetSettingsLocation();
-    SetExecutableArgument(link);
+    platform::SetExecutableArgument(link);
     LocateSettingsFile();
     ASSERT_EQ(SettingsFile->FileName(), link);
     SaverSettings = TSaverSetting();

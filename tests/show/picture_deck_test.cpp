@@ -68,7 +68,7 @@ TEST(PictureDeck, ShuffleDealsEveryPathOncePerRoundNeverTwiceInARow)
         const QStringList paths(QSet<QString>(list.begin(), list.end()).values());
         const auto round = static_cast<int>(paths.size());
         for (std::uint32_t seed : {1u, 2u, 77u}) {
-            SeedRandom(seed);
+            imagesaver::platform::SeedRandom(seed);
             const QStringList chosen = Draw(list, true, 6 * round);
             const std::string name = list.join(',').left(40).toStdString() + " seed " + std::to_string(seed);
             QStringList previousRound;
@@ -97,7 +97,7 @@ TEST(PictureDeck, ShuffleDealsEveryPathOncePerRoundNeverTwiceInARow)
 // the show goes on to the new entries.
 TEST(PictureDeck, PicturesFoundLaterJoinTheUndealtPartOfTheRound)
 {
-    SeedRandom(5);
+    imagesaver::platform::SeedRandom(5);
     GrowingList list;
     TPictureDeck deck(list.Source(), true);
     const int seat = deck.Join();
@@ -135,12 +135,12 @@ TEST(PictureDeck, PicturesFoundLaterJoinTheUndealtPartOfTheRound)
 TEST(PictureDeck, MonitorsShareOneDeck)
 {
     for (const QStringList& list : {Photos(3), Photos(4), Photos(40)}) {
-        SeedRandom(11);
+        imagesaver::platform::SeedRandom(11);
         TPictureDeck deck(TPictureDeck::SourceOfList(list), true);
         const int seats[] = {deck.Join(), deck.Join()};
         qsizetype held[2][2] = {{-1, -1}, {-1, -1}};  // on screen, coming
         for (int step = 0; step < 400; ++step) {
-            const int who = Random(3) == 0 ? 1 : step % 2;  // the second monitor often steps twice
+            const int who = imagesaver::platform::Random(3) == 0 ? 1 : step % 2;  // the second monitor often steps twice
             const int seat = seats[who];
             if (held[who][1] >= 0) {
                 deck.Turned(seat, true);
@@ -163,9 +163,9 @@ TEST(PictureDeck, MonitorsShareOneDeck)
         const int lead = deck.Join();
         const int second = deck.Join();
         qsizetype leadCard = *deck.Deal(lead);
-        SeedRandom(3);
+        imagesaver::platform::SeedRandom(3);
         for (int step = 0; step < 300; ++step) {
-            if (Random(2) == 0) {
+            if (imagesaver::platform::Random(2) == 0) {
                 leadCard = *deck.Deal(lead);
                 continue;
             }
@@ -182,7 +182,7 @@ TEST(PictureDeck, MonitorsShareOneDeck)
 // shuffle, all of them failing does, and only once the list is complete.
 TEST(PictureDeck, FailuresCountEveryPictureOnceSinceTheLastShown)
 {
-    SeedRandom(8);
+    imagesaver::platform::SeedRandom(8);
     TPictureDeck deck(TPictureDeck::SourceOfList({"bad1", "good", "bad2"}), true);
     const int seat = deck.Join();
     for (int step = 0; step < 300; ++step) {

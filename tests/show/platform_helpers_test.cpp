@@ -22,41 +22,41 @@ TEST(X11WindowId, HexadecimalDecimalAndGarbage)
         {"0xg1", std::nullopt},    {"$10", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ParseX11WindowId(QString::fromLatin1(c.text)), c.id) << c.text;
+        EXPECT_EQ(imagesaver::platform::ParseX11WindowId(QString::fromLatin1(c.text)), c.id) << c.text;
 }
 
 TEST(X11WindowId, FromXScreenSaverEnvironment)
 {
     qputenv("XSCREENSAVER_WINDOW", "0x2c00005");
-    EXPECT_EQ(XScreenSaverWindowFromEnvironment(), 0x2c00005u);
+    EXPECT_EQ(imagesaver::platform::XScreenSaverWindowFromEnvironment(), 0x2c00005u);
     qputenv("XSCREENSAVER_WINDOW", "nonsense");
-    EXPECT_FALSE(XScreenSaverWindowFromEnvironment());
+    EXPECT_FALSE(imagesaver::platform::XScreenSaverWindowFromEnvironment());
     qunsetenv("XSCREENSAVER_WINDOW");
-    EXPECT_FALSE(XScreenSaverWindowFromEnvironment());
+    EXPECT_FALSE(imagesaver::platform::XScreenSaverWindowFromEnvironment());
 }
 
 TEST(CursorCount, BlankWhileBelowZero)
 {
-    ResetCursorCount();
-    EXPECT_EQ(ShowCursorCount(false), -1);
+    imagesaver::platform::ResetCursorCount();
+    EXPECT_EQ(imagesaver::platform::ShowCursorCount(false), -1);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
-    EXPECT_EQ(ShowCursorCount(false), -2);
-    EXPECT_EQ(ShowCursorCount(true), -1);
+    EXPECT_EQ(imagesaver::platform::ShowCursorCount(false), -2);
+    EXPECT_EQ(imagesaver::platform::ShowCursorCount(true), -1);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
-    EXPECT_EQ(ShowCursorCount(true), 0);
+    EXPECT_EQ(imagesaver::platform::ShowCursorCount(true), 0);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(ShowCursorCount(true), 1);
+    EXPECT_EQ(imagesaver::platform::ShowCursorCount(true), 1);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    ResetCursorCount();
-    EXPECT_EQ(CursorDisplayCount(), 0);
+    imagesaver::platform::ResetCursorCount();
+    EXPECT_EQ(imagesaver::platform::CursorDisplayCount(), 0);
 }
 
 TEST(TerminationSignals, HandledOnTheEventLoop)
 {
     for (int sent : {SIGTERM, SIGINT}) {
         int received = 0;
-        ASSERT_TRUE(InstallTerminationHandler([&](int signalNumber) { received = signalNumber; }));
+        ASSERT_TRUE(imagesaver::platform::InstallTerminationHandler([&](int signalNumber) { received = signalNumber; }));
         std::raise(sent);
         EXPECT_EQ(received, 0);  // not inside the signal handler
         QElapsedTimer waited;
@@ -65,7 +65,7 @@ TEST(TerminationSignals, HandledOnTheEventLoop)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         EXPECT_EQ(received, sent);
     }
-    RemoveTerminationHandler();
+    imagesaver::platform::RemoveTerminationHandler();
 }
 
 }  // namespace

@@ -15,12 +15,12 @@ protected:
     {
         ASSERT_TRUE(config_.isValid());
         qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-        ResetCursorCount();
+        imagesaver::platform::ResetCursorCount();
     }
     void TearDown() override
     {
         qunsetenv("XDG_CONFIG_HOME");
-        ResetCursorCount();
+        imagesaver::platform::ResetCursorCount();
     }
 
     void WriteStore(const QByteArray& text)
@@ -50,24 +50,24 @@ TEST_F(SaverPasswordTest, FlagFromThePerUserStore)
         EXPECT_EQ(SaverPasswordInUse(), c.inUse) << c.store;
         // No provider in this build: the show may always close.
         EXPECT_TRUE(VerifySaverPassword(0, true)) << c.store;
-        EXPECT_EQ(CursorDisplayCount(), 0) << c.store;  // shown for the check, hidden again
+        EXPECT_EQ(imagesaver::platform::CursorDisplayCount(), 0) << c.store;  // shown for the check, hidden again
     }
 }
 
 TEST(SaverRunning, CursorPairingOverAShow)
 {
-    ResetCursorCount();
+    imagesaver::platform::ResetCursorCount();
     // ShowCursor off: hidden while running, visible after.
     SetSaverRunning(true, true);
-    EXPECT_EQ(CursorDisplayCount(), -1);
+    EXPECT_EQ(imagesaver::platform::CursorDisplayCount(), -1);
     SetSaverRunning(false, true);
-    EXPECT_EQ(CursorDisplayCount(), 0);
+    EXPECT_EQ(imagesaver::platform::CursorDisplayCount(), 0);
     // ShowCursor on: untouched at the start, one above 0 after the end.
     SetSaverRunning(true, false);
-    EXPECT_EQ(CursorDisplayCount(), 0);
+    EXPECT_EQ(imagesaver::platform::CursorDisplayCount(), 0);
     SetSaverRunning(false, true);
-    EXPECT_EQ(CursorDisplayCount(), 1);
-    ResetCursorCount();
+    EXPECT_EQ(imagesaver::platform::CursorDisplayCount(), 1);
+    imagesaver::platform::ResetCursorCount();
     EXPECT_EQ(ChangeSaverPassword(1234), -1);
 }
 

@@ -47,7 +47,7 @@ TEST(Speed, TableAndOutOfRangeValues)
 
 TEST(TransitionStyle, DrawnOnlyFromTheEnabledSet)
 {
-    SeedRandom(99);
+    imagesaver::platform::SeedRandom(99);
     std::bitset<128> enabled;
     EXPECT_EQ(ChooseTransitionStyle(enabled), 0);
     enabled.set(0);  // style 0 alone is never drawn: still a cut, and no endless draw
@@ -72,7 +72,7 @@ TEST(TransitionStyle, DrawnOnlyFromTheEnabledSet)
 
 TEST(TransitionStyle, ReversedAboutOneInThreeOnlyWhenAllowed)
 {
-    SeedRandom(7);
+    imagesaver::platform::SeedRandom(7);
     int reversed = 0;
     for (int i = 0; i < 3000; ++i) {
         EXPECT_FALSE(ChooseReverse(false).has_value());

@@ -226,7 +226,7 @@ TEST(FirstUse, XScreenSaverSetupAddsTheSaverOnce)
     const TRun made = RunProgram(kProgram, {"--xscreensaver-setup"}, tree.Path());
     ASSERT_EQ(made.ExitCode, 0) << made.Errors.toStdString();
     const QByteArray created = TTempTree::Read(file);
-    const QStringList commands = XScreenSaverProgramCommands(created);
+    const QStringList commands = imagesaver::platform::XScreenSaverProgramCommands(created);
     EXPECT_EQ(commands.value(0), QFileInfo(kProgram).canonicalFilePath() + QStringLiteral(" --root"));
     EXPECT_GT(commands.size(), 20) << "XScreenSaver's own list follows";
 

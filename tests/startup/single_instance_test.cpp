@@ -49,7 +49,7 @@ TEST(SingleInstance, SecondStartEndsAtOnce)
     TTempTree tree;
     const QString runtime = tree.Folder(QStringLiteral("run"));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    ASSERT_EQ(AcquireInstanceLock(), TInstanceLockResult::ilAcquired);  // this test is the first instance
+    ASSERT_EQ(imagesaver::platform::AcquireInstanceLock(), imagesaver::platform::TInstanceLockResult::ilAcquired);  // this test is the first instance
     tree.Folder(QStringLiteral("Photos"));
 
     // A start a host made ends silently; XScreenSaver's window arguments let
@@ -92,7 +92,7 @@ TEST(SingleInstance, SecondDialogFromAMenuSaysItInABox)
     TTempTree tree;
     const QString runtime = tree.Folder(QStringLiteral("run"));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    ASSERT_EQ(AcquireInstanceLock(), TInstanceLockResult::ilAcquired);
+    ASSERT_EQ(imagesaver::platform::AcquireInstanceLock(), imagesaver::platform::TInstanceLockResult::ilAcquired);
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
@@ -139,9 +139,9 @@ TEST(SingleInstance, EachXScreenSaverWindowGetsOneShowUnderOneLockFile)
     TTempTree tree;
     const QString runtime = tree.Folder(QStringLiteral("run"));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    ASSERT_EQ(AcquireInstanceLock(), TInstanceLockResult::ilAcquired);  // the first screen's show
-    ASSERT_EQ(AcquireInstanceSlot(QStringLiteral("orbitecscreensaverimage-windows"), 77),
-              TInstanceLockResult::ilAcquired);  // window 77 has its show already
+    ASSERT_EQ(imagesaver::platform::AcquireInstanceLock(), imagesaver::platform::TInstanceLockResult::ilAcquired);  // the first screen's show
+    ASSERT_EQ(imagesaver::platform::AcquireInstanceSlot(QStringLiteral("orbitecscreensaverimage-windows"), 77),
+              imagesaver::platform::TInstanceLockResult::ilAcquired);  // window 77 has its show already
 
     const struct {
         const char* Window;
@@ -168,7 +168,7 @@ TEST(SingleInstance, TheFullSizePreviewBesideTheSmallOnePlaysTheMusic)
     const QString runtime = tree.Folder(QStringLiteral("run"));
     const QString music = tree.Folder(QStringLiteral("Music"));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    ASSERT_EQ(AcquireInstanceLock(), TInstanceLockResult::ilAcquired);  // the small preview
+    ASSERT_EQ(imagesaver::platform::AcquireInstanceLock(), imagesaver::platform::TInstanceLockResult::ilAcquired);  // the small preview
     const QStringList fullSize = {QStringLiteral("-root"), QStringLiteral("--music"), music};
     const auto start = [&] {
         // No such window: the show ends quietly once it has chosen.
@@ -179,8 +179,8 @@ TEST(SingleInstance, TheFullSizePreviewBesideTheSmallOnePlaysTheMusic)
     EXPECT_TRUE(beside.Output.contains("settings file")) << beside.Output.toStdString();  // it ran
     EXPECT_TRUE(beside.Output.contains("this show plays the music")) << beside.Output.toStdString();
 
-    ASSERT_EQ(AcquireInstanceLock(QStringLiteral("orbitecscreensaverimage-music")),
-              TInstanceLockResult::ilAcquired);  // a show on the first screen plays music
+    ASSERT_EQ(imagesaver::platform::AcquireInstanceLock(QStringLiteral("orbitecscreensaverimage-music")),
+              imagesaver::platform::TInstanceLockResult::ilAcquired);  // a show on the first screen plays music
     const TRun secondScreen = start();
     EXPECT_TRUE(secondScreen.Output.contains("another show of this user plays the music"))
         << secondScreen.Output.toStdString();

@@ -29,7 +29,7 @@ QImage ChainPicture(QSize size, int index) { return TaggedFrame(size.width(), si
 // The frames of the whole chain built from scratch.
 std::vector<Recorded> FromScratch(QSize size, int style, int step, quint32 seed)
 {
-    SeedRandom(seed);
+    imagesaver::platform::SeedRandom(seed);
     DriverFrames driver(ChainPicture(size, 0), true);
     std::vector<Recorded> frames;
     for (size_t i = 0; i < std::size(kChain); ++i)
@@ -62,7 +62,7 @@ testing::AssertionResult DrivenLikeTheControl(QSize size, int style, int step)
 {
     const quint32 seed = 1000u + quint32(style);
     const std::vector<Recorded> expected = FromScratch(size, style, step, seed);
-    SeedRandom(seed);
+    imagesaver::platform::SeedRandom(seed);
     DriverFrames driver(ChainPicture(size, 0));
     QImage shown = driver.Screen().copy();
     size_t index = 0;

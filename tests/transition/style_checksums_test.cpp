@@ -74,7 +74,7 @@ std::uint32_t StyleChecksum(int style, FrameSize size)
 {
     const QImage outgoing = TaggedFrame(size.width, size.height, kOutgoingTag);
     const QImage incoming = TaggedFrame(size.width, size.height, kIncomingTag);
-    SeedRandom(std::uint32_t(1000 + style));
+    imagesaver::platform::SeedRandom(std::uint32_t(1000 + style));
     std::uint32_t hash = 2166136261u;
     for (const Position& at : kPositions) {
         QImage screen(outgoing.size(), QImage::Format_RGB888);

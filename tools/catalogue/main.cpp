@@ -47,9 +47,9 @@ int main(int argc, char** argv)
                      mistake.toLocal8Bit().constData());
         return 2;
     }
-    SetExecutableArgument(argument);
-    if (const std::optional<QString> personal = PersonalSaverPath(ExecutablePath()))
-        SetExecutableArgument(*personal);
+    imagesaver::platform::SetExecutableArgument(argument);
+    if (const std::optional<QString> personal = PersonalSaverPath(imagesaver::platform::ExecutablePath()))
+        imagesaver::platform::SetExecutableArgument(*personal);
     imagesaver::settings::LoadSaverData();
 
     QJsonObject settings;

@@ -189,7 +189,7 @@ int main(int argc, char** argv)
                         .arg(incoming.height()),
                     kUsageError);
 
-    SeedRandom(o.seed);
+    imagesaver::platform::SeedRandom(o.seed);
     if (o.sequence.isEmpty()) {
         QImage screen = outgoing.copy();
         OrderFramesForDirection(outgoing, incoming, o.reverse);

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<QString> address = shortcut.Value(QStringLiteral("InternetShortcut"), QStringLiteral("URL"));
     if (!address)
         return 0;
-    const QUrl url = SafeLinkUrl(*address);
+    const QUrl url = imagesaver::dialog::SafeLinkUrl(*address);
     if (url.isValid()) {
         const QString scheme = url.scheme();
         FUZZ_CHECK(scheme == QLatin1String("http") || scheme == QLatin1String("https")

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QScreen>
 
+namespace imagesaver::dialog {
+
 int RunConfigDialog(int runMode)
 {
     Q_UNUSED(runMode);  // both dialog modes show the same window
@@ -31,3 +33,5 @@ void TellAlreadyRunning(const QString& text)
 {
     QMessageBox::information(nullptr, QStringLiteral("Image Saver"), text);
 }
+
+}  // namespace imagesaver::dialog

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace imagesaver::dialog {
+
 // The settings dialog as start-up's mode dispatch calls it in the two dialog
 // run modes (1: no argument, 2: "/c"). A QApplication exists and the settings
 // catalogue is loaded before it is called. Shows the dialog centred on the
@@ -11,3 +13,5 @@ int RunConfigDialog(int runMode);
 // from a desktop menu while the program runs already. Needs a QApplication;
 // returns when the box is closed.
 void TellAlreadyRunning(const QString& text);
+
+}  // namespace imagesaver::dialog

@@ -2,6 +2,8 @@
 
 #include <QUrlQuery>
 
+namespace imagesaver::dialog {
+
 namespace {
 
 // The mail header fields a link may fill in. Mail programs have taken other
@@ -61,3 +63,5 @@ QUrl SafeLinkUrl(const QString& target)
         return WithPlainMailFields(url);
     return {};
 }
+
+}  // namespace imagesaver::dialog

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace imagesaver::dialog {
+
 TSkinImage::TSkinImage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Image1"));
@@ -139,3 +141,5 @@ void TTitleShape::paintEvent(QPaintEvent*)
     painter.setPen(QPen(QColor(0x8F, 0x8F, 0x8F), 1));
     painter.drawRect(box);
 }
+
+}  // namespace imagesaver::dialog

@@ -2,6 +2,8 @@
 #include <QPoint>
 #include <QWidget>
 
+namespace imagesaver::dialog {
+
 // The picture that covers the whole settings dialog and serves as its skin:
 // a light grey face, a dark strip along the left edge and a title strip along
 // the top. It is painted by code rather than stored, so it is sharp at every
@@ -48,3 +50,5 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+}  // namespace imagesaver::dialog

@@ -35,10 +35,12 @@
 #define IMAGESAVER_HOMEPAGE ""
 #endif
 
+namespace imagesaver::dialog {
+
 namespace {
 
 // Colours are 0x00BBGGRR, as the form stores them.
-const QColor kLinkBlue = imagesaver::settings::ColorFromBgr(16725815);
+const QColor kLinkBlue = settings::ColorFromBgr(16725815);
 const QColor kCreditGrey(0x80, 0x80, 0x80);
 
 // The first of `families` that is installed; else the first, for fontconfig
@@ -399,12 +401,12 @@ void TDistributeConfigForm::keyPressEvent(QKeyEvent* event)
 
 void TDistributeConfigForm::FormShow()
 {
-    const imagesaver::settings::TSaverSetting& s = imagesaver::settings::SaverSettings;
+    const settings::TSaverSetting& s = settings::SaverSettings;
 
     PageControl1->setCurrentIndex(0);
     ShowHeading(FormHeadingOf(s));
-    Memo1->setPlainText(LoadReadmeText(imagesaver::settings::InstallFolder));
-    MediaPage->Load(imagesaver::settings::ReadMediaSelection());
+    Memo1->setPlainText(LoadReadmeText(settings::InstallFolder));
+    MediaPage->Load(settings::ReadMediaSelection());
     ShowValues(FormValuesOf(s));
 
     if (s.NoUserSetting) {
@@ -488,7 +490,7 @@ void TDistributeConfigForm::ShowCursorCheckClick()
 
 void TDistributeConfigForm::_BtnOKClick()
 {
-    CopyFormValues(ShownValues(), imagesaver::settings::SaverSettings);
+    CopyFormValues(ShownValues(), settings::SaverSettings);
     // The media sections first: when they turn music on for newly chosen
     // music, the music box (checked or unchecked by the user since) has the
     // last word.
@@ -496,21 +498,21 @@ void TDistributeConfigForm::_BtnOKClick()
     if (MediaPage->Changed()) {
         QString error;
         QStringList notKept;
-        if (!imagesaver::settings::WriteMediaSelection(MediaPage->Selection(), &error, &notKept)) {
-            imagesaver::platform::DebugLog("dialog", QStringLiteral("pictures and music not written: %1").arg(error));
+        if (!settings::WriteMediaSelection(MediaPage->Selection(), &error, &notKept)) {
+            platform::DebugLog("dialog", QStringLiteral("pictures and music not written: %1").arg(error));
             failure = error;
         } else if (!notKept.isEmpty() && MediaPage->TellNotKept) {
             MediaPage->TellNotKept(notKept);
         }
     }
     QString error;
-    if (!imagesaver::settings::SaveSettings(&error))
+    if (!settings::SaveSettings(&error))
         failure = error;
     // A saver package on read-only media is saved silently, as it always
     // was; a save that failed on the way (a full disk) is told, and so is
     // any failure to save the user's own saver (a read-only ~/.config).
-    const bool usersOwnSaver = imagesaver::settings::SettingsPath == imagesaver::platform::UsersOwnSaverPath() + QStringLiteral(".002");
-    if (!failure.isEmpty() && TellSaveFailed && (!imagesaver::settings::SettingsFile->RefusedByPermissions() || usersOwnSaver)) {
+    const bool usersOwnSaver = settings::SettingsPath == platform::UsersOwnSaverPath() + QStringLiteral(".002");
+    if (!failure.isEmpty() && TellSaveFailed && (!settings::SettingsFile->RefusedByPermissions() || usersOwnSaver)) {
         TellSaveFailed(failure);
         return;
     }
@@ -526,9 +528,12 @@ void TDistributeConfigForm::_TextWebsiteClick(TFormLabel* sender)
 {
     const QUrl url = SafeLinkUrl(sender->Hint());
     if (!url.isValid()) {
-        imagesaver::platform::DebugLog("dialog", QStringLiteral("link not opened, not a web or mail address: %1").arg(sender->Hint()));
+        platform::DebugLog("dialog",
+                           QStringLiteral("link not opened, not a web or mail address: %1").arg(sender->Hint()));
         return;
     }
     if (OpenUrl)
         OpenUrl(url);
 }
+
+}  // namespace imagesaver::dialog

@@ -10,6 +10,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+
+namespace imagesaver::dialog {
+
 class TFlatColorComboBox;
 class TFlatSpinEdit;
 class TFormLabel;
@@ -130,3 +133,5 @@ private:
 
     bool FShown = false;
 };
+
+}  // namespace imagesaver::dialog

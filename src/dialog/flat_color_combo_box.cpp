@@ -11,6 +11,8 @@
 #include "dialog/flat_style.h"
 #include "settings/bgr_color.h"
 
+namespace imagesaver::dialog {
+
 namespace {
 
 struct TNamedColor {
@@ -57,7 +59,7 @@ TFlatColorComboBox::TFlatColorComboBox(QWidget* parent) : QComboBox(parent)
     setIconSize(QSize(12, 12));
     setMaxVisibleItems(17);
     for (const TNamedColor& entry : kStandardColors)
-        addItem(Swatch(imagesaver::settings::ColorFromBgr(entry.Value)), QString::fromLatin1(entry.Name), entry.Value);
+        addItem(Swatch(settings::ColorFromBgr(entry.Value)), QString::fromLatin1(entry.Name), entry.Value);
     addItem(Swatch(QColor(), true), QStringLiteral("Custom"));
     setCurrentIndex(0);
     // The list may be wider than the closed box.
@@ -96,7 +98,7 @@ void TFlatColorComboBox::SetValue(std::int32_t value)
 void TFlatColorComboBox::SetCustomEntry(std::int32_t value)
 {
     FCustomHeld = true;
-    setItemIcon(CustomIndex(), Swatch(imagesaver::settings::ColorFromBgr(value)));
+    setItemIcon(CustomIndex(), Swatch(settings::ColorFromBgr(value)));
     setItemData(CustomIndex(), value);
 }
 
@@ -106,13 +108,13 @@ void TFlatColorComboBox::EntryActivated(int index)
         FValue = itemData(index).toInt();
         return;
     }
-    const QColor chosen = PickColor ? PickColor(imagesaver::settings::ColorFromBgr(FValue), window()) : QColor();
+    const QColor chosen = PickColor ? PickColor(settings::ColorFromBgr(FValue), window()) : QColor();
     if (!chosen.isValid()) {
         // Cancelled: back to the entry that holds the value.
         setCurrentIndex(IndexOf(FValue) >= 0 ? IndexOf(FValue) : 0);
         return;
     }
-    const std::int32_t value = imagesaver::settings::BgrFromColor(chosen);
+    const std::int32_t value = settings::BgrFromColor(chosen);
     FValue = value;
     for (int i = 0; i < CustomIndex(); ++i) {
         if (itemData(i).toInt() == value) {
@@ -161,3 +163,5 @@ int TFlatColorComboBox::NameWidth() const
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     return field.width() - 12 - kSwatchGap - 1;
 }
+
+}  // namespace imagesaver::dialog

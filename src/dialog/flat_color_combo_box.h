@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace imagesaver::dialog {
+
 // A colour box: the sixteen standard colours by name, each with a swatch,
 // and last an entry "Custom" that asks the user for any colour. Values are
 // 0x00BBGGRR, as the settings file stores colours. Named after the
@@ -44,3 +46,5 @@ private:
     std::int32_t FValue = 0;
     bool FCustomHeld = false;
 };
+
+}  // namespace imagesaver::dialog

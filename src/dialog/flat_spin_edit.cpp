@@ -9,9 +9,11 @@
 
 #include "settings/settings_file.h"
 
+namespace imagesaver::dialog {
+
 int ParseFieldNumber(const QString& text, int fallback)
 {
-    return imagesaver::settings::ParseStrictInt32(text).value_or(fallback);
+    return settings::ParseStrictInt32(text).value_or(fallback);
 }
 
 TFlatSpinEdit::TFlatSpinEdit(int minValue, int maxValue, int initialValue, QWidget* parent)
@@ -98,3 +100,5 @@ void TFlatSpinEdit::paintEvent(QPaintEvent* event)
     DrawFlatArrow(&painter, up.adjusted(1, 0, 0, 0), true, isEnabled() && (steps & StepUpEnabled));
     DrawFlatArrow(&painter, down.adjusted(1, 0, 0, 0), false, isEnabled() && (steps & StepDownEnabled));
 }
+
+}  // namespace imagesaver::dialog

@@ -1,6 +1,8 @@
 #pragma once
 #include <QAbstractSpinBox>
 
+namespace imagesaver::dialog {
+
 // An integer field with up and down buttons. The field shows its value as
 // text and accepts any run of digits while typing; leaving it, pressing Enter
 // or setting a value from code clamps the value into MinValue..MaxValue.
@@ -36,3 +38,5 @@ private:
 // The number a field reads from its text, by the settings file's number rule;
 // text that is no number gives fallback.
 int ParseFieldNumber(const QString& text, int fallback);
+
+}  // namespace imagesaver::dialog

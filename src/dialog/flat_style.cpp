@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+namespace imagesaver::dialog {
+
 namespace {
 
 const QColor kBorder = QColor::fromRgb(FlatBorderRgb);
@@ -264,3 +266,5 @@ TFlatStyle* SharedFlatStyle()
     }
     return style;
 }
+
+}  // namespace imagesaver::dialog

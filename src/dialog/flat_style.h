@@ -3,6 +3,8 @@
 #include <QProxyStyle>
 #include <QString>
 
+namespace imagesaver::dialog {
+
 // The dialog's flat look. Borders, fills and colours come from the style
 // sheet (FlatStyleSheet); the few glyphs a style sheet cannot draw without
 // image files come from code: check marks and radio dots from TFlatStyle,
@@ -33,3 +35,5 @@ public:
 // One TFlatStyle for the dialog's windows, owned by the application object so
 // that it outlives every widget that uses it.
 TFlatStyle* SharedFlatStyle();
+
+}  // namespace imagesaver::dialog

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QMouseEvent>
 
+namespace imagesaver::dialog {
+
 TFormLabel::TFormLabel(const QString& name, QWidget* parent) : QLabel(parent)
 {
     setObjectName(name);
@@ -86,3 +88,5 @@ void TFormLabel::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange)
         Relayout();
 }
+
+}  // namespace imagesaver::dialog

@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <functional>
 
+namespace imagesaver::dialog {
+
 // A transparent text label of the settings dialog. A label of fixed width
 // shortens a text that does not fit with an ellipsis instead of cutting it
 // off; other labels take the width of their text. A label becomes a link
@@ -41,3 +43,5 @@ private:
     bool FPressed = false;
     TClickHandler FOnClick;
 };
+
+}  // namespace imagesaver::dialog

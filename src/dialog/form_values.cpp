@@ -3,41 +3,43 @@
 #include "settings/saver_settings.h"
 #include "settings/settings_location.h"
 
-TFormValues FormValuesOf(const imagesaver::settings::TSaverSetting& settings)
+namespace imagesaver::dialog {
+
+TFormValues FormValuesOf(const settings::TSaverSetting& record)
 {
     TFormValues values;
-    values.Stretch = settings.StetchImage;
-    values.Shuffle = settings.RandomImage;
-    values.BackgroundColor = settings.BackgroundColor;
-    values.Interval = settings.ImageInterval;
-    values.Speed = settings.EffectSpeed;
-    values.MusicShown = !settings.MusicList.isEmpty();
-    values.PlayMusic = settings.PlayMusic;
-    values.CaptionShown = settings.Position != 0;
-    values.ShowCaption = !settings.ForceHide;
-    values.MouseMove = settings.MouseMove;
-    values.MousePress = settings.MousePress;
-    values.KeyboardPress = settings.KeyboardPress;
-    values.ShowCursor = settings.ShowCursor;
-    values.OnlyEscKeyExit = settings.OnlyEscKeyExit;
+    values.Stretch = record.StetchImage;
+    values.Shuffle = record.RandomImage;
+    values.BackgroundColor = record.BackgroundColor;
+    values.Interval = record.ImageInterval;
+    values.Speed = record.EffectSpeed;
+    values.MusicShown = !record.MusicList.isEmpty();
+    values.PlayMusic = record.PlayMusic;
+    values.CaptionShown = record.Position != 0;
+    values.ShowCaption = !record.ForceHide;
+    values.MouseMove = record.MouseMove;
+    values.MousePress = record.MousePress;
+    values.KeyboardPress = record.KeyboardPress;
+    values.ShowCursor = record.ShowCursor;
+    values.OnlyEscKeyExit = record.OnlyEscKeyExit;
     return values;
 }
 
-void CopyFormValues(const TFormValues& values, imagesaver::settings::TSaverSetting& settings)
+void CopyFormValues(const TFormValues& values, settings::TSaverSetting& record)
 {
-    settings.MouseMove = values.MouseMove;
-    settings.MousePress = values.MousePress;
-    settings.KeyboardPress = values.KeyboardPress;
-    settings.ShowCursor = values.ShowCursor;
-    settings.OnlyEscKeyExit = values.OnlyEscKeyExit;
-    settings.BackgroundColor = values.BackgroundColor;
-    settings.ImageInterval = values.Interval;
-    settings.StetchImage = values.Stretch;
-    settings.RandomImage = values.Shuffle;
-    settings.EffectSpeed = values.Speed;
+    record.MouseMove = values.MouseMove;
+    record.MousePress = values.MousePress;
+    record.KeyboardPress = values.KeyboardPress;
+    record.ShowCursor = values.ShowCursor;
+    record.OnlyEscKeyExit = values.OnlyEscKeyExit;
+    record.BackgroundColor = values.BackgroundColor;
+    record.ImageInterval = values.Interval;
+    record.StetchImage = values.Stretch;
+    record.RandomImage = values.Shuffle;
+    record.EffectSpeed = values.Speed;
     if (values.MusicShown)
-        settings.PlayMusic = values.PlayMusic;
-    settings.ForceHide = !(values.CaptionShown && values.ShowCaption);
+        record.PlayMusic = values.PlayMusic;
+    record.ForceHide = !(values.CaptionShown && values.ShowCaption);
 }
 
 bool InputExitBoxesApply(const TFormValues& values)
@@ -45,27 +47,29 @@ bool InputExitBoxesApply(const TFormValues& values)
     return !values.ShowCursor && !values.OnlyEscKeyExit;
 }
 
-TFormHeading FormHeadingOf(const imagesaver::settings::TSaverSetting& settings)
+TFormHeading FormHeadingOf(const settings::TSaverSetting& record)
 {
     TFormHeading heading;
-    heading.Title = settings.ScrName;
-    heading.Author = settings.Author;
-    heading.Website = settings.Website;
-    heading.WebsiteLink = settings.Website;
-    if (imagesaver::settings::PosNoCase(QStringLiteral("http://"), settings.Website) == 1)
-        heading.Website = settings.Website.mid(7, 100);
-    heading.CreditShown = !settings.HideNimbusText;
+    heading.Title = record.ScrName;
+    heading.Author = record.Author;
+    heading.Website = record.Website;
+    heading.WebsiteLink = record.Website;
+    if (settings::PosNoCase(QStringLiteral("http://"), record.Website) == 1)
+        heading.Website = record.Website.mid(7, 100);
+    heading.CreditShown = !record.HideNimbusText;
 
-    const bool hasEmail = !settings.ScrEmail.isEmpty();
-    const bool hasWebsite = !settings.Website.isEmpty();
-    const QString mailto = QStringLiteral("mailto:") + settings.ScrEmail;
+    const bool hasEmail = !record.ScrEmail.isEmpty();
+    const bool hasWebsite = !record.Website.isEmpty();
+    const QString mailto = QStringLiteral("mailto:") + record.ScrEmail;
     if (hasEmail && hasWebsite) {
         heading.AuthorLink = mailto;
     } else if (hasEmail) {
-        heading.Website = settings.ScrEmail;
+        heading.Website = record.ScrEmail;
         heading.WebsiteLink = mailto;
     } else if (!hasWebsite) {
         heading.AuthorOnWebsiteLine = true;
     }
     return heading;
 }
+
+}  // namespace imagesaver::dialog

@@ -7,6 +7,8 @@ namespace imagesaver::settings {
 struct TSaverSetting;
 }
 
+namespace imagesaver::dialog {
+
 // What the settings dialog's controls show of the settings record, and what
 // OK copies back, as plain values: the rules of that copying hold without a
 // window.
@@ -38,9 +40,9 @@ struct TFormValues {
     bool operator==(const TFormValues&) const = default;
 };
 
-TFormValues FormValuesOf(const imagesaver::settings::TSaverSetting& settings);
+TFormValues FormValuesOf(const settings::TSaverSetting& record);
 // OK: the values into the record; what the dialog does not edit stays.
-void CopyFormValues(const TFormValues& values, imagesaver::settings::TSaverSetting& settings);
+void CopyFormValues(const TFormValues& values, settings::TSaverSetting& record);
 
 // The three boxes "Mouse Move Event", "Mouse Button Press" and "Keyboard
 // Button Press" count only while neither the cursor box nor the ESC box is
@@ -71,4 +73,6 @@ struct TFormHeading {
     bool operator==(const TFormHeading&) const = default;
 };
 
-TFormHeading FormHeadingOf(const imagesaver::settings::TSaverSetting& settings);
+TFormHeading FormHeadingOf(const settings::TSaverSetting& record);
+
+}  // namespace imagesaver::dialog

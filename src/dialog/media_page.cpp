@@ -25,13 +25,15 @@
 #include "settings/picture_source.h"
 #include "settings/settings_location.h"
 
+namespace imagesaver::dialog {
+
 namespace {
 
 // The music files a choice's playlist would play.
-qsizetype CountTracks(const imagesaver::settings::TMediaSelection& resolved)
+qsizetype CountTracks(const settings::TMediaSelection& resolved)
 {
     qsizetype tracks = resolved.MusicTracks.size();
-    for (const imagesaver::settings::TMediaFolder& folder : resolved.MusicFolders)
+    for (const settings::TMediaFolder& folder : resolved.MusicFolders)
         tracks += MusicFilesInFolder(folder.Path).size();
     return tracks;
 }
@@ -47,7 +49,7 @@ QString ShownPath(const QString& path)
     return path;
 }
 
-QString FolderText(const imagesaver::settings::TMediaFolder& folder)
+QString FolderText(const settings::TMediaFolder& folder)
 {
     const QString text = ShownPath(folder.Path);
     return folder.Options.SubFolders ? text + QStringLiteral("  (+ sub-folders)") : text;
@@ -82,7 +84,7 @@ QPushButton* NewButton(const QString& text, QWidget* parent)
 
 // Removes the rows selected in `list` from the folders (first rows) and
 // files (the rows after them) they stand for.
-void RemoveRows(const QListWidget* list, QList<imagesaver::settings::TMediaFolder>& folders, QStringList& files)
+void RemoveRows(const QListWidget* list, QList<settings::TMediaFolder>& folders, QStringList& files)
 {
     QList<int> rows;
     for (const QListWidgetItem* item : list->selectedItems())
@@ -97,10 +99,10 @@ void RemoveRows(const QListWidget* list, QList<imagesaver::settings::TMediaFolde
     }
 }
 
-void AddFolder(QList<imagesaver::settings::TMediaFolder>& folders, const QString& path, bool subFolders)
+void AddFolder(QList<settings::TMediaFolder>& folders, const QString& path, bool subFolders)
 {
-    const imagesaver::settings::TMediaFolder folder = imagesaver::settings::NewMediaFolder(path, subFolders);
-    for (imagesaver::settings::TMediaFolder& present : folders) {
+    const settings::TMediaFolder folder = settings::NewMediaFolder(path, subFolders);
+    for (settings::TMediaFolder& present : folders) {
         if (Identity(present.Path) == Identity(folder.Path)) {
             present.Options = folder.Options;
             return;
@@ -180,7 +182,7 @@ TMediaPage::TMediaPage(QWidget* parent) : QWidget(parent)
     LayOut();
     // The reader's formats are looked up once, here, not on the counting
     // thread.
-    imagesaver::settings::AllPictureMasks();
+    settings::AllPictureMasks();
     ShowLists();
 }
 
@@ -209,7 +211,7 @@ void TMediaPage::CreateComponents()
             [this] { AddPictureFolder(ChooseFolder(QStringLiteral("Add a folder of pictures"), StartFolder(false))); });
     connect(AddPicturesButton, &QPushButton::clicked, this, [this] {
         AddPictures(ChooseFiles(QStringLiteral("Add pictures"), StartFolder(false),
-                                FileFilter(QStringLiteral("Pictures"), imagesaver::settings::AllPictureMasks())));
+                                FileFilter(QStringLiteral("Pictures"), settings::AllPictureMasks())));
     });
     connect(AddMusicFolderButton, &QPushButton::clicked, this,
             [this] { AddMusicFolder(ChooseFolder(QStringLiteral("Add a folder of music"), StartFolder(true))); });
@@ -266,7 +268,7 @@ QString TMediaPage::StartFolder(bool music) const
     return QFileInfo(standard).isDir() ? standard : QDir::homePath();
 }
 
-void TMediaPage::Load(const imagesaver::settings::TMediaSelection& selection)
+void TMediaPage::Load(const settings::TMediaSelection& selection)
 {
     FSelection = selection;
     FChanged = false;
@@ -282,7 +284,7 @@ void TMediaPage::ShowLists()
     // show would not find (a package's paths from another machine, a folder
     // since removed) and for counting.
     QSet<QString> missing;
-    FResolved = imagesaver::settings::ResolveMediaSelection(FSelection, &missing);
+    FResolved = settings::ResolveMediaSelection(FSelection, &missing);
     const QColor missingColour = palette().color(QPalette::Disabled, QPalette::Text);
     auto add = [&](QListWidget* list, const QIcon& icon, const QString& text, const QString& path) {
         auto* item = new QListWidgetItem(icon, text, list);
@@ -291,9 +293,9 @@ void TMediaPage::ShowLists()
         if (!found)
             item->setForeground(missingColour);
     };
-    auto fill = [&](QListWidget* list, const QList<imagesaver::settings::TMediaFolder>& folders, const QStringList& files) {
+    auto fill = [&](QListWidget* list, const QList<settings::TMediaFolder>& folders, const QStringList& files) {
         list->clear();
-        for (const imagesaver::settings::TMediaFolder& folder : folders)
+        for (const settings::TMediaFolder& folder : folders)
             add(list, folderIcon, FolderText(folder), folder.Path);
         for (const QString& file : files)
             add(list, fileIcon, ShownPath(file), file);
@@ -346,7 +348,7 @@ QStringList TMediaPage::Storable(bool music, const QStringList& paths)
     QStringList storable;
     QStringList refused;
     for (const QString& path : paths) {
-        const QString problem = imagesaver::settings::MediaEntryStorageProblem(music, path);
+        const QString problem = settings::MediaEntryStorageProblem(music, path);
         if (problem.isEmpty())
             storable << path;
         else
@@ -359,14 +361,14 @@ QStringList TMediaPage::Storable(bool music, const QStringList& paths)
 
 void TMediaPage::AddPictureFolder(const QString& folder)
 {
-    if (folder.isEmpty() || Storable(false, {imagesaver::settings::NewMediaFolder(folder, false).Path}).isEmpty())
+    if (folder.isEmpty() || Storable(false, {settings::NewMediaFolder(folder, false).Path}).isEmpty())
         return;
     FLastFolder = folder;
     Edit([&] { AddFolder(FSelection.PictureFolders, folder, SubFoldersCheck->isChecked()); });
     // The folder just added is the selected one, so "Include sub-folders"
     // shows and changes its choice: ticking it afterwards must not go to a
     // folder the user no longer looks at, or nowhere.
-    const QString added = Identity(imagesaver::settings::NewMediaFolder(folder, false).Path);
+    const QString added = Identity(settings::NewMediaFolder(folder, false).Path);
     for (int row = 0; row < FSelection.PictureFolders.size(); ++row) {
         if (Identity(FSelection.PictureFolders[row].Path) == added)
             PictureList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
@@ -386,7 +388,7 @@ void TMediaPage::AddMusicFolder(const QString& folder)
 {
     // A track or folder that cannot be listed is not added, so it cannot
     // turn music on either.
-    if (folder.isEmpty() || Storable(true, {imagesaver::settings::NewMediaFolder(folder, false).Path}).isEmpty())
+    if (folder.isEmpty() || Storable(true, {settings::NewMediaFolder(folder, false).Path}).isEmpty())
         return;
     FLastFolder = folder;
     Edit([&] { AddFolder(FSelection.MusicFolders, folder, false); });
@@ -460,15 +462,15 @@ void TMediaPage::Recount()
     // An answer of a count since replaced may still wait in the event queue:
     // only the latest round's answers are shown.
     const std::uint64_t round = ++FCountRound;
-    FPictureCount = imagesaver::settings::StartPictureWalk(imagesaver::settings::SelectedPictureEntries(FResolved));
-    connect(FPictureCount.get(), &imagesaver::settings::TPictureSource::Grown, this, [this, round](qsizetype count) {
+    FPictureCount = settings::StartPictureWalk(settings::SelectedPictureEntries(FResolved));
+    connect(FPictureCount.get(), &settings::TPictureSource::Grown, this, [this, round](qsizetype count) {
         if (round == FCountRound)
             PictureCountLabel->setText(PictureCountSoFarText(count));
     });
-    connect(FPictureCount.get(), &imagesaver::settings::TPictureSource::Completed, this, [this, round](qsizetype count) {
+    connect(FPictureCount.get(), &settings::TPictureSource::Completed, this, [this, round](qsizetype count) {
         if (round != FCountRound)
             return;
-        const imagesaver::settings::TSkippedFiles skipped = FPictureCount->Skipped();
+        const settings::TSkippedFiles skipped = FPictureCount->Skipped();
         PictureCountLabel->setText(PictureCountText(count, skipped));
         PictureCountLabel->setToolTip(skipped.Describe());
     });
@@ -506,7 +508,7 @@ QString TMediaPage::PictureCountSoFarText(qsizetype count)
                       : QStringLiteral("%1 pictures found so far").arg(QLocale().toString(count));
 }
 
-QString TMediaPage::PictureCountText(qsizetype count, const imagesaver::settings::TSkippedFiles& skipped)
+QString TMediaPage::PictureCountText(qsizetype count, const settings::TSkippedFiles& skipped)
 {
     const int left = skipped.Unreadable + skipped.BrokenLinks
                      + std::accumulate(skipped.Formats.cbegin(), skipped.Formats.cend(), 0);
@@ -524,3 +526,5 @@ QString TMediaPage::TrackCountText(qsizetype count)
     return count == 1 ? QStringLiteral("1 track found")
                       : QStringLiteral("%1 tracks found").arg(QLocale().toString(count));
 }
+
+}  // namespace imagesaver::dialog

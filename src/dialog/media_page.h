@@ -19,6 +19,7 @@ namespace imagesaver::settings {
 class TPictureSource;
 }
 
+namespace imagesaver::dialog {
 
 // The dialog page on which the user chooses the pictures and the music:
 // picture folders (each with or without its sub-folders) and single
@@ -32,8 +33,8 @@ public:
     ~TMediaPage() override;
 
     // Shows `selection` as the user's choice, unchanged.
-    void Load(const imagesaver::settings::TMediaSelection& selection);
-    const imagesaver::settings::TMediaSelection& Selection() const { return FSelection; }
+    void Load(const settings::TMediaSelection& selection);
+    const settings::TMediaSelection& Selection() const { return FSelection; }
     // Whether the user changed the choice since Load.
     bool Changed() const { return FChanged; }
 
@@ -80,7 +81,7 @@ public:
     // Texts of the count labels: while the walk goes on, and once it is done
     // (with the number of files left out; the tooltip gives the reasons).
     static QString PictureCountSoFarText(qsizetype count);
-    static QString PictureCountText(qsizetype count, const imagesaver::settings::TSkippedFiles& skipped = {});
+    static QString PictureCountText(qsizetype count, const settings::TSkippedFiles& skipped = {});
     static QString TrackCountText(qsizetype count);
 
 signals:
@@ -101,14 +102,16 @@ private:
     // The paths the settings file can list; the others are told.
     QStringList Storable(bool music, const QStringList& paths);
 
-    imagesaver::settings::TMediaSelection FSelection;
-    imagesaver::settings::TMediaSelection FResolved;  // FSelection as the show finds it
+    settings::TMediaSelection FSelection;
+    settings::TMediaSelection FResolved;  // FSelection as the show finds it
     bool FChanged = false;
     QString FLastFolder;
     // The counts under way; replacing one abandons it.
-    std::unique_ptr<imagesaver::settings::TPictureSource> FPictureCount;
+    std::unique_ptr<settings::TPictureSource> FPictureCount;
     struct TTrackCount;
     std::shared_ptr<TTrackCount> FTrackCount;
     // Which Recount the labels show; answers of earlier ones are dropped.
     std::uint64_t FCountRound = 0;
 };
+
+}  // namespace imagesaver::dialog

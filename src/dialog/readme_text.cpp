@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+namespace imagesaver::dialog {
+
 namespace {
 
 // Windows-1252 characters 0x80..0x9F; the rest of the code page is Latin-1.
@@ -23,8 +25,8 @@ QString FindReadme(const QString& folder)
 {
     if (folder.isEmpty())
         return {};
-    const QString path = imagesaver::platform::MapListedPath(QDir(folder).filePath(QStringLiteral("readme.txt")));
-    return imagesaver::platform::IsExistingFile(path) ? path : QString();
+    const QString path = platform::MapListedPath(QDir(folder).filePath(QStringLiteral("readme.txt")));
+    return platform::IsExistingFile(path) ? path : QString();
 }
 
 }  // namespace
@@ -60,12 +62,12 @@ QString LoadReadmeText(const QString& folder)
         return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        imagesaver::platform::DebugLog("dialog", QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        platform::DebugLog("dialog", QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
         return {};
     }
     QByteArray bytes = file.read(MaxReadmeBytes);
     if (!file.atEnd())
-        imagesaver::platform::DebugLog("dialog", QStringLiteral("%1 is larger than %2 bytes; the rest is not shown")
+        platform::DebugLog("dialog", QStringLiteral("%1 is larger than %2 bytes; the rest is not shown")
                                .arg(path)
                                .arg(MaxReadmeBytes));
     QString text = DecodeWindowsText(bytes);
@@ -73,3 +75,5 @@ QString LoadReadmeText(const QString& folder)
         text.chop(1);
     return text;
 }
+
+}  // namespace imagesaver::dialog

@@ -73,7 +73,7 @@ int RunModeWindow(int runMode, [[maybe_unused]] const QStringList& arguments)
     case 1:
     case 2:
 #ifdef IMAGESAVER_HAVE_DIALOG
-        return RunConfigDialog(runMode);
+        return imagesaver::dialog::RunConfigDialog(runMode);
 #else
         return MissingMode("settings dialog");
 #endif
@@ -188,7 +188,7 @@ int EndSecondStart(const TProgramOptions& options, int argc, char** argv)
             return 1;
         QuietQtUnlessDebugging();
         QApplication application(argc, argv);
-        TellAlreadyRunning(text);
+        imagesaver::dialog::TellAlreadyRunning(text);
     }
 #endif
     return 1;

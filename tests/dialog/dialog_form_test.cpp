@@ -36,6 +36,8 @@
 #include <memory>
 #include <unistd.h>
 
+namespace imagesaver::dialog {
+
 namespace {
 
 // The page counts on workers and shows their answers through the event
@@ -66,8 +68,8 @@ protected:
     void TearDown() override
     {
         Form.reset();
-        imagesaver::settings::ResetSettingsLocation();
-        imagesaver::settings::SaverSettings = imagesaver::settings::TSaverSetting{};
+        settings::ResetSettingsLocation();
+        settings::SaverSettings = settings::TSaverSetting{};
     }
 
     static void WriteFile(const QString& path, const QByteArray& bytes)
@@ -85,10 +87,10 @@ protected:
         WriteFile(SettingsPath, settings.toUtf8());
         if (!readme.isNull())
             WriteFile(Support + QStringLiteral("readme.txt"), readme);
-        imagesaver::platform::SetExecutableArgument(Dir.filePath(QStringLiteral("MySaver")));
-        imagesaver::settings::ResetSettingsLocation();
-        imagesaver::settings::SaverSettings = imagesaver::settings::TSaverSetting{};
-        imagesaver::settings::LoadSaverData();
+        platform::SetExecutableArgument(Dir.filePath(QStringLiteral("MySaver")));
+        settings::ResetSettingsLocation();
+        settings::SaverSettings = settings::TSaverSetting{};
+        settings::LoadSaverData();
         Form = std::make_unique<TDistributeConfigForm>();
         Form->OpenUrl = [this](const QUrl& url) { Opened.append(url.toString()); };
         Form->TellSaveFailed = [this](const QString& reason) { SaveFailures.append(reason); };
@@ -105,13 +107,14 @@ protected:
 
     std::int32_t Number(const char* section, const char* key) const
     {
-        return imagesaver::settings::TSettingsFile(SettingsPath).ReadNumber(QString::fromLatin1(section), QString::fromLatin1(key), -999);
+        return settings::TSettingsFile(SettingsPath)
+            .ReadNumber(QString::fromLatin1(section), QString::fromLatin1(key), -999);
     }
 
     QString Text(const char* section, const char* key) const
     {
-        return imagesaver::settings::TSettingsFile(SettingsPath).ReadText(QString::fromLatin1(section), QString::fromLatin1(key),
-                                                    QStringLiteral("<missing>"));
+        return settings::TSettingsFile(SettingsPath)
+            .ReadText(QString::fromLatin1(section), QString::fromLatin1(key), QStringLiteral("<missing>"));
     }
 
     QString MusicSection()
@@ -209,7 +212,7 @@ TEST_F(DialogTest, OkWritesTheTwelveFieldsAndCloses)
     EXPECT_EQ(Text("Set", "Website"), QStringLiteral("http://example.com"));
     EXPECT_EQ(Text("Set", "MyOwnKey"), QStringLiteral("kept"));
     EXPECT_EQ(Number("Transitions", "30"), 0);
-    EXPECT_EQ(imagesaver::settings::SaverSettings.ImageInterval, 42);
+    EXPECT_EQ(settings::SaverSettings.ImageInterval, 42);
 }
 
 TEST_F(DialogTest, CancelWritesNothing)
@@ -222,8 +225,8 @@ TEST_F(DialogTest, CancelWritesNothing)
     QTest::mouseClick(Form->Button1, Qt::LeftButton);
     EXPECT_FALSE(Form->isVisible());
     EXPECT_EQ(FileBytes(), before);
-    EXPECT_EQ(imagesaver::settings::SaverSettings.ImageInterval, 9);
-    EXPECT_FALSE(imagesaver::settings::SaverSettings.StetchImage);
+    EXPECT_EQ(settings::SaverSettings.ImageInterval, 9);
+    EXPECT_FALSE(settings::SaverSettings.StetchImage);
 }
 
 TEST_F(DialogTest, KeysEnterSavesAndEscapeCancels)
@@ -641,8 +644,8 @@ TEST_F(DialogTest, MediaPageWritesTheChoiceOnlyWhenChanged)
     EXPECT_EQ(Text("Folder Options", (photos + QLatin1Char('/')).toUtf8().constData()),
               QStringLiteral("all-formats subfolders"));
     EXPECT_EQ(Number("Set", "ImageInterval"), 4);
-    imagesaver::settings::LoadSaverData();
-    EXPECT_EQ(imagesaver::settings::SaverSettings.PictureList.size(), 4);
+    settings::LoadSaverData();
+    EXPECT_EQ(settings::SaverSettings.PictureList.size(), 4);
 
     // A folder just added is selected: ticking the box afterwards gives it
     // its sub-folders, and its line says so.
@@ -759,10 +762,10 @@ TEST_F(DialogTest, ShowAndPageFindTheSameMediaHoweverAnEntryIsWritten)
         SCOPED_TRACE(row.Entry.toStdString());
         Open(QStringLiteral("[Pictures]\n%1=1\n[Music]\n%1=1\n").arg(row.Entry));
         int showPictures = 0;
-        for (const QString& entry : std::as_const(imagesaver::settings::SaverSettings.PictureList))
+        for (const QString& entry : std::as_const(settings::SaverSettings.PictureList))
             showPictures += QFileInfo(entry).isFile() ? 1 : 0;
         int showTracks = 0;
-        for (const QString& entry : std::as_const(imagesaver::settings::SaverSettings.MusicList))
+        for (const QString& entry : std::as_const(settings::SaverSettings.MusicList))
             showTracks += IsMusicFolderEntry(entry) ? MusicFilesInFolder(entry).size() : QFileInfo(entry).isFile() ? 1 : 0;
         EXPECT_EQ(showPictures, row.Pictures);
         EXPECT_EQ(showTracks, row.Tracks);
@@ -777,9 +780,9 @@ TEST_F(DialogTest, ShowAndPageFindTheSameMediaHoweverAnEntryIsWritten)
 // run uses (the suite runs it at 1 and at 2).
 TEST(DialogLayout, NoTextIsCutOffAndNoControlsOverlap)
 {
-    imagesaver::settings::SaverSettings = imagesaver::settings::TSaverSetting{};
-    imagesaver::settings::SaverSettings.MusicList = QStringList{QStringLiteral("a.mp3")};
-    imagesaver::settings::SaverSettings.Position = 1;
+    settings::SaverSettings = settings::TSaverSetting{};
+    settings::SaverSettings.MusicList = QStringList{QStringLiteral("a.mp3")};
+    settings::SaverSettings.Position = 1;
     TDistributeConfigForm form;
     form.OpenUrl = [](const QUrl&) {};
     form.show();
@@ -833,9 +836,9 @@ TEST_F(DialogTest, AFailedSaveOfTheUsersOwnSaverIsToldWhateverTheCause)
     SettingsPath = own + QStringLiteral(".002");
     WriteFile(SettingsPath, "[Set]\nImageInterval=9\n");
     RunUnprivileged(Dir.path(), [&] {
-        imagesaver::platform::SetExecutableArgument(own);
-        imagesaver::settings::ResetSettingsLocation();
-        imagesaver::settings::LoadSaverData();
+        platform::SetExecutableArgument(own);
+        settings::ResetSettingsLocation();
+        settings::LoadSaverData();
         TDistributeConfigForm form;
         QStringList told;
         form.TellSaveFailed = [&](const QString& reason) { told.append(reason); };
@@ -852,3 +855,5 @@ TEST_F(DialogTest, AFailedSaveOfTheUsersOwnSaverIsToldWhateverTheCause)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::dialog

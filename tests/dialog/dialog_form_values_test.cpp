@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+namespace imagesaver::dialog {
+
 TEST(FormValues, EveryEditedSettingGoesBothWaysAndNothingElseIsCopied)
 {
-    imagesaver::settings::TSaverSetting stored;
+    settings::TSaverSetting stored;
     stored.StetchImage = true;
     stored.RandomImage = false;
     stored.BackgroundColor = 0x123456;
@@ -29,7 +31,7 @@ TEST(FormValues, EveryEditedSettingGoesBothWaysAndNothingElseIsCopied)
     EXPECT_TRUE(values.CaptionShown);
     EXPECT_TRUE(values.ShowCaption);
 
-    imagesaver::settings::TSaverSetting saved;
+    settings::TSaverSetting saved;
     saved.ScrName = QStringLiteral("Kept");
     saved.LoopMusic = false;
     CopyFormValues(values, saved);
@@ -75,16 +77,16 @@ TEST(FormValues, HiddenBoxes)
         values.PlayMusic = c.PlayMusic;
         values.CaptionShown = c.CaptionShown;
         values.ShowCaption = c.ShowCaption;
-        imagesaver::settings::TSaverSetting settings;
-        settings.PlayMusic = c.StoredPlayMusic;
-        settings.ForceHide = !c.SavedForceHide;
-        CopyFormValues(values, settings);
-        EXPECT_EQ(settings.PlayMusic, c.SavedPlayMusic);
-        EXPECT_EQ(settings.ForceHide, c.SavedForceHide);
+        settings::TSaverSetting record;
+        record.PlayMusic = c.StoredPlayMusic;
+        record.ForceHide = !c.SavedForceHide;
+        CopyFormValues(values, record);
+        EXPECT_EQ(record.PlayMusic, c.SavedPlayMusic);
+        EXPECT_EQ(record.ForceHide, c.SavedForceHide);
     }
 
     // Shown only for a saver that lists music, or places captions.
-    imagesaver::settings::TSaverSetting bare;
+    settings::TSaverSetting bare;
     bare.Position = 0;
     EXPECT_FALSE(FormValuesOf(bare).MusicShown);
     EXPECT_FALSE(FormValuesOf(bare).CaptionShown);
@@ -111,11 +113,11 @@ TEST(FormHeading, WebsiteAndEmailLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Website << " / " << c.Email);
-        imagesaver::settings::TSaverSetting settings;
-        settings.Author = QStringLiteral("Jane Example");
-        settings.Website = QString::fromLatin1(c.Website);
-        settings.ScrEmail = QString::fromLatin1(c.Email);
-        const TFormHeading heading = FormHeadingOf(settings);
+        settings::TSaverSetting record;
+        record.Author = QStringLiteral("Jane Example");
+        record.Website = QString::fromLatin1(c.Website);
+        record.ScrEmail = QString::fromLatin1(c.Email);
+        const TFormHeading heading = FormHeadingOf(record);
         EXPECT_EQ(heading.Author, QStringLiteral("Jane Example"));
         EXPECT_EQ(heading.Website, QString::fromLatin1(c.Shown));
         EXPECT_EQ(heading.WebsiteLink, QString::fromLatin1(c.Link));
@@ -125,12 +127,14 @@ TEST(FormHeading, WebsiteAndEmailLines)
 
     // Without its prefix, an address shows at most 100 characters; the link
     // keeps it whole.
-    imagesaver::settings::TSaverSetting settings;
-    settings.Website = QStringLiteral("http://example.com/") + QString(150, u'a');
-    const TFormHeading heading = FormHeadingOf(settings);
+    settings::TSaverSetting record;
+    record.Website = QStringLiteral("http://example.com/") + QString(150, u'a');
+    const TFormHeading heading = FormHeadingOf(record);
     EXPECT_EQ(heading.Website.size(), 100);
-    EXPECT_EQ(heading.WebsiteLink, settings.Website);
+    EXPECT_EQ(heading.WebsiteLink, record.Website);
 
-    settings.HideNimbusText = true;
-    EXPECT_FALSE(FormHeadingOf(settings).CreditShown);
+    record.HideNimbusText = true;
+    EXPECT_FALSE(FormHeadingOf(record).CreditShown);
 }
+
+}  // namespace imagesaver::dialog

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace imagesaver::dialog {
+
 TEST(SafeLinkUrl, OpensOnlyWebAndMailAddresses)
 {
     struct Case {
@@ -176,7 +178,7 @@ TEST(FlatColorComboBox, ListsSixteenColoursAndCustom)
         EXPECT_EQ(box.currentIndex(), TFlatColorComboBox::CustomIndex());
         EXPECT_EQ(box.Value(), own);
         const QImage swatch = box.itemIcon(TFlatColorComboBox::CustomIndex()).pixmap(12, 12).toImage();
-        EXPECT_EQ(swatch.pixelColor(6, 6), imagesaver::settings::ColorFromBgr(own));
+        EXPECT_EQ(swatch.pixelColor(6, 6), settings::ColorFromBgr(own));
     }
     box.SetValue(0x800000);
     EXPECT_EQ(box.currentText(), QStringLiteral("Navy"));
@@ -215,3 +217,5 @@ TEST(FlatColorComboBox, CustomAsksForAColour)
     EXPECT_EQ(box.currentIndex(), TFlatColorComboBox::CustomIndex());
     EXPECT_EQ(box.Value(), 0x563412);
 }
+
+}  // namespace imagesaver::dialog

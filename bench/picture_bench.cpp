@@ -46,6 +46,13 @@
 
 extern char** environ;
 
+using imagesaver::picture::ChooseJpegScale;
+using imagesaver::picture::FittedPictureSize;
+using imagesaver::picture::PictureReadError;
+using imagesaver::picture::ReadPictureFile;
+using imagesaver::picture::TPictureComposer;
+using imagesaver::picture::WriteMinimalDng;
+
 namespace {
 
 // The show's composer for a full-HD screen.

@@ -16,6 +16,10 @@
 
 #include <unistd.h>
 
+using imagesaver::picture::kPicturePixelLimit;
+using imagesaver::picture::PictureReadError;
+using imagesaver::picture::ReadPictureFile;
+
 namespace {
 
 QString ScratchFolder()

@@ -8,6 +8,8 @@
 
 #include "picture/picture_cancel.h"
 
+namespace imagesaver::picture {
+
 // A decoding step a library runs in one call it cannot stop (libheif's and
 // libavif's decodes). It runs on a thread of its own that the read waits for,
 // looking at the read's cancellation flag every few milliseconds: once the
@@ -51,3 +53,5 @@ private:
     std::condition_variable finished_;
     bool done_ = false;
 };
+
+}  // namespace imagesaver::picture

@@ -18,6 +18,8 @@
 
 #include <avif/avif.h>
 
+namespace imagesaver::picture {
+
 namespace {
 
 struct DecoderDestroy {
@@ -165,3 +167,5 @@ QImage DecodeAvifFile(const QString& path, const QColor& color, QSize fitWithin,
 {
     return AvifDecode(path, color, cancelled).Run(fitWithin, fullSize);
 }
+
+}  // namespace imagesaver::picture

@@ -5,6 +5,8 @@
 #include <QString>
 #include <atomic>
 
+namespace imagesaver::picture {
+
 // Reads an AVIF file through libavif (AV1 decoded by dav1d) into an RGB888
 // picture in sRGB: its primary image, or the first frame of an animation.
 // The clean aperture, rotation and mirror the file names are applied, so the
@@ -20,3 +22,5 @@
 // upright picture's size.
 QImage DecodeAvifFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
                       const std::atomic<bool>* cancelled);
+
+}  // namespace imagesaver::picture

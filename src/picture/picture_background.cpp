@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+namespace imagesaver::picture {
+
 namespace {
 
 // Where the picture goes along one axis of the control: at random when it is
@@ -44,3 +46,5 @@ void TPictureComposer::ComposeBackground()
     CopyPictureInto(canvas, picture, QPoint(x, y));
     Picture = canvas;
 }
+
+}  // namespace imagesaver::picture

@@ -13,6 +13,8 @@
 #include <limits>
 #include <vector>
 
+namespace imagesaver::picture {
+
 namespace {
 
 constexpr int kFileHeaderSize = 14;
@@ -97,3 +99,5 @@ std::optional<QImage> DecodePlainBmpFile(const QString& path, QSize fitWithin, Q
         *fullSize = size;
     return sink.Take();
 }
+
+}  // namespace imagesaver::picture

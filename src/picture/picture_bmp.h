@@ -5,6 +5,8 @@
 #include <atomic>
 #include <optional>
 
+namespace imagesaver::picture {
+
 // Reads the plain BMP layout that large pictures use (uncompressed 24- and
 // 32-bit pixels under a Windows 3 or later header) straight into RGB888 rows,
 // shrunk on the way to the picture fitted into `fitWithin` when that is not
@@ -16,3 +18,5 @@
 // (looked at between rows). `fullSize` receives the picture's size.
 std::optional<QImage> DecodePlainBmpFile(const QString& path, QSize fitWithin, QSize* fullSize,
                                          const std::atomic<bool>* cancelled);
+
+}  // namespace imagesaver::picture

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace imagesaver::picture {
+
 QImage NewCanvas(QSize size, const QColor& color)
 {
     if (size.isEmpty())
@@ -66,3 +68,5 @@ QImage ToRgb888(const QImage& picture)
     }
     return picture.convertToFormat(QImage::Format_RGB888);
 }
+
+}  // namespace imagesaver::picture

@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QSize>
 
+namespace imagesaver::picture {
+
 // Plain 24-bit drawing used by the composition steps: composed pictures are
 // opaque RGB888 bitmaps, so drawing one on another is a clipped row copy.
 
@@ -19,3 +21,5 @@ void TilePictureInto(QImage& canvas, const QImage& tile);
 
 // `picture` as RGB888: colour channels kept as stored, any alpha ignored.
 QImage ToRgb888(const QImage& picture);
+
+}  // namespace imagesaver::picture

@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+namespace imagesaver::picture {
+
 QPoint CaptionPlace(int position, QSize control, QSize text, int loadedHeight, int captionX, int captionY,
                     qreal ratio)
 {
@@ -79,3 +81,5 @@ void TPictureComposer::ComposeCaption()
     DrawCaption(canvas);
     Picture = canvas;
 }
+
+}  // namespace imagesaver::picture

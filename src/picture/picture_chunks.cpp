@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QtEndian>
 
+namespace imagesaver::picture {
+
 TChunkScan ScanChunks(const QString& path, QByteArrayView signature, const std::atomic<bool>* cancelled)
 {
     QFile file(path);
@@ -30,3 +32,5 @@ TChunkScan ScanChunks(const QString& path, QByteArrayView signature, const std::
     }
     return TChunkScan::Fits;
 }
+
+}  // namespace imagesaver::picture

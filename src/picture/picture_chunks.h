@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+namespace imagesaver::picture {
+
 // PNG files are chunks: a 4-byte big-endian length, a 4-byte type, the data
 // and a CRC. libpng allocates (and fills) a buffer of a chunk's claimed length
 // before it finds the file too short, so a few hundred bytes claiming a 1.6 GB
@@ -21,3 +23,5 @@ enum class TChunkScan { Fits, RunsPast, Cancelled };
 TChunkScan ScanChunks(const QString& path, QByteArrayView signature, const std::atomic<bool>* cancelled = nullptr);
 
 inline constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+
+}  // namespace imagesaver::picture

@@ -9,6 +9,8 @@
 
 #include <lcms2.h>
 
+namespace imagesaver::picture {
+
 namespace {
 
 // H.273 transfer characteristics.
@@ -255,3 +257,5 @@ void PictureColourConverter::Convert8BitPicture(QImage& rgb888) const
         cmsDoTransform(transform8_->handle, row, row, cmsUInt32Number(rgb888.width()));
     }
 }
+
+}  // namespace imagesaver::picture

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace imagesaver::picture {
+
 // What a picture's samples mean, as its file says: an ICC profile, or the
 // code points of ITU-T H.273 (colour primaries and transfer characteristics)
 // that HEIF, AVIF and JPEG XL files carry instead. Without either the samples
@@ -47,3 +49,5 @@ private:
     // HDR: 16-bit code value to tone-mapped light, encoded with sRGB's curve.
     std::unique_ptr<std::uint16_t[]> hdrLevels_;
 };
+
+}  // namespace imagesaver::picture

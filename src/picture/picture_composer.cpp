@@ -4,6 +4,8 @@
 
 #include <exception>
 
+namespace imagesaver::picture {
+
 void TPictureComposer::RememberPicture()
 {
     if (!PreviousPicture)
@@ -46,3 +48,5 @@ bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bo
     }
     return false;
 }
+
+}  // namespace imagesaver::picture

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QFile>
 
+namespace imagesaver::picture {
+
 namespace {
 
 // An ISO base media file whose file-type box names a HEIF brand (HEIC and
@@ -52,3 +54,5 @@ PictureContent SniffPictureContent(const QString& path)
         return PictureContent::JpegXl;
     return IsoBrandContent(head);
 }
+
+}  // namespace imagesaver::picture

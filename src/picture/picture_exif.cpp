@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace imagesaver::picture {
+
 namespace {
 
 struct TiffReader {
@@ -110,3 +112,5 @@ QImage ApplyExifOrientation(const QImage& picture, int orientation)
     }
     return out;
 }
+
+}  // namespace imagesaver::picture

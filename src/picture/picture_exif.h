@@ -3,6 +3,8 @@
 #include <QSize>
 #include <cstddef>
 
+namespace imagesaver::picture {
+
 // Camera photos record how the camera was held in the Exif orientation tag
 // (TIFF tag 0x0112, values 1..8). The show turns such photos upright, as
 // every photo viewer does; a picture without the tag is left as it is.
@@ -19,3 +21,5 @@ QSize OrientedSize(QSize stored, int orientation);
 // The picture turned and mirrored as `orientation` asks; the same picture for
 // 1 and for values outside 1..8.
 QImage ApplyExifOrientation(const QImage& picture, int orientation);
+
+}  // namespace imagesaver::picture

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <memory>
 
+namespace imagesaver::picture {
+
 // What the decoder of one file built around a library (AVIF, HEIF, JPEG XL,
 // camera RAW, TIFF) keeps for its whole read: the path its failures name and
 // the caller's flag that stops it.
@@ -38,3 +40,5 @@ protected:
     QString path_;
     const std::atomic<bool>* cancelled_;
 };
+
+}  // namespace imagesaver::picture

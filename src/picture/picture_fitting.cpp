@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace imagesaver::picture {
+
 std::optional<QSize> FittedPictureSize(QSize picture, QSize control, bool enlarge)
 {
     const int pw = picture.width(), ph = picture.height(), W = control.width(), H = control.height();
@@ -57,3 +59,5 @@ void TPictureComposer::FitPictureToControl(QSize fullSize)
     }
     Picture = scaled;
 }
+
+}  // namespace imagesaver::picture

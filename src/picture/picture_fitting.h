@@ -3,6 +3,8 @@
 #include <QSize>
 #include <optional>
 
+namespace imagesaver::picture {
+
 // The size a picture of `picture` gets when fitted to a control of `control`:
 // nothing (no change) when `enlarge` is off and it already fits; otherwise the
 // side with the larger ratio becomes the control's and the other is divided by
@@ -12,3 +14,5 @@ std::optional<QSize> FittedPictureSize(QSize picture, QSize control, bool enlarg
 // The picture resampled to `size` with filtering (area averaging when
 // shrinking), as a 24-bit picture.
 QImage ScalePictureSmooth(const QImage& picture, QSize size);
+
+}  // namespace imagesaver::picture

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace imagesaver::picture {
+
 namespace {
 
 constexpr int kBandRows = 64;
@@ -108,3 +110,5 @@ void FlattenRgbRow(uchar* rgb, const uchar* alpha, int alphaStep, int width, con
         }
     }
 }
+
+}  // namespace imagesaver::picture

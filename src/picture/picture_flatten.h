@@ -5,6 +5,8 @@
 
 #include <QSize>
 
+namespace imagesaver::picture {
+
 // Turning what the generic reader delivers into the opaque RGB888 bitmap
 // every later step handles, shrunk to `target` on the way when that is given
 // and smaller. Both work in bands of rows, so they never hold a second
@@ -28,3 +30,5 @@ void FlattenBand(const QImage& band, const QColor& color, QImage& rgb);
 // `alphaStep` bytes apart from `alpha`: straight alpha as PNG and most files
 // store it, or colour already multiplied by it (`premultiplied`).
 void FlattenRgbRow(uchar* rgb, const uchar* alpha, int alphaStep, int width, const QColor& color, bool premultiplied);
+
+}  // namespace imagesaver::picture

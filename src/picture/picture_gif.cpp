@@ -16,6 +16,8 @@
 
 #include <gif_lib.h>
 
+namespace imagesaver::picture {
+
 namespace {
 
 struct GifCloser {
@@ -336,3 +338,5 @@ QImage ReadGifFile(const QString& path, const QColor& color, QSize fitWithin, QS
         *fullSize = screen;
     return std::move(*picture);
 }
+
+}  // namespace imagesaver::picture

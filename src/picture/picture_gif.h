@@ -5,6 +5,8 @@
 #include <QSize>
 #include <atomic>
 
+namespace imagesaver::picture {
+
 // Decodes the first image of a GIF file through giflib into an RGB888 picture
 // of the file's logical screen size. Pixels the first image leaves open
 // (transparent pixels, the area outside the image, colour indexes beyond the
@@ -24,3 +26,5 @@ QImage DecodeGifFile(const QString& path, const QColor& color, const std::atomic
 // logical screen's size. Fails as DecodeGifFile does.
 QImage ReadGifFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
                    const std::atomic<bool>* cancelled);
+
+}  // namespace imagesaver::picture

@@ -14,6 +14,8 @@
 
 #include <libheif/heif.h>
 
+namespace imagesaver::picture {
+
 namespace {
 
 // The longest side libheif accepts for any image, tile or auxiliary
@@ -187,3 +189,5 @@ QImage DecodeHeifFile(const QString& path, const QColor& color, QSize fitWithin,
 {
     return HeifDecode(path, color, cancelled).Run(fitWithin, fullSize);
 }
+
+}  // namespace imagesaver::picture

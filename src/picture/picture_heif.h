@@ -5,6 +5,8 @@
 #include <QString>
 #include <atomic>
 
+namespace imagesaver::picture {
+
 // Reads the primary image of a HEIF file (HEIC from phones, a burst or
 // sequence; AVIF files go to picture_avif.h) through libheif into an RGB888 picture in sRGB.
 // libheif applies the file's rotation, mirror and crop, so the picture
@@ -22,3 +24,5 @@
 // `cancelled` is set. `fullSize` receives the upright picture's size.
 QImage DecodeHeifFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
                       const std::atomic<bool>* cancelled);
+
+}  // namespace imagesaver::picture

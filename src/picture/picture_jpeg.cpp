@@ -18,6 +18,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+namespace imagesaver::picture {
+
 namespace {
 
 // Progressive files can hold any number of scans, each one a pass over the
@@ -272,3 +274,5 @@ QImage DecodeJpegData(const QString& path, const unsigned char* data, std::size_
     session->orientation = orientation;
     return Decode(*session, path, fitWithin, fullSize, cancelled);
 }
+
+}  // namespace imagesaver::picture

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+namespace imagesaver::picture {
+
 // Decodes a JPEG file through libjpeg(-turbo) into an upright RGB888 picture.
 // Grayscale, RGB, YCbCr, CMYK and YCCK files, baseline and progressive, are
 // read; the Exif orientation is applied. When `fitWithin` is not empty the
@@ -30,3 +32,5 @@ QImage DecodeJpegData(const QString& path, const unsigned char* data, std::size_
 // that must stay at least `needed` large: the smallest M in 1..8 with
 // ceil(stored * M / 8) >= needed in both directions.
 int ChooseJpegScale(QSize stored, QSize needed);
+
+}  // namespace imagesaver::picture

@@ -18,6 +18,8 @@
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
 
+namespace imagesaver::picture {
+
 namespace {
 
 // Bytes read from the file and handed to the decoder at a time.
@@ -289,3 +291,5 @@ QImage DecodeJxlFile(const QString& path, const QColor& color, QSize fitWithin, 
 {
     return JxlDecode(path, color, cancelled).Run(fitWithin, fullSize);
 }
+
+}  // namespace imagesaver::picture

@@ -5,6 +5,8 @@
 #include <QString>
 #include <atomic>
 
+namespace imagesaver::picture {
+
 // Reads a JPEG XL file (bare codestream or container) through libjxl into
 // an RGB888 picture in sRGB: the first frame of an animation, turned upright
 // by the file's orientation. Lossy (XYB) pictures are decoded by libjxl
@@ -21,3 +23,5 @@
 // `fullSize` receives the upright picture's size.
 QImage DecodeJxlFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
                      const std::atomic<bool>* cancelled);
+
+}  // namespace imagesaver::picture

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+namespace imagesaver::picture {
+
 struct LibraryFileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -23,3 +25,5 @@ inline LibraryFile OpenForLibrary(const QString& path)
         throw PictureReadError(path, QStringLiteral("cannot open: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     return file;
 }
+
+}  // namespace imagesaver::picture

@@ -13,6 +13,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace imagesaver::picture {
+
 // Reading a picture file and composing it for the show (fit, background,
 // caption, padding to the previous picture). The composer works on plain
 // data: what the picture is composed for (the control's client size and fill
@@ -110,3 +112,5 @@ protected:
     void RememberPicture();
     void PadToPrevious();
 };
+
+}  // namespace imagesaver::picture

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace imagesaver::picture {
+
 PaddingPlan PlanPadding(QSize picture, QSize reference, bool previewMode)
 {
     const int pw = picture.width(), ph = picture.height(), rw = reference.width(), rh = reference.height();
@@ -42,3 +44,5 @@ void TPictureComposer::PadToPrevious()
     if (plan.applies && !padded.isNull())
         Picture = padded;
 }
+
+}  // namespace imagesaver::picture

@@ -1,5 +1,7 @@
 #include "picture/picture_pixel_limit.h"
 
+namespace imagesaver::picture {
+
 std::optional<QString> PixelLimitFailure(qint64 width, qint64 height)
 {
     // Either side alone over the limit settles it (unless the other is zero),
@@ -11,3 +13,5 @@ std::optional<QString> PixelLimitFailure(qint64 width, qint64 height)
         return std::nullopt;
     return QStringLiteral("%1 x %2 pixels exceed the limit").arg(width).arg(height);
 }
+
+}  // namespace imagesaver::picture

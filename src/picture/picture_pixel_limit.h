@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace imagesaver::picture {
+
 // The largest picture the show reads, in pixels (100 megapixels, more than
 // any camera of today). Every reader checks a file's claimed size against it
 // before it allocates pixel memory, so a file claiming enormous dimensions
@@ -21,3 +23,5 @@ inline std::optional<QString> PixelLimitFailure(QSize size)
 {
     return PixelLimitFailure(size.width(), size.height());
 }
+
+}  // namespace imagesaver::picture

@@ -16,6 +16,8 @@
 
 #include <png.h>
 
+namespace imagesaver::picture {
+
 namespace {
 
 // Everything the decoder touches lives here, outside the frame that calls
@@ -199,3 +201,5 @@ QImage DecodePngFile(const QString& path, const QColor& color, QSize fitWithin, 
         *fullSize = s.fullSize;
     return s.image;
 }
+
+}  // namespace imagesaver::picture

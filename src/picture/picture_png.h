@@ -5,6 +5,8 @@
 #include <QString>
 #include <atomic>
 
+namespace imagesaver::picture {
+
 // Decodes a PNG file through libpng into an RGB888 picture, translucent
 // pixels drawn over `color`. Every colour type and bit depth is read; 16-bit
 // samples are rounded to 8 bits. When `fitWithin` is not empty and the
@@ -17,3 +19,5 @@
 // printed.
 QImage DecodePngFile(const QString& path, const QColor& color, QSize fitWithin = QSize(), QSize* fullSize = nullptr,
                      const std::atomic<bool>* cancelled = nullptr);
+
+}  // namespace imagesaver::picture

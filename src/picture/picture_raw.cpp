@@ -18,6 +18,8 @@
 
 #include <libraw/libraw.h>
 
+namespace imagesaver::picture {
+
 namespace {
 
 struct ProcessedImageFree {
@@ -204,3 +206,5 @@ bool IsCameraRawExtension(const QString& extension)
     return std::any_of(std::begin(kExtensions), std::end(kExtensions),
                        [&](const char* known) { return extension == QLatin1String(known); });
 }
+
+}  // namespace imagesaver::picture

@@ -4,6 +4,8 @@
 #include <QString>
 #include <atomic>
 
+namespace imagesaver::picture {
+
 // Reads a camera RAW file (DNG, CR2, CR3, NEF, ARW, RAF, ORF, RW2, PEF and
 // the other formats LibRaw knows) into an upright RGB888 picture. What photo
 // viewers show is shown: the camera's embedded preview JPEG when it is at
@@ -20,3 +22,5 @@ QImage DecodeRawFile(const QString& path, QSize fitWithin, QSize* fullSize, cons
 
 // Whether the extension (upper case) names a camera RAW format.
 bool IsCameraRawExtension(const QString& extension);
+
+}  // namespace imagesaver::picture

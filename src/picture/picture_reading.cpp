@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+namespace imagesaver::picture {
 
 PictureReadError::PictureReadError(const QString& path, const QString& reason)
     : std::runtime_error((path + QStringLiteral(": ") + reason).toStdString()), Path(path), Reason(reason)
@@ -169,3 +170,5 @@ void ReadPictureFile(QImage& target, const QString& path, const QColor& color, Q
     if (fullSize)
         *fullSize = full;
 }
+
+}  // namespace imagesaver::picture

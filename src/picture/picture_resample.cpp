@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace imagesaver::picture {
+
 // Output pixel i covers source [i * s / t, (i + 1) * s / t). The overlaps
 // with source pixels, in 4096ths, are rounded and the largest one corrected
 // so that each output pixel's weights add up to exactly 4096.
@@ -97,3 +99,5 @@ QImage ShrinkPicture(const QImage& rgb888, QSize target, const std::atomic<bool>
     }
     return shrinker.Result();
 }
+
+}  // namespace imagesaver::picture

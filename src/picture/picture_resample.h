@@ -4,6 +4,8 @@
 #include <atomic>
 #include <vector>
 
+namespace imagesaver::picture {
+
 // Shrinks a 24-bit picture by area averaging: every output pixel is the mean
 // of the source area it covers, partly covered source pixels counting by
 // their share. Source rows are pushed one at a time, top to bottom, so a
@@ -38,3 +40,5 @@ private:
 // The whole picture shrunk by area averaging (RGB888 in and out); a null
 // image when out of memory or once `cancelled` is set.
 QImage ShrinkPicture(const QImage& rgb888, QSize target, const std::atomic<bool>* cancelled = nullptr);
+
+}  // namespace imagesaver::picture

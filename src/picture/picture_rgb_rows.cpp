@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace imagesaver::picture {
+
 namespace {
 
 // A sample of `bits` bits spread over the full 16-bit range.
@@ -72,3 +74,5 @@ void DeliverInterleavedRows(const InterleavedRgb& picture, bool wide, const Pict
         sink.Commit();
     }
 }
+
+}  // namespace imagesaver::picture

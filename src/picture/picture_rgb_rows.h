@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace imagesaver::picture {
+
 class PictureColourConverter;
 class PictureRowSink;
 
@@ -28,3 +30,5 @@ struct InterleavedRgb {
 void DeliverInterleavedRows(const InterleavedRgb& picture, bool wide, const PictureColourConverter& converter,
                             const QColor& background, PictureRowSink& sink,
                             const std::function<void()>& checkCancelled);
+
+}  // namespace imagesaver::picture

@@ -2,6 +2,8 @@
 
 #include "picture/picture_fitting.h"
 
+namespace imagesaver::picture {
+
 PictureRowSink::PictureRowSink(QSize decoded, QSize target)
 {
     const bool shrink = !target.isEmpty() && target != decoded && target.width() <= decoded.width() &&
@@ -48,3 +50,5 @@ std::optional<QSize> ReducedReadSize(QSize full, QSize fitWithin)
         return std::nullopt;
     return FittedPictureSize(full, fitWithin, false);
 }
+
+}  // namespace imagesaver::picture

@@ -7,6 +7,8 @@
 
 #include "picture/picture_resample.h"
 
+namespace imagesaver::picture {
+
 // Where a decoder's RGB888 rows go, top to bottom: straight into the picture,
 // or, when the picture is to come out smaller, through an AreaShrinker, so
 // the full-size picture is never held.
@@ -34,3 +36,5 @@ private:
 // The size a picture of `full` is read at when it is to fit within
 // `fitWithin`; nothing when `fitWithin` is empty or the picture fits already.
 std::optional<QSize> ReducedReadSize(QSize full, QSize fitWithin);
+
+}  // namespace imagesaver::picture

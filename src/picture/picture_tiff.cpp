@@ -19,6 +19,8 @@
 
 #include <tiffio.h>
 
+namespace imagesaver::picture {
+
 namespace {
 
 // Rows read per band in the scanline layouts.
@@ -359,3 +361,5 @@ QImage DecodeTiffFile(const QString& path, const QColor& color, QSize fitWithin,
 {
     return TiffDecode(path, color, cancelled).Run(fitWithin, fullSize);
 }
+
+}  // namespace imagesaver::picture

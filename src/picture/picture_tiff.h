@@ -5,6 +5,8 @@
 #include <QString>
 #include <atomic>
 
+namespace imagesaver::picture {
+
 // Reads the first page of a TIFF file through libtiff into an RGB888
 // picture, band by band (a strip, a row of tiles or a few scanlines at a
 // time), shrunk on the way to the picture fitted into `fitWithin` when that
@@ -18,3 +20,5 @@
 // debug log.
 QImage DecodeTiffFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
                       const std::atomic<bool>* cancelled);
+
+}  // namespace imagesaver::picture

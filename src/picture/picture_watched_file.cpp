@@ -2,6 +2,8 @@
 
 #include "picture/picture_cancel.h"
 
+namespace imagesaver::picture {
+
 WatchedPictureFile::WatchedPictureFile(const QString& path, const std::atomic<bool>* cancelled)
     : file_(path), cancelled_(cancelled)
 {
@@ -24,3 +26,5 @@ qint64 WatchedPictureFile::readData(char* data, qint64 maxSize)
         ranOut_ = true;
     return got;
 }
+
+}  // namespace imagesaver::picture

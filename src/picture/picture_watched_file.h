@@ -3,6 +3,8 @@
 #include <QIODevice>
 #include <atomic>
 
+namespace imagesaver::picture {
+
 // A picture file as Qt's format handlers read it. Several of them (BMP, XBM)
 // stop quietly when the file ends early and report success, leaving the rest
 // of the picture as whatever the memory held; this device notices every
@@ -30,3 +32,5 @@ private:
     const std::atomic<bool>* cancelled_;
     bool ranOut_ = false;
 };
+
+}  // namespace imagesaver::picture

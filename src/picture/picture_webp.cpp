@@ -13,6 +13,8 @@
 
 #include <webp/decode.h>
 
+namespace imagesaver::picture {
+
 namespace {
 
 // Bytes handed to the decoder at a time; the cancellation flag is looked at
@@ -118,3 +120,5 @@ std::optional<QImage> DecodeWebpFile(const QString& path, const QColor& color, Q
         *fullSize = size;
     return picture;
 }
+
+}  // namespace imagesaver::picture

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <optional>
 
+namespace imagesaver::picture {
+
 // Reads a still WebP picture through libwebp's incremental decoder, fed from
 // the file a piece at a time. When `fitWithin` is not empty and smaller,
 // libwebp scales while it decodes, straight to the picture fitted into it,
@@ -19,3 +21,5 @@
 // between pieces). `fullSize` receives the picture's size.
 std::optional<QImage> DecodeWebpFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
                                      const std::atomic<bool>* cancelled);
+
+}  // namespace imagesaver::picture

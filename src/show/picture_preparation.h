@@ -30,7 +30,7 @@ struct TFileStamp {
 struct TPictureJob {
     QString File;
     bool Scrambled = false;  // stored byte-complemented (ImageEncrypt)
-    TPictureComposer Composer;
+    imagesaver::picture::TPictureComposer Composer;
     TFileStamp Stamp;        // the file as it was when it was read
     bool Loaded = false;     // read and composed without failure
     bool ReadAgain = false;  // prepared a second time because the file changed

@@ -40,7 +40,7 @@ public:
     bool IsPreview = false;
 
     // The composition settings and state of the picture shown last.
-    const TPictureComposer& Composer() const { return composer_; }
+    const imagesaver::picture::TPictureComposer& Composer() const { return composer_; }
     // True while a step waits for its picture to be prepared.
     bool WaitingForPicture() const { return stepWaiting_; }
     // True while a picture is being prepared on the worker thread.
@@ -106,7 +106,7 @@ private:
     int seat_ = -1;
     QString preparedFile_;  // the picture being prepared or prepared
     QString currentFile_;
-    TPictureComposer composer_;
+    imagesaver::picture::TPictureComposer composer_;
     TPicturePreparer* preparer_ = nullptr;
     std::optional<TPictureJob> prepared_;
     bool stepWaiting_ = false;

@@ -369,5 +369,5 @@ void TCustomPrismscreen::ClearScreen()
 
 void TPrismscreen::ReadPictureFile(QImage& target, const QString& path) const
 {
-    ::ReadPictureFile(target, path, Color());
+    imagesaver::picture::ReadPictureFile(target, path, Color());
 }

@@ -14,6 +14,8 @@
 
 #include <tiffio.h>
 
+namespace imagesaver::picture {
+
 inline bool WriteMinimalDng(const QString& path, const QImage& sensor, const QImage& preview, int orientation,
                             int previewQuality = 95)
 {
@@ -72,3 +74,5 @@ inline bool WriteMinimalDng(const QString& path, const QImage& sensor, const QIm
     TIFFClose(tif);
     return ok;
 }
+
+}  // namespace imagesaver::picture

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imagesaver::picture {
+
 namespace {
 
 const QColor kFill(10, 200, 30);
@@ -364,3 +366,5 @@ TEST_F(Composer, WithoutPreparationThePictureIsOnlyRead)
     EXPECT_EQ(control.Picture.size(), QSize(1600, 1200));  // read whole, not reduced
     EXPECT_FALSE(control.PreviousPicture);
 }
+
+}  // namespace imagesaver::picture

@@ -18,6 +18,8 @@
 
 #include <vector>
 
+namespace imagesaver::picture {
+
 namespace {
 
 const QString kData = QStringLiteral(IMAGESAVER_TEST_DATA "/pictures/");
@@ -287,3 +289,5 @@ TEST(PictureCorpus, GifsFittedWhileDecodingMatchTheWholeFrameShrunk)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::picture

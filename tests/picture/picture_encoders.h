@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imagesaver::picture {
+
 #define SKIP_WITHOUT_TOOL(name)                                                         \
     do {                                                                                \
         if (QStandardPaths::findExecutable(QStringLiteral(name)).isEmpty())             \
@@ -77,3 +79,5 @@ inline void ExpectRampWithoutBands(const QImage& picture, int channel)
         previous = mean;
     }
 }
+
+}  // namespace imagesaver::picture

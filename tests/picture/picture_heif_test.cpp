@@ -15,6 +15,8 @@
 
 #include <atomic>
 
+namespace imagesaver::picture {
+
 namespace {
 
 class HeifFiles : public PictureTestFiles {
@@ -268,3 +270,5 @@ TEST_F(HeifFiles, DamagedFilesReadOrFailCleanly)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::picture

@@ -8,10 +8,11 @@
 #include "picture_encoders.h"
 #include "picture_test_files.h"
 
-
 #include <gtest/gtest.h>
 
 #include <atomic>
+
+namespace imagesaver::picture {
 
 namespace {
 
@@ -156,3 +157,5 @@ TEST_F(JxlFiles, DamagedOrCancelledReadsFail)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::picture

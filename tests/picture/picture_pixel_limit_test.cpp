@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace imagesaver::picture {
+
 // The one check every reader makes on a header's claimed size: exact at the
 // limit, safe from overflow on the largest sides a 32-bit header can claim,
 // and a negative side from a damaged header is refused.
@@ -22,3 +24,5 @@ TEST(PixelLimit, RefusesOnlySizesOverTheLimit)
         EXPECT_EQ(PixelLimitFailure(c.width, c.height).has_value(), c.refused) << c.width << " x " << c.height;
     }
 }
+
+}  // namespace imagesaver::picture

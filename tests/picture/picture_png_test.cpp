@@ -16,6 +16,8 @@
 #include <png.h>
 #include <zlib.h>
 
+namespace imagesaver::picture {
+
 namespace {
 
 const QColor kFill(10, 200, 30);
@@ -169,3 +171,5 @@ TEST_F(PngFiles, CutShortAndCancelledFilesFail)
     }
     EXPECT_EQ(target, before);
 }
+
+}  // namespace imagesaver::picture

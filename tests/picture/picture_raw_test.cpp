@@ -11,10 +11,11 @@
 #include "picture_encoders.h"
 #include "picture_test_files.h"
 
-
 #include <gtest/gtest.h>
 
 #include <atomic>
+
+namespace imagesaver::picture {
 
 namespace {
 
@@ -92,3 +93,5 @@ TEST_F(RawFiles, DamagedOrCancelledReadsFail)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::picture

@@ -28,6 +28,8 @@
 
 #include <jpeglib.h>
 
+namespace imagesaver::picture {
+
 namespace {
 
 class PictureFiles : public PictureTestFiles {
@@ -645,3 +647,5 @@ TEST_F(PictureFiles, ReadCancelledFromAnotherThreadStopsALongDecode)
     canceller.join();
     EXPECT_TRUE(target.isNull());
 }
+
+}  // namespace imagesaver::picture

@@ -13,6 +13,8 @@
 
 #include <atomic>
 
+namespace imagesaver::picture {
+
 // The colour translucent pixels are laid over: one no test picture holds.
 inline const QColor kFill(10, 200, 30);
 
@@ -92,3 +94,5 @@ protected:
         }
     }
 };
+
+}  // namespace imagesaver::picture

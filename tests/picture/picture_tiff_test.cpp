@@ -19,6 +19,8 @@
 
 #include <tiffio.h>
 
+namespace imagesaver::picture {
+
 namespace {
 
 struct Layout {
@@ -238,3 +240,5 @@ TEST_F(TiffFiles, DamagedOrHugeFilesFail)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::picture

@@ -16,6 +16,8 @@
 
 #include <atomic>
 
+namespace imagesaver::picture {
+
 namespace {
 
 class WebpFiles : public PictureTestFiles {
@@ -94,3 +96,5 @@ TEST_F(WebpFiles, DamagedHugeOrCancelledReadsFail)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::picture

@@ -29,6 +29,9 @@
 #include "picture/picture_loading.h"
 #include "transition/transition_steps.h"
 
+using imagesaver::picture::PictureReadError;
+using imagesaver::picture::ReadPictureFile;
+
 namespace {
 
 constexpr int kUsageError = 2;

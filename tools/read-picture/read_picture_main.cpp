@@ -18,6 +18,9 @@
 
 #include "picture/picture_loading.h"
 
+using imagesaver::picture::PictureReadError;
+using imagesaver::picture::ReadPictureFile;
+
 namespace {
 
 const char kUsage[] = "usage: imagesaver-read-picture FILE [--fit WxH] [--out F.png]\n";

@@ -39,9 +39,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "picture/picture_composer.h"
 #include "picture/picture_fitting.h"
 #include "picture/picture_jpeg.h"
-#include "picture/picture_loading.h"
+#include "picture/picture_reading.h"
 #include "../tests/picture/dng_writer.h"
 
 extern char** environ;

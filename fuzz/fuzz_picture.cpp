@@ -4,7 +4,7 @@
 // formats Qt's reader offers here. The next two bytes give the size the show
 // fits the picture into, so reduced-scale JPEG decoding is reached too.
 #include "fuzz_input.h"
-#include "picture/picture_loading.h"
+#include "picture/picture_reading.h"
 
 #include <QByteArrayList>
 #include <QDir>

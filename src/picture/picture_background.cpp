@@ -1,6 +1,6 @@
-#include "platform/random.h"
 #include "picture/picture_canvas.h"
-#include "picture/picture_loading.h"
+#include "picture/picture_composer.h"
+#include "platform/random.h"
 
 #include <QPainter>
 

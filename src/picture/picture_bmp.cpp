@@ -1,8 +1,8 @@
 #include "picture/picture_bmp.h"
 
 #include "picture/picture_cancel.h"
-#include "picture/picture_loading.h"
 #include "picture/picture_pixel_limit.h"
+#include "picture/picture_reading.h"
 #include "picture/picture_row_sink.h"
 
 #include <QFile>

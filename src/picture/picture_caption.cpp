@@ -1,7 +1,7 @@
 #include "picture/picture_caption.h"
 
 #include "picture/picture_canvas.h"
-#include "picture/picture_loading.h"
+#include "picture/picture_composer.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,5 +1,6 @@
 #include "picture/picture_cancel.h"
-#include "picture/picture_loading.h"
+#include "picture/picture_composer.h"
+#include "picture/picture_reading.h"
 #include "platform/debug_log.h"
 
 #include <exception>

@@ -1,9 +1,9 @@
 #include "picture/picture_fitting.h"
 
-#include "platform/debug_log.h"
 #include "picture/picture_canvas.h"
-#include "picture/picture_loading.h"
+#include "picture/picture_composer.h"
 #include "picture/picture_resample.h"
+#include "platform/debug_log.h"
 
 #include <algorithm>
 

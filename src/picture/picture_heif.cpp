@@ -3,8 +3,8 @@
 #include "picture/picture_abandonable.h"
 #include "picture/picture_colour.h"
 #include "picture/picture_file_decode.h"
-#include "picture/picture_loading.h"
 #include "picture/picture_pixel_limit.h"
+#include "picture/picture_reading.h"
 #include "picture/picture_rgb_rows.h"
 #include "picture/picture_row_sink.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A picture file opened for a C decoding library (libjpeg, libpng read from a
 // FILE*), closed when its handle goes.
-#include "picture/picture_loading.h"
+#include "picture/picture_reading.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "picture/picture_padding.h"
 
 #include "picture/picture_canvas.h"
-#include "picture/picture_loading.h"
+#include "picture/picture_composer.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "picture/picture_cancel.h"
 #include "picture/picture_library_file.h"
-#include "picture/picture_loading.h"
 #include "picture/picture_pixel_limit.h"
+#include "picture/picture_reading.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
 

@@ -5,8 +5,8 @@
 #include "picture/picture_file_decode.h"
 #include "picture/picture_fitting.h"
 #include "picture/picture_jpeg.h"
-#include "picture/picture_loading.h"
 #include "picture/picture_pixel_limit.h"
+#include "picture/picture_reading.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
 

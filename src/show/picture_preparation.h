@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "picture/picture_loading.h"
+#include "picture/picture_composer.h"
 
 // The next picture of a show is read, decoded, fitted and composed on a
 // worker thread while the current one is on screen, so that its transition

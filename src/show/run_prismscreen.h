@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "picture/picture_loading.h"
+#include "picture/picture_composer.h"
 #include "settings/saver_settings.h"
 #include "show/picture_deck.h"
 #include "show/picture_preparation.h"

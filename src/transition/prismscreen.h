@@ -12,7 +12,7 @@
 #include "transition/frame_rect.h"
 #include "transition/frame_renderer.h"
 #include "transition/paint_composer.h"
-#include "picture/picture_loading.h"
+#include "picture/picture_reading.h"
 
 // The drawing control on which the show is seen. It holds the current frame
 // (ScreenBuffer), lays it out over a background, receives the next picture

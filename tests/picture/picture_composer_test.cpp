@@ -1,11 +1,11 @@
 // Composition on load through a fake control: fitting, background, caption,
 // padding to the previous picture, failures. No widget is made; captions need
 // fonts, so the tests that load make a QGuiApplication first.
-#include "platform/random.h"
 #include "picture/picture_caption.h"
+#include "picture/picture_composer.h"
 #include "picture/picture_fitting.h"
-#include "picture/picture_loading.h"
 #include "picture/picture_padding.h"
+#include "platform/random.h"
 
 #include <QBuffer>
 #include <QFile>

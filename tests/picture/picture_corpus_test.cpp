@@ -1,7 +1,7 @@
 // Real pictures nobody here wrote: each one reads correctly or fails cleanly
 // with PictureReadError (no crash, no hang, no other exception).
 #include "picture/picture_gif.h"
-#include "picture/picture_loading.h"
+#include "picture/picture_reading.h"
 #include "picture/picture_resample.h"
 #include "picture/picture_row_sink.h"
 #include "../support/image_difference.h"

@@ -3,7 +3,7 @@
 // without bands, and damaged or cancelled files failing cleanly.
 #include "picture/picture_fitting.h"
 #include "picture/picture_flatten.h"
-#include "picture/picture_loading.h"
+#include "picture/picture_reading.h"
 #include "../support/image_difference.h"
 #include "picture_encoders.h"
 #include "picture_test_files.h"

@@ -1,6 +1,6 @@
 // Reading PNG files written here by libpng: bit depths, colour types,
 // interlacing, reduced reads, cut-short and cancelled files.
-#include "picture/picture_loading.h"
+#include "picture/picture_reading.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -5,7 +5,7 @@
 // sensor picture with, optionally, a JPEG preview in the first directory, as
 // cameras and converters write them.
 #include "picture/picture_exif.h"
-#include "picture/picture_loading.h"
+#include "picture/picture_reading.h"
 #include "dng_writer.h"
 #include "../support/image_difference.h"
 #include "picture_encoders.h"

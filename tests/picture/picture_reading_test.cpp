@@ -4,7 +4,7 @@
 #include "picture/picture_exif.h"
 #include "picture/picture_fitting.h"
 #include "picture/picture_jpeg.h"
-#include "picture/picture_loading.h"
+#include "picture/picture_reading.h"
 #include "picture/picture_resample.h"
 #include "../support/image_difference.h"
 #include "picture_test_files.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Small picture files made on the fly for the reader tests.
-#include "picture/picture_loading.h"
+#include "picture/picture_reading.h"
 
 #include <QColor>
 #include <QFile>

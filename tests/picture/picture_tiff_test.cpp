@@ -2,7 +2,7 @@
 // reader for every layout, upright by the Orientation tag, and refused when
 // damaged or too large.
 #include "picture/picture_flatten.h"
-#include "picture/picture_loading.h"
+#include "picture/picture_reading.h"
 #include "../support/image_difference.h"
 #include "picture_test_files.h"
 

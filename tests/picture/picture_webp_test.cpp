@@ -2,7 +2,7 @@
 // while decoding when fitted, and refused when damaged, too large or
 // cancelled.
 #include "picture/picture_flatten.h"
-#include "picture/picture_loading.h"
+#include "picture/picture_reading.h"
 #include "../support/image_difference.h"
 #include "picture_test_files.h"
 

@@ -26,7 +26,7 @@
 #include "platform/random.h"
 #include "transition/driver_frames.h"
 #include "transition/frame_renderer.h"
-#include "picture/picture_loading.h"
+#include "picture/picture_reading.h"
 #include "transition/transition_steps.h"
 
 using imagesaver::picture::PictureReadError;

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "picture/picture_loading.h"
+#include "picture/picture_reading.h"
 
 using imagesaver::picture::PictureReadError;
 using imagesaver::picture::ReadPictureFile;

@@ -1,0 +1,79 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace imagesaver::picture {
+
+// Composes a picture for the show: fit, background, caption, padding to the
+// previous picture. It works on plain data: what the picture is composed for
+// (the control's client size and fill colour) and what came before (the
+// previous picture), so a picture can be prepared on any thread and the
+// display control only receives the result.
+// It is the composition half of the transition control, kept apart from it so
+// that it runs without a widget: its fields and steps keep the names the
+// control's published properties and methods have always had (PrepareOnLoad,
+// FitPictureToControl, ...), which the runner sets from the settings file.
+class TPictureComposer {
+public:
+    // What the picture is composed for: the control's client size and the
+    // colour it fills everything with that no picture covers.
+    QSize ControlSize;
+    QColor ControlColor = Qt::black;
+    // Device pixels per logical pixel of the screen ControlSize is measured
+    // on (ControlSize is in device pixels): captions scale with it so they
+    // look the same size on every screen.
+    qreal PixelRatio = 1.0;
+
+    // Fields set by the runner before a load.
+    bool PrepareOnLoad = true;
+    bool ShrinkToFit = false;
+    bool EnlargeToFit = false;
+    bool RandomPosition = false;
+    std::uint8_t BackgroundFill = 0;  // 0 colour, 1 BackgroundImage tiled, 2 stretched
+    std::optional<QImage> BackgroundImage;
+    QString CaptionText;
+    QFont CaptionFont;
+    QColor CaptionColor = Qt::white;  // the caption font's colour
+    std::uint8_t CaptionPosition = 0;  // 0 none, 1..5 placements
+    std::int32_t CaptionX = 0;
+    std::int32_t CaptionY = 0;
+    bool PreviewMode = false;
+    // Where random placement draws from: a uniform integer in 0..n-1. Empty:
+    // the process's one random source, which only the main thread may use.
+    std::function<int(int n)> PlacementRandom;
+
+    // The composed picture: what the control shows next.
+    QImage Picture;
+    // Composition state.
+    QRect LoadedPictureRect;
+    std::optional<QImage> PreviousPicture;
+
+    // Reads `path` into Picture and composes it when PrepareOnLoad is set.
+    // Never throws: a failure leaves the steps done so far (a read failure
+    // leaves Picture unchanged). Returns false on failure. When `cancelled`
+    // becomes true the load is abandoned as early as it can be (a failure).
+    bool LoadPictureFile(const QString& path, const std::atomic<bool>* cancelled = nullptr);
+
+protected:
+    // The composition steps, in the order LoadPictureFile runs them. Each one
+    // that changes the picture builds a new one and assigns it.
+    // `fullSize` is the picture's size at full scale when it was read at a
+    // reduced scale; the fitted size is computed from it.
+    void FitPictureToControl(QSize fullSize = QSize());
+    void ComposeBackground();
+    void ComposeCaption();
+    void DrawCaption(QImage& canvas);
+    void RememberPicture();
+    void PadToPrevious();
+};
+
+}  // namespace imagesaver::picture

@@ -100,7 +100,7 @@ public:
                                                     image->yuvFormat, &diagnostics))
                 visible = QRect(int(crop.x), int(crop.y), int(crop.width), int(crop.height)) & visible;
             else
-                imagesaver::platform::DebugLog("picture", QStringLiteral("%1: clean aperture ignored").arg(path_));
+                platform::DebugLog("picture", QStringLiteral("%1: clean aperture ignored").arg(path_));
         }
         if (visible.isEmpty())
             Fail(QStringLiteral("empty clean aperture"));

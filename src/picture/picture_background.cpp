@@ -13,7 +13,7 @@ namespace {
 int PlaceAlong(int control, int picture, bool random, const std::function<int(int)>& draw)
 {
     if (random && picture < control)
-        return draw ? draw(control - picture) : imagesaver::platform::Random(control - picture);
+        return draw ? draw(control - picture) : platform::Random(control - picture);
     return (control - picture) / 2;
 }
 

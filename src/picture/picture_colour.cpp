@@ -103,11 +103,11 @@ Profile ProfileFor(const PictureColour& colour)
     if (!colour.Icc.isEmpty()) {
         Profile icc(cmsOpenProfileFromMem(colour.Icc.constData(), cmsUInt32Number(colour.Icc.size())));
         if (!icc) {
-            imagesaver::platform::DebugLog("picture", QStringLiteral("colour profile not readable, shown as sRGB"));
+            platform::DebugLog("picture", QStringLiteral("colour profile not readable, shown as sRGB"));
             return nullptr;
         }
         if (cmsGetColorSpace(icc.get()) != cmsSigRgbData) {
-            imagesaver::platform::DebugLog("picture", QStringLiteral("colour profile not for RGB, shown as sRGB"));
+            platform::DebugLog("picture", QStringLiteral("colour profile not for RGB, shown as sRGB"));
             return nullptr;
         }
         return icc;
@@ -216,7 +216,7 @@ PictureColourConverter::PictureColourConverter(const PictureColour& colour)
     if (!hdr)
         transform8_ = make(TYPE_RGB_8, TYPE_RGB_8);
     if (!transform16_)
-        imagesaver::platform::DebugLog("picture", QStringLiteral("no colour transform for the picture's profile, shown as sRGB"));
+        platform::DebugLog("picture", QStringLiteral("no colour transform for the picture's profile, shown as sRGB"));
 }
 
 PictureColourConverter::~PictureColourConverter() = default;

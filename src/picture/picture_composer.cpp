@@ -41,11 +41,11 @@ bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bo
         PadToPrevious();
         return true;
     } catch (const PictureReadError& e) {
-        imagesaver::platform::DebugLog("picture", QStringLiteral("skipped %1: %2").arg(e.Path, e.Reason));
+        platform::DebugLog("picture", QStringLiteral("skipped %1: %2").arg(e.Path, e.Reason));
     } catch (const std::exception& e) {
-        imagesaver::platform::DebugLog("picture", QStringLiteral("loading %1 failed: %2").arg(path, QString::fromLocal8Bit(e.what())));
+        platform::DebugLog("picture", QStringLiteral("loading %1 failed: %2").arg(path, QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        imagesaver::platform::DebugLog("picture", QStringLiteral("loading %1 failed").arg(path));
+        platform::DebugLog("picture", QStringLiteral("loading %1 failed").arg(path));
     }
     return false;
 }

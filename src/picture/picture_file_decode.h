@@ -32,7 +32,7 @@ protected:
     void RunAbandonable(const std::shared_ptr<AbandonableJob>& job, const char* library) const
     {
         if (!AbandonableJob::Run(job, cancelled_)) {
-            imagesaver::platform::DebugLog("picture", QStringLiteral("%1 decode of %2 abandoned").arg(QLatin1String(library), path_));
+            platform::DebugLog("picture", QStringLiteral("%1 decode of %2 abandoned").arg(QLatin1String(library), path_));
             Fail(QLatin1String(kReadCancelledReason));
         }
     }

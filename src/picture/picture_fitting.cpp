@@ -54,7 +54,7 @@ void TPictureComposer::FitPictureToControl(QSize fullSize)
     }
     QImage scaled = ScalePictureSmooth(picture, *fitted);
     if (scaled.isNull()) {
-        imagesaver::platform::DebugLog("picture", QStringLiteral("no memory to fit the picture to %1 x %2").arg(fitted->width()).arg(fitted->height()));
+        platform::DebugLog("picture", QStringLiteral("no memory to fit the picture to %1 x %2").arg(fitted->width()).arg(fitted->height()));
         return;
     }
     Picture = scaled;

@@ -60,10 +60,10 @@ void EmitMessage(j_common_ptr cinfo, int level)
         std::snprintf(err->message, sizeof err->message, "the file ends early");
         std::longjmp(err->jump, 1);
     }
-    if (cinfo->err->num_warnings++ == 0 && imagesaver::platform::DebugLogEnabled()) {
+    if (cinfo->err->num_warnings++ == 0 && platform::DebugLogEnabled()) {
         char text[JMSG_LENGTH_MAX];
         (*cinfo->err->format_message)(cinfo, text);
-        imagesaver::platform::DebugLog("picture", QStringLiteral("libjpeg warning: %1").arg(QString::fromLocal8Bit(text)));
+        platform::DebugLog("picture", QStringLiteral("libjpeg warning: %1").arg(QString::fromLocal8Bit(text)));
     }
 }
 

@@ -67,8 +67,8 @@ void ErrorExit(png_structp png, png_const_charp message)
 void Warning(png_structp png, png_const_charp message)
 {
     PngSession* s = &SessionOf(png);
-    if (!s->warned && imagesaver::platform::DebugLogEnabled())
-        imagesaver::platform::DebugLog("picture", QStringLiteral("libpng warning: %1").arg(QString::fromLatin1(message)));
+    if (!s->warned && platform::DebugLogEnabled())
+        platform::DebugLog("picture", QStringLiteral("libpng warning: %1").arg(QString::fromLatin1(message)));
     s->warned = true;
 }
 

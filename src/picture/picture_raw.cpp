@@ -41,7 +41,7 @@ int OnProgress(void* data, LibRaw_progress, int, int)
 
 void OnDataError(void*, const char*, const int offset)
 {
-    imagesaver::platform::DebugLog("picture", QStringLiteral("LibRaw: damaged data at offset %1").arg(offset));
+    platform::DebugLog("picture", QStringLiteral("LibRaw: damaged data at offset %1").arg(offset));
 }
 
 class RawDecode : PictureFileDecode {
@@ -96,7 +96,7 @@ private:
         const int unpacked = raw_->unpack_thumb();
         CheckCancelled();
         if (unpacked != LIBRAW_SUCCESS) {
-            imagesaver::platform::DebugLog("picture", QStringLiteral("%1: no embedded preview (%2)")
+            platform::DebugLog("picture", QStringLiteral("%1: no embedded preview (%2)")
                                     .arg(path_, QString::fromLatin1(libraw_strerror(unpacked))));
             return std::nullopt;
         }
@@ -105,7 +105,7 @@ private:
         if (!thumb.thumb || thumb.tlength == 0)
             return std::nullopt;
         if (stored.isValid() && !stored.isEmpty() && !PreviewLargeEnough(stored, fitWithin)) {
-            imagesaver::platform::DebugLog("picture", QStringLiteral("%1: embedded preview of %2 x %3 too small")
+            platform::DebugLog("picture", QStringLiteral("%1: embedded preview of %2 x %3 too small")
                                     .arg(path_).arg(stored.width()).arg(stored.height()));
             return std::nullopt;
         }
@@ -117,7 +117,7 @@ private:
                                          std::size_t(thumb.tlength), orientation, fitWithin, &full, cancelled_);
             } catch (const PictureReadError& error) {
                 CheckCancelled();
-                imagesaver::platform::DebugLog("picture", QStringLiteral("%1: embedded preview not readable (%2)").arg(path_, error.Reason));
+                platform::DebugLog("picture", QStringLiteral("%1: embedded preview not readable (%2)").arg(path_, error.Reason));
                 return std::nullopt;
             }
             if (!PreviewLargeEnough(full, fitWithin))

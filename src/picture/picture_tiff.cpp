@@ -44,13 +44,13 @@ int OnTiffError(TIFF*, void* user, const char* module, const char* fmt, va_list 
 {
     auto* messages = static_cast<TiffMessages*>(user);
     messages->lastError = Format(module, fmt, ap);
-    imagesaver::platform::DebugLog("picture", QStringLiteral("libtiff error: %1").arg(messages->lastError));
+    platform::DebugLog("picture", QStringLiteral("libtiff error: %1").arg(messages->lastError));
     return 1;  // handled: libtiff's process-wide handlers stay quiet
 }
 
 int OnTiffWarning(TIFF*, void*, const char* module, const char* fmt, va_list ap)
 {
-    imagesaver::platform::DebugLog("picture", QStringLiteral("libtiff warning: %1").arg(Format(module, fmt, ap)));
+    platform::DebugLog("picture", QStringLiteral("libtiff warning: %1").arg(Format(module, fmt, ap)));
     return 1;
 }
 

@@ -207,7 +207,7 @@ TEST_F(Composer, RandomPlacementStaysInsideTheControl)
 {
     control.RandomPosition = true;
     control.ControlSize = QSize(200, 100);
-    imagesaver::platform::SeedRandom(7);
+    platform::SeedRandom(7);
     QSet<int> xs;
     for (int i = 0; i < 40; ++i) {
         ASSERT_TRUE(control.LoadPictureFile(Bmp(50, 30)));

@@ -1,13 +1,15 @@
 #pragma once
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
-#include <vector>
+
+#include "platform/ini_text_codec.h"
 
 namespace imagesaver::platform {
+
+class TIniIndex;
 
 // A text file in the INI layout, held as its bytes and read the way the
 // Windows profile functions read it:
@@ -73,22 +75,13 @@ public:
     bool Writable() const;
 
 private:
-    struct Index;
     void Parse();
     QByteArray bytes_;  // UTF-16 files are held converted to UTF-8
     bool utf16_ = false;
     bool bigEndian_ = false;  // UTF-16 with the byte order mark FE FF
     bool writable_ = true;
-    std::unique_ptr<Index> index_;
+    std::unique_ptr<TIniIndex> index_;
+    std::optional<bool> fileIsUtf8_;  // known once a write needs it
 };
-
-// Windows-1252 <-> Unicode, all 256 bytes mapped (the five unassigned ones to
-// the C1 controls of the same number, as Windows does), so a round trip keeps
-// every byte.
-QString DecodeWindows1252(const char* data, qsizetype size);
-// Empty optional when a character has no Windows-1252 byte.
-std::optional<QByteArray> EncodeWindows1252(const QString& text);
-// Valid UTF-8 -> UTF-8, otherwise Windows-1252.
-QString DecodeIniText(const char* data, qsizetype size);
 
 }  // namespace imagesaver::platform

@@ -7,7 +7,8 @@ namespace imagesaver::platform {
 // Which kind of desktop session the program shows its windows in. Only the
 // platform layer asks; everything X11-specific (the shared X connection, the
 // active window, embedding, task-bar hints) is reached on an X11 session
-// alone, so a Wayland session never opens an X connection.
+// alone, so a Wayland session never opens an X connection. Whether the
+// session's display can be reached is platform/display_reachability.h.
 enum class TDisplaySession {
     dsNone,     // no display at all
     dsX11,      // Qt's xcb platform: an X server, or XWayland
@@ -45,14 +46,5 @@ void ChooseQtPlatform();
 // The session the program runs in: once the application object exists, the
 // platform Qt actually loaded; before, the one the environment calls for.
 TDisplaySession CurrentDisplaySession();
-
-// True when the Wayland display named by WAYLAND_DISPLAY accepts a
-// connection (its socket lies in XDG_RUNTIME_DIR unless the name is a path).
-bool WaylandDisplayReachable();
-
-// Why the session's display cannot be reached, in one line for the user
-// ("cannot reach the X display :0"); empty when it can (or when Qt falls back
-// to XWayland by itself).
-QString DisplayUnreachableReason();
 
 }  // namespace imagesaver::platform

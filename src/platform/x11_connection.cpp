@@ -22,11 +22,11 @@ Display* SharedX11Display()
 {
     static Display* display = nullptr;
     static bool tried = false;
+    // Only an X11 session talks to an X server: a Wayland session may have
+    // XWayland's DISPLAY too, but our windows are not on it.
+    if (CurrentDisplaySession() != TDisplaySession::dsX11)
+        return nullptr;
     if (!tried) {
-        // Only an X11 session talks to an X server: a Wayland session may
-        // have XWayland's DISPLAY too, but our windows are not on it.
-        if (CurrentDisplaySession() != TDisplaySession::dsX11)
-            return nullptr;
         tried = true;
         const char* name = std::getenv("DISPLAY");
         if (name != nullptr && *name != '\0')

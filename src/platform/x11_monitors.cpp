@@ -1,25 +1,14 @@
 #include "platform/x11_monitors.h"
 
-#include "platform/display_session.h"
-
 #include "platform/x11_connection.h"
 
 #include <X11/extensions/Xrandr.h>
 
 namespace imagesaver::platform {
 
-namespace {
-
-Display* X11SessionDisplay()
-{
-    return CurrentDisplaySession() == TDisplaySession::dsX11 ? SharedX11Display() : nullptr;
-}
-
-}  // namespace
-
 std::optional<QRect> X11MonitorGeometry(const QString& name)
 {
-    Display* display = X11SessionDisplay();
+    Display* display = SharedX11Display();
     if (display == nullptr || name.isEmpty())
         return std::nullopt;
     TX11ErrorTrap trap(display);
@@ -46,7 +35,7 @@ std::optional<QRect> X11MonitorGeometry(const QString& name)
 
 bool X11PlaceWindow(std::uint32_t window, const QRect& geometry)
 {
-    Display* display = X11SessionDisplay();
+    Display* display = SharedX11Display();
     if (display == nullptr || window == 0 || geometry.isEmpty())
         return false;
     TX11ErrorTrap trap(display);

@@ -55,11 +55,6 @@ void X11EndQuietlyWhenServerGoes()
     XSetIOErrorHandler(EndOnLostServer);
 }
 
-bool X11Available()
-{
-    return SharedX11Display() != nullptr;
-}
-
 bool ForeignWindowsReachable()
 {
     return CurrentDisplaySession() == TDisplaySession::dsX11;

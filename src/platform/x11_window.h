@@ -23,9 +23,6 @@ std::optional<std::uint32_t> ParseX11WindowId(const QString& text);
 // The window XScreenSaver asks a module to draw in (XSCREENSAVER_WINDOW).
 std::optional<std::uint32_t> XScreenSaverWindowFromEnvironment();
 
-// True when an X display can be reached.
-bool X11Available();
-
 // True when the program runs on an X11 session, where other programs'
 // windows can be named by id and drawn into (a preview inside a settings
 // tool, XScreenSaver's window). Wayland keeps every client's windows to

@@ -12,6 +12,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/library_output.h"
+#include "platform/display_reachability.h"
 #include "platform/display_session.h"
 #include "platform/executable_path.h"
 #include "platform/memory_tuning.h"

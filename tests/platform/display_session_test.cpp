@@ -1,3 +1,4 @@
+#include "platform/display_reachability.h"
 #include "platform/display_session.h"
 
 #include <QFile>

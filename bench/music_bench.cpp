@@ -35,7 +35,7 @@ void BM_StopWhileSoundServerBufferIsFull(benchmark::State& state)
     tone.open(QIODevice::ReadOnly);
     const QByteArray bytes = tone.readAll();
 
-    TMPEGPlayer player;
+    imagesaver::music::TMPEGPlayer player;
     player.SetPathToDLL(QStringLiteral(IMAGESAVER_BINARY_DIR "/bin"));
     player.LoadMPEGLibrary();
     // An endless stream: the decoder is always ahead of the sound server.

@@ -73,15 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stream.NonSeekable = data[0] & 1;
     const std::int32_t startPos = (data[0] >> 1) * 20;
 
-    MpegDecoder decoder;
+    imagesaver::music::decoder::MpegDecoder decoder;
     FUZZ_CHECK(decoder.Init());
-    decoder.SetOutputDevice(kMpegDevicePcmFile, "/dev/null");
+    decoder.SetOutputDevice(imagesaver::music::kMpegDevicePcmFile, "/dev/null");
     decoder.Open(nullptr, 1, OpenStream, CloseStream, RestartStream, ReadStream, SeekStream, StreamSize, &stream);
-    if (decoder.LastError() != kMpegNoError) {
-        FUZZ_CHECK(decoder.PlayerMode() == kMpegModeClosed);
+    if (decoder.LastError() != imagesaver::music::kMpegNoError) {
+        FUZZ_CHECK(decoder.PlayerMode() == imagesaver::music::kMpegModeClosed);
         return 0;
     }
-    FUZZ_CHECK(decoder.PlayerMode() == kMpegModeOpened);
+    FUZZ_CHECK(decoder.PlayerMode() == imagesaver::music::kMpegModeOpened);
     FUZZ_CHECK(decoder.Frequency() > 0);
     FUZZ_CHECK(decoder.Length() >= 0);
     decoder.Bitrate();
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // within seconds; a stuck decoder shows as a fuzzer timeout.
         while (!std::atomic_ref<std::uint8_t>(ended).load())
             std::this_thread::sleep_for(std::chrono::microseconds(50));
-        FUZZ_CHECK(decoder.PlayerMode() == kMpegModeStopped);
+        FUZZ_CHECK(decoder.PlayerMode() == imagesaver::music::kMpegModeStopped);
         FUZZ_CHECK(decoder.CurrentPos() >= 0);
         decoder.ResetPlayerMode();
         decoder.Seek(decoder.Length() / 2);
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         decoder.Stop();
     }
     decoder.Close();
-    FUZZ_CHECK(decoder.PlayerMode() == kMpegModeClosed);
+    FUZZ_CHECK(decoder.PlayerMode() == imagesaver::music::kMpegModeClosed);
     decoder.Deinit();
     return 0;
 }

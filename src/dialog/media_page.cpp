@@ -34,7 +34,7 @@ qsizetype CountTracks(const settings::TMediaSelection& resolved)
 {
     qsizetype tracks = resolved.MusicTracks.size();
     for (const settings::TMediaFolder& folder : resolved.MusicFolders)
-        tracks += MusicFilesInFolder(folder.Path).size();
+        tracks += music::MusicFilesInFolder(folder.Path).size();
     return tracks;
 }
 
@@ -217,7 +217,7 @@ void TMediaPage::CreateComponents()
             [this] { AddMusicFolder(ChooseFolder(QStringLiteral("Add a folder of music"), StartFolder(true))); });
     connect(AddTracksButton, &QPushButton::clicked, this, [this] {
         AddTracks(ChooseFiles(QStringLiteral("Add music tracks"), StartFolder(true),
-                              FileFilter(QStringLiteral("Music"), MusicFileMasks())));
+                              FileFilter(QStringLiteral("Music"), music::MusicFileMasks())));
     });
     connect(RemovePictureButton, &QPushButton::clicked, this, &TMediaPage::RemoveSelectedPictures);
     connect(RemoveMusicButton, &QPushButton::clicked, this, &TMediaPage::RemoveSelectedMusic);

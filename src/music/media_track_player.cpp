@@ -10,6 +10,8 @@
 #include <QMetaObject>
 #include <QUrl>
 
+namespace imagesaver::music {
+
 TMediaTrackPlayer::TMediaTrackPlayer(QObject* parent) : QObject(parent)
 {
     LoadTimeout.setSingleShot(true);
@@ -168,3 +170,5 @@ void TMediaTrackPlayer::Stop()
     }
     Player->stop();
 }
+
+}  // namespace imagesaver::music

@@ -13,6 +13,8 @@
 
 class QMediaPlayer;
 
+namespace imagesaver::music {
+
 class TMediaTrackPlayer : public QObject, public IMediaTrackPlayer {
     Q_OBJECT
 public:
@@ -55,3 +57,5 @@ private:
     bool PlayPending = false;        // a play whose notify has not been sent
     unsigned long long PlayNumber = 0;  // bumped by Close, Open and Play; a late notify of an older one is dropped
 };
+
+}  // namespace imagesaver::music

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+namespace imagesaver::music {
+
 class TMPEGError : public std::runtime_error {
 public:
     TMPEGError(const QString& message, std::uint8_t code)
@@ -33,3 +35,5 @@ inline QString MpegErrorMessage(std::int32_t code)
         return QString::fromLatin1(MPEGErrorMessages[static_cast<std::size_t>(code)]);
     return QStringLiteral("Unknown decoder error %1").arg(code);
 }
+
+}  // namespace imagesaver::music

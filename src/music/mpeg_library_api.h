@@ -4,6 +4,8 @@
 // are 32-bit, Booleans one byte, names null-terminated 8-bit strings.
 #include <cstdint>
 
+namespace imagesaver::music {
+
 extern "C" {
 
 // Stream callbacks, used only when a stream is opened with the stream flag 1.
@@ -72,3 +74,5 @@ constexpr std::int32_t kMpegOutputFailure = 5;
 // The module's file name; the player loads it from PathToDLL, or from the
 // program's own folder and then the system's library search when that is empty.
 constexpr const char* kMpegLibraryFileName = "mpegdll.so";
+
+}  // namespace imagesaver::music

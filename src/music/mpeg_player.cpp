@@ -11,6 +11,8 @@
 #include <atomic>
 #include <exception>
 
+namespace imagesaver::music {
+
 namespace {
 constexpr std::int32_t kPriorityLevels[] = {-15, -2, -1, 0, 1, 2, 15};
 
@@ -31,14 +33,14 @@ TMPEGPlayer::~TMPEGPlayer()
     // its thread so it cannot write into a player that is gone, and close a
     // stream whose events die with us. A file stays open and the library
     // stays loaded.
-    if (LibHandle && FOpened) {
-        const std::int32_t mode = GetPlayerMode_();
+    if (FLibHandle && FOpened) {
+        const std::int32_t mode = FEntry.GetPlayerMode();
         if (mode == kMpegModePlaying || mode == kMpegModePaused) {
-            Stop_();
+            FEntry.Stop();
             ReadLastError();
         }
         if (FFromStream) {
-            Close_();
+            FEntry.Close();
             ReadLastError();
         }
     }
@@ -55,13 +57,13 @@ QString TMPEGPlayer::LibraryFileFor(const QString& pathToDll)
 
 void TMPEGPlayer::RequireLibrary() const
 {
-    if (!LibHandle)
+    if (!FLibHandle)
         throw TMPEGError(MpegErrorMessage(0), 0);
 }
 
 std::int32_t TMPEGPlayer::ReadLastError()
 {
-    return LastError_ ? LastError_() : 0;
+    return FEntry.LastError ? FEntry.LastError() : 0;
 }
 
 void TMPEGPlayer::RaiseLastError()
@@ -78,26 +80,8 @@ void TMPEGPlayer::CheckLastError()
 
 void TMPEGPlayer::ForgetLibrary()
 {
-    LibHandle = nullptr;
-    init_ = nullptr;
-    deinit_ = nullptr;
-    Open_ = nullptr;
-    Pause_ = nullptr;
-    Stop_ = nullptr;
-    Play_ = nullptr;
-    Restart_ = nullptr;
-    SetPriority_ = nullptr;
-    SetOutputDevice_ = nullptr;
-    Close_ = nullptr;
-    GetFrequency_ = nullptr;
-    GetBitrate_ = nullptr;
-    GetLayer_ = nullptr;
-    GetPlayerMode_ = nullptr;
-    GetCurrentPos_ = nullptr;
-    GetLength_ = nullptr;
-    ResetPlayerMode_ = nullptr;
-    Seek_ = nullptr;
-    LastError_ = nullptr;
+    FLibHandle = nullptr;
+    FEntry = {};
 }
 
 void TMPEGPlayer::LoadMPEGLibrary()
@@ -115,28 +99,28 @@ void TMPEGPlayer::LoadMPEGLibrary()
         imagesaver::platform::DebugLog("music", QStringLiteral("cannot load %1: %2").arg(path, QString::fromLocal8Bit(dlerror())));
         throw TMPEGError(QString::fromLatin1(kCantLoadMpegLibrary), 0);
     }
-    const bool complete = Resolve(handle, "init", init_) && Resolve(handle, "deinit", deinit_)
-                          && Resolve(handle, "Open", Open_) && Resolve(handle, "Pause", Pause_)
-                          && Resolve(handle, "Restart", Restart_) && Resolve(handle, "Stop", Stop_)
-                          && Resolve(handle, "SetPriority", SetPriority_)
-                          && Resolve(handle, "SetOutputDevice", SetOutputDevice_)
-                          && Resolve(handle, "Play", Play_) && Resolve(handle, "Close", Close_)
-                          && Resolve(handle, "GetFrequency", GetFrequency_)
-                          && Resolve(handle, "GetBitrate", GetBitrate_)
-                          && Resolve(handle, "GetLayer", GetLayer_)
-                          && Resolve(handle, "GetPlayerMode", GetPlayerMode_)
-                          && Resolve(handle, "GetCurrentPos", GetCurrentPos_)
-                          && Resolve(handle, "GetLength", GetLength_)
-                          && Resolve(handle, "ResetPlayerMode", ResetPlayerMode_)
-                          && Resolve(handle, "Seek", Seek_) && Resolve(handle, "LastError", LastError_);
+    const bool complete = Resolve(handle, "init", FEntry.Init) && Resolve(handle, "deinit", FEntry.Deinit)
+                          && Resolve(handle, "Open", FEntry.Open) && Resolve(handle, "Pause", FEntry.Pause)
+                          && Resolve(handle, "Restart", FEntry.Restart) && Resolve(handle, "Stop", FEntry.Stop)
+                          && Resolve(handle, "SetPriority", FEntry.SetPriority)
+                          && Resolve(handle, "SetOutputDevice", FEntry.SetOutputDevice)
+                          && Resolve(handle, "Play", FEntry.Play) && Resolve(handle, "Close", FEntry.Close)
+                          && Resolve(handle, "GetFrequency", FEntry.GetFrequency)
+                          && Resolve(handle, "GetBitrate", FEntry.GetBitrate)
+                          && Resolve(handle, "GetLayer", FEntry.GetLayer)
+                          && Resolve(handle, "GetPlayerMode", FEntry.GetPlayerMode)
+                          && Resolve(handle, "GetCurrentPos", FEntry.GetCurrentPos)
+                          && Resolve(handle, "GetLength", FEntry.GetLength)
+                          && Resolve(handle, "ResetPlayerMode", FEntry.ResetPlayerMode)
+                          && Resolve(handle, "Seek", FEntry.Seek) && Resolve(handle, "LastError", FEntry.LastError);
     if (!complete) {
         imagesaver::platform::DebugLog("music", QStringLiteral("%1 lacks an entry point").arg(path));
         ForgetLibrary();
         dlclose(handle);
         throw TMPEGError(MpegErrorMessage(0), 0);
     }
-    LibHandle = handle;
-    if ((init_() & 0xff) == 0) {
+    FLibHandle = handle;
+    if ((FEntry.Init() & 0xff) == 0) {
         FLastErrorCode = ReadLastError();
         imagesaver::platform::DebugLog("music", QStringLiteral("decoder init failed with code %1").arg(FLastErrorCode));
         ForgetLibrary();
@@ -164,7 +148,7 @@ void TMPEGPlayer::Open()
         Close();
     FOpened = false;
     if (FFromStream) {
-        Open_(nullptr, 1, &OpenStreamProc, &CloseStreamProc, &RestartStreamProc, &ReadStreamProc,
+        FEntry.Open(nullptr, 1, &OpenStreamProc, &CloseStreamProc, &RestartStreamProc, &ReadStreamProc,
               &SeekStreamProc, &GetStreamSizeProc, this);
         FLastErrorCode = ReadLastError();
     } else {
@@ -172,7 +156,7 @@ void TMPEGPlayer::Open()
             throw TMPEGError(QString::fromLatin1(kCantPlayNonSpecifiedStream), kMpegErrorNoStreamName);
         // The whole name is handed over: a cut name would open another file.
         const QByteArray name = QFile::encodeName(FStreamName);
-        Open_(name.constData(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        FEntry.Open(name.constData(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         FLastErrorCode = ReadLastError();
     }
     if (FLastErrorCode > 0)
@@ -207,12 +191,12 @@ void TMPEGPlayer::Play()
         Restart();
         return;
     }
-    SetPriority_(PriorityLevel);
+    FEntry.SetPriority(FPriorityLevel);
     CheckLastError();
     const QByteArray outName = QFile::encodeName(FOutFilename);
-    SetOutputDevice_(DeviceCode, outName.constData());
+    FEntry.SetOutputDevice(FDeviceCode, outName.constData());
     CheckLastError();
-    const std::int32_t result = Play_(FStartPos, FEndPos, &FPlayEnded);
+    const std::int32_t result = FEntry.Play(FStartPos, FEndPos, &FPlayEnded);
     FLastErrorCode = ReadLastError();
     if (result != 0 || FLastErrorCode > 0)
         RaiseLastError();
@@ -227,7 +211,7 @@ void TMPEGPlayer::Restart()
     if (!FOpened)
         throw TMPEGError(MpegErrorMessage(2), 2);
     std::atomic_ref<std::uint8_t>(FPlayEnded).store(0);
-    Restart_();
+    FEntry.Restart();
     CheckLastError();
     FPlaying = true;
     ++FPlayedXTimes;
@@ -243,7 +227,7 @@ void TMPEGPlayer::Pause(bool value)
             throw TMPEGError(MpegErrorMessage(2), 2);
         return;
     }
-    Pause_(value ? 0 : 1);
+    FEntry.Pause(value ? 0 : 1);
     CheckLastError();
     FPaused = value;
 }
@@ -253,7 +237,7 @@ void TMPEGPlayer::Stop()
     if (!FPlaying || PlayEnded())
         throw TMPEGError(MpegErrorMessage(2), 2);
     RequireLibrary();
-    Stop_();
+    FEntry.Stop();
     CheckLastError();
     FPlaying = false;
     FPaused = false;
@@ -266,14 +250,14 @@ void TMPEGPlayer::Close()
     FPaused = false;
     FPlaying = false;
     FPlayedXTimes = 0;
-    Close_();
+    FEntry.Close();
     CheckLastError();
 }
 
 std::int32_t TMPEGPlayer::GetPlayerMode()
 {
     RequireLibrary();
-    const std::int32_t mode = GetPlayerMode_();
+    const std::int32_t mode = FEntry.GetPlayerMode();
     CheckLastError();
     return mode;
 }
@@ -281,7 +265,7 @@ std::int32_t TMPEGPlayer::GetPlayerMode()
 std::int32_t TMPEGPlayer::GetCurrentPos()
 {
     RequireLibrary();
-    const std::int32_t pos = GetCurrentPos_();
+    const std::int32_t pos = FEntry.GetCurrentPos();
     CheckLastError();
     return pos;
 }
@@ -289,7 +273,7 @@ std::int32_t TMPEGPlayer::GetCurrentPos()
 std::int32_t TMPEGPlayer::GetLength()
 {
     RequireLibrary();
-    const std::int32_t length = GetLength_();
+    const std::int32_t length = FEntry.GetLength();
     CheckLastError();
     return length;
 }
@@ -326,7 +310,7 @@ void TMPEGPlayer::TimerTick(QObject* /*sender*/)
 TPlayPriority TMPEGPlayer::PlayerPriority() const
 {
     for (int i = 0; i < 7; ++i) {
-        if (kPriorityLevels[i] == PriorityLevel)
+        if (kPriorityLevels[i] == FPriorityLevel)
             return static_cast<TPlayPriority>(i);
     }
     return TPlayPriority::Normal;
@@ -335,9 +319,9 @@ TPlayPriority TMPEGPlayer::PlayerPriority() const
 void TMPEGPlayer::SetPlayerPriority(TPlayPriority value)
 {
     const int index = static_cast<int>(value);
-    PriorityLevel = (index >= 0 && index < 7) ? kPriorityLevels[index] : 0;
-    if (LibHandle) {
-        SetPriority_(PriorityLevel);
+    FPriorityLevel = (index >= 0 && index < 7) ? kPriorityLevels[index] : 0;
+    if (FLibHandle) {
+        FEntry.SetPriority(FPriorityLevel);
         CheckLastError();
     }
 }
@@ -358,12 +342,12 @@ void TMPEGPlayer::SetStreamName(const QString& value)
 
 TOutputDevice TMPEGPlayer::OutputDevice() const
 {
-    return DeviceCode != kMpegDeviceDefault ? TOutputDevice::pcmfile : TOutputDevice::wavemapper;
+    return FDeviceCode != kMpegDeviceDefault ? TOutputDevice::pcmfile : TOutputDevice::wavemapper;
 }
 
 void TMPEGPlayer::SetOutputDevice(TOutputDevice value)
 {
-    DeviceCode = (value == TOutputDevice::pcmfile && !FOutFilename.isEmpty()) ? kMpegDevicePcmFile
+    FDeviceCode = (value == TOutputDevice::pcmfile && !FOutFilename.isEmpty()) ? kMpegDevicePcmFile
                                                                               : kMpegDeviceDefault;
 }
 
@@ -438,3 +422,5 @@ void TMPEGPlayer::GetStreamSizeProc(void* player, void* context, std::int32_t* r
     else
         *res = -1;
 }
+
+}  // namespace imagesaver::music

@@ -3,6 +3,10 @@
 // events) through the decoder module, a shared library loaded at run time.
 // It adds state checks, TMPEGError reporting, a position timer and the
 // end-of-play event on top of the module's flat entry points. Main thread only.
+// Its name, properties (PathToDLL, StreamName, ...) and events are those of
+// the component contract the MPEG player keeps; every field is named like a
+// property's (F and the name, FPathToDLL behind PathToDLL), the contract's
+// own habit.
 #include "music/mpeg_error.h"
 #include "music/mpeg_library_api.h"
 #include "music/music_players.h"
@@ -15,7 +19,10 @@
 
 class QTimer;
 
+namespace imagesaver::music {
+
 enum class TPlayPriority { Idle, Lowest, BelowNormal, Normal, AboveNormal, Highest, TimeCritical };
+// wavemapper: the contract's name for the desktop's default sound output.
 enum class TOutputDevice { wavemapper, pcmfile };
 
 using TOpenStreamEvent = std::function<void(bool& nonseekable, void*& context)>;
@@ -80,7 +87,7 @@ public:
     std::int32_t PlayedXTimes() const { return FPlayedXTimes; }
 
     // State, readable for the playlist and for diagnostics.
-    bool LibraryLoaded() const { return LibHandle != nullptr; }
+    bool LibraryLoaded() const { return FLibHandle != nullptr; }
     bool Opened() const { return FOpened; }
     bool Playing() const { return FPlaying; }
     bool Paused() const { return FPaused; }
@@ -117,11 +124,11 @@ private:
                                std::int32_t moveMethod, std::int32_t* res);
     static void GetStreamSizeProc(void* player, void* context, std::int32_t* res);
 
-    void* LibHandle = nullptr;
+    void* FLibHandle = nullptr;
     QString FPathToDLL;
     QString FStreamName;
     QString FOutFilename;
-    std::int32_t DeviceCode = kMpegDeviceDefault;
+    std::int32_t FDeviceCode = kMpegDeviceDefault;
     std::int32_t FStartPos = 0;
     std::int32_t FEndPos = 0;
     bool FOpened = false;
@@ -129,7 +136,7 @@ private:
     bool FPaused = false;
     std::uint8_t FPlayEnded = 0;  // written by the module's thread
     bool FAutoPlay = false;
-    std::int32_t PriorityLevel = 0;
+    std::int32_t FPriorityLevel = 0;
     bool FSeekable = false;
     bool FFromStream = false;
     bool FUseTimer = false;
@@ -139,23 +146,30 @@ private:
     std::int32_t FStreamLength = 0;
     std::int32_t FLastErrorCode = 0;
 
-    MpegInitFn init_ = nullptr;
-    MpegDeinitFn deinit_ = nullptr;
-    MpegOpenFn Open_ = nullptr;
-    MpegPauseFn Pause_ = nullptr;
-    MpegStopFn Stop_ = nullptr;
-    MpegPlayFn Play_ = nullptr;
-    MpegRestartFn Restart_ = nullptr;
-    MpegSetPriorityFn SetPriority_ = nullptr;
-    MpegSetOutputDeviceFn SetOutputDevice_ = nullptr;
-    MpegCloseFn Close_ = nullptr;
-    MpegGetFrequencyFn GetFrequency_ = nullptr;
-    MpegGetBitrateFn GetBitrate_ = nullptr;
-    MpegGetLayerFn GetLayer_ = nullptr;
-    MpegGetPlayerModeFn GetPlayerMode_ = nullptr;
-    MpegGetCurrentPosFn GetCurrentPos_ = nullptr;
-    MpegGetLengthFn GetLength_ = nullptr;
-    MpegResetPlayerModeFn ResetPlayerMode_ = nullptr;
-    MpegSeekFn Seek_ = nullptr;
-    MpegLastErrorFn LastError_ = nullptr;
+    // The decoder module's entry points, resolved by their exported names
+    // (music/mpeg_library_api.h) when the module loads; all null without it.
+    struct TEntryPoints {
+        MpegInitFn Init = nullptr;
+        MpegDeinitFn Deinit = nullptr;
+        MpegOpenFn Open = nullptr;
+        MpegPauseFn Pause = nullptr;
+        MpegStopFn Stop = nullptr;
+        MpegPlayFn Play = nullptr;
+        MpegRestartFn Restart = nullptr;
+        MpegSetPriorityFn SetPriority = nullptr;
+        MpegSetOutputDeviceFn SetOutputDevice = nullptr;
+        MpegCloseFn Close = nullptr;
+        MpegGetFrequencyFn GetFrequency = nullptr;
+        MpegGetBitrateFn GetBitrate = nullptr;
+        MpegGetLayerFn GetLayer = nullptr;
+        MpegGetPlayerModeFn GetPlayerMode = nullptr;
+        MpegGetCurrentPosFn GetCurrentPos = nullptr;
+        MpegGetLengthFn GetLength = nullptr;
+        MpegResetPlayerModeFn ResetPlayerMode = nullptr;
+        MpegSeekFn Seek = nullptr;
+        MpegLastErrorFn LastError = nullptr;
+    };
+    TEntryPoints FEntry;
 };
+
+}  // namespace imagesaver::music

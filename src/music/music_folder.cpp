@@ -5,6 +5,8 @@
 #include "settings/folder_listing.h"
 #include "settings/listed_entry.h"
 
+namespace imagesaver::music {
+
 namespace {
 
 // ".mp3" goes to the MPEG player; the rest are the media player's (Qt
@@ -30,14 +32,14 @@ bool IsMusicFileName(const QString& name)
 
 bool IsMusicFolderEntry(const QString& entry)
 {
-    return imagesaver::settings::ResolveListedEntry(entry).IsFolder();
+    return settings::ResolveListedEntry(entry).IsFolder();
 }
 
 QStringList MusicFilesInFolder(const QString& folderIn)
 {
-    const QString folder = imagesaver::settings::WithFinalSeparator(folderIn);
+    const QString folder = settings::WithFinalSeparator(folderIn);
     QStringList names;
-    imagesaver::settings::ListFolderFiles(folder, QStringLiteral("*"), names, true);
+    settings::ListFolderFiles(folder, QStringLiteral("*"), names, true);
     QStringList tracks;
     for (const QString& name : std::as_const(names)) {
         if (IsMusicFileName(name))
@@ -55,3 +57,5 @@ QStringList MusicFileMasks()
         masks.append(QStringLiteral("*.") + QLatin1String(extension));
     return masks;
 }
+
+}  // namespace imagesaver::music

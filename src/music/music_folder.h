@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace imagesaver::music {
+
 // Whether a playlist entry names a folder: written with a final separator
 // (as the settings load leaves every folder) or an existing folder.
 bool IsMusicFolderEntry(const QString& entry);
@@ -17,3 +19,5 @@ QStringList MusicFilesInFolder(const QString& folder);
 // The masks ("*.mp3", ...) of the files MusicFilesInFolder takes, for a file
 // chooser's filter.
 QStringList MusicFileMasks();
+
+}  // namespace imagesaver::music

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace imagesaver::music {
+
 // The MPEG player as the playlist drives it. Failures raise (TMPEGError or
 // another exception); the playlist drops them.
 class IMpegTrackPlayer {
@@ -40,3 +42,5 @@ public:
     // by another Open or Play before its report is delivered, reports nothing.
     virtual void SetOnNotify(std::function<void()> handler) = 0;
 };
+
+}  // namespace imagesaver::music

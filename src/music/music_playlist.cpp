@@ -12,6 +12,8 @@
 
 #include <exception>
 
+namespace imagesaver::music {
+
 namespace {
 
 struct MusicModule {
@@ -252,7 +254,7 @@ void StartMusic(bool playMusic, const QStringList& musicList, bool randomMusic, 
     PlayNextTrack(QString());
 }
 
-void StartMusic(const imagesaver::settings::TSaverSetting& settings)
+void StartMusic(const settings::TSaverSetting& settings)
 {
     SetMediaPlayerForMp3(settings.MediaPlayerMp3);
     StartMusic(settings.PlayMusic, settings.MusicList, settings.RandomMusic, settings.LoopMusic);
@@ -301,3 +303,5 @@ void ReleaseMusicPlayers()
     m.MpegPlayer.reset();
     m.MediaPlayer.reset();
 }
+
+}  // namespace imagesaver::music

@@ -19,6 +19,8 @@ namespace imagesaver::settings {
 struct TSaverSetting;
 }
 
+namespace imagesaver::music {
+
 struct TMyMusicSet {
     std::optional<QStringList> Tracks;  // absent until the first SetPlaylist
     bool RandomOrder = false;
@@ -50,7 +52,7 @@ void TrackEnded(QObject* sender);
 // plays alone. The overload with the window's settings takes PlayMusic,
 // MusicList, RandomMusic and LoopMusic from them, and the choice of player
 // for MP3 files (SetMediaPlayerForMp3) from MediaPlayerMp3.
-void StartMusic(const imagesaver::settings::TSaverSetting& settings);
+void StartMusic(const settings::TSaverSetting& settings);
 void StartMusic(bool playMusic, const QStringList& musicList, bool randomMusic, bool loopMusic);
 // Whether MP3 files go to the platform media player instead of the MPEG
 // player, from the next track on. Off until set.
@@ -72,3 +74,5 @@ TMusicPlayerFactory DefaultMusicPlayerFactory();
 void ReleaseMusicPlayers();
 // The extension rule: true when the file goes to the MPEG player.
 bool IsMpegTrack(const QString& fileName, bool mediaPlayerForMp3);
+
+}  // namespace imagesaver::music

@@ -13,7 +13,7 @@ void StartShowMusic(const imagesaver::settings::TSaverSetting& settings)
 {
 #ifdef IMAGESAVER_HAVE_MUSIC
     try {
-        StartMusic(settings);
+        imagesaver::music::StartMusic(settings);
     } catch (const std::exception& error) {
         imagesaver::platform::DebugLog("music", QStringLiteral("music did not start: %1").arg(QString::fromLocal8Bit(error.what())));
     }
@@ -24,8 +24,8 @@ void StopShowMusic()
 {
 #ifdef IMAGESAVER_HAVE_MUSIC
     try {
-        ClearPlaylist();
-        StopMusic();
+        imagesaver::music::ClearPlaylist();
+        imagesaver::music::StopMusic();
     } catch (const std::exception& error) {
         imagesaver::platform::DebugLog("music", QStringLiteral("music did not stop: %1").arg(QString::fromLocal8Bit(error.what())));
     }

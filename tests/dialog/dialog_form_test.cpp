@@ -766,7 +766,7 @@ TEST_F(DialogTest, ShowAndPageFindTheSameMediaHoweverAnEntryIsWritten)
             showPictures += QFileInfo(entry).isFile() ? 1 : 0;
         int showTracks = 0;
         for (const QString& entry : std::as_const(settings::SaverSettings.MusicList))
-            showTracks += IsMusicFolderEntry(entry) ? MusicFilesInFolder(entry).size() : QFileInfo(entry).isFile() ? 1 : 0;
+            showTracks += music::IsMusicFolderEntry(entry) ? music::MusicFilesInFolder(entry).size() : QFileInfo(entry).isFile() ? 1 : 0;
         EXPECT_EQ(showPictures, row.Pictures);
         EXPECT_EQ(showTracks, row.Tracks);
         WaitForCounts(*Form->MediaPage);

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+namespace imagesaver::music {
+
 namespace {
 
 const QString kTone = QStringLiteral(IMAGESAVER_TEST_DATA "/music/tone.mp3");
@@ -346,3 +348,5 @@ TEST_F(DecoderModuleTest, StopDoesNotWaitForASoundServerThatTakesNothing)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::music

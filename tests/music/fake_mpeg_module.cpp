@@ -32,9 +32,9 @@ void Record(const std::string& call)
     }
 }
 
-void RunStreamCallbacks(MpegOpenStreamProc openProc, MpegCloseStreamProc closeProc,
-                        MpegRestartStreamProc restartProc, MpegReadStreamProc readProc,
-                        MpegSeekStreamProc seekProc, MpegGetStreamSizeProc sizeProc, void* player)
+void RunStreamCallbacks(imagesaver::music::MpegOpenStreamProc openProc, imagesaver::music::MpegCloseStreamProc closeProc,
+                        imagesaver::music::MpegRestartStreamProc restartProc, imagesaver::music::MpegReadStreamProc readProc,
+                        imagesaver::music::MpegSeekStreamProc seekProc, imagesaver::music::MpegGetStreamSizeProc sizeProc, void* player)
 {
     std::uint8_t nonSeekable = 0;
     void* context = reinterpret_cast<void*>(0x1);
@@ -78,7 +78,7 @@ FAKE_EXPORT void FakeSetLength(std::int32_t value) { length = value; }
 FAKE_EXPORT void FakeSetPlayResult(std::int32_t value) { playResult = value; }
 FAKE_EXPORT void FakeEndStream()
 {
-    mode = kMpegModeStopped;
+    mode = imagesaver::music::kMpegModeStopped;
     if (endFlag)
         *endFlag = 1;
 }
@@ -95,10 +95,10 @@ FAKE_EXPORT std::uint8_t init()
 #endif
 }
 FAKE_EXPORT void deinit() { Record("deinit"); }
-FAKE_EXPORT void Open(const char* fileName, std::int32_t streamFlag, MpegOpenStreamProc openProc,
-                      MpegCloseStreamProc closeProc, MpegRestartStreamProc restartProc,
-                      MpegReadStreamProc readProc, MpegSeekStreamProc seekProc,
-                      MpegGetStreamSizeProc sizeProc, void* context)
+FAKE_EXPORT void Open(const char* fileName, std::int32_t streamFlag, imagesaver::music::MpegOpenStreamProc openProc,
+                      imagesaver::music::MpegCloseStreamProc closeProc, imagesaver::music::MpegRestartStreamProc restartProc,
+                      imagesaver::music::MpegReadStreamProc readProc, imagesaver::music::MpegSeekStreamProc seekProc,
+                      imagesaver::music::MpegGetStreamSizeProc sizeProc, void* context)
 {
     Record(std::string("Open(") + (fileName ? fileName : "null") + "," + std::to_string(streamFlag) + ")");
     if (streamFlag == 1)
@@ -107,23 +107,23 @@ FAKE_EXPORT void Open(const char* fileName, std::int32_t streamFlag, MpegOpenStr
     lastError = 3;
 #else
     if (lastError == 0)
-        mode = kMpegModeOpened;
+        mode = imagesaver::music::kMpegModeOpened;
 #endif
 }
 FAKE_EXPORT void Pause(std::int32_t resume)
 {
     Record("Pause(" + std::to_string(resume & 0xff) + ")");
-    mode = (resume & 0xff) ? kMpegModePlaying : kMpegModePaused;
+    mode = (resume & 0xff) ? imagesaver::music::kMpegModePlaying : imagesaver::music::kMpegModePaused;
 }
 FAKE_EXPORT void Restart()
 {
     Record("Restart");
-    mode = kMpegModePlaying;
+    mode = imagesaver::music::kMpegModePlaying;
 }
 FAKE_EXPORT void Stop()
 {
     Record("Stop");
-    mode = kMpegModeStopped;
+    mode = imagesaver::music::kMpegModeStopped;
 }
 FAKE_EXPORT void SetPriority(std::int32_t level) { Record("SetPriority(" + std::to_string(level) + ")"); }
 FAKE_EXPORT void SetOutputDevice(std::int32_t code, const char* name)
@@ -135,13 +135,13 @@ FAKE_EXPORT std::int32_t Play(std::int32_t startPos, std::int32_t endPos, std::u
     Record("Play(" + std::to_string(startPos) + "," + std::to_string(endPos) + ")");
     endFlag = flag;
     if (playResult == 0 && lastError == 0)
-        mode = kMpegModePlaying;
+        mode = imagesaver::music::kMpegModePlaying;
     return playResult;
 }
 FAKE_EXPORT void Close()
 {
     Record("Close");
-    mode = kMpegModeClosed;
+    mode = imagesaver::music::kMpegModeClosed;
     endFlag = nullptr;
 }
 FAKE_EXPORT std::int32_t GetFrequency() { Record("GetFrequency"); return 44100; }

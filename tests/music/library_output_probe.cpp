@@ -19,7 +19,7 @@ int main(int argc, char** argv)
         return 2;
     QImageReader reader(QString::fromLocal8Bit(argv[1]));
     const bool pictureRead = !reader.read().isNull();
-    TMediaTrackPlayer player(nullptr);
+    imagesaver::music::TMediaTrackPlayer player(nullptr);
     player.SetOnNotify([] { QCoreApplication::quit(); });
     player.SetFileName(QString::fromLocal8Bit(argv[2]));
     if (player.Open()) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imagesaver::music {
+
 namespace {
 
 QString RunProbe(const QString& brokenPng, bool debug, const QString& pulseSocket)
@@ -52,3 +54,5 @@ TEST(LibraryOutput, ReachesStandardErrorOnlyWithTheDebugLog)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::music

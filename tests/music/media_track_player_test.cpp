@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imagesaver::music {
+
 namespace {
 
 const QString kWav = QStringLiteral(IMAGESAVER_TEST_DATA "/music/tone.wav");
@@ -116,3 +118,5 @@ TEST(MediaTrackPlayer, PlaySupersededByANewPlayReportsOnlyTheNewOne)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::music

@@ -9,6 +9,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+namespace imagesaver::music {
+
 namespace {
 
 QString FakeDir(const char* variant) { return QStringLiteral(FAKE_MODULES_DIR "/") + variant; }
@@ -381,3 +383,5 @@ TEST_F(MpegPlayerTest, StreamCallbacksForwardToEventsOrAnswerFixedValues)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::music

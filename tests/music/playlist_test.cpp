@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imagesaver::music {
+
 namespace {
 
 std::vector<std::string> events;
@@ -245,7 +247,7 @@ TEST_F(PlaylistTest, StartMusicWithMusicOffOrNoListLeavesPlayingMusicAlone)
 TEST_F(PlaylistTest, StartMusicReadsTheSettings)
 {
     const QStringList list = Files({"a.wav", "b.wav"});
-    imagesaver::settings::TSaverSetting settings;
+    settings::TSaverSetting settings;
     settings.PlayMusic = true;
     settings.MusicList = list;
     settings.RandomMusic = false;
@@ -418,3 +420,5 @@ TEST_F(PlaylistTest, FolderEntryPlaysItsMusicFilesInNameOrder)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::music

@@ -6,13 +6,13 @@
 #include "music/mpeg_error.h"
 
 template <typename F>
-TMPEGError Raised(F&& f)
+imagesaver::music::TMPEGError Raised(F&& f)
 {
     try {
         f();
-    } catch (const TMPEGError& error) {
+    } catch (const imagesaver::music::TMPEGError& error) {
         return error;
     }
     ADD_FAILURE() << "no TMPEGError raised";
-    return TMPEGError(QString(), 255);
+    return imagesaver::music::TMPEGError(QString(), 255);
 }

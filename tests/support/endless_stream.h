@@ -8,7 +8,7 @@
 
 #include "music/mpeg_player.h"
 
-inline void PlayEndlessly(TMPEGPlayer& player, const QByteArray& bytes)
+inline void PlayEndlessly(imagesaver::music::TMPEGPlayer& player, const QByteArray& bytes)
 {
     auto offset = std::make_shared<qsizetype>(0);
     player.SetFromStream(true);

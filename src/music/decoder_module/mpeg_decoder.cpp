@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace imagesaver::music::decoder {
+
 namespace {
 // Tried in this order for the default output. Named explicitly: without a
 // list libout123 falls through to drivers that print to the terminal.
@@ -439,3 +441,5 @@ std::int32_t MpegDecoder::Seek(std::int32_t position)
     positionSamples_ = at;
     return SamplesToMs(at);
 }
+
+}  // namespace imagesaver::music::decoder

@@ -16,6 +16,8 @@
 struct mpg123_handle_struct;
 struct out123_struct;
 
+namespace imagesaver::music::decoder {
+
 class MpegDecoder {
 public:
     MpegDecoder() = default;
@@ -101,3 +103,5 @@ private:
 };
 
 MpegDecoder& TheMpegDecoder();
+
+}  // namespace imagesaver::music::decoder

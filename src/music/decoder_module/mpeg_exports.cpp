@@ -4,6 +4,14 @@
 
 #define MPEG_EXPORT extern "C" __attribute__((visibility("default")))
 
+using imagesaver::music::MpegCloseStreamProc;
+using imagesaver::music::MpegGetStreamSizeProc;
+using imagesaver::music::MpegOpenStreamProc;
+using imagesaver::music::MpegReadStreamProc;
+using imagesaver::music::MpegRestartStreamProc;
+using imagesaver::music::MpegSeekStreamProc;
+using imagesaver::music::decoder::TheMpegDecoder;
+
 MPEG_EXPORT std::uint8_t init() { return TheMpegDecoder().Init() ? 1 : 0; }
 MPEG_EXPORT void deinit() { TheMpegDecoder().Deinit(); }
 MPEG_EXPORT void Open(const char* fileName, std::int32_t streamFlag, MpegOpenStreamProc openProc,

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace imagesaver::music::decoder {
+
 namespace {
 constexpr std::size_t kChunkBytes = 16384;
 }  // namespace
@@ -191,3 +193,5 @@ void PlaySession::Run()
     }
     threadFinished_.store(true);
 }
+
+}  // namespace imagesaver::music::decoder

@@ -14,6 +14,8 @@
 struct mpg123_handle_struct;
 struct out123_struct;
 
+namespace imagesaver::music::decoder {
+
 // What the playing thread reads and writes outside the session. It touches
 // these only under the session's lock and only until the play is stopped.
 struct PlayTarget {
@@ -74,3 +76,5 @@ private:
     std::atomic<bool> threadFinished_{false};
     std::thread thread_;
 };
+
+}  // namespace imagesaver::music::decoder

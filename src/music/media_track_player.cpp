@@ -54,7 +54,7 @@ void TMediaTrackPlayer::NewBackend()
             LoadSettled();
             return;
         }
-        imagesaver::platform::DebugLog("music", QStringLiteral("media player: %1 (%2)").arg(text, FileName));
+        platform::DebugLog("music", QStringLiteral("media player: %1 (%2)").arg(text, FileName));
         PlayFinished();
     });
 }
@@ -137,7 +137,7 @@ void TMediaTrackPlayer::LoadSettled()
 
 void TMediaTrackPlayer::GiveUpLoading(const QString& why)
 {
-    imagesaver::platform::DebugLog("music", QStringLiteral("media player cannot open %1 (%2)").arg(FileName, why));
+    platform::DebugLog("music", QStringLiteral("media player cannot open %1 (%2)").arg(FileName, why));
     Loading = false;
     LoadTimeout.stop();
     // A play that never started reports nothing: the music ends here.

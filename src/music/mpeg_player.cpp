@@ -96,7 +96,7 @@ void TMPEGPlayer::LoadMPEGLibrary()
     }
     void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        imagesaver::platform::DebugLog("music", QStringLiteral("cannot load %1: %2").arg(path, QString::fromLocal8Bit(dlerror())));
+        platform::DebugLog("music", QStringLiteral("cannot load %1: %2").arg(path, QString::fromLocal8Bit(dlerror())));
         throw TMPEGError(QString::fromLatin1(kCantLoadMpegLibrary), 0);
     }
     const bool complete = Resolve(handle, "init", FEntry.Init) && Resolve(handle, "deinit", FEntry.Deinit)
@@ -114,7 +114,7 @@ void TMPEGPlayer::LoadMPEGLibrary()
                           && Resolve(handle, "ResetPlayerMode", FEntry.ResetPlayerMode)
                           && Resolve(handle, "Seek", FEntry.Seek) && Resolve(handle, "LastError", FEntry.LastError);
     if (!complete) {
-        imagesaver::platform::DebugLog("music", QStringLiteral("%1 lacks an entry point").arg(path));
+        platform::DebugLog("music", QStringLiteral("%1 lacks an entry point").arg(path));
         ForgetLibrary();
         dlclose(handle);
         throw TMPEGError(MpegErrorMessage(0), 0);
@@ -122,7 +122,7 @@ void TMPEGPlayer::LoadMPEGLibrary()
     FLibHandle = handle;
     if ((FEntry.Init() & 0xff) == 0) {
         FLastErrorCode = ReadLastError();
-        imagesaver::platform::DebugLog("music", QStringLiteral("decoder init failed with code %1").arg(FLastErrorCode));
+        platform::DebugLog("music", QStringLiteral("decoder init failed with code %1").arg(FLastErrorCode));
         ForgetLibrary();
         dlclose(handle);
         RaiseLastError();
@@ -135,7 +135,7 @@ void TMPEGPlayer::LoadMPEGLibrary()
         try {
             TimerTick(this);
         } catch (const std::exception& error) {
-            imagesaver::platform::DebugLog("music", QStringLiteral("position timer: %1").arg(QString::fromLocal8Bit(error.what())));
+            platform::DebugLog("music", QStringLiteral("position timer: %1").arg(QString::fromLocal8Bit(error.what())));
         }
     });
     FStreamLength = 0;

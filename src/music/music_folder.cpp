@@ -45,7 +45,7 @@ QStringList MusicFilesInFolder(const QString& folderIn)
         if (IsMusicFileName(name))
             tracks.append(folder + name);
         else
-            imagesaver::platform::DebugLog("music", QStringLiteral("%1 skipped: not a kind of music file the players handle").arg(folder + name));
+            platform::DebugLog("music", QStringLiteral("%1 skipped: not a kind of music file the players handle").arg(folder + name));
     }
     return tracks;
 }

@@ -53,10 +53,10 @@ void LogDropped(const char* what, const QString& file)
     try {
         throw;
     } catch (const std::exception& error) {
-        imagesaver::platform::DebugLog("music", QStringLiteral("%1 %2: %3").arg(QLatin1String(what), file,
+        platform::DebugLog("music", QStringLiteral("%1 %2: %3").arg(QLatin1String(what), file,
                                                           QString::fromLocal8Bit(error.what())));
     } catch (...) {
-        imagesaver::platform::DebugLog("music", QStringLiteral("%1 %2 failed").arg(QLatin1String(what), file));
+        platform::DebugLog("music", QStringLiteral("%1 %2 failed").arg(QLatin1String(what), file));
     }
 }
 
@@ -111,7 +111,7 @@ void PlayMediaTrack(const QString& fileName)
         m.MediaPlayer->Close();
         m.MediaPlayer->SetFileName(fileName);
         if (!m.MediaPlayer->Open()) {
-            imagesaver::platform::DebugLog("music", QStringLiteral("cannot play %1").arg(fileName));
+            platform::DebugLog("music", QStringLiteral("cannot play %1").arg(fileName));
             return;
         }
         m.MediaPlayer->Play();
@@ -155,7 +155,7 @@ void SetPlaylist(const QStringList& list, bool randomOrder, bool loopPlay)
     set.Tracks = list;
     set.RandomOrder = randomOrder;
     set.LoopPlay = loopPlay;
-    imagesaver::platform::RandomizeFromClock();
+    platform::RandomizeFromClock();
     set.CurrentTrack.clear();
     set.TrackIndex = -1;
     set.PlayCount = -1;
@@ -172,7 +172,7 @@ void SelectNextTrack()
     if (set.RandomOrder) {
         ++set.PlayCount;
         if (set.LoopPlay || count > set.PlayCount)
-            set.TrackIndex = imagesaver::platform::Random(count);
+            set.TrackIndex = platform::Random(count);
         else
             set.TrackIndex = -1;
     } else if (set.TrackIndex == -1) {
@@ -207,7 +207,7 @@ void PlayNextTrack(const QString& fileName)
         set.CurrentTrack = set.FolderTracks.isEmpty() ? QString() : set.FolderTracks.takeFirst();
         // Like a missing file, a folder without music ends the music.
         if (set.CurrentTrack.isEmpty()) {
-            imagesaver::platform::DebugLog("music", QStringLiteral("folder %1 skipped: it holds no music files (or cannot be read); the music ends")
+            platform::DebugLog("music", QStringLiteral("folder %1 skipped: it holds no music files (or cannot be read); the music ends")
                                   .arg(folder));
             return;
         }
@@ -215,7 +215,7 @@ void PlayNextTrack(const QString& fileName)
     // A missing file ends the music: no player starts, so no end event follows.
     if (set.CurrentTrack.isEmpty() || !QFileInfo(set.CurrentTrack).isFile()) {
         if (!set.CurrentTrack.isEmpty())
-            imagesaver::platform::DebugLog("music", QStringLiteral("%1 skipped: the file is missing; the music ends").arg(set.CurrentTrack));
+            platform::DebugLog("music", QStringLiteral("%1 skipped: the file is missing; the music ends").arg(set.CurrentTrack));
         return;
     }
     const QString track = set.CurrentTrack;

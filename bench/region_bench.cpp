@@ -8,6 +8,8 @@
 #include "transition/frame_geometry.h"
 #include "transition/region_builders.h"
 
+namespace imagesaver::transition {
+
 namespace {
 
 enum class Builder { Scatter, Blocks, Ragged, Bands };
@@ -15,7 +17,7 @@ enum class Builder { Scatter, Blocks, Ragged, Bands };
 void BuildRegion(benchmark::State& state, Builder builder, int p, int w, int h)
 {
     const FrameGeometry g = ComputeFrameGeometry(w, h, p, 4);
-    imagesaver::platform::SeedRandom(1);
+    platform::SeedRandom(1);
     for (auto _ : state) {
         switch (builder) {
         case Builder::Scatter:  // style 123
@@ -49,3 +51,5 @@ const bool kRegistered = [] {
 }();
 
 } // namespace
+
+}  // namespace imagesaver::transition

@@ -23,6 +23,8 @@
 #include "transition/frame_renderer.h"
 #include "transition/paint_composer.h"
 
+namespace imagesaver::transition {
+
 namespace {
 
 struct Size {
@@ -79,7 +81,7 @@ void FrameCopy(benchmark::State& state, Size s)
 void Render(benchmark::State& state, Size s, int style, int progress)
 {
     Frames& f = FramesOf(s);
-    imagesaver::platform::SeedRandom(1);
+    platform::SeedRandom(1);
     for (auto _ : state) {
         FrameJob job(f.outgoing, f.incoming, f.screen);
         job.style = style;
@@ -103,7 +105,7 @@ PaintScene SceneOf(Size s)
 void RenderStep(benchmark::State& state, Size s, int style)
 {
     Frames& f = FramesOf(s);
-    imagesaver::platform::SeedRandom(1);
+    platform::SeedRandom(1);
     FrameMemory memory;
     int progress = 48;
     const auto render = [&] {
@@ -172,3 +174,5 @@ const bool kRegistered = [] {
 }();
 
 }  // namespace
+
+}  // namespace imagesaver::transition

@@ -43,7 +43,7 @@ bool TEmbeddedShowForm::Start()
     // An embedded window has no frame, so covering the host's area exactly
     // keeps the picture centred in it. The host measures in device pixels.
     const auto logicalSize = [this](QSize device) {
-        return DeviceToLogicalRect(QRect(QPoint(), device), devicePixelRatioF()).size();
+        return imagesaver::transition::DeviceToLogicalRect(QRect(QPoint(), device), devicePixelRatioF()).size();
     };
     setGeometry(QRect(QPoint(), logicalSize(*hostSize)));
 

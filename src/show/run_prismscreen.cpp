@@ -34,20 +34,20 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const imagesaver:
     : QObject(owner), IsPreview(preview), CaptionLookup(CaptionFromSettingsFile), settings_(settings)
 {
     try {
-        Display = new TPrismscreen(owner);
+        Display = new imagesaver::transition::TPrismscreen(owner);
         Display->SetColor(Qt::black);
-        Display->SetAlign(alClient);
+        Display->SetAlign(imagesaver::transition::alClient);
         Display->SetAutoSize(false);
-        Display->SetBgMode(bmNone);
+        Display->SetBgMode(imagesaver::transition::bmNone);
         Display->SetCenter(true);
         Display->SetStretch(false);
         Display->SetStretchFine(false);
         ApplySettings();
         composer_.ShrinkToFit = true;
         composer_.PreviewMode = preview;
-        Display->OnComplete = [this](TCustomPrismscreen*) { DisplayComplete(); };
+        Display->OnComplete = [this](imagesaver::transition::TCustomPrismscreen*) { DisplayComplete(); };
         if (imagesaver::platform::TimingTraceEnabled()) {
-            Display->OnProgress = [](TCustomPrismscreen* sender) {
+            Display->OnProgress = [](imagesaver::transition::TCustomPrismscreen* sender) {
                 imagesaver::platform::TimingTrace("frame", QStringLiteral("progress=%1").arg(sender->Progress()));
             };
             imagesaver::platform::TimingTrace("show-begin", QStringLiteral("interval_ms=%1 width=%2 height=%3")

@@ -13,7 +13,9 @@
 #include "show/show_rules.h"
 
 class QWidget;
+namespace imagesaver::transition {
 class TPrismscreen;
+}
 
 // The engine of the slide show. A window creates one runner and hands it
 // itself as owner; the runner places one display control over the whole
@@ -35,7 +37,7 @@ public:
     TRunPrismscreen(QWidget* owner, bool preview, const imagesaver::settings::TSaverSetting& settings = imagesaver::settings::SaverSettings);
     ~TRunPrismscreen() override;
 
-    TPrismscreen* Display = nullptr;  // child of the owner window
+    imagesaver::transition::TPrismscreen* Display = nullptr;  // child of the owner window
     QTimer* StepTimer = nullptr;
     bool IsPreview = false;
 

@@ -6,6 +6,8 @@
 
 #include "transition/transition_steps.h"
 
+namespace imagesaver::transition {
+
 // The answer to one step request. The worker waits for it; the owner's thread
 // gives it once it has run the step. The request itself travels as a posted
 // call without arguments and the answer under plain locks: a blocking queued
@@ -125,3 +127,5 @@ void TAnimateThread::run()
         this, [owner = owner_, worker = this] { owner->WorkerFinished(worker); }, Qt::QueuedConnection);
     std::lock_guard last(mutex_);  // what Join takes after the thread ended
 }
+
+}  // namespace imagesaver::transition

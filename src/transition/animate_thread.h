@@ -7,6 +7,8 @@
 
 #include "transition/animation_owner.h"
 
+namespace imagesaver::transition {
+
 class TStepAnswer;
 
 // The driver's worker: it only keeps time. Every Delay milliseconds it asks
@@ -55,3 +57,5 @@ private:
     bool endRequested_ = false;
     std::shared_ptr<TStepAnswer> pendingStep_;  // under mutex_
 };
+
+}  // namespace imagesaver::transition

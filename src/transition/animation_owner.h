@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace imagesaver::transition {
+
 class TAnimateThread;
 
 // What a worker reads between steps, on its own thread, and the control
@@ -31,3 +33,5 @@ public:
 protected:
     ~TAnimationOwner() = default;
 };
+
+}  // namespace imagesaver::transition

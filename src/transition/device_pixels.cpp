@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace imagesaver::transition {
+
 namespace {
 
 // Products such as 3 * 1.1 land a hair beside the whole number they stand
@@ -60,3 +62,5 @@ QRegion DeviceToLogicalRegion(const QRegion& device, qreal ratio)
 {
     return ScaledRegion(device, 1.0 / UsablePixelRatio(ratio));
 }
+
+}  // namespace imagesaver::transition

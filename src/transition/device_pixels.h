@@ -3,6 +3,8 @@
 #include <QRegion>
 #include <QSize>
 
+namespace imagesaver::transition {
+
 // A widget's geometry is in logical units; on a screen with a device pixel
 // ratio above 1 each unit covers several device pixels. The display control
 // composes and animates in device pixels and talks to Qt (update regions,
@@ -24,3 +26,5 @@ QRegion LogicalToDeviceRegion(const QRegion& logical, qreal ratio);
 // touches.
 QRect DeviceToLogicalRect(const QRect& device, qreal ratio);
 QRegion DeviceToLogicalRegion(const QRegion& device, qreal ratio);
+
+}  // namespace imagesaver::transition

@@ -2,6 +2,8 @@
 
 #include "transition/transition_steps.h"
 
+namespace imagesaver::transition {
+
 FrameMemory SnapshotMemory(int style, bool reverse, int width, int height)
 {
     FrameMemory memory;
@@ -53,3 +55,5 @@ void DriverFrames::SetProgress(int value, const std::function<void(const DriverF
     if (onFrame)
         onFrame(frame);
 }
+
+}  // namespace imagesaver::transition

@@ -4,6 +4,8 @@
 
 #include "transition/frame_renderer.h"
 
+namespace imagesaver::transition {
+
 // The memory of a screen that shows a transition's snapshot, the state every
 // transition starts from: outside the revealed area the screen shows the
 // outgoing frame, and a reversed transition, whose snapshot plays the
@@ -51,3 +53,5 @@ private:
     int step_ = 4;
     bool reverse_ = false;
 };
+
+}  // namespace imagesaver::transition

@@ -1,6 +1,8 @@
 #pragma once
 #include "transition/mul_div.h"
 
+namespace imagesaver::transition {
+
 // The quantities every frame of a transition is computed from.
 struct FrameGeometry {
     int W = 0, H = 0;  // picture size
@@ -27,3 +29,5 @@ constexpr FrameGeometry ComputeFrameGeometry(int W, int H, int progress, int ste
     g.N = MulDiv(W > H ? W : H, step, 90);
     return g;
 }
+
+}  // namespace imagesaver::transition

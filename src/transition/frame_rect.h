@@ -2,6 +2,8 @@
 #include <QRect>
 #include <algorithm>
 
+namespace imagesaver::transition {
+
 // A rectangle as the frame code sees it: (Left, Top, Right, Bottom) with Right
 // and Bottom exclusive. Unlike QRect the edges are stored as given, so a
 // destination may be "turned round" (Left > Right or Top > Bottom) to ask a
@@ -42,3 +44,5 @@ struct FrameRect {
 
     friend constexpr bool operator==(const FrameRect&, const FrameRect&) = default;
 };
+
+}  // namespace imagesaver::transition

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace imagesaver::transition {
+
 FrameRect MirrorCopy(QImage& target, const FrameRect& band, const QImage& source, const FrameRect& strip,
                      bool mirrorHorizontally, bool mirrorVertically)
 {
@@ -343,3 +345,5 @@ FrameOutcome RenderFrame(const FrameJob& job)
         job.onAfterNewFrame(job.incoming, job.screen);
     return out;
 }
+
+}  // namespace imagesaver::transition

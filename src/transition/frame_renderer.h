@@ -6,6 +6,8 @@
 #include "transition/frame_rect.h"
 #include "transition/region.h"
 
+namespace imagesaver::transition {
+
 // Building one frame of a transition: the outgoing frame is laid down, then
 // part of the incoming picture over it according to the style. This layer
 // works on plain RGB888 frames and needs no widget, event loop or display;
@@ -78,3 +80,5 @@ FrameOutcome RenderFrame(const FrameJob& job);
 // Returns the area drawn.
 FrameRect MirrorCopy(QImage& target, const FrameRect& band, const QImage& source, const FrameRect& strip,
                      bool mirrorHorizontally, bool mirrorVertically);
+
+}  // namespace imagesaver::transition

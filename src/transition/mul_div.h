@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace imagesaver::transition {
+
 // a*b/c in 64 bits, rounded half away from zero; -1 when c is 0. Every
 // geometric quantity of the component goes through this one rounding rule.
 constexpr int MulDiv(int a, int b, int c)
@@ -16,3 +18,5 @@ constexpr int MulDiv(int a, int b, int c)
     num += (num >= 0) ? den / 2 : -(den / 2);
     return static_cast<int>(num / den);
 }
+
+}  // namespace imagesaver::transition

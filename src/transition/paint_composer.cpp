@@ -5,6 +5,8 @@
 #include "transition/mul_div.h"
 #include "transition/stretch_copy.h"
 
+namespace imagesaver::transition {
+
 FrameRect ComputeDisplayRect(QSize frameSize, QSize clientSize, bool center)
 {
     FrameRect r = FrameRect::OfSize(frameSize.width(), frameSize.height());
@@ -133,3 +135,5 @@ void DrawSceneFrame(QImage& target, QPoint offset, const PaintScene& scene, cons
                            covered.Translated(dx, dy));
     }
 }
+
+}  // namespace imagesaver::transition

@@ -8,6 +8,8 @@
 
 #include "transition/frame_rect.h"
 
+namespace imagesaver::transition {
+
 // Layout and composition of the display control's client area: where the
 // current frame goes, how the background picture is laid out, and the
 // off-screen paint buffer that is copied to the screen in one piece. Pure
@@ -53,3 +55,5 @@ void DrawSceneFrame(QImage& target, QPoint offset, const PaintScene& scene, cons
 // mirroring what is on screen as long as every change is followed by a
 // composition of the area it touched.
 void ComposePaintBuffer(QImage& paintBuffer, const PaintScene& scene, const FrameRect& area);
+
+}  // namespace imagesaver::transition

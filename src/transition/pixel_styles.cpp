@@ -9,6 +9,8 @@
 
 #include "platform/debug_log.h"
 
+namespace imagesaver::transition {
+
 // The AVX2 copy is chosen by a resolver that runs while the program is being
 // loaded, before ThreadSanitizer's runtime is up; its instrumented code would
 // crash there, so a ThreadSanitizer build has the default copy only.
@@ -157,7 +159,7 @@ void RenderPixelStyle(int style, QImage& screen, const QImage& incoming, const F
 {
     if (screen.size() != incoming.size() || screen.format() != QImage::Format_RGB888
         || incoming.format() != QImage::Format_RGB888) {
-        imagesaver::platform::DebugLog("transition", "pixel style skipped: frames differ in size or format");
+        platform::DebugLog("transition", "pixel style skipped: frames differ in size or format");
         return;
     }
     const int p = std::clamp(g.p, 0, 100);
@@ -175,3 +177,5 @@ void RenderPixelStyle(int style, QImage& screen, const QImage& incoming, const F
     const int cy = (style == 119 || style == 121) ? -1 : H;
     RotateIn(screen, incoming, cx, cy, theta);
 }
+
+}  // namespace imagesaver::transition

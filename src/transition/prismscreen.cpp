@@ -11,6 +11,8 @@
 #include "transition/mul_div.h"
 #include "transition/transition_steps.h"
 
+namespace imagesaver::transition {
+
 TCustomPrismscreen::TCustomPrismscreen(QWidget* owner) : QWidget(owner)
 {
     // The control paints every pixel itself from PaintBuffer.
@@ -139,7 +141,7 @@ void TCustomPrismscreen::UpdateDisplayRect()
 
 FrameRect TCustomPrismscreen::FrameTargetRect() const
 {
-    return ::FrameTargetRect(displayRect_, DeviceSize(), stretch_, stretchFine_);
+    return transition::FrameTargetRect(displayRect_, DeviceSize(), stretch_, stretchFine_);
 }
 
 void TCustomPrismscreen::AutoSizeToPicture()
@@ -312,7 +314,7 @@ void TCustomPrismscreen::paintEvent(QPaintEvent* event)
         for (const QRect& r : direct)
             DrawSceneFrame(*surface, offset, scene, FrameRect::FromQRect(r));
     } catch (const std::exception& e) {
-        imagesaver::platform::DebugLog("transition", QStringLiteral("paint failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        platform::DebugLog("transition", QStringLiteral("paint failed: %1").arg(QString::fromLocal8Bit(e.what())));
     }
     painting_ = false;
 }
@@ -369,5 +371,7 @@ void TCustomPrismscreen::ClearScreen()
 
 void TPrismscreen::ReadPictureFile(QImage& target, const QString& path) const
 {
-    imagesaver::picture::ReadPictureFile(target, path, Color());
+    picture::ReadPictureFile(target, path, Color());
 }
+
+}  // namespace imagesaver::transition

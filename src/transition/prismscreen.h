@@ -14,6 +14,8 @@
 #include "transition/paint_composer.h"
 #include "picture/picture_reading.h"
 
+namespace imagesaver::transition {
+
 // The drawing control on which the show is seen. It holds the current frame
 // (ScreenBuffer), lays it out over a background, receives the next picture
 // already composed (TPictureComposer, src/picture) and animates the change
@@ -234,3 +236,5 @@ public:
     // than JPEG, GIF and BMP flattened over Color). Throws PictureReadError.
     void ReadPictureFile(QImage& target, const QString& path) const;
 };
+
+}  // namespace imagesaver::transition

@@ -18,6 +18,8 @@
 #include "transition/stretch_copy.h"
 #include "transition/transition_steps.h"
 
+namespace imagesaver::transition {
+
 void TCustomPrismscreen::StartTransition()
 {
     if (inTransition_ || picture_.isNull())
@@ -156,7 +158,7 @@ void TCustomPrismscreen::RenderFrame(bool backwards)
         job.onCustomDraw = [this](const QImage& p, QImage& s) { OnCustomDraw(this, p, s); };
     job.backwards = backwards;
     job.invalidate = [this](const FrameRect& r) { InvalidateFrameRect(r); };
-    const FrameOutcome outcome = ::RenderFrame(job);
+    const FrameOutcome outcome = transition::RenderFrame(job);
     progress_ = outcome.progress;
     // Each frame reaches the screen before the next step.
     if (!isVisible())
@@ -235,9 +237,9 @@ bool TCustomPrismscreen::RunWorkerStep(TAnimateThread* worker)
     try {
         ended = AdvanceStep();
     } catch (const std::exception& e) {
-        imagesaver::platform::DebugLog("transition", QStringLiteral("transition step failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        platform::DebugLog("transition", QStringLiteral("transition step failed: %1").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        imagesaver::platform::DebugLog("transition", QStringLiteral("transition step failed"));
+        platform::DebugLog("transition", QStringLiteral("transition step failed"));
     }
     inWorkerStep_ = false;
     return ended;
@@ -319,8 +321,10 @@ void TCustomPrismscreen::SetManual(bool value)
     try {
         RunTransition();
     } catch (const std::exception& e) {
-        imagesaver::platform::DebugLog("transition", QStringLiteral("resuming the transition failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        platform::DebugLog("transition", QStringLiteral("resuming the transition failed: %1").arg(QString::fromLocal8Bit(e.what())));
         ReleaseFrames();
         inTransition_ = false;
     }
 }
+
+}  // namespace imagesaver::transition

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace imagesaver::transition {
+
 // The 57 rectangle styles are rows of one table. Every edge of every rectangle
 // is one of a few quantities of the frame (0, W, x, W - x, x div 2 + 1, ...),
 // computed once per frame into an array and looked up by name, so a row reads
@@ -240,3 +242,5 @@ RectangleStyleFrame RectangleStyleCopies(int style, const FrameGeometry& g)
     }
     return frame;
 }
+
+}  // namespace imagesaver::transition

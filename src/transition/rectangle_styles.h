@@ -4,6 +4,8 @@
 #include "transition/frame_geometry.h"
 #include "transition/frame_rect.h"
 
+namespace imagesaver::transition {
+
 // Styles 1..57 lay the incoming picture over the outgoing one as a few
 // stretch-copies (destination <- source). All but the last copy are drawn at
 // once ("intermediate" copies); the last pair is drawn when the frame is
@@ -28,3 +30,5 @@ struct RectangleStyleFrame {
 
 // The copies of rectangle style `style` (1..57) for one frame.
 RectangleStyleFrame RectangleStyleCopies(int style, const FrameGeometry& g);
+
+}  // namespace imagesaver::transition

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace imagesaver::transition {
+
 // Appends bands in ascending y order and keeps the band form canonical:
 // empty bands are dropped and a band equal to the one just above it (and
 // touching it) only extends that one.
@@ -489,3 +491,5 @@ Region RegionBuilder::Build()
     boxes_.clear();
     return out;
 }
+
+}  // namespace imagesaver::transition

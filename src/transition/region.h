@@ -3,6 +3,8 @@
 #include <QRect>
 #include <vector>
 
+namespace imagesaver::transition {
+
 // A set of pixels built from rectangles, rounded rectangles and polygons.
 //
 // Stored as y-x bands: a sorted list of horizontal bands [top, bottom), each
@@ -98,3 +100,5 @@ private:
     std::vector<Region::Box> boxes_;
     bool added_ = false;
 };
+
+}  // namespace imagesaver::transition

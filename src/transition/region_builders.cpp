@@ -4,6 +4,8 @@
 
 #include "platform/random.h"
 
+namespace imagesaver::transition {
+
 Region RoundRectRegion(int l, int t, int r, int b, int ew, int eh)
 {
     return Region::RoundRect(l, t, r, b, ew, eh);
@@ -67,8 +69,8 @@ bool AddBandPasses(AddFn add, int A, int W, int H, int snap, int kind)
 // Two independent draws from Random(c), taken in order.
 int Jitter(int c)
 {
-    const int r1 = imagesaver::platform::Random(c);
-    const int r2 = imagesaver::platform::Random(c);
+    const int r1 = platform::Random(c);
+    const int r2 = platform::Random(c);
     return r1 - r2;
 }
 
@@ -123,7 +125,7 @@ bool AddScatterStrips(AddFn add, int A, int W, int H, int kind)
         for (int i = count; i >= 1; --i) {
             // near squares are kept with probability 2/i, far ones with 1/i
             const int flag = i <= t ? 1 : 0;
-            if (flag >= imagesaver::platform::Random(i)) {
+            if (flag >= platform::Random(i)) {
                 if (kind == 1)
                     add(W - A - i * f, top, W - A - i * f + f, top + f);
                 else
@@ -172,7 +174,7 @@ bool AddBlocks(RegionBuilder& out, int W, int H, int p)
     bool added = false;
     for (int cx = 0; cx < W; cx += s)
         for (int cy = 0; cy < H; cy += s)
-            if (imagesaver::platform::Random(100) < p) {
+            if (platform::Random(100) < p) {
                 out.Add(cx - s, cy - s, cx + s, cy + s);
                 added = true;
             }
@@ -206,3 +208,5 @@ std::optional<Region> BlocksRegion(int W, int H, int p)
     const bool added = AddBlocks(b, W, H, p);
     return Finish(b, added);
 }
+
+}  // namespace imagesaver::transition

@@ -4,6 +4,8 @@
 
 #include "transition/region.h"
 
+namespace imagesaver::transition {
+
 // The shape builders of the region styles. A is the extent along the width,
 // B the extent along the height; hk and vk choose the kind of rows and of
 // columns (0: none in that direction). The strip builders return no value
@@ -29,3 +31,5 @@ bool AddBands(RegionBuilder& out, int A, int B, int W, int H, int snap, int hk, 
 bool AddRagged(RegionBuilder& out, int A, int B, int W, int H, int hk, int vk);
 bool AddScatter(RegionBuilder& out, int A, int B, int W, int H, int hk, int vk);
 bool AddBlocks(RegionBuilder& out, int W, int H, int p);
+
+}  // namespace imagesaver::transition

@@ -7,6 +7,8 @@
 #include "platform/debug_log.h"
 #include "transition/region_builders.h"
 
+namespace imagesaver::transition {
+
 // Every region style is one row of a recipe table: up to four shapes whose
 // coordinates are small integer expressions over the frame's quantities,
 // combined by union, intersection or exclusive-or. One interpreter turns a
@@ -324,7 +326,7 @@ void DrawThroughRegion(QImage& screen, const QImage& incoming, const Region& reg
 {
     if (screen.size() != incoming.size() || screen.format() != QImage::Format_RGB888
         || incoming.format() != QImage::Format_RGB888) {
-        imagesaver::platform::DebugLog("transition", "region draw skipped: frames differ in size or format");
+        platform::DebugLog("transition", "region draw skipped: frames differ in size or format");
         return;
     }
     const int W = screen.width(), H = screen.height();
@@ -352,3 +354,5 @@ void DrawThroughRegion(QImage& screen, const QImage& incoming, const Region& reg
         }
     });
 }
+
+}  // namespace imagesaver::transition

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace imagesaver::transition {
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -266,3 +268,5 @@ void FillFrameRect(QImage& target, const FrameRect& rect, const QColor& color)
     for (int y = r.Top + 1; y < r.Bottom; ++y)
         std::memcpy(target.scanLine(y) + size_t(r.Left) * size_t(bpp), first, bytes);
 }
+
+}  // namespace imagesaver::transition

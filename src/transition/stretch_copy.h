@@ -4,6 +4,8 @@
 
 #include "transition/frame_rect.h"
 
+namespace imagesaver::transition {
+
 // Plain pixel copies between frames, written over raw rows: the frame
 // renderer calls them several times per frame, so they never go through
 // QPainter. Frames are QImage::Format_RGB888; the paint surface and the paint
@@ -36,3 +38,5 @@ void StretchCopyClipped(QImage& target, const FrameRect& dest, const QImage& sou
 
 // Fills `rect` (cut to the image) with `color`.
 void FillFrameRect(QImage& target, const FrameRect& rect, const QColor& color);
+
+}  // namespace imagesaver::transition

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+namespace imagesaver::transition {
+
 // The arithmetic of the driver's steps, shared by the display control and the
 // frames tool so both walk through the same progress values.
 
@@ -45,3 +47,5 @@ inline std::uint32_t TickCount()
     return static_cast<std::uint32_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
+
+}  // namespace imagesaver::transition

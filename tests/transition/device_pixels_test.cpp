@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imagesaver::transition {
+
 namespace {
 
 struct Conversion {
@@ -51,3 +53,5 @@ TEST(DevicePixels, RegionsConvertRectByRectAndSizesRound)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::transition

@@ -13,6 +13,8 @@
 #include "platform/random.h"
 #include "transition/style_families.h"
 
+namespace imagesaver::transition {
+
 using namespace frame_test;
 
 namespace {
@@ -29,7 +31,7 @@ QImage ChainPicture(QSize size, int index) { return TaggedFrame(size.width(), si
 // The frames of the whole chain built from scratch.
 std::vector<Recorded> FromScratch(QSize size, int style, int step, quint32 seed)
 {
-    imagesaver::platform::SeedRandom(seed);
+    platform::SeedRandom(seed);
     DriverFrames driver(ChainPicture(size, 0), true);
     std::vector<Recorded> frames;
     for (size_t i = 0; i < std::size(kChain); ++i)
@@ -62,7 +64,7 @@ testing::AssertionResult DrivenLikeTheControl(QSize size, int style, int step)
 {
     const quint32 seed = 1000u + quint32(style);
     const std::vector<Recorded> expected = FromScratch(size, style, step, seed);
-    imagesaver::platform::SeedRandom(seed);
+    platform::SeedRandom(seed);
     DriverFrames driver(ChainPicture(size, 0));
     QImage shown = driver.Screen().copy();
     size_t index = 0;
@@ -118,3 +120,5 @@ TEST(DriverFrames, ProgressCarriesOverFromTheTransitionBefore)
     EXPECT_EQ(progress, (std::vector<int>{50, 100, 0, 50, 100, 50, 0, 50, 100}));
     EXPECT_TRUE(SameFrame(driver.Screen(), ChainPicture(size, 1)));
 }
+
+}  // namespace imagesaver::transition

@@ -6,6 +6,8 @@
 #include "platform/random.h"
 #include "transition/rectangle_styles.h"
 
+namespace imagesaver::transition {
+
 using namespace frame_test;
 
 namespace {
@@ -47,7 +49,7 @@ void ExpectColumnsFromIncoming(const QImage& screen, int from, int to)
 
 TEST(RenderFrame, EveryStyleShowsExactlyTheIncomingFrameAtTheEnd)
 {
-    imagesaver::platform::SeedRandom(7);
+    platform::SeedRandom(7);
     // Odd sizes, wide and tall, with and without a handler that needs the
     // full outgoing frame first.
     const QSize sizes[] = {{37, 23}, {23, 37}, {1, 1}};
@@ -298,14 +300,14 @@ TEST(RenderFrame, FramesDrawnFromMemoryMatchFramesBuiltFromScratch)
             for (int style = 0; style <= 127; ++style) {
                 Frames scratch(size.width(), size.height());
                 std::vector<QImage> expected;
-                imagesaver::platform::SeedRandom(11);
+                platform::SeedRandom(11);
                 for (const int p : run.progress) {
                     scratch.Render(style, p, run.reverse);
                     expected.push_back(scratch.screen.copy());
                 }
                 Frames kept(size.width(), size.height());
                 FrameMemory memory;
-                imagesaver::platform::SeedRandom(11);
+                platform::SeedRandom(11);
                 for (size_t i = 0; i < run.progress.size(); ++i) {
                     const QImage before = kept.screen.copy();
                     FrameJob job(kept.outgoing, kept.incoming, kept.screen);
@@ -331,3 +333,5 @@ TEST(RenderFrame, FramesDrawnFromMemoryMatchFramesBuiltFromScratch)
                 }
             }
 }
+
+}  // namespace imagesaver::transition

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imagesaver::transition {
+
 TEST(MulDiv, RoundsHalvesAwayFromZeroAndGuardsZeroDivisor)
 {
     struct Case { int a, b, c, expected; };
@@ -23,3 +25,5 @@ TEST(FrameGeometry, LargerSideDrivesProgress)
     EXPECT_EQ(tall.y, 132);
     EXPECT_EQ(tall.x, 99);
 }
+
+}  // namespace imagesaver::transition

@@ -4,6 +4,8 @@
 
 #include "frame_test_support.h"
 
+namespace imagesaver::transition {
+
 using namespace frame_test;
 
 TEST(PaintLayout, DisplayRectCentresAndCutsLargeFramesEqually)
@@ -68,3 +70,5 @@ TEST(PaintLayout, ComposesColourBackgroundAndFrame)
     EXPECT_EQ(buffer.pixel(0, 0), frame.pixel(0, 0));
     EXPECT_EQ(buffer.pixel(9, 7), frame.pixel(3, 2));
 }
+
+}  // namespace imagesaver::transition

@@ -7,6 +7,8 @@
 #include "transition/frame_geometry.h"
 #include "transition/pixel_styles.h"
 
+namespace imagesaver::transition {
+
 namespace {
 
 QImage Filled(int w, int h, uchar value)
@@ -145,3 +147,5 @@ TEST(PixelStyles, MismatchedFramesAreLeftAlone)
 }
 
 } // namespace
+
+}  // namespace imagesaver::transition

@@ -15,6 +15,8 @@
 #include "frame_test_support.h"
 #include "transition/transition_steps.h"
 
+namespace imagesaver::transition {
+
 using namespace frame_test;
 
 namespace {
@@ -515,3 +517,5 @@ TEST(Prismscreen, DestroyingARunningControlEndsItsWorkerQuietly)
     QCoreApplication::processEvents();
     EXPECT_EQ(r.completions, 0);
 }
+
+}  // namespace imagesaver::transition

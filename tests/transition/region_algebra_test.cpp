@@ -6,6 +6,8 @@
 
 #include "transition/region.h"
 
+namespace imagesaver::transition {
+
 namespace {
 
 constexpr int kSpan = 30;  // rectangles start in -4..19 and end before 29
@@ -205,3 +207,5 @@ TEST(RegionRoundRect, CornersAreQuarterEllipsesLimitedToTheRectangle)
 }
 
 } // namespace
+
+}  // namespace imagesaver::transition

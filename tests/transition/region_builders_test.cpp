@@ -6,6 +6,8 @@
 #include "platform/random.h"
 #include "transition/region_builders.h"
 
+namespace imagesaver::transition {
+
 namespace {
 
 // Rows of a region inside a W-wide picture: the covered run of row y.
@@ -54,20 +56,20 @@ TEST(RegionBuilders, RaggedEdgesAreStraightAtTheFullExtent)
 {
     for (int kind = 1; kind <= 4; ++kind)
         for (int seed : {1, 2, 3}) {
-            imagesaver::platform::SeedRandom(seed);
+            platform::SeedRandom(seed);
             const Region r = *RaggedRegion(43, 31, 43, 31, kind, kind);
-            imagesaver::platform::SeedRandom(seed + 100);
+            platform::SeedRandom(seed + 100);
             EXPECT_EQ(r, *RaggedRegion(43, 31, 43, 31, kind, kind)) << kind;
         }
     // from one side the strips cover the picture; odd sizes overlap the rows
-    imagesaver::platform::SeedRandom(9);
+    platform::SeedRandom(9);
     EXPECT_EQ(RaggedRegion(43, 0, 43, 31, 1, 0)->Intersected(Region::Rect(0, 0, 43, 31)), Region::Rect(0, 0, 43, 31));
 }
 
 TEST(RegionBuilders, RaggedEndsJitterWithinTheirRange)
 {
     // W = 70: c = 10, so each end lies within 9 pixels of W - A
-    imagesaver::platform::SeedRandom(42);
+    platform::SeedRandom(42);
     const int W = 70, H = 50, A = 30;
     std::set<int> ends;
     for (int round = 0; round < 20; ++round) {
@@ -87,7 +89,7 @@ TEST(RegionBuilders, RaggedEndsJitterWithinTheirRange)
 TEST(RegionBuilders, ScatterKeepsTheBaseStripAndScattersOnlyAhead)
 {
     // W = 400: E = 40, f = 2, count = 20, t = 15; rows every pixel.
-    imagesaver::platform::SeedRandom(3);
+    platform::SeedRandom(3);
     const int W = 400, H = 60, A = 100;
     const Region r = *ScatterRegion(A, 0, W, H, 1, 0);
     long long ahead = 0;
@@ -102,7 +104,7 @@ TEST(RegionBuilders, ScatterKeepsTheBaseStripAndScattersOnlyAhead)
     EXPECT_GT(ahead, 0);
     EXPECT_LT(ahead, 40 * H);
     // the columns from the top mirror this
-    imagesaver::platform::SeedRandom(3);
+    platform::SeedRandom(3);
     const Region c = *ScatterRegion(0, A, H, W, 0, 1);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
@@ -117,7 +119,7 @@ TEST(RegionBuilders, ScatterSquaresFollowTheirProbabilities)
     const int n = 4000, A = 100;
     const std::pair<int, double> squares[] = {{1, 1.0}, {2, 1.0}, {4, 0.5}, {15, 2.0 / 15}, {16, 1.0 / 16}, {20, 1.0 / 20}};
     std::vector<int> kept(std::size(squares));
-    imagesaver::platform::SeedRandom(12);
+    platform::SeedRandom(12);
     for (int k = 0; k < n; ++k) {
         const Region row = *ScatterRegion(A, 0, 400, 1, 2, 0);
         for (std::size_t s = 0; s < std::size(squares); ++s)
@@ -130,12 +132,12 @@ TEST(RegionBuilders, ScatterSquaresFollowTheirProbabilities)
 TEST(RegionBuilders, BlocksCoverTheGridWithProbabilityP)
 {
     // p = 100: every square, so the picture is covered
-    imagesaver::platform::SeedRandom(1);
+    platform::SeedRandom(1);
     EXPECT_EQ(BlocksRegion(120, 80, 100)->Intersected(Region::Rect(0, 0, 120, 80)), Region::Rect(0, 0, 120, 80));
     // s = 1 + 3 = 4 on 60 x 50. A grid point is covered by the 2s-wide
     // squares of itself and of its right, lower and lower-right neighbours,
     // so it stays uncovered with probability (1 - p/100)^4.
-    imagesaver::platform::SeedRandom(2);
+    platform::SeedRandom(2);
     int uncovered = 0, points = 0;
     for (int round = 0; round < 200; ++round) {
         const Region r = *BlocksRegion(60, 50, 30);
@@ -152,3 +154,5 @@ TEST(RegionBuilders, BlocksCoverTheGridWithProbabilityP)
 }
 
 } // namespace
+
+}  // namespace imagesaver::transition

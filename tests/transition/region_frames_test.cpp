@@ -5,6 +5,8 @@
 #include "transition/frame_renderer.h"
 #include "transition/style_families.h"
 
+namespace imagesaver::transition {
+
 namespace {
 
 using namespace frame_test;
@@ -28,7 +30,7 @@ TEST(RegionAndPixelFrames, EveryStyleRunsFromTheOldToTheNewFrame)
 {
     for (auto [w, h] : {std::pair{37, 23}, {24, 40}}) {
         const QImage outgoing = TaggedFrame(w, h, kOutgoingTag), incoming = TaggedFrame(w, h, kIncomingTag);
-        imagesaver::platform::SeedRandom(77);
+        platform::SeedRandom(77);
         for (int style = 58; style <= kMaxStyle; ++style) {
             SCOPED_TRACE(testing::Message() << "style " << style << " " << w << "x" << h);
             EXPECT_TRUE(SameFrame(RenderStyle(style, outgoing, incoming, 0), outgoing));
@@ -43,7 +45,7 @@ TEST(RegionAndPixelFrames, RegionStylesMixTheTwoFramesPixelForPixel)
 {
     const int w = 61, h = 45;
     const QImage outgoing = TaggedFrame(w, h, kOutgoingTag), incoming = TaggedFrame(w, h, kIncomingTag);
-    imagesaver::platform::SeedRandom(78);
+    platform::SeedRandom(78);
     for (int style = 58; style <= kMaxStyle; ++style) {
         if (!IsRegionStyle(style))
             continue;
@@ -62,3 +64,5 @@ TEST(RegionAndPixelFrames, RegionStylesMixTheTwoFramesPixelForPixel)
 }
 
 } // namespace
+
+}  // namespace imagesaver::transition

@@ -8,6 +8,8 @@
 #include "transition/region_styles.h"
 #include "transition/style_families.h"
 
+namespace imagesaver::transition {
+
 namespace {
 
 // Old pixels carry blue 11, new ones blue 222; red and green hold the
@@ -162,7 +164,7 @@ TEST(RegionStyles, WipesAndRowsAreCompleteAtTheEnd)
     // styles whose region alone covers the whole picture at p = 100
     for (int style : {60, 61, 62, 63, 64, 65, 66, 67, 71, 75, 76, 77, 78, 86, 90, 93, 98, 99, 100, 108, 110, 111, 112, 113, 116, 123, 124, 125, 126, 127}) {
         SCOPED_TRACE(style);
-        imagesaver::platform::SeedRandom(5);
+        platform::SeedRandom(5);
         EXPECT_EQ(Draw(style, 40, 30, 100).CountNew(), 40 * 30);
     }
 }
@@ -197,3 +199,5 @@ TEST(RegionStyles, DrawingIsCutToThePicture)
 }
 
 } // namespace
+
+}  // namespace imagesaver::transition

@@ -4,6 +4,8 @@
 
 #include "frame_test_support.h"
 
+namespace imagesaver::transition {
+
 using namespace frame_test;
 
 namespace {
@@ -91,3 +93,5 @@ TEST(StretchCopy, UnscaledRowsConvertToThirtyTwoBitsExactly)
             EXPECT_EQ(surface.pixel(w + at, 0), QColor(Qt::black).rgb());
         }
 }
+
+}  // namespace imagesaver::transition

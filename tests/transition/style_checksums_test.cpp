@@ -19,6 +19,8 @@
 #include "transition/frame_renderer.h"
 #include "transition/style_families.h"
 
+namespace imagesaver::transition {
+
 namespace {
 
 using namespace frame_test;
@@ -74,7 +76,7 @@ std::uint32_t StyleChecksum(int style, FrameSize size)
 {
     const QImage outgoing = TaggedFrame(size.width, size.height, kOutgoingTag);
     const QImage incoming = TaggedFrame(size.width, size.height, kIncomingTag);
-    imagesaver::platform::SeedRandom(std::uint32_t(1000 + style));
+    platform::SeedRandom(std::uint32_t(1000 + style));
     std::uint32_t hash = 2166136261u;
     for (const Position& at : kPositions) {
         QImage screen(outgoing.size(), QImage::Format_RGB888);
@@ -119,3 +121,5 @@ TEST(StyleChecksums, EveryStyleDrawsTheFramesItDrewBefore)
                 << "style " << row.style << " at " << kSizes[i].width << "x" << kSizes[i].height;
     }
 }
+
+}  // namespace imagesaver::transition

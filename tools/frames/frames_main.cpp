@@ -34,6 +34,14 @@ using imagesaver::picture::ReadPictureFile;
 
 namespace {
 
+using imagesaver::transition::DriverFrame;
+using imagesaver::transition::DriverFrames;
+using imagesaver::transition::EndProgress;
+using imagesaver::transition::FrameJob;
+using imagesaver::transition::FrameRect;
+using imagesaver::transition::OrderFramesForDirection;
+using imagesaver::transition::RenderFrame;
+
 constexpr int kUsageError = 2;
 constexpr int kWriteError = 1;
 

@@ -4,13 +4,10 @@
 #include <QFileInfo>
 
 #include "platform/debug_log.h"
+#include "platform/file_stamp.h"
 #include "platform/ini_document.h"
 
-#include <QFile>
-
-#include <ctime>
 #include <memory>
-#include <sys/stat.h>
 
 namespace imagesaver::platform {
 
@@ -27,39 +24,16 @@ QString NormalizedKeyPath(QString path)
 }
 
 // The store is consulted for every listed drive path, so its parsed text is
-// kept while the file stays the same (size, times, inode); a file changed
-// moments ago is read again, as file times are coarse.
-struct TStoreCache {
-    QString Path;
-    struct stat Info {};
-    bool Exists = false;
-    bool Trusted = false;
-    std::shared_ptr<const TIniDocument> Document;
-};
-
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
-           && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
+// kept while the file stays the same.
 std::shared_ptr<const TIniDocument> LoadStore()
 {
-    static TStoreCache cache;
+    static TFileStampCache stamp;
+    static std::shared_ptr<const TIniDocument> kept;
     const QString path = UserStorePath();
-    struct stat info {};
-    const bool exists = ::stat(QFile::encodeName(path).constData(), &info) == 0;
-    if (cache.Trusted && cache.Path == path && cache.Exists == exists && (!exists || SameFile(cache.Info, info)))
-        return cache.Document;
-    cache.Path = path;
-    cache.Info = info;
-    cache.Exists = exists;
-    cache.Document.reset();
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    cache.Trusted = !exists || now.tv_sec - info.st_mtim.tv_sec >= 3;
-    if (!exists)
+    if (!stamp.Changed(path))
+        return kept;
+    kept.reset();
+    if (!stamp.Stamp().Exists)
         return nullptr;
     QString error;
     auto document = TIniDocument::Load(path, &error);
@@ -67,8 +41,8 @@ std::shared_ptr<const TIniDocument> LoadStore()
         DebugLog("store", QStringLiteral("cannot read %1").arg(error));
         return nullptr;
     }
-    cache.Document = std::make_shared<const TIniDocument>(std::move(*document));
-    return cache.Document;
+    kept = std::make_shared<const TIniDocument>(std::move(*document));
+    return kept;
 }
 
 // The store's sections are key paths written by people: "\Software\X",

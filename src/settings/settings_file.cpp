@@ -9,6 +9,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/executable_path.h"
+#include "platform/file_stamp.h"
 #include "platform/whole_file_write.h"
 
 namespace imagesaver::settings {
@@ -16,41 +17,6 @@ namespace imagesaver::settings {
 std::unique_ptr<TSettingsFile> SettingsFile;
 
 namespace {
-
-// What identifies one state of a file: a rewrite by rename changes the inode,
-// one in place the size or the times.
-struct TFileStamp {
-    bool Exists = false;
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    off_t Size = 0;
-    timespec Modified {};
-    timespec Changed {};
-
-    static TFileStamp Of(const QString& path)
-    {
-        TFileStamp stamp;
-        struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
-            stamp.Exists = true;
-            stamp.Device = info.st_dev;
-            stamp.Inode = info.st_ino;
-            stamp.Size = info.st_size;
-            stamp.Modified = info.st_mtim;
-            stamp.Changed = info.st_ctim;
-        }
-        return stamp;
-    }
-    bool operator==(const TFileStamp& other) const
-    {
-        return Exists == other.Exists && Device == other.Device && Inode == other.Inode
-               && Size == other.Size && Modified.tv_sec == other.Modified.tv_sec
-               && Modified.tv_nsec == other.Modified.tv_nsec && Changed.tv_sec == other.Changed.tv_sec
-               && Changed.tv_nsec == other.Changed.tv_nsec;
-    }
-};
-
-constexpr off_t kRacyReloadLimit = 1 << 20;
 
 // A saver named like its own settings file (a link "N.002") would read the
 // program as its settings and write into it.
@@ -139,10 +105,8 @@ std::optional<std::int32_t> ParseStrictInt32(const QString& text) { return Parse
 std::optional<std::int32_t> ParseStrictInt32NoZeroX(const QString& text) { return ParseInt32(text, false); }
 
 struct TSettingsFile::Cache {
-    TFileStamp Stamp;
+    platform::TFileStampCache Stamp;
     platform::TIniDocument Document;
-    bool Valid = false;
-    bool Racy = false;
 };
 
 TSettingsFile::TSettingsFile(QString path) : path_(std::move(path)), cache_(std::make_unique<Cache>()) {}
@@ -153,18 +117,9 @@ const platform::TIniDocument* TSettingsFile::Current() const
 {
     if (updating_ && pending_)
         return &*pending_;
-    const TFileStamp stamp = TFileStamp::Of(path_);
-    if (cache_->Valid && cache_->Stamp == stamp && !cache_->Racy)
+    if (!cache_->Stamp.Changed(path_))
         return &cache_->Document;
-    cache_->Valid = true;
-    // File times are coarse: a small file changed in the same tick as it was
-    // read would look unchanged, so one modified moments before the read is
-    // read again each time (as git treats "racily clean" files).
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    cache_->Racy = stamp.Exists && stamp.Size < kRacyReloadLimit
-                   && now.tv_sec - stamp.Modified.tv_sec < 3;
-    cache_->Stamp = stamp;
+    const platform::TFileStamp& stamp = cache_->Stamp.Stamp();
     QString error;
     std::optional<platform::TIniDocument> loaded;
     if (stamp.Exists && IsProgramItself(path_))
@@ -215,7 +170,7 @@ bool TSettingsFile::Store(const platform::TIniDocument& document, QString* error
     if (IsProgramItself(path_))
         why = QStringLiteral("it is the program itself");
     if (why.isEmpty() && platform::ReplaceFileWhole(path_, document.Bytes(), &why, &refusedByPermissions_)) {
-        cache_->Valid = false;
+        cache_->Stamp.Forget();
         return true;
     }
     const QString message = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, why);

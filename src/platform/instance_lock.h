@@ -17,8 +17,10 @@ enum class TInstanceLockResult {
     ilFailed,          // the lock could not be made; the program runs anyway
 };
 
-// Takes the lock `name` (default "orbitecscreensaverimage"). The handle is
-// kept open for the life of the process and never released explicitly.
+// Takes the lock `name` (default "orbitecscreensaverimage", the name of the
+// saver's single-instance mutex on Windows, kept so the lock says whose it
+// is). The handle is kept open for the life of the process and never
+// released explicitly.
 TInstanceLockResult AcquireInstanceLock(const QString& name = QStringLiteral("orbitecscreensaverimage"));
 
 // Takes one slot of the lock `name`: a single lock file in the same folder

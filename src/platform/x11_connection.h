@@ -1,9 +1,10 @@
 #pragma once
-// The platform layer's one connection to the X server, shared by the window
-// helpers and the foreground-window helpers. It is opened on first use and
-// kept for the life of the process: closing a connection can make an X server
-// with no other client (Xvfb under xvfb-run) reset, and the server refuses
-// the program's next connection while it does.
+// The platform layer's one connection to the X server, shared by all its X11
+// helpers (windows, monitors, the foreground window, the display check). It
+// is opened on first use and kept for the life of the process: closing a
+// connection can make an X server with no other client (Xvfb under
+// xvfb-run) reset, and the server refuses the program's next connection
+// while it does.
 //
 // Include it after every Qt header: Xlib's macros (None, Bool, Status...)
 // clash with names in Qt's.
@@ -11,8 +12,9 @@
 
 namespace imagesaver::platform {
 
-// Null outside an X11 session, when DISPLAY is unset or the server cannot be
-// reached.
+// Null outside an X11 session (asked on every call: the session is the one
+// Qt loaded once the application object exists), when DISPLAY is unset or
+// the server cannot be reached.
 Display* SharedX11Display();
 
 // Errors on this connection are expected (a window id that went stale) and

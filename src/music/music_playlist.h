@@ -21,6 +21,8 @@ struct TSaverSetting;
 
 namespace imagesaver::music {
 
+// The playlist record. Its name is the one the player contract gives it (as
+// TMPEGPlayer's is), kept so that the music reads as that contract describes.
 struct TMyMusicSet {
     std::optional<QStringList> Tracks;  // absent until the first SetPlaylist
     bool RandomOrder = false;

@@ -29,7 +29,10 @@ inline std::bitset<128> DefaultEnabledTransitions()
 // settings dialog copies its controls into it before SaveSettings writes it
 // back. The show's windows and the music read the record handed to them.
 // Fields keep the order in which the settings file documents them; flags are
-// one byte, numbers signed 32-bit, Position unsigned 8-bit.
+// one byte, numbers signed 32-bit, Position unsigned 8-bit. A field with a key
+// is named exactly as its key (nagText, Build_AddPassword and all), so that
+// the settings file and the code name a setting alike; the record's own name
+// is the one the saver packages' documentation uses.
 struct TSaverSetting {
     QStringList PictureList;
     // The entries PictureList is walked from (settings/picture_walk.h): the

@@ -51,7 +51,7 @@ fi
 if [ "${IMAGESAVER_SKIP_SETUP:-0}" != 1 ]; then scripts/setup-debian.sh; fi
 
 echo "demo: building in $build"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DIMAGESAVER_TESTS=OFF -DIMAGESAVER_BENCH=OFF >/dev/null
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DIMAGESAVER_TESTS=OFF >/dev/null
 cmake --build "$build" -j"${IMAGESAVER_JOBS:-$(nproc)}"
 
 echo "demo: writing the demo saver to $out/saver"

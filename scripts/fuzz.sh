@@ -42,7 +42,7 @@ fi
 shared=${IMAGESAVER_SHARED_CORPUS:-$root/../shared/corpus}
 build=$root/build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DIMAGESAVER_FUZZ=ON -DIMAGESAVER_TESTS=OFF -DIMAGESAVER_BENCH=OFF >/dev/null
+  -DIMAGESAVER_FUZZ=ON -DIMAGESAVER_TESTS=OFF >/dev/null
 ninja -C "$build" $(printf 'imagesaver-fuzz-%s ' "${targets[@]}")
 
 # Copies files matching the name patterns under the folders into $1, each

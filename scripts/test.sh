@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: first a Release build
-# (its fuzz corpus replays included), a short soak run of the show, the
+# with the benchmarks and the fuzz targets (their corpus replays included), a short soak run of the show, the
 # Debian package built and checked by lintian (scripts/build-deb.sh), then
 # (unless IMAGESAVER_SKIP_SANITIZE=1) the same suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, and the tests of the threaded parts (the
@@ -18,7 +18,7 @@ run_suite() {  # build-dir, extra cmake args...
     ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=Release
+run_suite build -DCMAKE_BUILD_TYPE=Release -DIMAGESAVER_BENCH=ON -DIMAGESAVER_FUZZ_TARGETS=ON
 IMAGESAVER_BUILD=build scripts/soak.sh -n 40 -s 5 -o build/soak-short
 scripts/build-deb.sh -o build/deb
 
@@ -26,13 +26,13 @@ if [ "${IMAGESAVER_SKIP_SANITIZE:-0}" != 1 ]; then
   (
     export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMAGESAVER_SANITIZE=ON -DIMAGESAVER_BENCH=OFF
+    run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMAGESAVER_SANITIZE=ON -DIMAGESAVER_FUZZ_TARGETS=ON
   )
 
   # ThreadSanitizer: the threaded parts' test programs, run directly.
   threaded=(transition_prismscreen_widget_test runner_test music_mpeg_player_test music_decoder_module_test
             music_playlist_test music_media_player_test settings_picture_walk_test)
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMAGESAVER_TSAN=ON -DIMAGESAVER_BENCH=OFF
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMAGESAVER_TSAN=ON
   cmake --build build-tsan -j"$jobs" --target "${threaded[@]}"
   export TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:suppressions=$PWD/tests/tsan-suppressions.txt"
   for test in "${threaded[@]}"; do

@@ -1,9 +1,12 @@
 // The show on two monitors of one X server: an Xvfb of its own, wide enough
 // for two monitors side by side, which RandR splits in two (-noreset keeps
 // the monitors when the last client leaves).
+#include "../support/private_x_server.h"
 #include "show_e2e_fixture.h"
 
 #include <QProcessEnvironment>
+
+#include <memory>
 
 namespace {
 
@@ -16,29 +19,13 @@ class TwoMonitorsX11 : public ShowEndToEnd {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xrandr").isEmpty())
+        if (!PrivateXServer::Installed() || QStandardPaths::findExecutable("xrandr").isEmpty())
             GTEST_SKIP() << "Xvfb and xrandr are needed";
         savedDisplay_ = qgetenv("DISPLAY");
-        for (int number = 90; number < 190 && display_ == nullptr; ++number) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
-                || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            const QString name = QStringLiteral(":%1").arg(number);
-            server_.start("Xvfb", {name, "-screen", "0", QStringLiteral("%1x%2x24").arg(2 * kMonitorWidth).arg(kMonitorHeight),
-                                   "-noreset", "-nolisten", "tcp"});
-            if (!server_.waitForStarted(5000))
-                continue;
-            qputenv("DISPLAY", name.toLatin1());
-            WaitUntil([&] {
-                display_ = XOpenDisplay(nullptr);
-                return display_ != nullptr || server_.state() != QProcess::Running;
-            }, 10000);
-            if (display_ == nullptr)
-                server_.kill(), server_.waitForFinished(5000);
-        }
-        ASSERT_NE(display_, nullptr) << "no Xvfb of our own";
-        XCloseDisplay(display_);
-        display_ = nullptr;
+        server_ = std::make_unique<PrivateXServer>(QStringLiteral("%1x%2x24").arg(2 * kMonitorWidth).arg(kMonitorHeight),
+                                                   QStringList{"-noreset"}, 90);
+        ASSERT_TRUE(server_->ready) << "no Xvfb of our own";
+        qputenv("DISPLAY", server_->name.toLatin1());
         SetMonitor("left", 0);
         SetMonitor("right", kMonitorWidth);
         ShowEndToEnd::SetUp();
@@ -48,11 +35,7 @@ protected:
     {
         ShowEndToEnd::TearDown();
         display_ = nullptr;
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(5000))
-                server_.kill(), server_.waitForFinished(5000);
-        }
+        server_.reset();
         qputenv("DISPLAY", savedDisplay_);
     }
 
@@ -105,7 +88,7 @@ protected:
     // The whole desktop, kept as the test's screenshot.
     void Screenshot() { Grab(DefaultRootWindow(display_), QRect(0, 0, 2 * kMonitorWidth, kMonitorHeight)); }
 
-    QProcess server_;
+    std::unique_ptr<PrivateXServer> server_;
     QByteArray savedDisplay_;
 };
 

@@ -3,6 +3,7 @@
 // module, no sound server, and an X server that dies. In each case the show
 // either carries on or ends cleanly, and without a word on the terminal.
 #include "../support/null_sink_server.h"
+#include "../support/private_x_server.h"
 #include "show_e2e_fixture.h"
 
 namespace {
@@ -156,23 +157,14 @@ TEST_F(ShowFaults, LostXServerEndsTheShowQuietly)
     // show (starting up, transitions under way).
     for (const int delayMs : {400, 1700, 3100}) {
         SCOPED_TRACE(delayMs);
-        int number = 120;
-        while (number < 200 && (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
-                                || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))))
-            ++number;
-        const QString name = QStringLiteral(":%1").arg(number);
-        QProcess server;
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start("Xvfb", {name, "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-        if (!server.waitForStarted(5000))
+        if (!PrivateXServer::Installed())
             GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); },
-                              10000));
+        PrivateXServer server("640x480x24", {}, 120);
+        ASSERT_TRUE(server.ready);
 
-        QProcess* show = Start({"/s"}, {"DISPLAY=" + name, "IMAGESAVER_DEBUG=0"}, log_);
+        QProcess* show = Start({"/s"}, {"DISPLAY=" + server.name, "IMAGESAVER_DEBUG=0"}, log_);
         QThread::msleep(delayMs);
-        server.kill();
-        server.waitForFinished(5000);
+        server.Kill();
         ASSERT_TRUE(show->state() == QProcess::NotRunning || show->waitForFinished(10000)) << "still running";
         EXPECT_EQ(show->exitStatus(), QProcess::NormalExit) << "crashed";
         EXPECT_EQ(show->exitCode(), 1);

@@ -1,0 +1,78 @@
+#pragma once
+// An X server of the test's own (Xvfb) on the first free display number
+// from `firstNumber` up, for tests that change the server (RandR monitors)
+// or kill it under the program. `ready` is true once a client can connect to
+// `name` (":N"); the server ends with the object. Tests skip when Xvfb is
+// not installed (Installed()).
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <X11/Xlib.h>
+
+class PrivateXServer {
+public:
+    static bool Installed() { return !QStandardPaths::findExecutable("Xvfb").isEmpty(); }
+
+    // `screen` is Xvfb's screen 0 as WIDTHxHEIGHTxDEPTH; `options` go to
+    // Xvfb besides it ("-noreset").
+    PrivateXServer(const QString& screen, const QStringList& options, int firstNumber)
+    {
+        for (int number = firstNumber; number < firstNumber + 100 && !ready; ++number) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
+                || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            name = QStringLiteral(":%1").arg(number);
+            server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            server_.start("Xvfb", QStringList{name, "-screen", "0", screen} + options + QStringList{"-nolisten", "tcp"});
+            if (!server_.waitForStarted(5000))
+                continue;
+            ready = Reachable();
+            if (!ready)
+                Kill();
+        }
+    }
+    ~PrivateXServer()
+    {
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            if (!server_.waitForFinished(5000))
+                Kill();
+        }
+    }
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    // The server dies at once, as a crashed or killed one does.
+    void Kill()
+    {
+        server_.kill();
+        server_.waitForFinished(5000);
+    }
+
+    bool ready = false;
+    QString name;
+
+private:
+    // Whether a client connects within 10 s (false at once when the server
+    // ends, as it does when another took the display number meanwhile).
+    bool Reachable()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            if (Display* display = XOpenDisplay(name.toLatin1().constData())) {
+                XCloseDisplay(display);
+                return true;
+            }
+            if (server_.waitForFinished(50))
+                return false;
+        }
+        return false;
+    }
+
+    QProcess server_;
+};

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    RunMode = 0;
+    RunMode = static_cast<TRunMode>(0);  // no mode: the parser must set one
     HostWindow = 0;
     PreviousForeground = 0;
     bool asked = false;
@@ -98,10 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         asked = true;
         return quint32(0x2a00001);
     });
-    FUZZ_CHECK(RunMode >= 1 && RunMode <= 5);
-    FUZZ_CHECK(asked == (RunMode == 3));
-    FUZZ_CHECK(PreviousForeground == (RunMode == 3 ? 0x2a00001u : 0u));
-    if (RunMode == 4 || RunMode == 5)
+    FUZZ_CHECK(RunMode >= TRunMode::Settings && RunMode <= TRunMode::PasswordChange);
+    FUZZ_CHECK(asked == (RunMode == TRunMode::Show));
+    FUZZ_CHECK(PreviousForeground == (RunMode == TRunMode::Show ? 0x2a00001u : 0u));
+    if (RunMode == TRunMode::Preview || RunMode == TRunMode::PasswordChange)
         FUZZ_CHECK(HostWindow == ParseWindowArgument(arguments[1]));
     else
         FUZZ_CHECK(HostWindow == 0);

@@ -10,9 +10,8 @@
 
 namespace imagesaver::dialog {
 
-int RunConfigDialog(int runMode)
+int RunConfigDialog()
 {
-    Q_UNUSED(runMode);  // both dialog modes show the same window
     // The dialog is the program's only window: the whole application takes
     // its flat style (the colour dialog and hint timing included).
     QApplication::setStyle(new TFlatStyle);

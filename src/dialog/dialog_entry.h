@@ -3,11 +3,12 @@
 
 namespace imagesaver::dialog {
 
-// The settings dialog as start-up's mode dispatch calls it in the two dialog
-// run modes (1: no argument, 2: "/c"). A QApplication exists and the settings
-// catalogue is loaded before it is called. Shows the dialog centred on the
+// The settings dialog as start-up's mode dispatch calls it in both dialog
+// run modes (no argument, and "/c"): they show the same window. A
+// QApplication exists and the settings catalogue is loaded before it is
+// called. Shows the dialog centred on the
 // screen and returns the event loop's result; closing the dialog ends it.
-int RunConfigDialog(int runMode);
+int RunConfigDialog();
 
 // A message box with `text` for a person who started the settings dialog
 // from a desktop menu while the program runs already. Needs a QApplication;

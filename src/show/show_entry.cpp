@@ -7,15 +7,13 @@
 #include "platform/x11_window.h"
 #include "show/embedded_show.h"
 #include "show/fullscreen_show.h"
-#include "show/host_arguments.h"
 #include "show/saver_password.h"
 
 #include <QApplication>
 
 
-int RunFullscreenShow(const QStringList& arguments)
+int RunFullscreenShow(std::optional<std::uint32_t> host)
 {
-    const std::optional<std::uint32_t> host = HostWindowFromArguments(arguments, imagesaver::platform::XScreenSaverWindowFromEnvironment());
     if (host && !imagesaver::platform::ForeignWindowsReachable()) {
         // XScreenSaver is an X11 program; its window cannot be reached here.
         imagesaver::platform::DebugLog("show", QStringLiteral("window 0x%1 named, but this session has no X11 windows").arg(*host, 0, 16));

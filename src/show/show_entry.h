@@ -1,17 +1,18 @@
 #pragma once
-#include <QStringList>
 #include <QtGlobal>
+
+#include <cstdint>
+#include <optional>
 
 // The windows of the slide show, as start-up's mode dispatch calls them. A
 // QApplication exists before any of these is called; each shows its window
 // and returns the event loop's result.
 
-// The screen saver proper. `arguments` are the program's arguments (without
-// the program path): with "-root"/"--root" and XSCREENSAVER_WINDOW, or with
-// "-window-id ID"/"--window-id ID", the show draws into that window (the way
-// XScreenSaver runs its modules); otherwise it opens its own full-screen
-// window with the saver's exit rules.
-int RunFullscreenShow(const QStringList& arguments);
+// The screen saver proper. With `hostWindow` (the window XScreenSaver names
+// on the command line) the show draws into that window, the way XScreenSaver
+// runs its modules; otherwise it opens its own full-screen window with the
+// saver's exit rules.
+int RunFullscreenShow(std::optional<std::uint32_t> hostWindow);
 
 // The preview inside the host's window `hostWindow` (an X11 window id); a
 // free window of its own when the id is 0.

@@ -3,31 +3,25 @@
 #include "platform/debug_log.h"
 #include "settings/saver_settings.h"
 
-#include <exception>
-
-#ifdef IMAGESAVER_HAVE_MUSIC
 #include "music/music_playlist.h"
-#endif
+
+#include <exception>
 
 void StartShowMusic(const imagesaver::settings::TSaverSetting& settings)
 {
-#ifdef IMAGESAVER_HAVE_MUSIC
     try {
         imagesaver::music::StartMusic(settings);
     } catch (const std::exception& error) {
         imagesaver::platform::DebugLog("music", QStringLiteral("music did not start: %1").arg(QString::fromLocal8Bit(error.what())));
     }
-#endif
 }
 
 void StopShowMusic()
 {
-#ifdef IMAGESAVER_HAVE_MUSIC
     try {
         imagesaver::music::ClearPlaylist();
         imagesaver::music::StopMusic();
     } catch (const std::exception& error) {
         imagesaver::platform::DebugLog("music", QStringLiteral("music did not stop: %1").arg(QString::fromLocal8Bit(error.what())));
     }
-#endif
 }

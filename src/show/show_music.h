@@ -5,7 +5,6 @@ struct TSaverSetting;
 }
 
 // The show window's music: started from the window's settings when the show
-// appears, cleared and stopped first thing when it closes. Without the music
-// module in the build both do nothing.
+// appears, cleared and stopped first thing when it closes.
 void StartShowMusic(const imagesaver::settings::TSaverSetting& settings);
 void StopShowMusic();

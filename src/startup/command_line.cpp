@@ -2,7 +2,7 @@
 
 #include "settings/settings_file.h"
 
-int RunMode = 1;
+TRunMode RunMode = TRunMode::Settings;
 quint32 HostWindow = 0;
 quint32 PreviousForeground = 0;
 
@@ -13,7 +13,7 @@ quint32 ParseWindowArgument(const QString& text)
 
 void ParseCommandLine(const QStringList& arguments, const std::function<quint32()>& foreground)
 {
-    RunMode = 1;
+    RunMode = TRunMode::Settings;
     if (arguments.isEmpty())
         return;
     // Only a..z are upper-cased; the first character is dropped whatever it is.
@@ -26,22 +26,22 @@ void ParseCommandLine(const QStringList& arguments, const std::function<quint32(
     switch (mode) {
     case u'A':
         if (hasSecond) {
-            RunMode = 5;
+            RunMode = TRunMode::PasswordChange;
             HostWindow = ParseWindowArgument(arguments[1]);
         }
         break;
     case u'C':
-        RunMode = 2;
+        RunMode = TRunMode::SettingsForHost;
         break;
     case u'P':
         if (hasSecond) {
-            RunMode = 4;
+            RunMode = TRunMode::Preview;
             HostWindow = ParseWindowArgument(arguments[1]);
         }
         break;
     default:
         // Any other letter, and a first argument of one character, is the show.
-        RunMode = 3;
+        RunMode = TRunMode::Show;
         PreviousForeground = foreground ? foreground() : 0;
         break;
     }

@@ -3,14 +3,22 @@
 #include <QtGlobal>
 #include <functional>
 
+// What the program was started to do, read from its first argument as
+// screen-saver hosts pass it. The numbers are the modes' customary order.
+enum class TRunMode {
+    Settings = 1,         // the settings dialog: no argument
+    SettingsForHost = 2,  // the settings dialog a host's settings button opens: "/c"
+    Show = 3,             // the full-screen show: "/s"
+    Preview = 4,          // the preview inside the host's window: "/p ID"
+    PasswordChange = 5,   // the password change with the host's window as parent: "/a ID"
+};
+
 // Process-wide values fixed once by start-up.
-// RunMode: 1 settings dialog (no argument), 2 settings dialog (/c),
-// 3 full-screen show, 4 preview (/p id), 5 password change (/a id).
-extern int RunMode;
-// The host's window (X11 id) given as the second argument in modes 4 and 5;
-// 0 when absent or not a number.
+extern TRunMode RunMode;
+// The host's window (X11 id) given as the second argument for Preview and
+// PasswordChange; 0 when absent or not a number.
 extern quint32 HostWindow;
-// Mode 3 only: the window that was active when the program started; 0 if none.
+// Show only: the window that was active when the program started; 0 if none.
 extern quint32 PreviousForeground;
 
 // Sets RunMode, HostWindow and PreviousForeground from the arguments (the

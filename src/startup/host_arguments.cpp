@@ -1,6 +1,23 @@
-#include "show/host_arguments.h"
+#include "startup/host_arguments.h"
 
 #include "platform/x11_window.h"
+
+namespace {
+
+const QLatin1String kWindowIdJoined("--window-id=");
+
+}  // namespace
+
+THostWindowForm HostWindowForm(const QString& argument)
+{
+    if (argument == QLatin1String("-window-id") || argument == QLatin1String("--window-id"))
+        return THostWindowForm::WindowIdNext;
+    if (argument.startsWith(kWindowIdJoined))
+        return THostWindowForm::WindowIdJoined;
+    if (argument == QLatin1String("-root") || argument == QLatin1String("--root"))
+        return THostWindowForm::Root;
+    return THostWindowForm::None;
+}
 
 std::optional<std::uint32_t> HostWindowFromArguments(const QStringList& arguments,
                                                      std::optional<std::uint32_t> environmentWindow)
@@ -8,17 +25,25 @@ std::optional<std::uint32_t> HostWindowFromArguments(const QStringList& argument
     bool root = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (argument == QLatin1String("-window-id") || argument == QLatin1String("--window-id")) {
-            if (i + 1 < arguments.size()) {
-                if (std::optional<std::uint32_t> id = imagesaver::platform::ParseX11WindowId(arguments.at(i + 1)))
-                    return id;
-            }
-        } else if (argument.startsWith(QLatin1String("--window-id="))) {
-            if (std::optional<std::uint32_t> id = imagesaver::platform::ParseX11WindowId(argument.mid(12)))
-                return id;
-        } else if (argument == QLatin1String("-root") || argument == QLatin1String("--root")) {
+        std::optional<std::uint32_t> id;
+        switch (HostWindowForm(argument)) {
+        case THostWindowForm::WindowIdNext:
+            // An id that does not parse is not skipped: it is read as an
+            // argument of its own.
+            if (i + 1 < arguments.size())
+                id = imagesaver::platform::ParseX11WindowId(arguments.at(i + 1));
+            break;
+        case THostWindowForm::WindowIdJoined:
+            id = imagesaver::platform::ParseX11WindowId(argument.mid(kWindowIdJoined.size()));
+            break;
+        case THostWindowForm::Root:
             root = true;
+            break;
+        case THostWindowForm::None:
+            break;
         }
+        if (id)
+            return id;
     }
     if (root && environmentWindow)
         return environmentWindow;

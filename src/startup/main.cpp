@@ -10,44 +10,33 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dialog/dialog_entry.h"
 #include "platform/debug_log.h"
-#include "platform/library_output.h"
 #include "platform/display_reachability.h"
 #include "platform/display_session.h"
 #include "platform/executable_path.h"
-#include "platform/memory_tuning.h"
 #include "platform/foreground_window.h"
 #include "platform/instance_lock.h"
+#include "platform/library_output.h"
+#include "platform/memory_tuning.h"
 #include "platform/quiet_sound_libraries.h"
+#include "platform/shell_words.h"
 #include "platform/standard_descriptors.h"
 #include "platform/x11_window.h"
 #include "settings/media_lists.h"
 #include "settings/picture_source.h"
 #include "settings/picture_walk.h"
+#include "settings/saver_settings.h"
+#include "show/show_entry.h"
+#include "show/show_notice.h"
 #include "startup/command_line.h"
+#include "startup/host_arguments.h"
 #include "startup/new_saver.h"
 #include "startup/program_options.h"
 #include "startup/show_overrides.h"
 #include "startup/xscreensaver_setup.h"
 
-#ifdef IMAGESAVER_HAVE_DIALOG
-#include "dialog/dialog_entry.h"
-#endif
-#ifdef IMAGESAVER_HAVE_SHOW
-#include "settings/saver_settings.h"
-#include "show/host_arguments.h"
-#include "show/show_entry.h"
-#include "show/show_notice.h"
-#include "platform/shell_words.h"
-#endif
-
 namespace {
-
-[[maybe_unused]] int MissingMode(const char* mode)
-{
-    imagesaver::platform::TellUser(QStringLiteral("imagesaver: the %1 is not part of this build").arg(QLatin1String(mode)));
-    return 0;
-}
 
 // Qt aborts the process when it finds no display; say so in one line instead.
 bool DisplayAvailable()
@@ -68,35 +57,19 @@ void QuietQtUnlessDebugging()
 }
 
 // The window of the mode, with its event loop; the result is the program's.
-int RunModeWindow(int runMode, [[maybe_unused]] const QStringList& arguments)
+int RunModeWindow(TRunMode mode, const QStringList& arguments)
 {
-    switch (runMode) {
-    case 1:
-    case 2:
-#ifdef IMAGESAVER_HAVE_DIALOG
-        return imagesaver::dialog::RunConfigDialog(runMode);
-#else
-        return MissingMode("settings dialog");
-#endif
-    case 3:
-#ifdef IMAGESAVER_HAVE_SHOW
-        return RunFullscreenShow(arguments);
-#else
-        return MissingMode("full-screen show");
-#endif
-    case 4:
-#ifdef IMAGESAVER_HAVE_SHOW
+    switch (mode) {
+    case TRunMode::Settings:
+    case TRunMode::SettingsForHost:
+        return imagesaver::dialog::RunConfigDialog();
+    case TRunMode::Show:
+        return RunFullscreenShow(HostWindowFromArguments(arguments, imagesaver::platform::XScreenSaverWindowFromEnvironment()));
+    case TRunMode::Preview:
         return RunPreview(HostWindow);
-#else
-        return MissingMode("preview");
-#endif
-    case 5:
-#ifdef IMAGESAVER_HAVE_SHOW
+    case TRunMode::PasswordChange:
         RunPasswordChange(HostWindow);  // its result is ignored
         return 0;
-#else
-        return MissingMode("password change");
-#endif
     }
     return 0;
 }
@@ -117,7 +90,6 @@ QString ProgramName(int argc, char** argv)
     return name.isEmpty() ? QStringLiteral("imagesaver") : name;
 }
 
-#ifdef IMAGESAVER_HAVE_SHOW
 // XScreenSaver starts one module per screen, each with its own window, and
 // its settings tool runs a full-size preview beside its small one. A show
 // beyond the first shows the pictures under its window's slot of one lock
@@ -128,7 +100,7 @@ QString ProgramName(int argc, char** argv)
 bool RunsOnAnotherXScreenSaverScreen(const QStringList& arguments)
 {
     ParseCommandLine(arguments, {});  // the mode alone; start-up reads the line again
-    if (RunMode != 3)
+    if (RunMode != TRunMode::Show)
         return false;
     const std::optional<std::uint32_t> window = HostWindowFromArguments(arguments, imagesaver::platform::XScreenSaverWindowFromEnvironment());
     return window && *window != 0
@@ -155,17 +127,12 @@ void ChooseWhetherThisShowPlaysMusic(const QStringList& arguments)
         imagesaver::platform::DebugLog("music", QStringLiteral("this show plays the music"));
     }
 }
-#endif
 
 // Whether XScreenSaver runs this show in its window, where nobody reads
 // standard error.
-bool HostedByXScreenSaver([[maybe_unused]] const TProgramOptions& options)
+bool HostedByXScreenSaver(const TProgramOptions& options)
 {
-#ifdef IMAGESAVER_HAVE_SHOW
     return HostWindowFromArguments(options.ModeArguments, imagesaver::platform::XScreenSaverWindowFromEnvironment()).has_value();
-#else
-    return false;
-#endif
 }
 
 // A second start ends at once. One a host made (the show of /s, a preview,
@@ -175,14 +142,13 @@ bool HostedByXScreenSaver([[maybe_unused]] const TProgramOptions& options)
 int EndSecondStart(const TProgramOptions& options, int argc, char** argv)
 {
     ParseCommandLine(options.ModeArguments, {});
-    const bool dialog = RunMode == 1 || RunMode == 2;
-    const bool oneRun = RunMode == 3 && (options.Overrides.Any() || !options.Saver.isEmpty());
+    const bool dialog = RunMode == TRunMode::Settings || RunMode == TRunMode::SettingsForHost;
+    const bool oneRun = RunMode == TRunMode::Show && (options.Overrides.Any() || !options.Saver.isEmpty());
     if (!(dialog || oneRun) || HostedByXScreenSaver(options))
         return 0;
     const QString text = QStringLiteral("Image Saver is already running (a show, a preview or a settings dialog); "
                                         "close it first");
     imagesaver::platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), text));
-#ifdef IMAGESAVER_HAVE_DIALOG
     if (dialog && !imagesaver::platform::UserReadsStandardError()) {
         imagesaver::platform::ChooseQtPlatform();
         if (!imagesaver::platform::DisplayUnreachableReason().isEmpty())
@@ -191,7 +157,6 @@ int EndSecondStart(const TProgramOptions& options, int argc, char** argv)
         QApplication application(argc, argv);
         imagesaver::dialog::TellAlreadyRunning(text);
     }
-#endif
     return 1;
 }
 
@@ -231,9 +196,7 @@ int main(int argc, char** argv)
     // A second start ends at once.
     bool anotherScreen = false;
     if (imagesaver::platform::AcquireInstanceLock() == imagesaver::platform::TInstanceLockResult::ilAlreadyRunning) {
-#ifdef IMAGESAVER_HAVE_SHOW
         anotherScreen = RunsOnAnotherXScreenSaverScreen(options.ModeArguments);
-#endif
         if (!anotherScreen)
             return EndSecondStart(options, argc, argv);
     }
@@ -242,10 +205,8 @@ int main(int argc, char** argv)
     // the desktop (the active window is read while parsing).
     imagesaver::platform::ChooseQtPlatform();
     imagesaver::platform::SetExecutableArgument(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
-#ifdef IMAGESAVER_HAVE_SHOW
     TNothingToShowContext notice;
     notice.OneRunPictures = options.Overrides.Pictures;
-#endif
     if (!options.Saver.isEmpty()) {
         const std::optional<QString> saver = SaverPathFromOption(options.Saver);
         if (!saver) {
@@ -253,17 +214,13 @@ int main(int argc, char** argv)
                          ProgramName(argc, argv).toLocal8Bit().constData(), options.Saver.toLocal8Bit().constData());
             return 1;
         }
-#ifdef IMAGESAVER_HAVE_SHOW
         // A settings file without its link is opened through this program.
         if (!QFileInfo(*saver).isFile())
             notice.SettingsCommand = QStringLiteral("%1 --saver %2 /c")
                                          .arg(SaverCommandForUser(), imagesaver::platform::ShellWord(imagesaver::platform::HomeShortened(*saver + QStringLiteral(".002"))));
-#endif
         imagesaver::platform::SetExecutableArgument(*saver);
     } else if (const std::optional<QString> personal = PersonalSaverPath(imagesaver::platform::ExecutablePath())) {
-#ifdef IMAGESAVER_HAVE_SHOW
         notice.SettingsCommand = SaverCommandForUser();  // the program itself opens the user's own saver
-#endif
         QDir().mkpath(QFileInfo(*personal).path());
         imagesaver::platform::SetExecutableArgument(*personal);
     }
@@ -271,25 +228,23 @@ int main(int argc, char** argv)
     ParseCommandLine(arguments, imagesaver::platform::CurrentForegroundWindow);
     // A show lists its pictures beside itself; the dialog and the password
     // change need no list.
-    const bool show = RunMode == 3 || RunMode == 4;
+    const bool show = RunMode == TRunMode::Show || RunMode == TRunMode::Preview;
     imagesaver::settings::LoadSaverData(imagesaver::settings::TPictureListing::InBackground);
-#ifdef IMAGESAVER_HAVE_SHOW
-    if (RunMode != 3)
+    if (RunMode != TRunMode::Show)
         notice.OneRunPictures.clear();  // settings for one run change the show alone
     SetNothingToShowContext(notice);
-    if (RunMode == 3) {
+    if (RunMode == TRunMode::Show) {
         ApplyShowOverrides(options.Overrides, imagesaver::settings::SaverSettings);
         // Folders given for this run stand even when they hold nothing.
         if (options.Overrides.Pictures.isEmpty())
             UseXScreenSaverPicturesWhenNoneListed(imagesaver::settings::SaverSettings);
         ChooseWhetherThisShowPlaysMusic(arguments);
     }
-#endif
     QuietQtUnlessDebugging();
     imagesaver::platform::QuietSoundLibraries();
 
     // A password change without a parent window has nothing to do.
-    if (RunMode == 5 && HostWindow == 0)
+    if (RunMode == TRunMode::PasswordChange && HostWindow == 0)
         return 0;
     if (!DisplayAvailable())
         return 1;
@@ -308,7 +263,7 @@ int main(int argc, char** argv)
     }
     const int result = RunModeWindow(RunMode, arguments);
     imagesaver::settings::SetShowPictureSource(nullptr);
-    if (RunMode == 3 && PreviousForeground != 0)
+    if (RunMode == TRunMode::Show && PreviousForeground != 0)
         imagesaver::platform::SetForegroundWindow(PreviousForeground);
     return result;
 }

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "settings/settings_location.h"
+#include "startup/host_arguments.h"
 
 #ifndef IMAGESAVER_VERSION
 #define IMAGESAVER_VERSION "unknown"
@@ -32,15 +33,6 @@ const TLongOption* FindOption(const QString& name)
             return &known;
     }
     return nullptr;
-}
-
-// The arguments XScreenSaver and other hosts use to name a window: they and
-// the window id after them belong to the run-mode parser.
-bool IsHostWindowArgument(const QString& argument, bool& takesValue)
-{
-    takesValue = argument == QLatin1String("-window-id") || argument == QLatin1String("--window-id");
-    return takesValue || argument == QLatin1String("-root") || argument == QLatin1String("--root")
-           || argument.startsWith(QLatin1String("--window-id="));
 }
 
 // A screen-saver mode as hosts pass it: "/" or "-", then the mode's letter
@@ -123,10 +115,11 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
             optionsEnded = true;
             continue;
         }
-        bool hostTakesValue = false;
-        if (IsHostWindowArgument(argument, hostTakesValue)) {
+        // The arguments hosts use to name a window: they and the window id
+        // after them belong to the run-mode parser.
+        if (const THostWindowForm form = HostWindowForm(argument); form != THostWindowForm::None) {
             result.ModeArguments << argument;
-            if (hostTakesValue && i + 1 < arguments.size())
+            if (form == THostWindowForm::WindowIdNext && i + 1 < arguments.size())
                 result.ModeArguments << arguments.at(++i);
             continue;
         }

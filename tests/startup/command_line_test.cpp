@@ -12,36 +12,36 @@ TEST(CommandLine, RunModes)
 {
     struct Case {
         QStringList Arguments;
-        int Mode;
+        TRunMode Mode;
         quint32 Host;
         quint32 Foreground;
     };
     const quint32 active = 0x1234567;
     const Case cases[] = {
-        {{}, 1, 0, 0},
-        {{QStringLiteral("/c")}, 2, 0, 0},
-        {{QStringLiteral("/C")}, 2, 0, 0},
-        {{QStringLiteral("-c")}, 2, 0, 0},
-        {{QStringLiteral("/c:1234")}, 2, 0, 0},
-        {{QStringLiteral("/s")}, 3, 0, active},
-        {{QStringLiteral("/S")}, 3, 0, active},
-        {{QStringLiteral("-s")}, 3, 0, active},
-        {{QStringLiteral("xs")}, 3, 0, active},
-        {{QStringLiteral("/x")}, 3, 0, active},
-        {{QStringLiteral("/screen")}, 3, 0, active},
-        {{QStringLiteral("-root")}, 3, 0, active},
-        {{QStringLiteral("-window-id"), QStringLiteral("0x400007")}, 3, 0, active},
-        {{QStringLiteral("s")}, 3, 0, active},  // one character: the show
-        {{QString()}, 3, 0, active},
-        {{QStringLiteral("/p"), QStringLiteral("1234")}, 4, 1234, 0},
-        {{QStringLiteral("/P"), QStringLiteral("1234"), QStringLiteral("extra")}, 4, 1234, 0},
-        {{QStringLiteral("/p")}, 1, 0, 0},
-        {{QStringLiteral("/p:1234")}, 1, 0, 0},
-        {{QStringLiteral("/p"), QStringLiteral("abc")}, 4, 0, 0},
-        {{QStringLiteral("/a"), QStringLiteral("1234")}, 5, 1234, 0},
-        {{QStringLiteral("/a"), QStringLiteral("abc")}, 5, 0, 0},
-        {{QStringLiteral("/a")}, 1, 0, 0},
-        {{QStringLiteral("/\u00e4")}, 3, 0, active},  // only a..z are upper-cased
+        {{}, TRunMode::Settings, 0, 0},
+        {{QStringLiteral("/c")}, TRunMode::SettingsForHost, 0, 0},
+        {{QStringLiteral("/C")}, TRunMode::SettingsForHost, 0, 0},
+        {{QStringLiteral("-c")}, TRunMode::SettingsForHost, 0, 0},
+        {{QStringLiteral("/c:1234")}, TRunMode::SettingsForHost, 0, 0},
+        {{QStringLiteral("/s")}, TRunMode::Show, 0, active},
+        {{QStringLiteral("/S")}, TRunMode::Show, 0, active},
+        {{QStringLiteral("-s")}, TRunMode::Show, 0, active},
+        {{QStringLiteral("xs")}, TRunMode::Show, 0, active},
+        {{QStringLiteral("/x")}, TRunMode::Show, 0, active},
+        {{QStringLiteral("/screen")}, TRunMode::Show, 0, active},
+        {{QStringLiteral("-root")}, TRunMode::Show, 0, active},
+        {{QStringLiteral("-window-id"), QStringLiteral("0x400007")}, TRunMode::Show, 0, active},
+        {{QStringLiteral("s")}, TRunMode::Show, 0, active},  // one character: the show
+        {{QString()}, TRunMode::Show, 0, active},
+        {{QStringLiteral("/p"), QStringLiteral("1234")}, TRunMode::Preview, 1234, 0},
+        {{QStringLiteral("/P"), QStringLiteral("1234"), QStringLiteral("extra")}, TRunMode::Preview, 1234, 0},
+        {{QStringLiteral("/p")}, TRunMode::Settings, 0, 0},
+        {{QStringLiteral("/p:1234")}, TRunMode::Settings, 0, 0},
+        {{QStringLiteral("/p"), QStringLiteral("abc")}, TRunMode::Preview, 0, 0},
+        {{QStringLiteral("/a"), QStringLiteral("1234")}, TRunMode::PasswordChange, 1234, 0},
+        {{QStringLiteral("/a"), QStringLiteral("abc")}, TRunMode::PasswordChange, 0, 0},
+        {{QStringLiteral("/a")}, TRunMode::Settings, 0, 0},
+        {{QStringLiteral("/\u00e4")}, TRunMode::Show, 0, active},  // only a..z are upper-cased
     };
     for (const Case& c : cases) {
         HostWindow = 0;
@@ -55,7 +55,7 @@ TEST(CommandLine, RunModes)
         EXPECT_EQ(RunMode, c.Mode) << name;
         EXPECT_EQ(HostWindow, c.Host) << name;
         EXPECT_EQ(PreviousForeground, c.Foreground) << name;
-        EXPECT_EQ(asked, c.Mode == 3 ? 1 : 0) << name;  // the desktop is asked only for the show
+        EXPECT_EQ(asked, c.Mode == TRunMode::Show ? 1 : 0) << name;  // the desktop is asked only for the show
     }
 }
 

@@ -4,6 +4,7 @@
 // or kill it under the program. `ready` is true once a client can connect to
 // `name` (":N"); the server ends with the object. Tests skip when Xvfb is
 // not installed (Installed()).
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,7 +12,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <X11/Xlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 class PrivateXServer {
 public:
@@ -30,7 +36,7 @@ public:
             server_.start("Xvfb", QStringList{name, "-screen", "0", screen} + options + QStringList{"-nolisten", "tcp"});
             if (!server_.waitForStarted(5000))
                 continue;
-            ready = Reachable();
+            ready = Reachable(number);
             if (!ready)
                 Kill();
         }
@@ -57,21 +63,34 @@ public:
     QString name;
 
 private:
-    // Whether a client connects within 10 s (false at once when the server
-    // ends, as it does when another took the display number meanwhile).
-    bool Reachable()
+    // Whether the server accepts a connection on its socket within 10 s
+    // (false at once when it ends, as it does when another took the display
+    // number meanwhile).
+    bool Reachable(int number)
     {
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 10000) {
-            if (Display* display = XOpenDisplay(name.toLatin1().constData())) {
-                XCloseDisplay(display);
+            if (Accepts(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
                 return true;
-            }
             if (server_.waitForFinished(50))
                 return false;
         }
         return false;
+    }
+
+    static bool Accepts(const QString& socketPath)
+    {
+        const QByteArray path = socketPath.toLocal8Bit();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), std::min<std::size_t>(path.size(), sizeof address.sun_path - 1));
+        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (client < 0)
+            return false;
+        const bool connected = ::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(client);
+        return connected;
     }
 
     QProcess server_;

@@ -6,17 +6,19 @@
 // not installed (Installed()).
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QFileInfo>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 class PrivateXServer {
@@ -28,8 +30,7 @@ public:
     PrivateXServer(const QString& screen, const QStringList& options, int firstNumber)
     {
         for (int number = firstNumber; number < firstNumber + 100 && !ready; ++number) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
-                || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            if (InUse(number))
                 continue;
             name = QStringLiteral(":%1").arg(number);
             server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -77,6 +78,21 @@ private:
                 return false;
         }
         return false;
+    }
+
+    // A display number another live server holds. A lock file or socket left
+    // by a server that was killed (as these tests kill theirs) does not count:
+    // Xvfb clears a lock whose process is gone and takes the number.
+    static bool InUse(int number)
+    {
+        if (Accepts(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            return true;
+        QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number));
+        if (!lock.open(QIODevice::ReadOnly))
+            return false;
+        bool isNumber = false;
+        const pid_t pid = pid_t(lock.readAll().trimmed().toLong(&isNumber));
+        return isNumber && pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
     }
 
     static bool Accepts(const QString& socketPath)

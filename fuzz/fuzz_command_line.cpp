@@ -63,6 +63,7 @@ std::optional<std::int32_t> Reference(const QString& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    using namespace imagesaver::startup;
     if (size > 4096)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

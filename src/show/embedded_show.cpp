@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QWindow>
 
-TEmbeddedShowForm::TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const imagesaver::settings::TSaverSetting& settings)
+namespace imagesaver::show {
+
+TEmbeddedShowForm::TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const settings::TSaverSetting& settings)
     : kind_(kind), host_(hostWindow), settings_(settings)
 {
     setWindowTitle(kind == Kind::Preview ? QStringLiteral("PreviewForm") : QStringLiteral("Screen Show"));
@@ -25,9 +27,9 @@ TEmbeddedShowForm::TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const 
 
 bool TEmbeddedShowForm::Start()
 {
-    const std::optional<QSize> hostSize = imagesaver::platform::X11WindowSize(host_);
+    const std::optional<QSize> hostSize = platform::X11WindowSize(host_);
     if (!hostSize) {
-        imagesaver::platform::DebugLog("show", QStringLiteral("host window 0x%1 does not exist").arg(host_, 0, 16));
+        platform::DebugLog("show", QStringLiteral("host window 0x%1 does not exist").arg(host_, 0, 16));
         return false;
     }
     // The host owns input: XScreenSaver watches and grabs it itself. Events
@@ -38,21 +40,21 @@ bool TEmbeddedShowForm::Start()
     QWindow* window = windowHandle();
     if (kind_ == Kind::Hosted)
         window->setFlag(Qt::WindowTransparentForInput);
-    if (!imagesaver::platform::X11EmbedInto(window, host_))
+    if (!platform::X11EmbedInto(window, host_))
         return false;
     // An embedded window has no frame, so covering the host's area exactly
     // keeps the picture centred in it. The host measures in device pixels.
     const auto logicalSize = [this](QSize device) {
-        return imagesaver::transition::DeviceToLogicalRect(QRect(QPoint(), device), devicePixelRatioF()).size();
+        return transition::DeviceToLogicalRect(QRect(QPoint(), device), devicePixelRatioF()).size();
     };
     setGeometry(QRect(QPoint(), logicalSize(*hostSize)));
 
-    watcher_ = new imagesaver::platform::THostWindowWatcher(host_, 250, this);
-    connect(watcher_, &imagesaver::platform::THostWindowWatcher::HostResized, this, [this, logicalSize](QSize size) {
+    watcher_ = new platform::THostWindowWatcher(host_, 250, this);
+    connect(watcher_, &platform::THostWindowWatcher::HostResized, this, [this, logicalSize](QSize size) {
         if (logicalSize(size) != this->size())
             setGeometry(QRect(QPoint(), logicalSize(size)));
     });
-    connect(watcher_, &imagesaver::platform::THostWindowWatcher::HostGone, this, &TEmbeddedShowForm::EndShow);
+    connect(watcher_, &platform::THostWindowWatcher::HostGone, this, &TEmbeddedShowForm::EndShow);
     show();
     return true;
 }
@@ -88,7 +90,7 @@ void TEmbeddedShowForm::EndShow()
     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
-TPreviewForm::TPreviewForm(const imagesaver::settings::TSaverSetting& settings) : settings_(settings)
+TPreviewForm::TPreviewForm(const settings::TSaverSetting& settings) : settings_(settings)
 {
     setWindowTitle(QStringLiteral("PreviewForm"));
     QPalette black = palette();
@@ -105,7 +107,9 @@ void TPreviewForm::showEvent(QShowEvent* event)
     if (shown_)
         return;
     shown_ = true;
-    imagesaver::platform::X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
+    platform::X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
     Runner = new TRunPrismscreen(this, true, settings_);
     ConnectNothingToShowNotice(Runner, this, settings_, false);
 }
+
+}  // namespace imagesaver::show

@@ -5,10 +5,13 @@
 
 #include "settings/saver_settings.h"
 
-class TRunPrismscreen;
 namespace imagesaver::platform {
 class THostWindowWatcher;
 }
+
+namespace imagesaver::show {
+
+class TRunPrismscreen;
 
 // A show that runs inside a window someone else owns: the preview inside
 // the display settings' small window, or the whole show inside the window
@@ -22,7 +25,7 @@ public:
         Preview,  // small preview: no captions, background picture or music
         Hosted,   // the full show in a host's window; the host owns all input
     };
-    TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const imagesaver::settings::TSaverSetting& settings = imagesaver::settings::SaverSettings);
+    TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const settings::TSaverSetting& settings = settings::SaverSettings);
 
     // Embeds into the host and shows. False when the host window does not
     // exist: nothing was shown and the caller ends.
@@ -40,8 +43,8 @@ private:
     void FormShow();
     Kind kind_;
     std::uint32_t host_;
-    const imagesaver::settings::TSaverSetting& settings_;
-    imagesaver::platform::THostWindowWatcher* watcher_ = nullptr;
+    const settings::TSaverSetting& settings_;
+    platform::THostWindowWatcher* watcher_ = nullptr;
     bool shown_ = false;
     bool ended_ = false;
 };
@@ -51,13 +54,15 @@ private:
 class TPreviewForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TPreviewForm(const imagesaver::settings::TSaverSetting& settings = imagesaver::settings::SaverSettings);
+    explicit TPreviewForm(const settings::TSaverSetting& settings = settings::SaverSettings);
     TRunPrismscreen* Runner = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    const imagesaver::settings::TSaverSetting& settings_;
+    const settings::TSaverSetting& settings_;
     bool shown_ = false;
 };
+
+}  // namespace imagesaver::show

@@ -1,5 +1,7 @@
 #include "show/exit_rules.h"
 
+namespace imagesaver::show {
+
 TExitDecision DecideExit(const TExitSettings& settings, TInputKind kind, bool isEscape, int& countdown)
 {
     TExitDecision decision;
@@ -31,3 +33,5 @@ TExitDecision DecideExit(const TExitSettings& settings, TInputKind kind, bool is
     }
     return decision;
 }
+
+}  // namespace imagesaver::show

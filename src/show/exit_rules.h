@@ -1,5 +1,7 @@
 #pragma once
 
+namespace imagesaver::show {
+
 // Which input ends the full-screen show. The window's input filter turns
 // every key, button and motion event into one of these kinds and asks
 // DecideExit; the decision is kept apart from Qt so it can be checked for
@@ -34,3 +36,5 @@ constexpr int kMouseTimerMs = 2000;
 // motion event lowers it. The caller resets it to kMouseMoveAllowance every
 // kMouseTimerMs and after every exit attempt.
 TExitDecision DecideExit(const TExitSettings& settings, TInputKind kind, bool isEscape, int& countdown);
+
+}  // namespace imagesaver::show

@@ -9,8 +9,10 @@
 #include <QCloseEvent>
 #include <QScreen>
 
+namespace imagesaver::show {
+
 TFullscreenForm::TFullscreenForm(QScreen* screen, std::shared_ptr<TPictureDeck> deck,
-                                 std::function<void()> closeRequested, const imagesaver::settings::TSaverSetting& settings)
+                                 std::function<void()> closeRequested, const settings::TSaverSetting& settings)
     : screen_(screen), deck_(std::move(deck)), closeRequested_(std::move(closeRequested)), settings_(settings)
 {
     setWindowTitle(QStringLiteral("Screen Show"));
@@ -44,10 +46,10 @@ void TFullscreenForm::CoverScreen()
 // the show composes for that size.
 void TFullscreenForm::CoverExactly()
 {
-    const std::optional<QRect> monitor = imagesaver::platform::X11MonitorGeometry(screen_->name());
+    const std::optional<QRect> monitor = platform::X11MonitorGeometry(screen_->name());
     exactSize_ = monitor ? monitor->size() : QSize();
     if (monitor && testAttribute(Qt::WA_WState_Created))
-        imagesaver::platform::X11PlaceWindow(static_cast<std::uint32_t>(winId()), *monitor);
+        platform::X11PlaceWindow(static_cast<std::uint32_t>(winId()), *monitor);
     if (Runner != nullptr && Runner->Display != nullptr)
         Runner->Display->SetDeviceSize(exactSize_);
 }
@@ -57,7 +59,7 @@ void TFullscreenForm::ShowFullscreen()
     CoverScreen();
     // The task bar is told before the window is mapped, so that it never
     // shows a button for it.
-    imagesaver::platform::X11SetSkipTaskbar(static_cast<std::uint32_t>(winId()));
+    platform::X11SetSkipTaskbar(static_cast<std::uint32_t>(winId()));
     showFullScreen();
     CoverExactly();  // the window exists now
     raise();
@@ -75,7 +77,7 @@ void TFullscreenForm::showEvent(QShowEvent* event)
 
 void TFullscreenForm::FormShow()
 {
-    imagesaver::platform::X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
+    platform::X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
     Runner = new TRunPrismscreen(this, false, settings_);
     Runner->JoinDeck(deck_);
     ConnectNothingToShowNotice(Runner, this, settings_, false);
@@ -97,3 +99,5 @@ void TFullscreenForm::closeEvent(QCloseEvent* event)
     if (closeRequested_)
         closeRequested_();
 }
+
+}  // namespace imagesaver::show

@@ -7,6 +7,8 @@
 
 #include "settings/saver_settings.h"
 
+namespace imagesaver::show {
+
 class TPictureDeck;
 class TRunPrismscreen;
 
@@ -22,7 +24,7 @@ public:
     // `deck` deals the pictures of every monitor of the show;
     // `closeRequested` runs when the desktop asks the window to close.
     TFullscreenForm(QScreen* screen, std::shared_ptr<TPictureDeck> deck, std::function<void()> closeRequested,
-                    const imagesaver::settings::TSaverSetting& settings = imagesaver::settings::SaverSettings);
+                    const settings::TSaverSetting& settings = settings::SaverSettings);
 
     // Covers the screen and shows the window.
     void ShowFullscreen();
@@ -43,7 +45,9 @@ private:
     QPointer<QScreen> screen_;
     std::shared_ptr<TPictureDeck> deck_;
     std::function<void()> closeRequested_;
-    const imagesaver::settings::TSaverSetting& settings_;
+    const settings::TSaverSetting& settings_;
     bool shown_ = false;
     QSize exactSize_;  // the monitor in device pixels, when the platform knows it
 };
+
+}  // namespace imagesaver::show

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 
+namespace imagesaver::show {
+
 namespace {
 
 std::optional<TInputKind> InputKindOf(const QEvent* event)
@@ -45,9 +47,9 @@ void EndEventLoop()
 
 }  // namespace
 
-TFullscreenShow::TFullscreenShow(const imagesaver::settings::TSaverSetting& settings) : settings_(settings)
+TFullscreenShow::TFullscreenShow(const settings::TSaverSetting& settings) : settings_(settings)
 {
-    imagesaver::platform::RandomizeFromClock();
+    platform::RandomizeFromClock();
     MouseMoveCountdown = kMouseMoveAllowance;
     MouseTimer.setInterval(kMouseTimerMs);
     connect(&MouseTimer, &QTimer::timeout, this, &TFullscreenShow::MouseTimerTimer);
@@ -96,7 +98,7 @@ void TFullscreenShow::CoverScreens()
             ++it;
             continue;
         }
-        imagesaver::platform::DebugLog("show", QStringLiteral("monitor gone: its show ends"));
+        platform::DebugLog("show", QStringLiteral("monitor gone: its show ends"));
         if (form == keyboardHolder_) {
             form->releaseKeyboard();
             keyboardHolder_ = nullptr;
@@ -111,7 +113,7 @@ void TFullscreenShow::CoverScreens()
                                          [screen](TFullscreenForm* form) { return form->ShownScreen() == screen; });
         if (covered)
             continue;
-        imagesaver::platform::DebugLog("show", QStringLiteral("covering monitor %1 at %2,%3 (%4 x %5)")
+        platform::DebugLog("show", QStringLiteral("covering monitor %1 at %2,%3 (%4 x %5)")
                              .arg(screen->name())
                              .arg(screen->geometry().x())
                              .arg(screen->geometry().y())
@@ -166,8 +168,8 @@ bool TFullscreenShow::eventFilter(QObject* watched, QEvent* event)
                                      settings_.ShowCursor, settings_.OnlyEscKeyExit};
     const TExitDecision decision = DecideExit(exitSettings, *kind, escape, MouseMoveCountdown);
     if (decision.TryExit) {
-        imagesaver::platform::DebugLog("show", QStringLiteral("exit input (event %1)").arg(int(event->type())));
-        imagesaver::platform::TimingTrace("exit-input", QStringLiteral("event=%1").arg(int(event->type())));
+        platform::DebugLog("show", QStringLiteral("exit input (event %1)").arg(int(event->type())));
+        platform::TimingTrace("exit-input", QStringLiteral("event=%1").arg(int(event->type())));
         TryExit();
     }
     return decision.Swallow;
@@ -184,7 +186,7 @@ void TFullscreenShow::StopShow()
         keyboardHolder_->releaseKeyboard();
     for (TFullscreenForm* form : forms_)
         form->hide();
-    imagesaver::platform::TimingTrace("show-stopped");
+    platform::TimingTrace("show-stopped");
 }
 
 void TFullscreenShow::EndShow(bool withMessage)
@@ -213,3 +215,5 @@ void TFullscreenShow::EndWithoutMessage()
         StopShow();
     EndEventLoop();
 }
+
+}  // namespace imagesaver::show

@@ -9,6 +9,9 @@
 
 class QMessageBox;
 class QScreen;
+
+namespace imagesaver::show {
+
 class TFullscreenForm;
 class TPictureDeck;
 
@@ -25,7 +28,7 @@ class TPictureDeck;
 class TFullscreenShow : public QObject {
     Q_OBJECT
 public:
-    explicit TFullscreenShow(const imagesaver::settings::TSaverSetting& settings = imagesaver::settings::SaverSettings);
+    explicit TFullscreenShow(const settings::TSaverSetting& settings = settings::SaverSettings);
     ~TFullscreenShow() override;
 
     // Shows the windows and starts the music.
@@ -56,7 +59,7 @@ private:
     void EndShow(bool withMessage);
     bool Visible() const;
 
-    const imagesaver::settings::TSaverSetting& settings_;
+    const settings::TSaverSetting& settings_;
     std::vector<TFullscreenForm*> forms_;
     std::unique_ptr<QMessageBox> closingMessage_;
     TFullscreenForm* keyboardHolder_ = nullptr;
@@ -64,3 +67,5 @@ private:
     bool started_ = false;
     bool closing_ = false;
 };
+
+}  // namespace imagesaver::show

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace imagesaver::show {
+
 TPictureDeck::TSource TPictureDeck::SourceOfList(const QStringList& list)
 {
     return TSource{[list] { return list.size(); }, [list](qsizetype i) { return list.at(i); }, [] { return true; }};
@@ -98,7 +100,7 @@ std::optional<qsizetype> TPictureDeck::DrawUndealt(const std::function<bool(qsiz
     // One draw mostly finds an allowed card: only a few cards are held. When
     // it does not, draw again among the allowed ones alone, which keeps the
     // choice uniform over them.
-    std::size_t slot = static_cast<std::size_t>(imagesaver::platform::Random(static_cast<int>(undealt_.size())));
+    std::size_t slot = static_cast<std::size_t>(platform::Random(static_cast<int>(undealt_.size())));
     if (!allowed(undealt_[slot])) {
         std::vector<std::size_t> candidates;
         for (std::size_t i = 0; i < undealt_.size(); ++i) {
@@ -107,7 +109,7 @@ std::optional<qsizetype> TPictureDeck::DrawUndealt(const std::function<bool(qsiz
         }
         if (candidates.empty())
             return std::nullopt;
-        slot = candidates[static_cast<std::size_t>(imagesaver::platform::Random(static_cast<int>(candidates.size())))];
+        slot = candidates[static_cast<std::size_t>(platform::Random(static_cast<int>(candidates.size())))];
     }
     const qsizetype card = undealt_[slot];
     undealt_[slot] = undealt_.back();
@@ -191,3 +193,5 @@ bool TPictureDeck::AllFailed() const
 {
     return RoundLength() > 0 && failedCount_ >= RoundLength();
 }
+
+}  // namespace imagesaver::show

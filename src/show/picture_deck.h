@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace imagesaver::show {
+
 // The pictures of a show as cards, dealt to every monitor from one deck, so
 // that monitors side by side do not show the same picture. The list may
 // still grow while the show runs (the folders are walked beside it): each
@@ -94,3 +96,5 @@ private:
     std::vector<bool> failed_;        // by list position, since the last picture shown
     qsizetype failedCount_ = 0;
 };
+
+}  // namespace imagesaver::show

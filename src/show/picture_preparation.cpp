@@ -9,6 +9,8 @@
 #include <thread>
 #include <sys/stat.h>
 
+namespace imagesaver::show {
+
 TFileStamp TFileStamp::Of(const QString& path)
 {
     struct stat info {};
@@ -23,10 +25,10 @@ void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)
     job.Stamp = TFileStamp::Of(job.File);
     if (!job.Stamp.Exists) {
         if (!job.File.isEmpty())
-            imagesaver::platform::DebugLog("runner", QStringLiteral("picture %1 does not exist").arg(job.File));
+            platform::DebugLog("runner", QStringLiteral("picture %1 does not exist").arg(job.File));
         return;
     }
-    imagesaver::platform::TimingTrace("load-begin", job.File);
+    platform::TimingTrace("load-begin", job.File);
     if (job.Scrambled) {
         // The plain bytes go to a private temporary file that is gone again
         // before this returns, never to a fixed name in a shared folder.
@@ -35,9 +37,9 @@ void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)
     } else {
         job.Loaded = job.Composer.LoadPictureFile(job.File, cancelled);
     }
-    imagesaver::platform::TimingTrace("load-end", job.File);
+    platform::TimingTrace("load-end", job.File);
     if (!job.Loaded && !(cancelled && cancelled->load()))
-        imagesaver::platform::DebugLog("runner", QStringLiteral("picture %1 could not be loaded").arg(job.File));
+        platform::DebugLog("runner", QStringLiteral("picture %1 could not be loaded").arg(job.File));
 }
 
 void StampAtTurn(TPictureJob& job, const std::atomic<bool>*)
@@ -109,3 +111,5 @@ void TPicturePreparer::Abandon()
     work_.reset();
     busy_ = false;
 }
+
+}  // namespace imagesaver::show

@@ -9,6 +9,8 @@
 
 #include "picture/picture_composer.h"
 
+namespace imagesaver::show {
+
 // The next picture of a show is read, decoded, fitted and composed on a
 // worker thread while the current one is on screen, so that its transition
 // can start the moment its turn comes.
@@ -30,7 +32,7 @@ struct TFileStamp {
 struct TPictureJob {
     QString File;
     bool Scrambled = false;  // stored byte-complemented (ImageEncrypt)
-    imagesaver::picture::TPictureComposer Composer;
+    picture::TPictureComposer Composer;
     TFileStamp Stamp;        // the file as it was when it was read
     bool Loaded = false;     // read and composed without failure
     bool ReadAgain = false;  // prepared a second time because the file changed
@@ -93,3 +95,5 @@ private:
     Finished finished_;
     bool busy_ = false;
 };
+
+}  // namespace imagesaver::show

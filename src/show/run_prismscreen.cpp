@@ -17,47 +17,49 @@
 #include <memory>
 #include <random>
 
+namespace imagesaver::show {
+
 namespace {
 
 constexpr int kFirstStepMs = 100;
 
 std::optional<QString> CaptionFromSettingsFile(const QString& fileName)
 {
-    if (!imagesaver::settings::SettingsFile || !imagesaver::settings::SettingsFile->HasKey(QStringLiteral("captions"), fileName))
+    if (!settings::SettingsFile || !settings::SettingsFile->HasKey(QStringLiteral("captions"), fileName))
         return std::nullopt;
-    return imagesaver::settings::SettingsFile->ReadText(QStringLiteral("captions"), fileName, QString());
+    return settings::SettingsFile->ReadText(QStringLiteral("captions"), fileName, QString());
 }
 
 }  // namespace
 
-TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const imagesaver::settings::TSaverSetting& settings)
+TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const settings::TSaverSetting& settings)
     : QObject(owner), IsPreview(preview), CaptionLookup(CaptionFromSettingsFile), settings_(settings)
 {
     try {
-        Display = new imagesaver::transition::TPrismscreen(owner);
+        Display = new transition::TPrismscreen(owner);
         Display->SetColor(Qt::black);
-        Display->SetAlign(imagesaver::transition::alClient);
+        Display->SetAlign(transition::alClient);
         Display->SetAutoSize(false);
-        Display->SetBgMode(imagesaver::transition::bmNone);
+        Display->SetBgMode(transition::bmNone);
         Display->SetCenter(true);
         Display->SetStretch(false);
         Display->SetStretchFine(false);
         ApplySettings();
         composer_.ShrinkToFit = true;
         composer_.PreviewMode = preview;
-        Display->OnComplete = [this](imagesaver::transition::TCustomPrismscreen*) { DisplayComplete(); };
-        if (imagesaver::platform::TimingTraceEnabled()) {
-            Display->OnProgress = [](imagesaver::transition::TCustomPrismscreen* sender) {
-                imagesaver::platform::TimingTrace("frame", QStringLiteral("progress=%1").arg(sender->Progress()));
+        Display->OnComplete = [this](transition::TCustomPrismscreen*) { DisplayComplete(); };
+        if (platform::TimingTraceEnabled()) {
+            Display->OnProgress = [](transition::TCustomPrismscreen* sender) {
+                platform::TimingTrace("frame", QStringLiteral("progress=%1").arg(sender->Progress()));
             };
-            imagesaver::platform::TimingTrace("show-begin", QStringLiteral("interval_ms=%1 width=%2 height=%3")
+            platform::TimingTrace("show-begin", QStringLiteral("interval_ms=%1 width=%2 height=%3")
                                           .arg(StepIntervalMs(settings_.ImageInterval))
                                           .arg(owner->width())
                                           .arg(owner->height()));
         }
         Display->show();
     } catch (const std::exception& error) {
-        imagesaver::platform::DebugLog("runner", QStringLiteral("set-up failed: %1").arg(QString::fromLocal8Bit(error.what())));
+        platform::DebugLog("runner", QStringLiteral("set-up failed: %1").arg(QString::fromLocal8Bit(error.what())));
     }
     preparer_ = new TPicturePreparer(this);
     StepTimer = new QTimer(this);
@@ -83,7 +85,7 @@ TRunPrismscreen::~TRunPrismscreen()
 void TRunPrismscreen::ApplySettings()
 {
     composer_.EnlargeToFit = settings_.StetchImage;
-    Display->SetColor(imagesaver::settings::ColorFromBgr(settings_.BackgroundColor));
+    Display->SetColor(settings::ColorFromBgr(settings_.BackgroundColor));
     if (const std::optional<TEffectSpeed> speed = SpeedForEffect(settings_.EffectSpeed)) {
         Display->SetStep(speed->Step);
         Display->SetDelay(static_cast<std::uint16_t>(speed->Delay));
@@ -100,7 +102,7 @@ void TRunPrismscreen::ApplySettings()
     font.setUnderline(settings_.FontUnderline);
     font.setStrikeOut(settings_.FontStrikeout);
     composer_.CaptionFont = font;
-    composer_.CaptionColor = imagesaver::settings::ColorFromBgr(settings_.FontColor);
+    composer_.CaptionColor = settings::ColorFromBgr(settings_.FontColor);
 
     composer_.BackgroundFill = 0;
     if (IsPreview || settings_.Back_Mode_UseColor || !QFileInfo(settings_.Back_Image_Filename).isFile())
@@ -112,7 +114,7 @@ void TRunPrismscreen::ApplySettings()
         composer_.BackgroundFill = settings_.Back_Image_UseTiled ? 1 : 2;
     } catch (const std::exception& error) {
         composer_.BackgroundFill = 0;
-        imagesaver::platform::DebugLog("runner", QStringLiteral("background picture %1 not used: %2")
+        platform::DebugLog("runner", QStringLiteral("background picture %1 not used: %2")
                                .arg(settings_.Back_Image_Filename, QString::fromLocal8Bit(error.what())));
     }
 }
@@ -150,7 +152,7 @@ void TRunPrismscreen::StepTimerTimer()
     StepTimer->setInterval(StepIntervalMs(settings_.ImageInterval));
     if (Display == nullptr || halted_)
         return;
-    imagesaver::platform::TimingTrace("step");
+    platform::TimingTrace("step");
     starved_ = false;
     PrepareNextPicture();
     if (preparer_->Busy()) {
@@ -220,9 +222,9 @@ void TRunPrismscreen::DisplayComplete()
 {
     // One line per finished transition: long runs count them against the
     // "style" lines of the starts.
-    if (imagesaver::platform::DebugLogEnabled())
-        imagesaver::platform::DebugLog("runner", QStringLiteral("transition complete"));
-    imagesaver::platform::TimingTrace("transition-end");
+    if (platform::DebugLogEnabled())
+        platform::DebugLog("runner", QStringLiteral("transition complete"));
+    platform::TimingTrace("transition-end");
     // Interval 0 keeps the show on its picture; a Qt timer of interval 0
     // would instead fire at once, again and again.
     if (StepTimer->interval() > 0 && !halted_) {
@@ -238,7 +240,7 @@ void TRunPrismscreen::PrepareNextPicture()
     try {
         // The same choice, from the same re-seeded source, as a step that
         // loaded its picture itself would make.
-        imagesaver::platform::RandomizeFromClock();
+        platform::RandomizeFromClock();
         TPictureDeck& deck = Deck();
         const std::optional<qsizetype> position = deck.Deal(seat_);
         if (!position)
@@ -246,7 +248,7 @@ void TRunPrismscreen::PrepareNextPicture()
         preparedFile_ = deck.At(*position);
         PrepareTurn(preparedFile_, false);
     } catch (const std::exception& error) {
-        imagesaver::platform::DebugLog("runner", QStringLiteral("preparing failed: %1").arg(QString::fromLocal8Bit(error.what())));
+        platform::DebugLog("runner", QStringLiteral("preparing failed: %1").arg(QString::fromLocal8Bit(error.what())));
     }
 }
 
@@ -268,7 +270,7 @@ void TRunPrismscreen::PrepareTurn(const QString& file, bool readAgain)
     if (job.Composer.RandomPosition) {
         // The worker may not touch the process's random source: placement
         // draws from a generator seeded from it now.
-        auto generator = std::make_shared<std::mt19937>(static_cast<std::uint32_t>(imagesaver::platform::Random(0x7FFFFFFF)));
+        auto generator = std::make_shared<std::mt19937>(static_cast<std::uint32_t>(platform::Random(0x7FFFFFFF)));
         job.Composer.PlacementRandom = [generator](int n) {
             return n <= 0 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(*generator);
         };
@@ -297,14 +299,14 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
     const TFileStamp now = job.TurnStamp.value_or(TFileStamp());
     if (!now.Exists) {
         if (job.Stamp.Exists)
-            imagesaver::platform::DebugLog("runner", QStringLiteral("picture %1 is gone").arg(job.File));
+            platform::DebugLog("runner", QStringLiteral("picture %1 is gone").arg(job.File));
         return TTurn::NotLoaded;
     }
     const bool stale = now != job.Stamp || job.Composer.ControlSize != Display->DeviceSize()
                        || job.Composer.PixelRatio != Display->devicePixelRatioF()
                        || job.Composer.ControlColor != Display->Color();
     if (stale && !job.ReadAgain) {
-        imagesaver::platform::DebugLog("runner", QStringLiteral("picture %1 changed since it was read: reading it again").arg(job.File));
+        platform::DebugLog("runner", QStringLiteral("picture %1 changed since it was read: reading it again").arg(job.File));
         stepWaiting_ = true;
         PrepareTurn(job.File, true);
         return TTurn::ReadAgain;
@@ -333,7 +335,7 @@ void TRunPrismscreen::ReportNothingToShow()
         return;
     nothingReported_ = true;
     const auto listed = static_cast<int>(std::min<qsizetype>(Deck().Known(), std::numeric_limits<int>::max()));
-    imagesaver::platform::DebugLog("runner", QStringLiteral("nothing to show: %1 entries listed, none could be shown").arg(listed));
+    platform::DebugLog("runner", QStringLiteral("nothing to show: %1 entries listed, none could be shown").arg(listed));
     OnNothingToShow(listed);
 }
 
@@ -359,17 +361,17 @@ bool TRunPrismscreen::StartNextTransition()
         }
         if (Display->Picture().isNull())
             return false;
-        if (imagesaver::platform::DebugLogEnabled())
-            imagesaver::platform::DebugLog("runner", QStringLiteral("%1: style %2%3").arg(currentFile_).arg(style)
+        if (platform::DebugLogEnabled())
+            platform::DebugLog("runner", QStringLiteral("%1: style %2%3").arg(currentFile_).arg(style)
                                    .arg(Display->Reverse() ? QStringLiteral(" reversed") : QString()));
-        imagesaver::platform::TimingTrace("transition-begin", QStringLiteral("style=%1 step=%2 delay=%3")
+        platform::TimingTrace("transition-begin", QStringLiteral("style=%1 step=%2 delay=%3")
                                             .arg(style)
                                             .arg(Display->Step())
                                             .arg(Display->Delay()));
         Display->StartTransition();
         return true;
     } catch (const std::exception& error) {
-        imagesaver::platform::DebugLog("runner", QStringLiteral("transition failed: %1").arg(QString::fromLocal8Bit(error.what())));
+        platform::DebugLog("runner", QStringLiteral("transition failed: %1").arg(QString::fromLocal8Bit(error.what())));
         return false;
     }
 }
@@ -386,9 +388,11 @@ void TRunPrismscreen::Halt()
         try {
             Display->StopTransition();
         } catch (const std::exception& error) {
-            imagesaver::platform::DebugLog("show", QStringLiteral("stopping the transition failed: %1").arg(error.what()));
+            platform::DebugLog("show", QStringLiteral("stopping the transition failed: %1").arg(error.what()));
         }
     }
     if (StepTimer != nullptr)
         StepTimer->stop();
 }
+
+}  // namespace imagesaver::show

@@ -17,6 +17,8 @@ namespace imagesaver::transition {
 class TPrismscreen;
 }
 
+namespace imagesaver::show {
+
 // The engine of the slide show. A window creates one runner and hands it
 // itself as owner; the runner places one display control over the whole
 // window, copies the settings into it and drives the show with one timer:
@@ -34,15 +36,15 @@ class TRunPrismscreen : public QObject {
 public:
     // `settings` is read at every step and must outlive the runner. The
     // timer runs from construction: the first step comes after 100 ms.
-    TRunPrismscreen(QWidget* owner, bool preview, const imagesaver::settings::TSaverSetting& settings = imagesaver::settings::SaverSettings);
+    TRunPrismscreen(QWidget* owner, bool preview, const settings::TSaverSetting& settings = settings::SaverSettings);
     ~TRunPrismscreen() override;
 
-    imagesaver::transition::TPrismscreen* Display = nullptr;  // child of the owner window
+    transition::TPrismscreen* Display = nullptr;  // child of the owner window
     QTimer* StepTimer = nullptr;
     bool IsPreview = false;
 
     // The composition settings and state of the picture shown last.
-    const imagesaver::picture::TPictureComposer& Composer() const { return composer_; }
+    const picture::TPictureComposer& Composer() const { return composer_; }
     // True while a step waits for its picture to be prepared.
     bool WaitingForPicture() const { return stepWaiting_; }
     // True while a picture is being prepared on the worker thread.
@@ -103,12 +105,12 @@ private:
     // True when a transition was started.
     bool StartNextTransition();
 
-    const imagesaver::settings::TSaverSetting& settings_;
+    const settings::TSaverSetting& settings_;
     std::shared_ptr<TPictureDeck> deck_;
     int seat_ = -1;
     QString preparedFile_;  // the picture being prepared or prepared
     QString currentFile_;
-    imagesaver::picture::TPictureComposer composer_;
+    picture::TPictureComposer composer_;
     TPicturePreparer* preparer_ = nullptr;
     std::optional<TPictureJob> prepared_;
     bool stepWaiting_ = false;
@@ -116,3 +118,5 @@ private:
     bool halted_ = false;
     bool nothingReported_ = false;
 };
+
+}  // namespace imagesaver::show

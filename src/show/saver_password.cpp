@@ -5,6 +5,8 @@
 #include "platform/user_store.h"
 #include "settings/settings_file.h"
 
+namespace imagesaver::show {
+
 namespace {
 
 // Asks the desktop's password provider. No provider exists for Linux
@@ -12,7 +14,7 @@ namespace {
 // close, as on systems without the provider library.
 bool AskPasswordProvider(quint32 window)
 {
-    imagesaver::platform::DebugLog("password", QStringLiteral("no password provider for window 0x%1; the show may close")
+    platform::DebugLog("password", QStringLiteral("no password provider for window 0x%1; the show may close")
                              .arg(window, 0, 16));
     return true;
 }
@@ -22,12 +24,12 @@ bool AskPasswordProvider(quint32 window)
 bool SaverPasswordInUse()
 {
     const std::optional<QString> value =
-        imagesaver::platform::UserStoreValue(QStringLiteral("Control Panel\\desktop"), QStringLiteral("ScreenSaveUsePassword"));
+        platform::UserStoreValue(QStringLiteral("Control Panel\\desktop"), QStringLiteral("ScreenSaveUsePassword"));
     if (!value)
         return false;
     // A value that is not an integer fails to read, and a failed check
     // answers "may close": the same as no password.
-    const std::optional<std::int32_t> number = imagesaver::settings::ParseStrictInt32(*value);
+    const std::optional<std::int32_t> number = settings::ParseStrictInt32(*value);
     return number.has_value() && *number != 0;
 }
 
@@ -36,21 +38,23 @@ bool VerifySaverPassword(quint32 window, bool touchCursor)
     if (!SaverPasswordInUse())
         return true;
     if (touchCursor)
-        imagesaver::platform::ShowCursorCount(true);
+        platform::ShowCursorCount(true);
     const bool mayClose = AskPasswordProvider(window);
     if (touchCursor)
-        imagesaver::platform::ShowCursorCount(false);
+        platform::ShowCursorCount(false);
     return mayClose;
 }
 
 int ChangeSaverPassword(quint32 parent)
 {
-    imagesaver::platform::DebugLog("password", QStringLiteral("no password-change provider (parent 0x%1)").arg(parent, 0, 16));
+    platform::DebugLog("password", QStringLiteral("no password-change provider (parent 0x%1)").arg(parent, 0, 16));
     return -1;
 }
 
 void SetSaverRunning(bool running, bool touchCursor)
 {
     if (touchCursor)
-        imagesaver::platform::ShowCursorCount(!running);
+        platform::ShowCursorCount(!running);
 }
+
+}  // namespace imagesaver::show

@@ -1,6 +1,8 @@
 #pragma once
 #include <QtGlobal>
 
+namespace imagesaver::show {
+
 // The bridge to the desktop's screen-saver password and running flag. This
 // build has no password provider: whether a password is in use is read from
 // the per-user store ("Control Panel\desktop", "ScreenSaveUsePassword"), and
@@ -22,3 +24,5 @@ void SetSaverRunning(bool running, bool touchCursor);
 // Whether the per-user store says that a screen-saver password is in use
 // (a non-zero integer value).
 bool SaverPasswordInUse();
+
+}  // namespace imagesaver::show

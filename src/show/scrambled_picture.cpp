@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace imagesaver::show {
+
 namespace {
 
 // A larger file is no picture the show could hold in memory anyway.
@@ -21,11 +23,11 @@ std::optional<QByteArray> ReadComplemented(const QString& source)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
-        imagesaver::platform::DebugLog("runner", QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
+        platform::DebugLog("runner", QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
         return std::nullopt;
     }
     if (in.size() > kMaxScrambledBytes) {
-        imagesaver::platform::DebugLog("runner", QStringLiteral("%1 is too large to restore").arg(source));
+        platform::DebugLog("runner", QStringLiteral("%1 is too large to restore").arg(source));
         return std::nullopt;
     }
     QByteArray bytes = in.readAll();
@@ -66,9 +68,11 @@ std::optional<TRestoredPicture> RestoreScrambledPicture(const QString& path)
         pattern += QLatin1Char('.') + suffix;  // the picture's own letter case
     auto file = std::make_unique<QTemporaryFile>(pattern);
     if (!file->open() || file->write(*bytes) != bytes->size() || !file->flush()) {
-        imagesaver::platform::DebugLog("runner", QStringLiteral("cannot write the plain copy of %1: %2").arg(path, file->errorString()));
+        platform::DebugLog("runner", QStringLiteral("cannot write the plain copy of %1: %2").arg(path, file->errorString()));
         return std::nullopt;
     }
     file->close();
     return TRestoredPicture(std::move(file));
 }
+
+}  // namespace imagesaver::show

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 
+namespace imagesaver::show {
+
 // Pictures a saver stores byte-complemented (every byte b as 255 - b; the
 // same operation scrambles and restores, there is no key and no header).
 
@@ -30,3 +32,5 @@ std::optional<TRestoredPicture> RestoreScrambledPicture(const QString& path);
 
 // Where the private copies go.
 QString PrivateTemporaryFolder();
+
+}  // namespace imagesaver::show

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace imagesaver::show {
+
 std::vector<int> ScreensToCover(const std::vector<QRect>& screens)
 {
     std::vector<int> covered;
@@ -16,3 +18,5 @@ std::vector<int> ScreensToCover(const std::vector<QRect>& screens)
     }
     return covered;
 }
+
+}  // namespace imagesaver::show

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+namespace imagesaver::show {
+
 // Which monitors the full-screen show covers. Kept apart from QScreen so it
 // is checked without a display.
 
@@ -11,3 +13,5 @@
 // that shows exactly the area of an earlier one (a mirrored monitor, or a
 // second name for the same output), which that earlier window covers.
 std::vector<int> ScreensToCover(const std::vector<QRect>& screens);
+
+}  // namespace imagesaver::show

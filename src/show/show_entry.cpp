@@ -11,12 +11,13 @@
 
 #include <QApplication>
 
+namespace imagesaver::show {
 
 int RunFullscreenShow(std::optional<std::uint32_t> host)
 {
-    if (host && !imagesaver::platform::ForeignWindowsReachable()) {
+    if (host && !platform::ForeignWindowsReachable()) {
         // XScreenSaver is an X11 program; its window cannot be reached here.
-        imagesaver::platform::DebugLog("show", QStringLiteral("window 0x%1 named, but this session has no X11 windows").arg(*host, 0, 16));
+        platform::DebugLog("show", QStringLiteral("window 0x%1 named, but this session has no X11 windows").arg(*host, 0, 16));
         return 0;
     }
     if (host) {
@@ -24,28 +25,28 @@ int RunFullscreenShow(std::optional<std::uint32_t> host)
         // and ending to it, and end cleanly when it signals. (Start-up has
         // switched the music off for its small settings preview.)
         TEmbeddedShowForm form(TEmbeddedShowForm::Kind::Hosted, *host);
-        imagesaver::platform::InstallTerminationHandler([&form](int signalNumber) {
-            imagesaver::platform::DebugLog("show", QStringLiteral("signal %1: ending the show").arg(signalNumber));
+        platform::InstallTerminationHandler([&form](int signalNumber) {
+            platform::DebugLog("show", QStringLiteral("signal %1: ending the show").arg(signalNumber));
             form.EndShow();
         });
         if (!form.Start())
             return 0;
         const int result = QApplication::exec();
-        imagesaver::platform::RemoveTerminationHandler();
+        platform::RemoveTerminationHandler();
         return result;
     }
     QApplication::setQuitOnLastWindowClosed(false);
     TFullscreenShow show;
     // A show ended from outside (logout, Ctrl+C in a terminal, an idle
     // daemon) still stops its music and gives the cursor back.
-    imagesaver::platform::InstallTerminationHandler([&show](int signalNumber) {
-        imagesaver::platform::DebugLog("show", QStringLiteral("signal %1: ending the show").arg(signalNumber));
-        imagesaver::platform::TimingTrace("exit-signal", QStringLiteral("signal=%1").arg(signalNumber));
+    platform::InstallTerminationHandler([&show](int signalNumber) {
+        platform::DebugLog("show", QStringLiteral("signal %1: ending the show").arg(signalNumber));
+        platform::TimingTrace("exit-signal", QStringLiteral("signal=%1").arg(signalNumber));
         show.EndWithoutMessage();
     });
     show.Start();
     const int result = QApplication::exec();
-    imagesaver::platform::RemoveTerminationHandler();
+    platform::RemoveTerminationHandler();
     return result;
 }
 
@@ -53,12 +54,12 @@ int RunPreview(quint32 hostWindow)
 {
     if (hostWindow == 0) {
         TPreviewForm form;
-        imagesaver::platform::X11SetSkipTaskbar(static_cast<std::uint32_t>(form.winId()));
+        platform::X11SetSkipTaskbar(static_cast<std::uint32_t>(form.winId()));
         form.show();
         return QApplication::exec();
     }
-    if (!imagesaver::platform::ForeignWindowsReachable()) {
-        imagesaver::platform::TellUser(QStringLiteral("imagesaver: a preview inside window %1 needs an X11 session; "
+    if (!platform::ForeignWindowsReachable()) {
+        platform::TellUser(QStringLiteral("imagesaver: a preview inside window %1 needs an X11 session; "
                                 "this session does not let programs draw into other programs' windows")
                      .arg(hostWindow));
         return 0;
@@ -73,3 +74,5 @@ int RunPasswordChange(quint32 hostWindow)
 {
     return ChangeSaverPassword(hostWindow);
 }
+
+}  // namespace imagesaver::show

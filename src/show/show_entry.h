@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace imagesaver::show {
+
 // The windows of the slide show, as start-up's mode dispatch calls them. A
 // QApplication exists before any of these is called; each shows its window
 // and returns the event loop's result.
@@ -21,3 +23,5 @@ int RunPreview(quint32 hostWindow);
 // Changes the screen-saver password with `hostWindow` as parent. Returns the
 // provider's answer, -1 when there is none.
 int RunPasswordChange(quint32 hostWindow);
+
+}  // namespace imagesaver::show

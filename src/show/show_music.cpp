@@ -7,21 +7,25 @@
 
 #include <exception>
 
-void StartShowMusic(const imagesaver::settings::TSaverSetting& settings)
+namespace imagesaver::show {
+
+void StartShowMusic(const settings::TSaverSetting& settings)
 {
     try {
-        imagesaver::music::StartMusic(settings);
+        music::StartMusic(settings);
     } catch (const std::exception& error) {
-        imagesaver::platform::DebugLog("music", QStringLiteral("music did not start: %1").arg(QString::fromLocal8Bit(error.what())));
+        platform::DebugLog("music", QStringLiteral("music did not start: %1").arg(QString::fromLocal8Bit(error.what())));
     }
 }
 
 void StopShowMusic()
 {
     try {
-        imagesaver::music::ClearPlaylist();
-        imagesaver::music::StopMusic();
+        music::ClearPlaylist();
+        music::StopMusic();
     } catch (const std::exception& error) {
-        imagesaver::platform::DebugLog("music", QStringLiteral("music did not stop: %1").arg(QString::fromLocal8Bit(error.what())));
+        platform::DebugLog("music", QStringLiteral("music did not stop: %1").arg(QString::fromLocal8Bit(error.what())));
     }
 }
+
+}  // namespace imagesaver::show

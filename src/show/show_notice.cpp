@@ -17,6 +17,8 @@
 
 #include <atomic>
 
+namespace imagesaver::show {
+
 namespace {
 
 const char* const kNoticeName = "NothingToShowNotice";
@@ -31,7 +33,7 @@ void PrintOnce(const QString& text)
 {
     static std::atomic<bool> printed{false};
     if (!printed.exchange(true))
-        imagesaver::platform::TellUser(text);
+        platform::TellUser(text);
 }
 
 void ShowNotice(QWidget* window, const QString& text, const QColor& background)
@@ -74,28 +76,28 @@ void SetNothingToShowContext(const TNothingToShowContext& context)
 
 QString SaverCommandForUser()
 {
-    const QString path = imagesaver::platform::ExecutablePath();
+    const QString path = platform::ExecutablePath();
     const QString name = QFileInfo(path).fileName();
     if (!name.isEmpty() && QStandardPaths::findExecutable(name) == path)
-        return imagesaver::platform::ShellWord(name);
-    return imagesaver::platform::ShellWord(imagesaver::platform::HomeShortened(path));
+        return platform::ShellWord(name);
+    return platform::ShellWord(platform::HomeShortened(path));
 }
 
-void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const imagesaver::settings::TSaverSetting& settings,
+void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const settings::TSaverSetting& settings,
                                 bool hosted)
 {
     QPointer<QWidget> target(window);
-    const QColor background = imagesaver::settings::ColorFromBgr(settings.BackgroundColor);
+    const QColor background = settings::ColorFromBgr(settings.BackgroundColor);
     runner->OnNothingToShow = [target, background, hosted](int listed) {
         const TNothingToShowContext& context = Context();
         QString text;
         if (!context.OneRunPictures.isEmpty()) {
             text = OneRunNothingToShowText(context.OneRunPictures, listed, hosted);
         } else {
-            const bool ownSettings = QFileInfo(imagesaver::settings::SettingsPath).isFile();
+            const bool ownSettings = QFileInfo(settings::SettingsPath).isFile();
             const QString own = context.SettingsCommand.isEmpty() ? SaverCommandForUser() : context.SettingsCommand;
             const QString command = hosted && !ownSettings ? QString() : own;
-            const QString name = imagesaver::settings::SaverBaseName.isEmpty() ? QStringLiteral("Image Saver") : imagesaver::settings::SaverBaseName;
+            const QString name = settings::SaverBaseName.isEmpty() ? QStringLiteral("Image Saver") : settings::SaverBaseName;
             text = NothingToShowText(name, listed, command);
         }
         PrintOnce(text);
@@ -107,3 +109,5 @@ void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const 
             HideNotice(target);
     };
 }
+
+}  // namespace imagesaver::show

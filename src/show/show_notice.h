@@ -3,10 +3,14 @@
 #include <QStringList>
 
 class QWidget;
-class TRunPrismscreen;
+
 namespace imagesaver::settings {
 struct TSaverSetting;
 }
+
+namespace imagesaver::show {
+
+class TRunPrismscreen;
 
 // Tells the user why the show stays empty: when the runner reports that it
 // has nothing to show, one line of plain text appears in the middle of
@@ -14,7 +18,7 @@ struct TSaverSetting;
 // error once per process (a terminal, or XScreenSaver's log). The line goes
 // away when a picture is shown after all. `hosted`: XScreenSaver runs the
 // show, so the hint names its settings when the saver has no settings file.
-void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const imagesaver::settings::TSaverSetting& settings,
+void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const settings::TSaverSetting& settings,
                                 bool hosted);
 
 // What start-up knows that the line needs, set once before the show starts.
@@ -33,3 +37,5 @@ void SetNothingToShowContext(const TNothingToShowContext& context);
 // How a user runs this saver from a shell: its name when it was found in
 // PATH, else its path with "~" for the home folder, quoted when needed.
 QString SaverCommandForUser();
+
+}  // namespace imagesaver::show

@@ -3,15 +3,17 @@
 #include "settings/picture_source.h"
 #include "settings/saver_settings.h"
 
-std::shared_ptr<TPictureDeck> MakeShowDeck(const imagesaver::settings::TSaverSetting& settings)
+namespace imagesaver::show {
+
+std::shared_ptr<TPictureDeck> MakeShowDeck(const settings::TSaverSetting& settings)
 {
-    imagesaver::settings::TPictureSource* source = imagesaver::settings::ShowPictureSource();
+    settings::TPictureSource* source = settings::ShowPictureSource();
     if (source == nullptr)
         return std::make_shared<TPictureDeck>(TPictureDeck::SourceOfList(settings.PictureList), settings.RandomImage);
     // The source lives as long as the process's show: start-up keeps it
     // until every window of the show is gone. It shares its list, which
     // outlives even the source.
-    std::shared_ptr<imagesaver::settings::TPictureList> list = source->List();
+    std::shared_ptr<settings::TPictureList> list = source->List();
     return std::make_shared<TPictureDeck>(
         TPictureDeck::TSource{[list] { return list->Count(); }, [list](qsizetype i) { return list->At(i); },
                               [list] { return list->IsFinished(); }},
@@ -20,9 +22,11 @@ std::shared_ptr<TPictureDeck> MakeShowDeck(const imagesaver::settings::TSaverSet
 
 void WhenPicturesFound(QObject* receiver, const std::function<void()>& found)
 {
-    imagesaver::settings::TPictureSource* source = imagesaver::settings::ShowPictureSource();
+    settings::TPictureSource* source = settings::ShowPictureSource();
     if (source == nullptr)
         return;
-    QObject::connect(source, &imagesaver::settings::TPictureSource::Grown, receiver, [found](qsizetype) { found(); });
-    QObject::connect(source, &imagesaver::settings::TPictureSource::Completed, receiver, [found](qsizetype) { found(); });
+    QObject::connect(source, &settings::TPictureSource::Grown, receiver, [found](qsizetype) { found(); });
+    QObject::connect(source, &settings::TPictureSource::Completed, receiver, [found](qsizetype) { found(); });
 }
+
+}  // namespace imagesaver::show

@@ -8,11 +8,15 @@ namespace imagesaver::settings {
 struct TSaverSetting;
 }
 
+namespace imagesaver::show {
+
 // The deck a show deals from: the pictures the folder walk finds while the
 // show runs, when start-up started one for this process; else the settings'
 // picture list, complete from the start.
-std::shared_ptr<TPictureDeck> MakeShowDeck(const imagesaver::settings::TSaverSetting& settings);
+std::shared_ptr<TPictureDeck> MakeShowDeck(const settings::TSaverSetting& settings);
 
 // Calls `found` on `receiver`'s thread whenever the walk beside the show
 // finds more pictures or finishes; nothing when no walk was started.
 void WhenPicturesFound(QObject* receiver, const std::function<void()>& found);
+
+}  // namespace imagesaver::show

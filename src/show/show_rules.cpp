@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <limits>
 
+namespace imagesaver::show {
+
 std::optional<TEffectSpeed> SpeedForEffect(int effectSpeed)
 {
     switch (effectSpeed) {
@@ -39,7 +41,7 @@ int ChooseTransitionStyle(const std::bitset<128>& enabled)
         return 0;
     int style = 0;
     do {
-        style = imagesaver::platform::Random(127) + 1;
+        style = platform::Random(127) + 1;
     } while (!enabled.test(static_cast<std::size_t>(style)));
     return style;
 }
@@ -48,7 +50,7 @@ std::optional<bool> ChooseReverse(bool allowReverse)
 {
     if (!allowReverse)
         return std::nullopt;
-    return imagesaver::platform::Random(3) == 0;
+    return platform::Random(3) == 0;
 }
 
 int StepIntervalMs(int imageIntervalSeconds)
@@ -94,3 +96,5 @@ QString OneRunNothingToShowText(const QStringList& typed, int listed, bool hoste
         text += QStringLiteral(": choose another picture folder in XScreenSaver's settings");
     return text;
 }
+
+}  // namespace imagesaver::show

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 
+namespace imagesaver::show {
+
 // The slide show's choices, apart from any window or timer: they take the
 // settings they need as arguments and draw from the process's one random
 // source, so a fixed seed reproduces a show.
@@ -57,3 +59,5 @@ QString NothingToShowText(const QString& saverName, int listed, const QString& c
 // (--pictures), named as typed. `hosted`: they came from XScreenSaver's
 // settings, so the line points there.
 QString OneRunNothingToShowText(const QStringList& typed, int listed, bool hosted);
+
+}  // namespace imagesaver::show

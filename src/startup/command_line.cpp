@@ -2,13 +2,15 @@
 
 #include "settings/settings_file.h"
 
+namespace imagesaver::startup {
+
 TRunMode RunMode = TRunMode::Settings;
 quint32 HostWindow = 0;
 quint32 PreviousForeground = 0;
 
 quint32 ParseWindowArgument(const QString& text)
 {
-    return static_cast<quint32>(imagesaver::settings::ParseStrictInt32(text).value_or(0));
+    return static_cast<quint32>(settings::ParseStrictInt32(text).value_or(0));
 }
 
 void ParseCommandLine(const QStringList& arguments, const std::function<quint32()>& foreground)
@@ -46,3 +48,5 @@ void ParseCommandLine(const QStringList& arguments, const std::function<quint32(
         break;
     }
 }
+
+}  // namespace imagesaver::startup

@@ -3,6 +3,8 @@
 #include <QtGlobal>
 #include <functional>
 
+namespace imagesaver::startup {
+
 // What the program was started to do, read from its first argument as
 // screen-saver hosts pass it. The numbers are the modes' customary order.
 enum class TRunMode {
@@ -34,3 +36,5 @@ void ParseCommandLine(const QStringList& arguments,
 // The host window argument: the strict 32-bit integer rule of the settings
 // file with leading blanks, a sign, "$" or "0x" hexadecimal; 0 when invalid.
 quint32 ParseWindowArgument(const QString& text);
+
+}  // namespace imagesaver::startup

@@ -2,6 +2,8 @@
 
 #include "platform/x11_window.h"
 
+namespace imagesaver::startup {
+
 namespace {
 
 const QLatin1String kWindowIdJoined("--window-id=");
@@ -31,10 +33,10 @@ std::optional<std::uint32_t> HostWindowFromArguments(const QStringList& argument
             // An id that does not parse is not skipped: it is read as an
             // argument of its own.
             if (i + 1 < arguments.size())
-                id = imagesaver::platform::ParseX11WindowId(arguments.at(i + 1));
+                id = platform::ParseX11WindowId(arguments.at(i + 1));
             break;
         case THostWindowForm::WindowIdJoined:
-            id = imagesaver::platform::ParseX11WindowId(argument.mid(kWindowIdJoined.size()));
+            id = platform::ParseX11WindowId(argument.mid(kWindowIdJoined.size()));
             break;
         case THostWindowForm::Root:
             root = true;
@@ -54,3 +56,5 @@ bool HostIsSettingsPreview(const QStringList& arguments)
 {
     return HostWindowFromArguments(arguments, std::nullopt).has_value();
 }
+
+}  // namespace imagesaver::startup

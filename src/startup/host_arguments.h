@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace imagesaver::startup {
+
 // The arguments XScreenSaver and other hosts use to name the window a show
 // draws in. They pass through the program's option parser to the show.
 enum class THostWindowForm {
@@ -24,3 +26,5 @@ std::optional<std::uint32_t> HostWindowFromArguments(const QStringList& argument
 // True when the window came from "-window-id"/"--window-id": XScreenSaver's
 // settings preview, a small window that shows the pictures without music.
 bool HostIsSettingsPreview(const QStringList& arguments);
+
+}  // namespace imagesaver::startup

@@ -36,12 +36,13 @@
 #include "startup/show_overrides.h"
 #include "startup/xscreensaver_setup.h"
 
+namespace imagesaver::startup {
 namespace {
 
 // Qt aborts the process when it finds no display; say so in one line instead.
 bool DisplayAvailable()
 {
-    const QString problem = imagesaver::platform::DisplayUnreachableReason();
+    const QString problem = platform::DisplayUnreachableReason();
     if (problem.isEmpty())
         return true;
     std::fprintf(stderr, "imagesaver: %s\n", problem.toLocal8Bit().constData());
@@ -52,7 +53,7 @@ bool DisplayAvailable()
 // sound devices belong in the debug log's company, not on every terminal.
 void QuietQtUnlessDebugging()
 {
-    if (!imagesaver::platform::DebugLogEnabled())
+    if (!platform::DebugLogEnabled())
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
 }
 
@@ -62,13 +63,13 @@ int RunModeWindow(TRunMode mode, const QStringList& arguments)
     switch (mode) {
     case TRunMode::Settings:
     case TRunMode::SettingsForHost:
-        return imagesaver::dialog::RunConfigDialog();
+        return dialog::RunConfigDialog();
     case TRunMode::Show:
-        return RunFullscreenShow(HostWindowFromArguments(arguments, imagesaver::platform::XScreenSaverWindowFromEnvironment()));
+        return show::RunFullscreenShow(HostWindowFromArguments(arguments, platform::XScreenSaverWindowFromEnvironment()));
     case TRunMode::Preview:
-        return RunPreview(HostWindow);
+        return show::RunPreview(HostWindow);
     case TRunMode::PasswordChange:
-        RunPasswordChange(HostWindow);  // its result is ignored
+        show::RunPasswordChange(HostWindow);  // its result is ignored
         return 0;
     }
     return 0;
@@ -102,10 +103,10 @@ bool RunsOnAnotherXScreenSaverScreen(const QStringList& arguments)
     ParseCommandLine(arguments, {});  // the mode alone; start-up reads the line again
     if (RunMode != TRunMode::Show)
         return false;
-    const std::optional<std::uint32_t> window = HostWindowFromArguments(arguments, imagesaver::platform::XScreenSaverWindowFromEnvironment());
+    const std::optional<std::uint32_t> window = HostWindowFromArguments(arguments, platform::XScreenSaverWindowFromEnvironment());
     return window && *window != 0
-           && imagesaver::platform::AcquireInstanceSlot(QStringLiteral("orbitecscreensaverimage-windows"), *window)
-                  != imagesaver::platform::TInstanceLockResult::ilAlreadyRunning;
+           && platform::AcquireInstanceSlot(QStringLiteral("orbitecscreensaverimage-windows"), *window)
+                  != platform::TInstanceLockResult::ilAlreadyRunning;
 }
 
 // One show of a user plays music at a time. XScreenSaver's small settings
@@ -114,17 +115,17 @@ bool RunsOnAnotherXScreenSaverScreen(const QStringList& arguments)
 // take the music lock plays it.
 void ChooseWhetherThisShowPlaysMusic(const QStringList& arguments)
 {
-    if (!imagesaver::settings::SaverSettings.PlayMusic)
+    if (!settings::SaverSettings.PlayMusic)
         return;
     if (HostIsSettingsPreview(arguments)) {
-        imagesaver::settings::SaverSettings.PlayMusic = false;
+        settings::SaverSettings.PlayMusic = false;
         return;
     }
-    if (imagesaver::platform::AcquireInstanceLock(QStringLiteral("orbitecscreensaverimage-music")) == imagesaver::platform::TInstanceLockResult::ilAlreadyRunning) {
-        imagesaver::platform::DebugLog("music", QStringLiteral("another show of this user plays the music"));
-        imagesaver::settings::SaverSettings.PlayMusic = false;
+    if (platform::AcquireInstanceLock(QStringLiteral("orbitecscreensaverimage-music")) == platform::TInstanceLockResult::ilAlreadyRunning) {
+        platform::DebugLog("music", QStringLiteral("another show of this user plays the music"));
+        settings::SaverSettings.PlayMusic = false;
     } else {
-        imagesaver::platform::DebugLog("music", QStringLiteral("this show plays the music"));
+        platform::DebugLog("music", QStringLiteral("this show plays the music"));
     }
 }
 
@@ -132,7 +133,7 @@ void ChooseWhetherThisShowPlaysMusic(const QStringList& arguments)
 // standard error.
 bool HostedByXScreenSaver(const TProgramOptions& options)
 {
-    return HostWindowFromArguments(options.ModeArguments, imagesaver::platform::XScreenSaverWindowFromEnvironment()).has_value();
+    return HostWindowFromArguments(options.ModeArguments, platform::XScreenSaverWindowFromEnvironment()).has_value();
 }
 
 // A second start ends at once. One a host made (the show of /s, a preview,
@@ -148,24 +149,23 @@ int EndSecondStart(const TProgramOptions& options, int argc, char** argv)
         return 0;
     const QString text = QStringLiteral("Image Saver is already running (a show, a preview or a settings dialog); "
                                         "close it first");
-    imagesaver::platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), text));
-    if (dialog && !imagesaver::platform::UserReadsStandardError()) {
-        imagesaver::platform::ChooseQtPlatform();
-        if (!imagesaver::platform::DisplayUnreachableReason().isEmpty())
+    platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), text));
+    if (dialog && !platform::UserReadsStandardError()) {
+        platform::ChooseQtPlatform();
+        if (!platform::DisplayUnreachableReason().isEmpty())
             return 1;
         QuietQtUnlessDebugging();
         QApplication application(argc, argv);
-        imagesaver::dialog::TellAlreadyRunning(text);
+        dialog::TellAlreadyRunning(text);
     }
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The whole program's run; main() only hands over to it.
+int RunProgram(int argc, char** argv)
 {
-    imagesaver::platform::KeepStandardDescriptorsOpen();
-    imagesaver::platform::TuneHeapForPictures();
+    platform::KeepStandardDescriptorsOpen();
+    platform::TuneHeapForPictures();
     // Help, version, mistakes and --new-saver need no display and no lock:
     // they answer also while a show runs.
     const TProgramOptions options = ParseProgramOptions(ProgramArguments(argc, argv));
@@ -189,13 +189,13 @@ int main(int argc, char** argv)
     if (const QString missing = MissingOneRunPath(options.Overrides); !missing.isEmpty() && !HostedByXScreenSaver(options)) {
         // A mistyped folder would otherwise give an empty show. Under
         // XScreenSaver nobody reads this: the show says it on the screen.
-        imagesaver::platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), missing));
+        platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), missing));
         return 2;
     }
 
     // A second start ends at once.
     bool anotherScreen = false;
-    if (imagesaver::platform::AcquireInstanceLock() == imagesaver::platform::TInstanceLockResult::ilAlreadyRunning) {
+    if (platform::AcquireInstanceLock() == platform::TInstanceLockResult::ilAlreadyRunning) {
         anotherScreen = RunsOnAnotherXScreenSaverScreen(options.ModeArguments);
         if (!anotherScreen)
             return EndSecondStart(options, argc, argv);
@@ -203,9 +203,9 @@ int main(int argc, char** argv)
 
     // Qt and the platform layer agree on the session before anything asks
     // the desktop (the active window is read while parsing).
-    imagesaver::platform::ChooseQtPlatform();
-    imagesaver::platform::SetExecutableArgument(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
-    TNothingToShowContext notice;
+    platform::ChooseQtPlatform();
+    platform::SetExecutableArgument(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
+    show::TNothingToShowContext notice;
     notice.OneRunPictures = options.Overrides.Pictures;
     if (!options.Saver.isEmpty()) {
         const std::optional<QString> saver = SaverPathFromOption(options.Saver);
@@ -217,31 +217,31 @@ int main(int argc, char** argv)
         // A settings file without its link is opened through this program.
         if (!QFileInfo(*saver).isFile())
             notice.SettingsCommand = QStringLiteral("%1 --saver %2 /c")
-                                         .arg(SaverCommandForUser(), imagesaver::platform::ShellWord(imagesaver::platform::HomeShortened(*saver + QStringLiteral(".002"))));
-        imagesaver::platform::SetExecutableArgument(*saver);
-    } else if (const std::optional<QString> personal = PersonalSaverPath(imagesaver::platform::ExecutablePath())) {
-        notice.SettingsCommand = SaverCommandForUser();  // the program itself opens the user's own saver
+                                         .arg(show::SaverCommandForUser(), platform::ShellWord(platform::HomeShortened(*saver + QStringLiteral(".002"))));
+        platform::SetExecutableArgument(*saver);
+    } else if (const std::optional<QString> personal = PersonalSaverPath(platform::ExecutablePath())) {
+        notice.SettingsCommand = show::SaverCommandForUser();  // the program itself opens the user's own saver
         QDir().mkpath(QFileInfo(*personal).path());
-        imagesaver::platform::SetExecutableArgument(*personal);
+        platform::SetExecutableArgument(*personal);
     }
     const QStringList& arguments = options.ModeArguments;
-    ParseCommandLine(arguments, imagesaver::platform::CurrentForegroundWindow);
+    ParseCommandLine(arguments, platform::CurrentForegroundWindow);
     // A show lists its pictures beside itself; the dialog and the password
     // change need no list.
     const bool show = RunMode == TRunMode::Show || RunMode == TRunMode::Preview;
-    imagesaver::settings::LoadSaverData(imagesaver::settings::TPictureListing::InBackground);
+    settings::LoadSaverData(settings::TPictureListing::InBackground);
     if (RunMode != TRunMode::Show)
         notice.OneRunPictures.clear();  // settings for one run change the show alone
-    SetNothingToShowContext(notice);
+    show::SetNothingToShowContext(notice);
     if (RunMode == TRunMode::Show) {
-        ApplyShowOverrides(options.Overrides, imagesaver::settings::SaverSettings);
+        ApplyShowOverrides(options.Overrides, settings::SaverSettings);
         // Folders given for this run stand even when they hold nothing.
         if (options.Overrides.Pictures.isEmpty())
-            UseXScreenSaverPicturesWhenNoneListed(imagesaver::settings::SaverSettings);
+            UseXScreenSaverPicturesWhenNoneListed(settings::SaverSettings);
         ChooseWhetherThisShowPlaysMusic(arguments);
     }
     QuietQtUnlessDebugging();
-    imagesaver::platform::QuietSoundLibraries();
+    platform::QuietSoundLibraries();
 
     // A password change without a parent window has nothing to do.
     if (RunMode == TRunMode::PasswordChange && HostWindow == 0)
@@ -250,20 +250,28 @@ int main(int argc, char** argv)
         return 1;
     // Past the messages for the person at the terminal, libraries speak only
     // into the debug log.
-    imagesaver::platform::KeepLibraryOutputForDebugLog();
+    platform::KeepLibraryOutputForDebugLog();
     QApplication application(argc, argv);
     // After the application: Qt sets a handler of its own that prints.
-    imagesaver::platform::X11EndQuietlyWhenServerGoes();
+    platform::X11EndQuietlyWhenServerGoes();
     // The walk runs beside the show, which starts with the first picture
     // found; the source's end abandons the walk, so the exit never waits.
-    std::unique_ptr<imagesaver::settings::TPictureSource> pictures;
+    std::unique_ptr<settings::TPictureSource> pictures;
     if (show) {
-        pictures = imagesaver::settings::StartPictureWalk(imagesaver::settings::SaverSettings.PictureEntries);
-        imagesaver::settings::SetShowPictureSource(pictures.get());
+        pictures = settings::StartPictureWalk(settings::SaverSettings.PictureEntries);
+        settings::SetShowPictureSource(pictures.get());
     }
     const int result = RunModeWindow(RunMode, arguments);
-    imagesaver::settings::SetShowPictureSource(nullptr);
+    settings::SetShowPictureSource(nullptr);
     if (RunMode == TRunMode::Show && PreviousForeground != 0)
-        imagesaver::platform::SetForegroundWindow(PreviousForeground);
+        platform::SetForegroundWindow(PreviousForeground);
     return result;
+}
+
+}  // namespace
+}  // namespace imagesaver::startup
+
+int main(int argc, char** argv)
+{
+    return imagesaver::startup::RunProgram(argc, argv);
 }

@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace imagesaver::startup {
+
 namespace {
 
 void Print(std::FILE* stream, const QString& text)
@@ -52,13 +54,13 @@ QString InstalledProgram()
 
 // The chosen pictures or music, sorted into folders and files.
 bool AddEntries(const QString& what, const QStringList& typed, bool subFolders,
-                QList<imagesaver::settings::TMediaFolder>& folders, QStringList& files, QString& error)
+                QList<settings::TMediaFolder>& folders, QStringList& files, QString& error)
 {
     for (const QString& entered : typed) {
-        const imagesaver::settings::TListedEntry entry = imagesaver::settings::ResolveListedEntry(UserPath(entered));
+        const settings::TListedEntry entry = settings::ResolveListedEntry(UserPath(entered));
         if (entry.IsExistingFolder()) {
-            folders << imagesaver::settings::NewMediaFolder(entry.Path, subFolders);
-        } else if (entry.Kind == imagesaver::settings::TListedEntryKind::File) {
+            folders << settings::NewMediaFolder(entry.Path, subFolders);
+        } else if (entry.Kind == settings::TListedEntryKind::File) {
             files << entry.Path;
         } else {
             error = QStringLiteral("%1 %2: no such folder or file").arg(what, entered);
@@ -70,17 +72,17 @@ bool AddEntries(const QString& what, const QStringList& typed, bool subFolders,
 
 bool WriteSettings(const TShowOverrides& overrides, const QString& name, QString& error)
 {
-    imagesaver::settings::SettingsFile->BeginUpdate();
-    imagesaver::settings::SettingsFile->WriteText(QStringLiteral("Set"), QStringLiteral("ScrName"), name);
+    settings::SettingsFile->BeginUpdate();
+    settings::SettingsFile->WriteText(QStringLiteral("Set"), QStringLiteral("ScrName"), name);
     if (overrides.Interval)
-        imagesaver::settings::SettingsFile->WriteNumber(QStringLiteral("Set"), QStringLiteral("ImageInterval"), *overrides.Interval);
+        settings::SettingsFile->WriteNumber(QStringLiteral("Set"), QStringLiteral("ImageInterval"), *overrides.Interval);
     if (overrides.Speed)
-        imagesaver::settings::SettingsFile->WriteNumber(QStringLiteral("Set"), QStringLiteral("EffectSpeed"), *overrides.Speed);
+        settings::SettingsFile->WriteNumber(QStringLiteral("Set"), QStringLiteral("EffectSpeed"), *overrides.Speed);
     if (overrides.Shuffle)
-        imagesaver::settings::SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("RandomImage"), *overrides.Shuffle);
-    imagesaver::settings::SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"),
+        settings::SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("RandomImage"), *overrides.Shuffle);
+    settings::SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"),
                             overrides.PlayMusic.value_or(!overrides.Music.isEmpty()));
-    return imagesaver::settings::SettingsFile->EndUpdate(&error);
+    return settings::SettingsFile->EndUpdate(&error);
 }
 
 }  // namespace
@@ -113,14 +115,14 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
     if (QFileInfo::exists(settingsPath) || QFileInfo(settingsPath).isSymLink())
         return Fail(program, QStringLiteral("%1 exists already: choose another --name, or change that saver "
                                             "in its settings (run %2)")
-                                 .arg(settingsPath, imagesaver::platform::ShellWord(linkPath)));
+                                 .arg(settingsPath, platform::ShellWord(linkPath)));
     const QFileInfo link(linkPath);
     const bool linkExists = link.exists() || link.isSymLink();
     if (linkExists && link.canonicalFilePath() != target)
         return Fail(program, QStringLiteral("%1 exists already and is not a link to %2: choose another --name")
                                  .arg(linkPath, target));
 
-    imagesaver::settings::TMediaSelection selection;
+    settings::TMediaSelection selection;
     QString error;
     if (!AddEntries(QStringLiteral("--pictures"), options.Overrides.Pictures, options.Overrides.SubFolders,
                     selection.PictureFolders, selection.Pictures, error)
@@ -135,23 +137,23 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
     const QTemporaryDir staging;
     if (!staging.isValid())
         return Fail(program, QStringLiteral("cannot make a temporary folder: %1").arg(staging.errorString()));
-    imagesaver::settings::SettingsFile = std::make_unique<imagesaver::settings::TSettingsFile>(staging.filePath(QStringLiteral("settings.002")));
+    settings::SettingsFile = std::make_unique<settings::TSettingsFile>(staging.filePath(QStringLiteral("settings.002")));
     QStringList notKept;
-    if (!imagesaver::settings::WriteMediaSelection(selection, &error, &notKept) || !WriteSettings(options.Overrides, name, error))
+    if (!settings::WriteMediaSelection(selection, &error, &notKept) || !WriteSettings(options.Overrides, name, error))
         return Fail(program, error.isEmpty() ? QStringLiteral("cannot write %1").arg(settingsPath) : error);
     if (!notKept.isEmpty())
         return Fail(program, QStringLiteral("the settings file cannot list %1").arg(notKept.join(QStringLiteral("; "))));
-    QFile staged(imagesaver::settings::SettingsFile->FileName());
+    QFile staged(settings::SettingsFile->FileName());
     if (!staged.open(QIODevice::ReadOnly))
         return Fail(program, QStringLiteral("cannot read back %1: %2").arg(staged.fileName(), staged.errorString()));
     const QByteArray settingsText = staged.readAll();
-    imagesaver::settings::SettingsFile.reset();
-    switch (imagesaver::platform::CreateFileWhole(settingsPath, settingsText, &error)) {
-    case imagesaver::platform::TCreateResult::Created:
+    settings::SettingsFile.reset();
+    switch (platform::CreateFileWhole(settingsPath, settingsText, &error)) {
+    case platform::TCreateResult::Created:
         break;
-    case imagesaver::platform::TCreateResult::Exists:
+    case platform::TCreateResult::Exists:
         return Fail(program, QStringLiteral("%1 exists already: choose another --name").arg(settingsPath));
-    case imagesaver::platform::TCreateResult::Failed:
+    case platform::TCreateResult::Failed:
         return Fail(program, QStringLiteral("cannot write %1: %2").arg(settingsPath, error));
     }
     struct stat created {};
@@ -163,7 +165,7 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
         return Fail(program, QStringLiteral("cannot make the link %1: %2").arg(linkPath, why));
     }
 
-    const QString run = imagesaver::platform::ShellWord(imagesaver::platform::HomeShortened(linkPath));
+    const QString run = platform::ShellWord(platform::HomeShortened(linkPath));
     Print(stdout, QStringLiteral("Made the saver %1:\n"
                                  "  %2  its settings\n"
                                  "  %3  a link to %4\n"
@@ -172,15 +174,17 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
                                  "  %5 /s    the show, full screen (a key or a click ends it)\n"
                                  "  %5       its settings: pictures, music, timing\n"
                                  "\n")
-                      .arg(name, imagesaver::platform::HomeShortened(settingsPath), imagesaver::platform::HomeShortened(linkPath), target, run));
+                      .arg(name, platform::HomeShortened(settingsPath), platform::HomeShortened(linkPath), target, run));
     QString why;
-    if (const std::optional<QString> line = imagesaver::platform::XScreenSaverProgramsLine(name, XScreenSaverCommand(linkPath), &why))
+    if (const std::optional<QString> line = platform::XScreenSaverProgramsLine(name, XScreenSaverCommand(linkPath), &why))
         Print(stdout, QStringLiteral("Use it in XScreenSaver: run  %1 --xscreensaver-setup --saver %2\n"
                                      "or add this line to the \"programs:\" list in ~/.xscreensaver,\n"
                                      "then pick \"%3\" in xscreensaver-settings:\n"
                                      "%4\n")
-                          .arg(imagesaver::platform::ShellWord(imagesaver::platform::HomeShortened(XScreenSaverCommand({}).front())), run, name, *line));
+                          .arg(platform::ShellWord(platform::HomeShortened(XScreenSaverCommand({}).front())), run, name, *line));
     else
         Print(stdout, QStringLiteral("XScreenSaver cannot run it from this folder: %1.\n").arg(why));
     return 0;
 }
+
+}  // namespace imagesaver::startup

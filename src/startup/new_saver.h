@@ -4,6 +4,8 @@
 
 #include "startup/program_options.h"
 
+namespace imagesaver::startup {
+
 // --new-saver: makes the saver `options.NewSaverName` in the folder
 // `options.NewSaverFolder` (created when missing): its settings file
 // NAME.002 with the pictures, music and settings the options name, and the
@@ -18,3 +20,5 @@ int RunNewSaver(const TProgramOptions& options, const QString& program);
 // XScreenSaver's settings find its description and options; else the link.
 // An empty path stands for the user's own saver.
 QStringList XScreenSaverCommand(const QString& path);
+
+}  // namespace imagesaver::startup

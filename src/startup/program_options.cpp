@@ -9,6 +9,8 @@
 #define IMAGESAVER_VERSION "unknown"
 #endif
 
+namespace imagesaver::startup {
+
 namespace {
 
 enum class TValueKind { None, Text, Seconds, Speed };
@@ -224,7 +226,7 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
                               .arg(result.NewSaverName));
         // The saver started through its link reads the settings file of its
         // base name, which ends at the name's extension.
-        if (const QString base = imagesaver::settings::SaverBaseNameOf(result.NewSaverName); base != result.NewSaverName)
+        if (const QString base = settings::SaverBaseNameOf(result.NewSaverName); base != result.NewSaverName)
             return Failed(QStringLiteral("invalid saver name '%1': it would read the settings file '%2.002'; "
                                          "give a name without '.'")
                               .arg(result.NewSaverName, base));
@@ -325,3 +327,5 @@ QString ErrorText(const QString& program, const QString& error)
 {
     return QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, error);
 }
+
+}  // namespace imagesaver::startup

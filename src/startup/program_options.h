@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace imagesaver::startup {
+
 // The program's GNU-style options, read before the screen-saver mode
 // arguments. They never take the place of those: "/s", "/c", "/p ID",
 // "/a ID" (also with "-" and in capitals), "-root" and "-window-id ID" pass
@@ -63,3 +65,5 @@ QString ErrorText(const QString& program, const QString& error);
 // Whether `name` can name a saver: a plain file name (no "/", not "." or
 // "..", no control characters, not starting with "-"), at most 200 bytes.
 bool ValidSaverName(const QString& name);
+
+}  // namespace imagesaver::startup

@@ -11,21 +11,23 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace imagesaver::startup {
+
 namespace {
 
 // The walk entries of the folders and files given, in the order given: a
 // folder with every picture format, as a folder chosen by a user is read.
-QList<imagesaver::settings::TPictureWalkEntry> PicturesOf(const QStringList& entries, bool subFolders)
+QList<settings::TPictureWalkEntry> PicturesOf(const QStringList& entries, bool subFolders)
 {
-    QList<imagesaver::settings::TPictureWalkEntry> pictures;
+    QList<settings::TPictureWalkEntry> pictures;
     for (const QString& typed : entries) {
-        const imagesaver::settings::TListedEntry entry = imagesaver::settings::ResolveListedEntry(UserPath(typed));
+        const settings::TListedEntry entry = settings::ResolveListedEntry(UserPath(typed));
         if (entry.IsExistingFolder())
-            pictures.append({entry.Path, imagesaver::settings::TFolderOptions{true, subFolders}});
-        else if (entry.Kind == imagesaver::settings::TListedEntryKind::File)
+            pictures.append({entry.Path, settings::TFolderOptions{true, subFolders}});
+        else if (entry.Kind == settings::TListedEntryKind::File)
             pictures.append({entry.Path, {}, true});
         else
-            imagesaver::platform::DebugLog("settings", QStringLiteral("--pictures %1: no such folder or file").arg(typed));
+            platform::DebugLog("settings", QStringLiteral("--pictures %1: no such folder or file").arg(typed));
     }
     return pictures;
 }
@@ -34,7 +36,7 @@ QList<imagesaver::settings::TPictureWalkEntry> PicturesOf(const QStringList& ent
 
 QString UserPath(const QString& typed)
 {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(imagesaver::settings::ExpandHomeFolder(typed)));
+    return QDir::cleanPath(QDir::current().absoluteFilePath(settings::ExpandHomeFolder(typed)));
 }
 
 std::optional<QString> SaverPathFromOption(const QString& typed)
@@ -52,10 +54,10 @@ std::optional<QString> PersonalSaverPath(const QString& executablePath)
     const QFileInfo program(executablePath);
     if (program.fileName() != QLatin1String("imagesaver") || QFileInfo::exists(executablePath + QStringLiteral(".002")))
         return std::nullopt;
-    return imagesaver::platform::UsersOwnSaverPath();
+    return platform::UsersOwnSaverPath();
 }
 
-void ApplyShowOverrides(const TShowOverrides& overrides, imagesaver::settings::TSaverSetting& settings)
+void ApplyShowOverrides(const TShowOverrides& overrides, settings::TSaverSetting& settings)
 {
     if (overrides.Interval)
         settings.ImageInterval = *overrides.Interval;
@@ -72,11 +74,11 @@ void ApplyShowOverrides(const TShowOverrides& overrides, imagesaver::settings::T
     if (!overrides.Music.isEmpty()) {
         QStringList music;
         for (const QString& typed : overrides.Music) {
-            const imagesaver::settings::TListedEntry entry = imagesaver::settings::ResolveListedEntry(UserPath(typed));
+            const settings::TListedEntry entry = settings::ResolveListedEntry(UserPath(typed));
             if (entry.IsFound())
                 music << entry.Path;
             else
-                imagesaver::platform::DebugLog("settings", QStringLiteral("--music %1: no such folder or file").arg(typed));
+                platform::DebugLog("settings", QStringLiteral("--music %1: no such folder or file").arg(typed));
         }
         settings.MusicList = music;
         if (!music.isEmpty() && !overrides.PlayMusic)
@@ -90,25 +92,27 @@ QString MissingOneRunPath(const TShowOverrides& overrides)
                                                                   {"--music", &overrides.Music}};
     for (const auto& [option, typed] : options) {
         for (const QString& entry : *typed) {
-            if (!imagesaver::settings::ResolveListedEntry(UserPath(entry)).IsFound())
+            if (!settings::ResolveListedEntry(UserPath(entry)).IsFound())
                 return QStringLiteral("%1 %2: no such folder or file").arg(QLatin1String(option), entry);
         }
     }
     return QString();
 }
 
-void UseXScreenSaverPicturesWhenNoneListed(imagesaver::settings::TSaverSetting& settings)
+void UseXScreenSaverPicturesWhenNoneListed(settings::TSaverSetting& settings)
 {
     if (!settings.PictureEntries.isEmpty() || !settings.PictureList.isEmpty())
         return;
-    const QString typed = imagesaver::platform::XScreenSaverImageFolder();
+    const QString typed = platform::XScreenSaverImageFolder();
     if (typed.isEmpty())
         return;
     const QString folder = UserPath(typed);
     if (!QFileInfo(folder).isDir()) {
-        imagesaver::platform::DebugLog("settings", QStringLiteral("XScreenSaver's image folder %1 does not exist").arg(folder));
+        platform::DebugLog("settings", QStringLiteral("XScreenSaver's image folder %1 does not exist").arg(folder));
         return;
     }
-    imagesaver::platform::DebugLog("settings", QStringLiteral("no pictures listed: using XScreenSaver's image folder %1").arg(folder));
+    platform::DebugLog("settings", QStringLiteral("no pictures listed: using XScreenSaver's image folder %1").arg(folder));
     settings.PictureEntries = PicturesOf({folder}, true);
 }
+
+}  // namespace imagesaver::startup

@@ -9,12 +9,14 @@ namespace imagesaver::settings {
 struct TSaverSetting;
 }
 
+namespace imagesaver::startup {
+
 // Puts the command line's settings for this run into `settings` (after the
 // settings file was read; nothing is written back). --pictures replaces the
 // picture entries by its folders and files (and empties the picture list,
 // which is walked from them), --music the music list; a path that does not
 // exist is left out and named in the debug log.
-void ApplyShowOverrides(const TShowOverrides& overrides, imagesaver::settings::TSaverSetting& settings);
+void ApplyShowOverrides(const TShowOverrides& overrides, settings::TSaverSetting& settings);
 
 // The first folder or file given with --pictures or --music that the show
 // would not find (ResolveListedEntry, settings/listed_entry.h), as the line
@@ -26,7 +28,7 @@ QString MissingOneRunPath(const TShowOverrides& overrides);
 // entries become XScreenSaver's image folder (every format, with
 // sub-folders), as XScreenSaver's own picture modules use it. Nothing changes
 // when it is not set.
-void UseXScreenSaverPicturesWhenNoneListed(imagesaver::settings::TSaverSetting& settings);
+void UseXScreenSaverPicturesWhenNoneListed(settings::TSaverSetting& settings);
 
 // The executable path that selects the saver --saver names (its link, or
 // its settings file NAME.002): the path without ".002". No value when there
@@ -44,3 +46,5 @@ std::optional<QString> PersonalSaverPath(const QString& executablePath);
 // A path as a user typed it, absolute: "~" and "~/..." stand for the home
 // folder, a relative path counts from the current folder.
 QString UserPath(const QString& typed);
+
+}  // namespace imagesaver::startup

@@ -12,6 +12,8 @@
 #include "startup/new_saver.h"
 #include "startup/show_overrides.h"
 
+namespace imagesaver::startup {
+
 namespace {
 
 void Print(std::FILE* stream, const QString& text) { std::fputs(text.toLocal8Bit().constData(), stream); }
@@ -36,36 +38,38 @@ int RunXScreenSaverSetup(const TProgramOptions& options, const QString& program)
         label = QFileInfo(saver).fileName();
     }
     QString why;
-    const std::optional<QString> line = imagesaver::platform::XScreenSaverProgramsLine(label, XScreenSaverCommand(saver), &why);
+    const std::optional<QString> line = platform::XScreenSaverProgramsLine(label, XScreenSaverCommand(saver), &why);
     if (!line)
         return Fail(program, QStringLiteral("XScreenSaver cannot run this saver: %1").arg(why));
 
-    const QString path = imagesaver::platform::XScreenSaverSettingsPath();
+    const QString path = platform::XScreenSaverSettingsPath();
     std::optional<QByteArray> text;
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
-        text = imagesaver::platform::ReadRegularFile(path, imagesaver::platform::kMaxXScreenSaverFileSize, &why);
+        text = platform::ReadRegularFile(path, platform::kMaxXScreenSaverFileSize, &why);
         if (!text)
             return Fail(program, QStringLiteral("cannot read %1").arg(why));
     }
     QStringList defaults;
-    if (imagesaver::platform::XScreenSaverProgramCommands(text.value_or(QByteArray())).isEmpty()) {
+    if (platform::XScreenSaverProgramCommands(text.value_or(QByteArray())).isEmpty()) {
         // Without a list of its own the file stands for XScreenSaver's; a new
         // list must keep those entries.
-        defaults = imagesaver::platform::XScreenSaverDefaultEntries();
+        defaults = platform::XScreenSaverDefaultEntries();
         if (defaults.isEmpty())
             return Fail(program, QStringLiteral("XScreenSaver's own list of programs was not found: is XScreenSaver "
                                                 "installed? Run xscreensaver-settings once, then try again."));
     }
-    const imagesaver::platform::TProgramsFileChange change = imagesaver::platform::AddXScreenSaverProgramsLine(text, *line, defaults);
-    const QString shown = imagesaver::platform::HomeShortened(path);
+    const platform::TProgramsFileChange change = platform::AddXScreenSaverProgramsLine(text, *line, defaults);
+    const QString shown = platform::HomeShortened(path);
     if (change.AlreadyListed) {
         Print(stdout, QStringLiteral("%1 lists \"%2\" already.\n").arg(shown, label));
         return 0;
     }
-    if (!imagesaver::platform::ReplaceFileWhole(path, change.Text, &why))
+    if (!platform::ReplaceFileWhole(path, change.Text, &why))
         return Fail(program, QStringLiteral("cannot write %1: %2").arg(path, why));
     Print(stdout, QStringLiteral("Added \"%1\" to the programs: list in %2:\n%3\n"
                                  "Pick \"%1\" in xscreensaver-settings (Mode: Only One Screen Saver to use it alone).\n")
                       .arg(label, shown, *line));
     return 0;
 }
+
+}  // namespace imagesaver::startup

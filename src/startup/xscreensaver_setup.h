@@ -3,6 +3,8 @@
 
 #include "startup/program_options.h"
 
+namespace imagesaver::startup {
+
 // --xscreensaver-setup: adds the saver that --saver names (or, without it,
 // the user's own saver) to the "programs:" list of ~/.xscreensaver, at its
 // head. A missing file is made with XScreenSaver's own list after the new
@@ -11,3 +13,5 @@
 // output, or why it could not to standard error. Returns the exit status:
 // 0 done (also when listed already), 1 failed.
 int RunXScreenSaverSetup(const TProgramOptions& options, const QString& program);
+
+}  // namespace imagesaver::startup

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imagesaver::show {
+
 namespace {
 
 // Settings: MouseMove, MousePress, KeyboardPress, ShowCursor, OnlyEscKeyExit.
@@ -56,3 +58,5 @@ TEST(ExitRules, MotionEndsTheShowOnTheSeventhEventOfAPeriod)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::show

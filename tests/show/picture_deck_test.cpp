@@ -7,6 +7,8 @@
 #include <QSet>
 #include <string>
 
+namespace imagesaver::show {
+
 namespace {
 
 // Deals `count` pictures to one seat, each shown at its turn.
@@ -227,3 +229,5 @@ TEST(PictureDeck, FailuresCountEveryPictureOnceSinceTheLastShown)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::show

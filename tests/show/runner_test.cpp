@@ -16,6 +16,8 @@
 #include <future>
 #include <memory>
 
+namespace imagesaver::show {
+
 namespace {
 
 class RunnerTest : public ::testing::Test {
@@ -389,3 +391,5 @@ TEST(PicturePreparer, NothingWaitsForAStuckRead)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::show

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace imagesaver::show {
+
 namespace {
 
 class SaverPasswordTest : public ::testing::Test {
@@ -72,3 +74,5 @@ TEST(SaverRunning, CursorPairingOverAShow)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::show

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imagesaver::show {
+
 namespace {
 
 TEST(ScreensToCover, EachDistinctAreaOnceInDesktopOrder)
@@ -25,3 +27,5 @@ TEST(ScreensToCover, EachDistinctAreaOnceInDesktopOrder)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::show

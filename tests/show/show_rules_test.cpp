@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace imagesaver::show {
+
 namespace {
 
 TEST(Caption, FromTheCaptionsSectionOrTheFileName)
@@ -116,3 +118,5 @@ TEST(NothingToShow, SaysWhatIsWrongAndHowToFixIt)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::show

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace imagesaver::startup {
+
 TEST(CommandLine, RunModes)
 {
     struct Case {
@@ -191,3 +193,5 @@ TEST(PersonalSaver, OnlyTheProgramWithoutASettingsFileBesideIt)
     EXPECT_EQ(PersonalSaverPath(dir.filePath("imagesaver")), std::nullopt);
     qunsetenv("XDG_CONFIG_HOME");
 }
+
+}  // namespace imagesaver::startup

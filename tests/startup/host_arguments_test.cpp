@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imagesaver::startup {
+
 namespace {
 
 TEST(HostWindow, XScreenSaverArguments)
@@ -32,3 +34,5 @@ TEST(HostWindow, OnlyAWindowIdIsTheSettingsPreview)
 }
 
 }  // namespace
+
+}  // namespace imagesaver::startup

@@ -7,6 +7,8 @@
 #include "startup/show_overrides.h"
 #include "temp_tree.h"
 
+namespace imagesaver::startup {
+
 TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
 {
     TTempTree tree;
@@ -93,3 +95,5 @@ TEST(ShowOverrides, RefusedOnlyWhatTheShowCannotFind)
         EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries).size(), found ? 1 : 0);
     }
 }
+
+}  // namespace imagesaver::startup

@@ -7,6 +7,8 @@
 
 #include "startup/program_options.h"
 
+namespace imagesaver::startup {
+
 namespace {
 
 // An option as XScreenSaver writes it: "%" replaced by the value.
@@ -73,3 +75,5 @@ TEST(XScreenSaverDescription, EveryOptionReachesTheProgram)
         EXPECT_TRUE(parsed.Overrides.Any() || !parsed.Saver.isEmpty()) << name << " changes nothing";
     }
 }
+
+}  // namespace imagesaver::startup

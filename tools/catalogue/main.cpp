@@ -48,7 +48,7 @@ int main(int argc, char** argv)
         return 2;
     }
     imagesaver::platform::SetExecutableArgument(argument);
-    if (const std::optional<QString> personal = PersonalSaverPath(imagesaver::platform::ExecutablePath()))
+    if (const std::optional<QString> personal = imagesaver::startup::PersonalSaverPath(imagesaver::platform::ExecutablePath()))
         imagesaver::platform::SetExecutableArgument(*personal);
     imagesaver::settings::LoadSaverData();
 

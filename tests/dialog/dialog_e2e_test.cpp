@@ -46,16 +46,9 @@ TEST_F(DialogEndToEnd, FolderAddedOnThePicturesPageIsShown)
     ASSERT_TRUE(chooser);
     XdoTool({"windowfocus", "--sync", QString::number(*chooser)});
     XdoTool({"type", "--delay", "5", photos});
-    // Qt's chooser offers completions of the typed path in a pop-up; a Return
-    // that arrives while the pop-up is open only closes the pop-up, so Return
-    // is pressed again while the chooser stays (it closes on nothing else).
-    bool chosen = false;
-    for (int press = 0; press < 4 && !chosen; ++press) {
-        XdoTool({"key", "Return"});
-        chosen = WaitUntil([&] { return XdoTool({"search", "--onlyvisible", "--name", "^Add a folder of pictures$"}).isEmpty(); },
-                           4000);
-    }
-    ASSERT_TRUE(chosen);
+    XdoTool({"key", "Return"});
+    ASSERT_TRUE(WaitUntil([&] { return XdoTool({"search", "--onlyvisible", "--name", "^Add a folder of pictures$"}).isEmpty(); },
+                          10000));
     // The count appears when the folder has been read.
     QThread::msleep(500);
     const QImage page = GrabWindow(*form);

@@ -33,6 +33,11 @@ TEST_F(DialogEndToEnd, FolderAddedOnThePicturesPageIsShown)
     photo.fill(kPhotoColour);
     ASSERT_TRUE(photo.save(photos + "/Trip/beach.png"));
     WriteSettings({}, {dir_.filePath("missing.jpg")});
+    // The saver folder is the user's Pictures folder, where the chooser opens.
+    QFile userDirs(dir_.filePath("config/user-dirs.dirs"));
+    ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
+    userDirs.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(dir_.path()) + "\"\n");
+    userDirs.close();
 
     QProcess* dialog = Start({});
     const std::optional<Window> form = FindWindow("Image Saver Setting");
@@ -44,11 +49,19 @@ TEST_F(DialogEndToEnd, FolderAddedOnThePicturesPageIsShown)
     ClickAt(*form, QPoint(85, 248));
     const std::optional<Window> chooser = FindWindow("Add a folder of pictures");
     ASSERT_TRUE(chooser);
+    // The folder's name, not its whole path: while the user types, the
+    // chooser selects each existing folder a prefix of the text names, and
+    // should its line lose the keyboard focus for a moment (a pop-up's grab
+    // on a server with no window manager), it writes two such selections
+    // back into the line as a quoted list. A lone name cannot become one.
     XdoTool({"windowfocus", "--sync", QString::number(*chooser)});
-    XdoTool({"type", "--delay", "5", photos});
+    XdoTool({"type", "--delay", "5", "Photos"});
     XdoTool({"key", "Return"});
-    ASSERT_TRUE(WaitUntil([&] { return XdoTool({"search", "--onlyvisible", "--name", "^Add a folder of pictures$"}).isEmpty(); },
-                          10000));
+    const bool chosen = WaitUntil([&] { return XdoTool({"search", "--onlyvisible", "--name", "^Add a folder of pictures$"}).isEmpty(); },
+                                  10000);
+    if (!chosen)
+        Grab(DefaultRootWindow(display_), QRect(QPoint(0, 0), ScreenSize()));
+    ASSERT_TRUE(chosen);
     // The count appears when the folder has been read.
     QThread::msleep(500);
     const QImage page = GrabWindow(*form);

@@ -222,7 +222,7 @@ void BM_SaveSettings(benchmark::State& state)
     int interval = 0;
     for (auto _ : state) {
         imagesaver::settings::SaverSettings.ImageInterval = 1 + interval++ % 30;
-        if (!imagesaver::settings::SaveSettings())
+        if (!imagesaver::settings::SaveSettings(imagesaver::settings::SaverSettings))
             state.SkipWithError("save failed");
     }
 }

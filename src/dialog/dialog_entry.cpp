@@ -10,14 +10,14 @@
 
 namespace imagesaver::dialog {
 
-int RunConfigDialog()
+int RunConfigDialog(settings::TSaverSetting& record)
 {
     // The dialog is the program's only window: the whole application takes
     // its flat style (the colour dialog and hint timing included).
     QApplication::setStyle(new TFlatStyle);
     QApplication::setQuitOnLastWindowClosed(true);
 
-    TDistributeConfigForm form;
+    TDistributeConfigForm form(record);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desktop = screen->availableGeometry();
         form.move(desktop.center() - QPoint(form.width() / 2, form.height() / 2));

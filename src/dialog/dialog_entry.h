@@ -1,14 +1,19 @@
 #pragma once
 #include <QString>
 
+namespace imagesaver::settings {
+struct TSaverSetting;
+}
+
 namespace imagesaver::dialog {
 
 // The settings dialog as start-up's mode dispatch calls it in both dialog
 // run modes (no argument, and "/c"): they show the same window. A
 // QApplication exists and the settings catalogue is loaded before it is
-// called. Shows the dialog centred on the
-// screen and returns the event loop's result; closing the dialog ends it.
-int RunConfigDialog();
+// called. Shows the dialog centred on the screen, editing `record` (the
+// loaded saver's), and returns the event loop's result; closing the dialog
+// ends it.
+int RunConfigDialog(settings::TSaverSetting& record);
 
 // A message box with `text` for a person who started the settings dialog
 // from a desktop menu while the program runs already. Needs a QApplication;

@@ -106,7 +106,8 @@ void Widen(QWidget* widget, int maxRight)
 
 }  // namespace
 
-TDistributeConfigForm::TDistributeConfigForm(QWidget* parent) : QWidget(parent)
+TDistributeConfigForm::TDistributeConfigForm(settings::TSaverSetting& record, QWidget* parent)
+    : QWidget(parent), FRecord(record)
 {
     setObjectName(QStringLiteral("DistributeConfigForm"));
     setWindowTitle(QStringLiteral("Image Saver Setting"));
@@ -401,7 +402,7 @@ void TDistributeConfigForm::keyPressEvent(QKeyEvent* event)
 
 void TDistributeConfigForm::FormShow()
 {
-    const settings::TSaverSetting& s = settings::SaverSettings;
+    const settings::TSaverSetting& s = FRecord;
 
     PageControl1->setCurrentIndex(0);
     ShowHeading(FormHeadingOf(s));
@@ -490,7 +491,7 @@ void TDistributeConfigForm::ShowCursorCheckClick()
 
 void TDistributeConfigForm::_BtnOKClick()
 {
-    CopyFormValues(ShownValues(), settings::SaverSettings);
+    CopyFormValues(ShownValues(), FRecord);
     // The media sections first: when they turn music on for newly chosen
     // music, the music box (checked or unchecked by the user since) has the
     // last word.
@@ -506,7 +507,7 @@ void TDistributeConfigForm::_BtnOKClick()
         }
     }
     QString error;
-    if (!settings::SaveSettings(&error))
+    if (!settings::SaveSettings(FRecord, &error))
         failure = error;
     // A saver package on read-only media is saved silently, as it always
     // was; a save that failed on the way (a full disk) is told, and so is

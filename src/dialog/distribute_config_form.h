@@ -11,6 +11,10 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
+namespace imagesaver::settings {
+struct TSaverSetting;
+}
+
 namespace imagesaver::dialog {
 
 class TFlatColorComboBox;
@@ -24,8 +28,9 @@ class TTitleShape;
 
 // The settings dialog: a borderless, skinned window of 442 x 342 pixels that
 // shows the saver's title, author, links and readme text, edits twelve
-// settings of SaverSettings and lets the user choose the pictures and the
-// music. OK copies the controls into the record and writes the settings file
+// settings of the record it is handed and lets the user choose the pictures
+// and the music. OK copies the controls into that record and writes it to
+// the settings file
 // back (the media sections only when the user changed the choice); Cancel
 // writes nothing. Either closes the window.
 //
@@ -38,7 +43,7 @@ class TTitleShape;
 class TDistributeConfigForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TDistributeConfigForm(QWidget* parent = nullptr);
+    explicit TDistributeConfigForm(settings::TSaverSetting& record, QWidget* parent = nullptr);
     ~TDistributeConfigForm() override;
 
     static constexpr int FormWidth = 442;
@@ -131,6 +136,7 @@ private:
     void ShowHeading(const TFormHeading& heading);
     void ShowValues(const TFormValues& values);
 
+    settings::TSaverSetting& FRecord;
     bool FShown = false;
 };
 

@@ -25,9 +25,10 @@ inline std::bitset<128> DefaultEnabledTransitions()
 // transitions. Filled at start-up by LoadSaverData (the media lists, then
 // LoadSettings). Before a show, start-up changes it for that run only: the
 // command line's one-run options and XScreenSaver's picture folder
-// (startup/show_overrides.h), and whether this show plays the music. The
-// settings dialog copies its controls into it before SaveSettings writes it
-// back. The show's windows and the music read the record handed to them.
+// (startup/show_overrides.h), and whether this show plays the music. Past
+// loading, only start-up names SaverSettings: it hands the record to the
+// settings dialog, which copies its controls into it before SaveSettings
+// writes it back, and to the show, whose windows and music read it.
 // Fields keep the order in which the settings file documents them; flags are
 // one byte, numbers signed 32-bit, Position unsigned 8-bit. A field with a key
 // is named exactly as its key (nagText, Build_AddPassword and all), so that

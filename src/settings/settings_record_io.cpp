@@ -169,12 +169,11 @@ void LoadSettings()
     }
 }
 
-bool SaveSettings(QString* failure)
+bool SaveSettings(const TSaverSetting& settings, QString* failure)
 {
     if (!SettingsFile)
         return true;
     TSettingsFile& file = *SettingsFile;
-    const TSaverSetting& settings = SaverSettings;
     file.BeginUpdate();
     QString error;
     for (const TKeyField& field : KeyFields()) {

@@ -12,14 +12,14 @@ namespace imagesaver::settings {
 // defaults. Needs LocateSettingsFile first.
 void LoadSettings();
 
-// Writes the 75 keys of the record back to SettingsFile in their fixed order
+// Writes the 75 keys of `settings` back to SettingsFile in their fixed order
 // as one replacement of the file. The first failing write ends the save; the
 // keys before it are written. Section "Transitions", the media sections,
 // "captions", "Author", "Website" and "ScrEmail" and every other line stay as
 // they were. False, with the reason in `failure`, when a key was refused or
 // the file could not be read or written (a full disk, a read-only folder):
 // a file that could not be written stays exactly as it was.
-bool SaveSettings(QString* failure = nullptr);
+bool SaveSettings(const TSaverSetting& settings, QString* failure = nullptr);
 
 // The settings keys of the record, in the order SaveSettings writes them,
 // followed by the three read-only ones ("Author", "Website", "ScrEmail").

@@ -25,7 +25,7 @@ public:
         Preview,  // small preview: no captions, background picture or music
         Hosted,   // the full show in a host's window; the host owns all input
     };
-    TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const settings::TSaverSetting& settings = settings::SaverSettings);
+    TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const settings::TSaverSetting& settings);
 
     // Embeds into the host and shows. False when the host window does not
     // exist: nothing was shown and the caller ends.
@@ -54,7 +54,7 @@ private:
 class TPreviewForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TPreviewForm(const settings::TSaverSetting& settings = settings::SaverSettings);
+    explicit TPreviewForm(const settings::TSaverSetting& settings);
     TRunPrismscreen* Runner = nullptr;
 
 protected:

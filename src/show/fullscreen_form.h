@@ -24,7 +24,7 @@ public:
     // `deck` deals the pictures of every monitor of the show;
     // `closeRequested` runs when the desktop asks the window to close.
     TFullscreenForm(QScreen* screen, std::shared_ptr<TPictureDeck> deck, std::function<void()> closeRequested,
-                    const settings::TSaverSetting& settings = settings::SaverSettings);
+                    const settings::TSaverSetting& settings);
 
     // Covers the screen and shows the window.
     void ShowFullscreen();

@@ -28,7 +28,7 @@ class TPictureDeck;
 class TFullscreenShow : public QObject {
     Q_OBJECT
 public:
-    explicit TFullscreenShow(const settings::TSaverSetting& settings = settings::SaverSettings);
+    explicit TFullscreenShow(const settings::TSaverSetting& settings);
     ~TFullscreenShow() override;
 
     // Shows the windows and starts the music.

@@ -36,7 +36,7 @@ class TRunPrismscreen : public QObject {
 public:
     // `settings` is read at every step and must outlive the runner. The
     // timer runs from construction: the first step comes after 100 ms.
-    TRunPrismscreen(QWidget* owner, bool preview, const settings::TSaverSetting& settings = settings::SaverSettings);
+    TRunPrismscreen(QWidget* owner, bool preview, const settings::TSaverSetting& settings);
     ~TRunPrismscreen() override;
 
     transition::TPrismscreen* Display = nullptr;  // child of the owner window

@@ -13,7 +13,7 @@
 
 namespace imagesaver::show {
 
-int RunFullscreenShow(std::optional<std::uint32_t> host)
+int RunFullscreenShow(const settings::TSaverSetting& settings, std::optional<std::uint32_t> host)
 {
     if (host && !platform::ForeignWindowsReachable()) {
         // XScreenSaver is an X11 program; its window cannot be reached here.
@@ -24,7 +24,7 @@ int RunFullscreenShow(std::optional<std::uint32_t> host)
         // XScreenSaver runs us: draw into its window, leave input, locking
         // and ending to it, and end cleanly when it signals. (Start-up has
         // switched the music off for its small settings preview.)
-        TEmbeddedShowForm form(TEmbeddedShowForm::Kind::Hosted, *host);
+        TEmbeddedShowForm form(TEmbeddedShowForm::Kind::Hosted, *host, settings);
         platform::InstallTerminationHandler([&form](int signalNumber) {
             platform::DebugLog("show", QStringLiteral("signal %1: ending the show").arg(signalNumber));
             form.EndShow();
@@ -36,7 +36,7 @@ int RunFullscreenShow(std::optional<std::uint32_t> host)
         return result;
     }
     QApplication::setQuitOnLastWindowClosed(false);
-    TFullscreenShow show;
+    TFullscreenShow show(settings);
     // A show ended from outside (logout, Ctrl+C in a terminal, an idle
     // daemon) still stops its music and gives the cursor back.
     platform::InstallTerminationHandler([&show](int signalNumber) {
@@ -50,10 +50,10 @@ int RunFullscreenShow(std::optional<std::uint32_t> host)
     return result;
 }
 
-int RunPreview(quint32 hostWindow)
+int RunPreview(const settings::TSaverSetting& settings, quint32 hostWindow)
 {
     if (hostWindow == 0) {
-        TPreviewForm form;
+        TPreviewForm form(settings);
         platform::X11SetSkipTaskbar(static_cast<std::uint32_t>(form.winId()));
         form.show();
         return QApplication::exec();
@@ -64,7 +64,7 @@ int RunPreview(quint32 hostWindow)
                      .arg(hostWindow));
         return 0;
     }
-    TEmbeddedShowForm form(TEmbeddedShowForm::Kind::Preview, hostWindow);
+    TEmbeddedShowForm form(TEmbeddedShowForm::Kind::Preview, hostWindow, settings);
     if (!form.Start())
         return 0;
     return QApplication::exec();

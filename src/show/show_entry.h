@@ -4,21 +4,26 @@
 #include <cstdint>
 #include <optional>
 
+namespace imagesaver::settings {
+struct TSaverSetting;
+}
+
 namespace imagesaver::show {
 
 // The windows of the slide show, as start-up's mode dispatch calls them. A
 // QApplication exists before any of these is called; each shows its window
-// and returns the event loop's result.
+// and returns the event loop's result. The shows show `settings`, the
+// loaded saver's record as start-up left it for this run.
 
 // The screen saver proper. With `hostWindow` (the window XScreenSaver names
 // on the command line) the show draws into that window, the way XScreenSaver
 // runs its modules; otherwise it opens its own full-screen window with the
 // saver's exit rules.
-int RunFullscreenShow(std::optional<std::uint32_t> hostWindow);
+int RunFullscreenShow(const settings::TSaverSetting& settings, std::optional<std::uint32_t> hostWindow);
 
 // The preview inside the host's window `hostWindow` (an X11 window id); a
 // free window of its own when the id is 0.
-int RunPreview(quint32 hostWindow);
+int RunPreview(const settings::TSaverSetting& settings, quint32 hostWindow);
 
 // Changes the screen-saver password with `hostWindow` as parent. Returns the
 // provider's answer, -1 when there is none.

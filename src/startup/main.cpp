@@ -58,16 +58,16 @@ void QuietQtUnlessDebugging()
 }
 
 // The window of the mode, with its event loop; the result is the program's.
-int RunModeWindow(TRunMode mode, const QStringList& arguments)
+int RunModeWindow(TRunMode mode, const QStringList& arguments, settings::TSaverSetting& record)
 {
     switch (mode) {
     case TRunMode::Settings:
     case TRunMode::SettingsForHost:
-        return dialog::RunConfigDialog();
+        return dialog::RunConfigDialog(record);
     case TRunMode::Show:
-        return show::RunFullscreenShow(HostWindowFromArguments(arguments, platform::XScreenSaverWindowFromEnvironment()));
+        return show::RunFullscreenShow(record, HostWindowFromArguments(arguments, platform::XScreenSaverWindowFromEnvironment()));
     case TRunMode::Preview:
-        return show::RunPreview(HostWindow);
+        return show::RunPreview(record, HostWindow);
     case TRunMode::PasswordChange:
         show::RunPasswordChange(HostWindow);  // its result is ignored
         return 0;
@@ -113,17 +113,17 @@ bool RunsOnAnotherXScreenSaverScreen(const QStringList& arguments)
 // preview, a window beside the options, plays none; of the other shows (one
 // per screen, or the full-size preview beside the small one) the first to
 // take the music lock plays it.
-void ChooseWhetherThisShowPlaysMusic(const QStringList& arguments)
+void ChooseWhetherThisShowPlaysMusic(const QStringList& arguments, settings::TSaverSetting& record)
 {
-    if (!settings::SaverSettings.PlayMusic)
+    if (!record.PlayMusic)
         return;
     if (HostIsSettingsPreview(arguments)) {
-        settings::SaverSettings.PlayMusic = false;
+        record.PlayMusic = false;
         return;
     }
     if (platform::AcquireInstanceLock(QStringLiteral("orbitecscreensaverimage-music")) == platform::TInstanceLockResult::ilAlreadyRunning) {
         platform::DebugLog("music", QStringLiteral("another show of this user plays the music"));
-        settings::SaverSettings.PlayMusic = false;
+        record.PlayMusic = false;
     } else {
         platform::DebugLog("music", QStringLiteral("this show plays the music"));
     }
@@ -230,15 +230,17 @@ int RunProgram(int argc, char** argv)
     // change need no list.
     const bool show = RunMode == TRunMode::Show || RunMode == TRunMode::Preview;
     settings::LoadSaverData(settings::TPictureListing::InBackground);
+    // The loaded saver's record: from here on it is handed to what needs it.
+    settings::TSaverSetting& record = settings::SaverSettings;
     if (RunMode != TRunMode::Show)
         notice.OneRunPictures.clear();  // settings for one run change the show alone
     show::SetNothingToShowContext(notice);
     if (RunMode == TRunMode::Show) {
-        ApplyShowOverrides(options.Overrides, settings::SaverSettings);
+        ApplyShowOverrides(options.Overrides, record);
         // Folders given for this run stand even when they hold nothing.
         if (options.Overrides.Pictures.isEmpty())
-            UseXScreenSaverPicturesWhenNoneListed(settings::SaverSettings);
-        ChooseWhetherThisShowPlaysMusic(arguments);
+            UseXScreenSaverPicturesWhenNoneListed(record);
+        ChooseWhetherThisShowPlaysMusic(arguments, record);
     }
     QuietQtUnlessDebugging();
     platform::QuietSoundLibraries();
@@ -258,10 +260,10 @@ int RunProgram(int argc, char** argv)
     // found; the source's end abandons the walk, so the exit never waits.
     std::unique_ptr<settings::TPictureSource> pictures;
     if (show) {
-        pictures = settings::StartPictureWalk(settings::SaverSettings.PictureEntries);
+        pictures = settings::StartPictureWalk(record.PictureEntries);
         settings::SetShowPictureSource(pictures.get());
     }
-    const int result = RunModeWindow(RunMode, arguments);
+    const int result = RunModeWindow(RunMode, arguments, record);
     settings::SetShowPictureSource(nullptr);
     if (RunMode == TRunMode::Show && PreviousForeground != 0)
         platform::SetForegroundWindow(PreviousForeground);

@@ -91,7 +91,7 @@ protected:
         settings::ResetSettingsLocation();
         settings::SaverSettings = settings::TSaverSetting{};
         settings::LoadSaverData();
-        Form = std::make_unique<TDistributeConfigForm>();
+        Form = std::make_unique<TDistributeConfigForm>(settings::SaverSettings);
         Form->OpenUrl = [this](const QUrl& url) { Opened.append(url.toString()); };
         Form->TellSaveFailed = [this](const QString& reason) { SaveFailures.append(reason); };
         Form->MediaPage->TellNotKept = [this](const QStringList& entries) { NotKept += entries; };
@@ -783,7 +783,7 @@ TEST(DialogLayout, NoTextIsCutOffAndNoControlsOverlap)
     settings::SaverSettings = settings::TSaverSetting{};
     settings::SaverSettings.MusicList = QStringList{QStringLiteral("a.mp3")};
     settings::SaverSettings.Position = 1;
-    TDistributeConfigForm form;
+    TDistributeConfigForm form(settings::SaverSettings);
     form.OpenUrl = [](const QUrl&) {};
     form.show();
 
@@ -839,7 +839,7 @@ TEST_F(DialogTest, AFailedSaveOfTheUsersOwnSaverIsToldWhateverTheCause)
         platform::SetExecutableArgument(own);
         settings::ResetSettingsLocation();
         settings::LoadSaverData();
-        TDistributeConfigForm form;
+        TDistributeConfigForm form(settings::SaverSettings);
         QStringList told;
         form.TellSaveFailed = [&](const QString& reason) { told.append(reason); };
         const QString folder = QFileInfo(own).path();

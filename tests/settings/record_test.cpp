@@ -111,7 +111,7 @@ TEST_F(SettingsRecord, BackgroundPictureFoundWithoutRegardToCase)
     for (const auto& c : cases) {
         Locate("[Set]\r\nBack_Image_Filename=" + c.Stored + "\r\n");
         EXPECT_EQ(SaverSettings.Back_Image_Filename, c.Found) << c.Stored.constData();
-        SaveSettings();  // the file then holds the path found
+        SaveSettings(SaverSettings);  // the file then holds the path found
         EXPECT_EQ(SettingsFile->ReadText(QStringLiteral("Set"), QStringLiteral("Back_Image_Filename"), QString()), c.Found);
     }
 }
@@ -121,7 +121,7 @@ TEST_F(SettingsRecord, SaveWritesSeventyFiveKeysInOrderAndKeepsTheRest)
     Locate("; authoring tool\r\n[Transitions]\r\n30=0\r\n[Caption]\r\nPosition=9\r\n[Set]\r\nAuthor=Me\r\n"
            "Back_Image_Filename=bg.jpg\r\n[captions]\r\na.jpg=Hello\r\n[Pictures]\r\nC:\\a.jpg=1\r\n");
     SaverSettings.ImageInterval = 42;
-    SaveSettings();
+    SaveSettings(SaverSettings);
     const QString text = QString::fromUtf8(TTempTree::Read(path));
     EXPECT_TRUE(text.startsWith(QStringLiteral("; authoring tool\r\n[Transitions]\r\n30=0\r\n[Caption]\r\nPosition=0\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("[captions]\r\na.jpg=Hello\r\n[Pictures]\r\nC:\\a.jpg=1\r\n")));
@@ -165,7 +165,7 @@ TEST_F(SettingsRecord, SaveOnAProtectedFileChangesNothing)
     RunUnprivileged(tree.Path(), [&] {
         ::chmod(QFile::encodeName(path).constData(), 0444);
         SaverSettings.ImageInterval = 6;
-        SaveSettings();
+        SaveSettings(SaverSettings);
         EXPECT_EQ(TTempTree::Read(path), "[Set]\r\nImageInterval=5\r\n");
     });
 }

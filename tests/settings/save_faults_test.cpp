@@ -39,7 +39,7 @@ TEST_F(SaveFaults, ReadOnlyFolderKeepsTheFileByteForByte)
         ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
         SaverSettings.ImageInterval = 30;
         SaverSettings.PlayMusic = !SaverSettings.PlayMusic;
-        SaveSettings();
+        SaveSettings(SaverSettings);
         EXPECT_EQ(TTempTree::Read(path), kOriginal);
         ::chmod(folder.constData(), 0755);
     });
@@ -56,7 +56,7 @@ TEST_F(SaveFaults, FailedWriteKeepsTheFileAndReportsTheFailure)
         SaverSettings.ImageInterval = 30;
         SaverSettings.ScrName = QString(300, QLatin1Char('n'));
         QString failure;
-        EXPECT_FALSE(SaveSettings(&failure)) << fault;
+        EXPECT_FALSE(SaveSettings(SaverSettings, &failure)) << fault;
         EXPECT_TRUE(failure.contains(path)) << fault << ": " << failure.toStdString();
         EXPECT_EQ(TTempTree::Read(path), kOriginal) << fault;
     };
@@ -103,7 +103,7 @@ TEST_F(SaveFaults, TheProgramItselfIsNeverReadOrWrittenAsItsSettings)
     LoadSettings();
     EXPECT_EQ(SaverSettings.ImageInterval, TSaverSetting().ImageInterval);
     QString failure;
-    EXPECT_FALSE(SaveSettings(&failure));
+    EXPECT_FALSE(SaveSettings(SaverSettings, &failure));
     EXPECT_TRUE(failure.contains(QLatin1String("the program itself"))) << failure.toStdString();
     EXPECT_EQ(TTempTree::Read(programPath), program);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
@@ -113,10 +113,10 @@ TEST_F(SaveFaults, KillAtAnyMomentOfASaveBurstLeavesTheOldOrTheNewFile)
 {
     // The two complete files the burst alternates between.
     SaverSettings.ImageInterval = 11;
-    SaveSettings();
+    SaveSettings(SaverSettings);
     const QByteArray first = TTempTree::Read(path);
     SaverSettings.ImageInterval = 22;
-    SaveSettings();
+    SaveSettings(SaverSettings);
     const QByteArray second = TTempTree::Read(path);
     ASSERT_NE(first, second);
     ASSERT_TRUE(first.startsWith("; written by hand\r\n[Set]\r\nImageInterval=11\r\n"));
@@ -128,7 +128,7 @@ TEST_F(SaveFaults, KillAtAnyMomentOfASaveBurstLeavesTheOldOrTheNewFile)
         if (child == 0) {
             for (int i = 0;; ++i) {
                 SaverSettings.ImageInterval = i % 2 == 0 ? 11 : 22;
-                SaveSettings();
+                SaveSettings(SaverSettings);
             }
         }
         ::usleep(1000 + QRandomGenerator::global()->bounded(30000));
@@ -142,7 +142,7 @@ TEST_F(SaveFaults, KillAtAnyMomentOfASaveBurstLeavesTheOldOrTheNewFile)
     SaverSettings = TSaverSetting();
     LoadSettings();
     SaverSettings.ImageInterval = 7;
-    SaveSettings();
+    SaveSettings(SaverSettings);
     SaverSettings = TSaverSetting();
     LoadSettings();
     EXPECT_EQ(SaverSettings.ImageInterval, 7);
@@ -172,7 +172,7 @@ TEST_F(SaveFaults, RefusedSaveLeavesEveryByteItDidNotWrite)
     for (const Case& c : refused) {
         path = LocateSaver(tree, QStringLiteral("saver"), c.File);
         SaverSettings.ImageInterval = 30;
-        SaveSettings();
+        SaveSettings(SaverSettings);
         EXPECT_EQ(TTempTree::Read(path), c.File) << c.Name;
     }
 
@@ -182,7 +182,7 @@ TEST_F(SaveFaults, RefusedSaveLeavesEveryByteItDidNotWrite)
     path = LocateSaver(tree, QStringLiteral("saver"), Utf16File(text));
     SaverSettings.ImageInterval = 30;
     SaverSettings.FontName = QStringLiteral("two\nlines");
-    SaveSettings();
+    SaveSettings(SaverSettings);
     const QByteArray saved = TTempTree::Read(path);
     ASSERT_TRUE(saved.startsWith("\xFF\xFE"));
     const QString now = QString::fromUtf16(reinterpret_cast<const char16_t*>(saved.constData() + 2), (saved.size() - 2) / 2);

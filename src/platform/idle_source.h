@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 
 namespace imagesaver::platform {
 
@@ -38,6 +39,13 @@ class IdleSource : public QObject {
   // The session stopped answering (compositor gone, bus name lost). The
   // watcher decides whether to try another source or end.
   void Failed(const QString& why);
+};
+
+// What opening one desktop's idle source gives: the source, or (null) the
+// reason this session does not offer it, in words for the debug log.
+struct IdleSourceOpening {
+  std::unique_ptr<IdleSource> source;
+  QString whyNot;
 };
 
 }  // namespace imagesaver::platform

@@ -7,7 +7,7 @@
 #
 # Targets: settings_file web_shortcut command_line picture_jpeg picture_gif
 # picture_bmp picture_heic picture_avif picture_jxl picture_dng picture_generic
-# mp3_decoder (all by default). Work lands in
+# photo_metadata mp3_decoder (all by default). Work lands in
 # build-fuzz/work/<target>/: corpus/ (what the fuzzer found), artifacts/
 # (failing inputs), log.txt. Copy a failing input into fuzz/regressions/<target>/
 # once it is fixed; CI replays that folder. fuzz/lsan-suppressions.txt names
@@ -27,7 +27,7 @@ while getopts "t:j:" option; do
 done
 shift $((OPTIND - 1))
 all=(settings_file web_shortcut command_line picture_jpeg picture_gif picture_bmp picture_heic picture_avif
-     picture_jxl picture_dng picture_generic mp3_decoder)
+     picture_jxl picture_dng picture_generic photo_metadata mp3_decoder)
 targets=("$@")
 if [ $# -eq 0 ]; then targets=("${all[@]}"); fi
 
@@ -115,6 +115,12 @@ prepare() {
       seed "$seeds" '\0\0\0' 200000 "$root/tests/data/pictures" "$shared/gif" "$shared/fuzz-seeds/gif" -- '*.gif' ;;
     picture_bmp)
       seed "$seeds" '\0\0\0' 200000 "$root/tests/data/pictures" "$shared/bmp" "$shared/fuzz-seeds/bmp" -- '*.bmp' ;;
+    photo_metadata)
+      # The first byte picks the way in: 0 a .jpg file, 1 .tif, 3 .webp, 7 .cr2.
+      seed "$seeds" '\0' 200000 "$root/tests/data/pictures" "$shared/jpeg/exif-orientation" -- '*.jpg' '*.jpeg'
+      seed "$seeds" '\1' 200000 "$root/tests/data/pictures" -- '*.tif' '*.tiff'
+      seed "$seeds" '\3' 200000 "$root/tests/data/pictures" -- '*.webp'
+      seed "$seeds" '\7' 400000 "$root/tests/data/pictures" -- '*.cr2' '*.dng' ;;
     picture_heic|picture_avif|picture_jxl|picture_dng)
       local format=${target#picture_}
       seed "$seeds" '\0\0\0' 200000 "$root/tests/data/pictures" -- "*.$format"
@@ -157,6 +163,7 @@ options() {
     picture_heic|picture_avif) echo "-max_len=65536 -timeout=90" ;;
     picture_jxl|picture_dng) echo "-max_len=65536" ;;
     mp3_decoder) echo "-max_len=65536" ;;
+    photo_metadata) echo "-max_len=65536 -timeout=30" ;;
   esac
 }
 

@@ -69,6 +69,9 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const settings::T
     StepTimer->setInterval(kFirstStepMs);
     connect(StepTimer, &QTimer::timeout, this, &TRunPrismscreen::StepTimerTimer);
     StepTimer->start();
+    setAsideTimer_ = new QTimer(this);
+    setAsideTimer_->setSingleShot(true);
+    connect(setAsideTimer_, &QTimer::timeout, this, &TRunPrismscreen::SetAsideSlowPicture);
     // The first picture is read while the window opens, once the owner has
     // said which deck it deals from; pictures the walk finds later start a
     // show that had none at once.
@@ -156,7 +159,7 @@ void TRunPrismscreen::StepTimerTimer()
     starved_ = false;
     PrepareNextPicture();
     if (preparer_->Busy()) {
-        stepWaiting_ = true;  // PictureReady takes the step
+        WaitForPicture();  // PictureReady takes the step
         return;
     }
     TakeStep();
@@ -170,8 +173,8 @@ void TRunPrismscreen::TakeStep()
         // must stay free to end the show.
         TPictureJob job = std::move(*prepared_);
         prepared_.reset();
-        stepWaiting_ = true;
         preparer_->Start(std::move(job), [this](TPictureJob done) { PictureReady(std::move(done)); }, StampAtTurn);
+        WaitForPicture();
         return;
     }
     const TTurn turn = ShowPreparedPicture();
@@ -201,7 +204,7 @@ void TRunPrismscreen::AfterFailedTurn()
         // is ready; no pause for a picture that never came.
         PrepareNextPicture();
         if (preparer_->Busy()) {
-            stepWaiting_ = true;  // PictureReady takes the step
+            WaitForPicture();  // PictureReady takes the step
             return;
         }
     }
@@ -275,7 +278,7 @@ void TRunPrismscreen::PrepareTurn(const QString& file, bool readAgain)
             return n <= 0 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(*generator);
         };
     }
-    preparer_->Start(std::move(job), [this](TPictureJob done) { PictureReady(std::move(done)); });
+    preparer_->Start(std::move(job), [this](TPictureJob done) { PictureReady(std::move(done)); }, preparation_);
 }
 
 void TRunPrismscreen::PictureReady(TPictureJob job)
@@ -283,8 +286,36 @@ void TRunPrismscreen::PictureReady(TPictureJob job)
     prepared_ = std::move(job);
     if (stepWaiting_ && !halted_) {
         stepWaiting_ = false;
+        setAsideTimer_->stop();
         TakeStep();
     }
+}
+
+void TRunPrismscreen::WaitForPicture()
+{
+    stepWaiting_ = true;
+    setAsideTimer_->start(SetAsideAfterMs(settings_.ImageInterval, SetAsideFloorMs));
+}
+
+void TRunPrismscreen::SetAsideSlowPicture()
+{
+    if (!stepWaiting_ || halted_ || !preparer_->Busy())
+        return;
+    // With nothing else to show, the slow picture is still the best wait.
+    if (Deck().Known() < 2) {
+        setAsideTimer_->start();
+        return;
+    }
+    platform::DebugLog("runner", QStringLiteral("picture %1 not ready %2 ms after its turn: set aside")
+                           .arg(preparedFile_).arg(setAsideTimer_->interval()));
+    // A decode that looks at its flag stops here; one inside a library call
+    // that cannot stop finishes alone and drops its result.
+    preparer_->Abandon();
+    prepared_.reset();
+    stepWaiting_ = false;
+    currentFile_ = preparedFile_;
+    Deck().Turned(seat_, false);
+    AfterFailedTurn();
 }
 
 TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
@@ -307,8 +338,8 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
                        || job.Composer.ControlColor != Display->Color();
     if (stale && !job.ReadAgain) {
         platform::DebugLog("runner", QStringLiteral("picture %1 changed since it was read: reading it again").arg(job.File));
-        stepWaiting_ = true;
         PrepareTurn(job.File, true);
+        WaitForPicture();
         return TTurn::ReadAgain;
     }
     composer_ = std::move(job.Composer);
@@ -380,6 +411,8 @@ void TRunPrismscreen::Halt()
 {
     halted_ = true;
     stepWaiting_ = false;
+    if (setAsideTimer_ != nullptr)
+        setAsideTimer_->stop();
     if (deck_)
         deck_->Leave(seat_);
     if (preparer_ != nullptr)

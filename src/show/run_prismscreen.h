@@ -28,7 +28,10 @@ namespace imagesaver::show {
 // transition has finished the timer is armed again, so the pause between
 // pictures counts from the end of each transition; a picture not ready at
 // its turn starts its transition the moment it is, and one that cannot be
-// shown at its turn is followed at once by the next. Pictures come from a
+// shown at its turn is followed at once by the next. A picture still not
+// ready a while after its turn came (SetAsideAfterMs) is set aside as one
+// that failed, and the show goes on with the next; it is tried again in a
+// later round. Pictures come from a
 // deck (TPictureDeck) that the monitors of one show share and that may grow
 // while the show runs. The runner knows nothing of input, music or exit.
 class TRunPrismscreen : public QObject {
@@ -73,6 +76,13 @@ public:
     std::function<void(int listed)> OnNothingToShow;
     std::function<void()> OnShowing;
 
+    // The shortest wait for a picture before it is set aside (see
+    // SetAsideAfterMs); tests shorten it.
+    int SetAsideFloorMs = kSetAsideFloorMs;
+    // The work that prepares a picture on the worker (PreparePicture but in
+    // tests).
+    void UsePreparation(TPicturePreparer::Preparation prepare) { preparation_ = std::move(prepare); }
+
     void StepTimerTimer();
     void DisplayComplete();
     // Ends the show's motion when its window closes: a preparation in
@@ -88,6 +98,10 @@ private:
     void PrepareNextPicture();
     void PrepareTurn(const QString& file, bool readAgain);
     void PictureReady(TPictureJob job);
+    // The step waits for the preparation in progress; after SetAsideAfterMs
+    // the picture is set aside.
+    void WaitForPicture();
+    void SetAsideSlowPicture();
     // The step proper, once its picture is ready.
     void TakeStep();
     // Hands the prepared picture to the display. ReadAgain when it had to be
@@ -112,7 +126,9 @@ private:
     QString currentFile_;
     picture::TPictureComposer composer_;
     TPicturePreparer* preparer_ = nullptr;
+    TPicturePreparer::Preparation preparation_;
     std::optional<TPictureJob> prepared_;
+    QTimer* setAsideTimer_ = nullptr;
     bool stepWaiting_ = false;
     bool starved_ = false;  // a step found nothing it could show
     bool halted_ = false;

@@ -3,6 +3,7 @@
 #include "platform/random.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <limits>
 
 namespace imagesaver::show {
@@ -60,6 +61,12 @@ int StepIntervalMs(int imageIntervalSeconds)
     // QTimer takes an int: a day-long pause is as good as a longer one.
     constexpr int maxSeconds = std::numeric_limits<int>::max() / 1000;
     return imageIntervalSeconds > maxSeconds ? maxSeconds * 1000 : imageIntervalSeconds * 1000;
+}
+
+int SetAsideAfterMs(int imageIntervalSeconds, int floorMs)
+{
+    const qint64 pauses = 3 * qint64(StepIntervalMs(imageIntervalSeconds));
+    return int(std::clamp<qint64>(pauses, std::max(floorMs, 0), std::numeric_limits<int>::max()));
 }
 
 QString ClosingMessageText(const QString& nagText)

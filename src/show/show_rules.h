@@ -45,6 +45,12 @@ std::optional<bool> ChooseReverse(bool allowReverse);
 // as 0. 0 means the show stays on its picture: the step timer is not armed.
 int StepIntervalMs(int imageIntervalSeconds);
 
+// How long a step waits for its picture before setting it aside and going on
+// with the next: three pauses, and never less than `floorMs`, so a large
+// picture on a quick show still gets the time a decode of its size takes.
+inline constexpr int kSetAsideFloorMs = 5000;
+int SetAsideAfterMs(int imageIntervalSeconds, int floorMs = kSetAsideFloorMs);
+
 // The closing message as shown: "$$" stands for a line break. Empty when
 // there is no message.
 QString ClosingMessageText(const QString& nagText);

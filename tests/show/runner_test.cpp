@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <future>
+#include <thread>
 #include <memory>
 
 namespace imagesaver::show {
@@ -315,6 +316,45 @@ TEST_F(RunnerTest, APictureDeletedOrReplacedAfterItWasReadIsTakenAsItIsAtItsTurn
     EXPECT_EQ(runner->CurrentFile(), d);
     EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::yellow));
     EXPECT_EQ(runner->Display->ScreenBuffer().size(), QSize(60, 30));
+}
+
+// A picture whose decode takes far longer than the show's pace is set aside
+// after a bounded wait: the decode is told to stop, the next picture follows,
+// and the slow one has its turn again in the next round.
+TEST_F(RunnerTest, APictureNotReadyLongAfterItsTurnIsSetAsideAndTriedAgainLater)
+{
+    const QString a = Picture("a.png", Qt::red);
+    const QString slow = Picture("slow.png", Qt::blue);
+    const QString b = Picture("b.png", Qt::green);
+    settings_.PictureList = {a, slow, b};
+    settings_.ImageInterval = 0;  // the wait is the floor alone
+    std::atomic<bool> quick{false};
+    std::atomic<int> stopped{0};
+    auto runner = MakeRunner();
+    runner->SetAsideFloorMs = 300;
+    runner->UsePreparation([&](TPictureJob& job, const std::atomic<bool>* cancelled) {
+        while (job.File == slow && !quick.load()) {
+            if (cancelled->load()) {
+                ++stopped;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        PreparePicture(job, cancelled);
+    });
+
+    Step(*runner);  // a on screen, the slow one on its way
+    EXPECT_EQ(runner->CurrentFile(), a);
+    Step(*runner);
+    EXPECT_EQ(runner->CurrentFile(), b);
+    EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::green));
+    EXPECT_EQ(stopped.load(), 1);
+
+    quick = true;
+    Step(*runner);
+    Step(*runner);
+    EXPECT_EQ(runner->CurrentFile(), slow);
+    EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::blue));
 }
 
 // The show ends while its picture is still being decoded: the decode is

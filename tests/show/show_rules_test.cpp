@@ -93,6 +93,14 @@ TEST(Interval, SecondsNegativeAndHuge)
     EXPECT_GT(StepIntervalMs(2147483647), 0);  // no overflow into a negative interval
 }
 
+TEST(Interval, ASlowPictureIsSetAsideAfterThreePausesOrTheFloor)
+{
+    EXPECT_EQ(SetAsideAfterMs(1), kSetAsideFloorMs);
+    EXPECT_EQ(SetAsideAfterMs(0), kSetAsideFloorMs);
+    EXPECT_EQ(SetAsideAfterMs(10), 30000);
+    EXPECT_GT(SetAsideAfterMs(2147483647), 0);
+}
+
 }  // namespace
 
 namespace {

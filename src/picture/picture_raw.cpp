@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <libraw/libraw.h>
 
@@ -44,6 +45,56 @@ void OnDataError(void*, const char*, const int offset)
     platform::DebugLog("picture", QStringLiteral("LibRaw: damaged data at offset %1").arg(offset));
 }
 
+// LibRaw with a look at how it is about to read the embedded preview.
+// LibRaw 0.20 reads several preview layouts with lengths it never compares
+// with the buffers it allocates: a "layer" preview (compression 0) reads its
+// stated length once per colour into a buffer sized by its pixels, a bitmap
+// shorter than its pixels is gathered from strips whose sizes are not summed
+// against the buffer, and Kodak's, Rollei's and 16-bit previews have loaders
+// of their own. Any picture folder can carry such a file, so only the two
+// layouts it reads safely are let through: a JPEG, and an 8-bit bitmap read
+// in one piece, each lying inside the file.
+class CheckedLibRaw : public LibRaw {
+public:
+    CheckedLibRaw() : LibRaw(LIBRAW_OPTIONS_NONE) {}
+
+    // Why the preview must not be unpacked; nothing when it may.
+    std::optional<QString> PreviewHazard()
+    {
+        const libraw_internal_data_t& internal = *get_internal_data_pointer();
+        if (!internal.internal_data.input)
+            return QStringLiteral("the file is closed");
+        const qint64 fileSize = internal.internal_data.input->size();
+        const qint64 offset = internal.internal_data.toffset;
+        const qint64 length = imgdata.thumbnail.tlength;
+        if (offset <= 0)
+            return QStringLiteral("none in the file");
+        if (thumb_load_raw)
+            return QStringLiteral("a preview LibRaw decodes as sensor data");
+        if (write_thumb == &CheckedLibRaw::jpeg_thumb)
+            return Within(offset, length, fileSize);
+        if (write_thumb == &CheckedLibRaw::ppm_thumb) {
+            const unsigned misc = internal.unpacker_data.thumb_misc;
+            const qint64 pixels = qint64(imgdata.thumbnail.twidth) * imgdata.thumbnail.theight;
+            const qint64 bytes = pixels * (misc >> 5 & 7);
+            if ((misc & 31) / 8 > 1 || bytes <= 0)
+                return QStringLiteral("a bitmap preview of %1 bits per sample").arg(misc & 31);
+            if (length != 0 && length < bytes)
+                return QStringLiteral("a bitmap preview shorter than its pixels");
+            return Within(offset, length != 0 ? length : bytes, fileSize);
+        }
+        return QStringLiteral("a preview layout LibRaw reads unchecked");
+    }
+
+private:
+    static std::optional<QString> Within(qint64 offset, qint64 length, qint64 fileSize)
+    {
+        if (offset > 0 && length > 0 && length <= fileSize && offset <= fileSize - length)
+            return std::nullopt;
+        return QStringLiteral("a preview of %1 bytes at %2 outside the file of %3").arg(length).arg(offset).arg(fileSize);
+    }
+};
+
 class RawDecode : PictureFileDecode {
 public:
     RawDecode(const QString& path, const std::atomic<bool>* cancelled) : PictureFileDecode(path, cancelled) {}
@@ -51,7 +102,7 @@ public:
     QImage Run(QSize fitWithin, QSize* fullSize)
     {
         // LibRaw's state runs to hundreds of kilobytes: never on the stack.
-        raw_ = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+        raw_ = std::make_unique<CheckedLibRaw>();
         raw_->set_progress_handler(OnProgress, const_cast<std::atomic<bool>*>(cancelled_));
         raw_->set_dataerror_handler(OnDataError, nullptr);
         Check(raw_->open_file(QFile::encodeName(path_).constData()));
@@ -93,6 +144,10 @@ private:
 
     std::optional<QImage> ReadPreview(QSize fitWithin, int orientation, QSize* fullSize)
     {
+        if (const std::optional<QString> hazard = raw_->PreviewHazard()) {
+            platform::DebugLog("picture", QStringLiteral("%1: embedded preview not read (%2)").arg(path_, *hazard));
+            return std::nullopt;
+        }
         const int unpacked = raw_->unpack_thumb();
         CheckCancelled();
         if (unpacked != LIBRAW_SUCCESS) {
@@ -189,7 +244,7 @@ private:
         return upright;
     }
 
-    std::unique_ptr<LibRaw> raw_;
+    std::unique_ptr<CheckedLibRaw> raw_;
 };
 
 }  // namespace

@@ -70,6 +70,47 @@ TEST_F(RawFiles, WithoutALargeEnoughPreviewTheSensorIsDemosaicedAtHalfSize)
     }
 }
 
+// LibRaw 0.20 reads a "layer" preview (compression 0) at three times its
+// stated length into a buffer of its pixels, and gathers a bitmap shorter
+// than its pixels from strips it never sums: such previews are not read at
+// all (the sensor is shown), while a well-formed bitmap preview still is.
+TEST_F(RawFiles, PreviewsLibRawWouldReadPastItsBufferAreNotRead)
+{
+    QImage sensor(32, 32, QImage::Format_RGB888);
+    sensor.fill(QColor(128, 128, 128));
+    QImage preview(16, 16, QImage::Format_RGB888);
+    preview.fill(QColor(250, 20, 20));
+    const struct {
+        const char* name;
+        qint64 stripBytes;
+        int compression;
+        bool previewShown;
+    } cases[] = {
+        {"layer preview stating 1300 bytes", 1300, 0, false},
+        {"bitmap shorter than its pixels", 700, -1, false},
+        {"bitmap of its pixels", -1, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DngPreview layout;
+        layout.Picture = preview;
+        layout.Jpeg = false;
+        layout.StripBytes = c.stripBytes;
+        layout.StatedCompression = c.compression;
+        const QString path = dir.filePath(QStringLiteral("hostile.dng"));
+        ASSERT_TRUE(picture::WriteDng(path, sensor, layout, 1));
+        const QImage picture = Read(path);
+        ASSERT_EQ(picture.size(), QSize(16, 16));
+        const QColor centre = picture.pixelColor(8, 8);
+        if (c.previewShown) {
+            EXPECT_EQ(centre, QColor(250, 20, 20));
+        } else {
+            EXPECT_NEAR(centre.red(), centre.green(), 12);
+            EXPECT_NEAR(centre.blue(), centre.green(), 12);
+        }
+    }
+}
+
 TEST_F(RawFiles, DamagedOrCancelledReadsFail)
 {
     const QImage sensor = SmoothPicture(64, 48);

@@ -39,6 +39,10 @@ namespace imagesaver::dialog {
 
 namespace {
 
+// The user's own saver, kept beside the user's settings rather than in a
+// package of its own.
+bool IsUsersOwnSaver() { return settings::SettingsPath == platform::UsersOwnSaverPath() + QStringLiteral(".002"); }
+
 // Colours are 0x00BBGGRR, as the form stores them.
 const QColor kLinkBlue = settings::ColorFromBgr(16725815);
 const QColor kCreditGrey(0x80, 0x80, 0x80);
@@ -406,7 +410,10 @@ void TDistributeConfigForm::FormShow()
 
     PageControl1->setCurrentIndex(0);
     ShowHeading(FormHeadingOf(s));
-    Memo1->setPlainText(LoadReadmeText(settings::InstallFolder));
+    QString readme = LoadReadmeText(settings::InstallFolder);
+    if (readme.isEmpty() && IsUsersOwnSaver())
+        readme = OwnSaverHelpText(settings::SettingsPath);
+    Memo1->setPlainText(readme);
     MediaPage->Load(settings::ReadMediaSelection());
     ShowValues(FormValuesOf(s));
 
@@ -512,8 +519,7 @@ void TDistributeConfigForm::_BtnOKClick()
     // A saver package on read-only media is saved silently, as it always
     // was; a save that failed on the way (a full disk) is told, and so is
     // any failure to save the user's own saver (a read-only ~/.config).
-    const bool usersOwnSaver = settings::SettingsPath == platform::UsersOwnSaverPath() + QStringLiteral(".002");
-    if (!failure.isEmpty() && TellSaveFailed && (!settings::SettingsFile->RefusedByPermissions() || usersOwnSaver)) {
+    if (!failure.isEmpty() && TellSaveFailed && (!settings::SettingsFile->RefusedByPermissions() || IsUsersOwnSaver())) {
         TellSaveFailed(failure);
         return;
     }

@@ -55,6 +55,29 @@ QString DecodeWindowsText(const QByteArray& bytes)
     return text;
 }
 
+QString OwnSaverHelpText(const QString& settingsPath)
+{
+    QString shown = settingsPath;
+    const QString home = QDir::homePath();
+    if (home.size() > 1 && shown.startsWith(home + QLatin1Char('/')))
+        shown = QLatin1Char('~') + shown.mid(home.size());
+    return QStringLiteral(
+               "Image Saver is a screen saver that shows your photos as a slide show, full screen, "
+               "with a transition from each to the next, and can play your music beside them.\n"
+               "\n"
+               "Choose the pictures and the music on the \"Pictures & Music\" page (tick \"Include "
+               "sub-folders\" for a folder whose files lie in folders of their own), timing and look on "
+               "\"Options\", and what ends the show on \"Exit Conditions\". OK saves them in\n"
+               "%1\n"
+               "\n"
+               "Run the show: imagesaver /s (a key or a click ends it).\n"
+               "In XScreenSaver: run imagesaver --xscreensaver-setup, then pick \"Image Saver\" in "
+               "xscreensaver-settings.\n"
+               "More: imagesaver --help and man imagesaver. IMAGESAVER_DEBUG=1 imagesaver /s names every "
+               "file the show leaves out, and why.")
+        .arg(shown);
+}
+
 QString LoadReadmeText(const QString& folder)
 {
     const QString path = FindReadme(folder);

@@ -10,6 +10,11 @@ namespace imagesaver::dialog {
 // MaxReadmeBytes.
 QString LoadReadmeText(const QString& folder);
 
+// What the user's own saver shows on its "Readme" page, which has no support
+// folder of its own: what the saver does, where its settings (kept in
+// `settingsPath`) live and how to run it.
+QString OwnSaverHelpText(const QString& settingsPath);
+
 inline constexpr qint64 MaxReadmeBytes = 4 * 1024 * 1024;
 
 // Bytes of a text file from a Windows tool, decoded as LoadReadmeText does.

@@ -16,11 +16,13 @@
 #include <QStandardPaths>
 #include <QStyle>
 
+#include <algorithm>
 #include <mutex>
 #include <numeric>
 #include <thread>
 
 #include "music/music_folder.h"
+#include "settings/listed_entry.h"
 #include "settings/media_lists.h"
 #include "settings/picture_source.h"
 #include "settings/settings_location.h"
@@ -34,7 +36,7 @@ qsizetype CountTracks(const settings::TMediaSelection& resolved)
 {
     qsizetype tracks = resolved.MusicTracks.size();
     for (const settings::TMediaFolder& folder : resolved.MusicFolders)
-        tracks += music::MusicFilesInFolder(folder.Path).size();
+        tracks += music::CountMusicFiles(folder.Path, folder.Options.SubFolders);
     return tracks;
 }
 
@@ -99,9 +101,10 @@ void RemoveRows(const QListWidget* list, QList<settings::TMediaFolder>& folders,
     }
 }
 
-void AddFolder(QList<settings::TMediaFolder>& folders, const QString& path, bool subFolders)
+void AddFolder(QList<settings::TMediaFolder>& folders, const QString& path, bool subFolders, bool music)
 {
-    const settings::TMediaFolder folder = settings::NewMediaFolder(path, subFolders);
+    const settings::TMediaFolder folder =
+        music ? settings::NewMusicFolder(path, subFolders) : settings::NewMediaFolder(path, subFolders);
     for (settings::TMediaFolder& present : folders) {
         if (Identity(present.Path) == Identity(folder.Path)) {
             present.Options = folder.Options;
@@ -189,9 +192,11 @@ TMediaPage::TMediaPage(QWidget* parent) : QWidget(parent)
 void TMediaPage::CreateComponents()
 {
     PictureGroup = Named(new QGroupBox(QStringLiteral("Pictures"), this), "PictureGroup");
-    PictureGroup->setGeometry(5, 4, 196, 168);
+    // Two boxes of one width: each has a list, its count, two buttons and the
+    // sub-folder choice.
+    PictureGroup->setGeometry(5, 4, 189, 168);
     MusicGroup = Named(new QGroupBox(QStringLiteral("Music"), this), "MusicGroup");
-    MusicGroup->setGeometry(206, 4, 182, 168);
+    MusicGroup->setGeometry(199, 4, 189, 168);
     PictureList = Named(NewList(PictureGroup), "PictureList");
     MusicList = Named(NewList(MusicGroup), "MusicList");
     PictureCountLabel = Named(new QLabel(PictureGroup), "PictureCountLabel");
@@ -206,6 +211,11 @@ void TMediaPage::CreateComponents()
     SubFoldersCheck->setToolTip(QStringLiteral("The selected folders (a folder just added is selected) take the "
                                                "pictures of their sub-folders too; with none selected, the next "
                                                "folder added does"));
+    MusicSubFoldersCheck = Named(new QCheckBox(QStringLiteral("Include sub-folders"), MusicGroup), "MusicSubFoldersCheck");
+    MusicSubFoldersCheck->setToolTip(QStringLiteral("The selected folders (a folder just added is selected) play the "
+                                                    "music of their sub-folders too, album by album, as a library of "
+                                                    "Artist/Album folders is kept; with none selected, the next "
+                                                    "folder added does"));
 
     connect(AddPictureFolderButton, &QPushButton::clicked, this,
             [this] { AddPictureFolder(ChooseFolder(QStringLiteral("Add a folder of pictures"), StartFolder(false))); });
@@ -221,10 +231,12 @@ void TMediaPage::CreateComponents()
     });
     connect(RemovePictureButton, &QPushButton::clicked, this, &TMediaPage::RemoveSelectedPictures);
     connect(RemoveMusicButton, &QPushButton::clicked, this, &TMediaPage::RemoveSelectedMusic);
-    connect(SubFoldersCheck, &QCheckBox::clicked, this, &TMediaPage::SubFoldersClicked);
-    connect(PictureList, &QListWidget::itemSelectionChanged, this, &TMediaPage::PictureSelectionChanged);
-    connect(MusicList, &QListWidget::itemSelectionChanged, this,
-            [this] { RemoveMusicButton->setEnabled(!MusicList->selectedItems().isEmpty()); });
+    for (const bool music : {false, true}) {
+        connect(SubFoldersCheckOf(music), &QCheckBox::clicked, this,
+                [this, music](bool checked) { SubFoldersClicked(music, checked); });
+        connect(ListOf(music), &QListWidget::itemSelectionChanged, this,
+                [this, music] { FolderSelectionChanged(music); });
+    }
     PictureList->installEventFilter(new TDeleteKeyFilter(PictureList, [this] { RemoveSelectedPictures(); }));
     MusicList->installEventFilter(new TDeleteKeyFilter(MusicList, [this] { RemoveSelectedMusic(); }));
 }
@@ -256,13 +268,14 @@ void TMediaPage::LayOut()
     };
     layOut(PictureGroup, PictureList, PictureCountLabel, AddPictureFolderButton, AddPicturesButton, SubFoldersCheck,
            RemovePictureButton);
-    layOut(MusicGroup, MusicList, MusicCountLabel, AddMusicFolderButton, AddTracksButton, nullptr, RemoveMusicButton);
+    layOut(MusicGroup, MusicList, MusicCountLabel, AddMusicFolderButton, AddTracksButton, MusicSubFoldersCheck,
+           RemoveMusicButton);
 }
 
 QString TMediaPage::StartFolder(bool music) const
 {
-    if (!FLastFolder.isEmpty())
-        return FLastFolder;
+    if (!FLastFolder[music].isEmpty())
+        return FLastFolder[music];
     const QString standard = QStandardPaths::writableLocation(music ? QStandardPaths::MusicLocation
                                                                     : QStandardPaths::PicturesLocation);
     return QFileInfo(standard).isDir() ? standard : QDir::homePath();
@@ -273,6 +286,15 @@ void TMediaPage::Load(const settings::TMediaSelection& selection)
     FSelection = selection;
     FChanged = false;
     ShowLists();
+    // With no folder selected the tick is the choice for the next folder
+    // added: it reads as the listed folders were chosen.
+    for (const bool music : {false, true}) {
+        const QList<settings::TMediaFolder>& folders = FoldersOf(music);
+        SubFoldersCheckOf(music)->setChecked(
+            !folders.isEmpty()
+            && std::all_of(folders.cbegin(), folders.cend(),
+                           [](const settings::TMediaFolder& folder) { return folder.Options.SubFolders; }));
+    }
     Recount();
 }
 
@@ -302,36 +324,38 @@ void TMediaPage::ShowLists()
     };
     fill(PictureList, FSelection.PictureFolders, FSelection.Pictures);
     fill(MusicList, FSelection.MusicFolders, FSelection.MusicTracks);
-    PictureSelectionChanged();
-    RemoveMusicButton->setEnabled(false);
+    FolderSelectionChanged(false);
+    FolderSelectionChanged(true);
 }
 
-void TMediaPage::PictureSelectionChanged()
+void TMediaPage::FolderSelectionChanged(bool music)
 {
     // The sub-folder choice shows the state of the selected folders; with no
     // folder selected it is the choice for the next folder added.
+    const QList<settings::TMediaFolder>& folders = FoldersOf(music);
     bool anyFolder = false;
     bool allWithSubFolders = true;
-    for (const QListWidgetItem* item : PictureList->selectedItems()) {
-        const int row = PictureList->row(item);
-        if (row < FSelection.PictureFolders.size()) {
+    for (const QListWidgetItem* item : ListOf(music)->selectedItems()) {
+        const int row = ListOf(music)->row(item);
+        if (row < folders.size()) {
             anyFolder = true;
-            allWithSubFolders = allWithSubFolders && FSelection.PictureFolders[row].Options.SubFolders;
+            allWithSubFolders = allWithSubFolders && folders[row].Options.SubFolders;
         }
     }
     if (anyFolder)
-        SubFoldersCheck->setChecked(allWithSubFolders);
-    RemovePictureButton->setEnabled(!PictureList->selectedItems().isEmpty());
+        SubFoldersCheckOf(music)->setChecked(allWithSubFolders);
+    (music ? RemoveMusicButton : RemovePictureButton)->setEnabled(!ListOf(music)->selectedItems().isEmpty());
 }
 
-void TMediaPage::SubFoldersClicked(bool checked)
+void TMediaPage::SubFoldersClicked(bool music, bool checked)
 {
+    QList<settings::TMediaFolder>& folders = FoldersOf(music);
     bool changed = false;
     QList<int> rows;
-    for (const QListWidgetItem* item : PictureList->selectedItems()) {
-        const int row = PictureList->row(item);
-        if (row < FSelection.PictureFolders.size() && FSelection.PictureFolders[row].Options.SubFolders != checked) {
-            FSelection.PictureFolders[row].Options.SubFolders = checked;
+    for (const QListWidgetItem* item : ListOf(music)->selectedItems()) {
+        const int row = ListOf(music)->row(item);
+        if (row < folders.size() && folders[row].Options.SubFolders != checked) {
+            folders[row].Options.SubFolders = checked;
             changed = true;
         }
         rows.append(row);
@@ -340,7 +364,20 @@ void TMediaPage::SubFoldersClicked(bool checked)
         return;
     Edit([] {});
     for (const int row : std::as_const(rows))
-        PictureList->item(row)->setSelected(true);
+        ListOf(music)->item(row)->setSelected(true);
+}
+
+void TMediaPage::SelectFolder(bool music, const QString& folder)
+{
+    // The folder just added is the selected one, so "Include sub-folders"
+    // shows and changes its choice: ticking it afterwards must not go to a
+    // folder the user no longer looks at, or nowhere.
+    const QString added = Identity(settings::WithFinalSeparator(folder));
+    const QList<settings::TMediaFolder>& folders = FoldersOf(music);
+    for (int row = 0; row < folders.size(); ++row) {
+        if (Identity(folders[row].Path) == added)
+            ListOf(music)->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    }
 }
 
 QStringList TMediaPage::Storable(bool music, const QStringList& paths)
@@ -363,16 +400,9 @@ void TMediaPage::AddPictureFolder(const QString& folder)
 {
     if (folder.isEmpty() || Storable(false, {settings::NewMediaFolder(folder, false).Path}).isEmpty())
         return;
-    FLastFolder = folder;
-    Edit([&] { AddFolder(FSelection.PictureFolders, folder, SubFoldersCheck->isChecked()); });
-    // The folder just added is the selected one, so "Include sub-folders"
-    // shows and changes its choice: ticking it afterwards must not go to a
-    // folder the user no longer looks at, or nowhere.
-    const QString added = Identity(settings::NewMediaFolder(folder, false).Path);
-    for (int row = 0; row < FSelection.PictureFolders.size(); ++row) {
-        if (Identity(FSelection.PictureFolders[row].Path) == added)
-            PictureList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-    }
+    FLastFolder[false] = folder;
+    Edit([&] { AddFolder(FSelection.PictureFolders, folder, SubFoldersCheck->isChecked(), false); });
+    SelectFolder(false, folder);
 }
 
 void TMediaPage::AddPictures(const QStringList& chosen)
@@ -380,7 +410,7 @@ void TMediaPage::AddPictures(const QStringList& chosen)
     const QStringList files = Storable(false, chosen);
     if (files.isEmpty())
         return;
-    FLastFolder = QFileInfo(files.front()).path();
+    FLastFolder[false] = QFileInfo(files.front()).path();
     Edit([&] { AddFiles(FSelection.Pictures, files); });
 }
 
@@ -390,8 +420,9 @@ void TMediaPage::AddMusicFolder(const QString& folder)
     // turn music on either.
     if (folder.isEmpty() || Storable(true, {settings::NewMediaFolder(folder, false).Path}).isEmpty())
         return;
-    FLastFolder = folder;
-    Edit([&] { AddFolder(FSelection.MusicFolders, folder, false); });
+    FLastFolder[true] = folder;
+    Edit([&] { AddFolder(FSelection.MusicFolders, folder, MusicSubFoldersCheck->isChecked(), true); });
+    SelectFolder(true, folder);
 }
 
 void TMediaPage::AddTracks(const QStringList& chosen)
@@ -399,7 +430,7 @@ void TMediaPage::AddTracks(const QStringList& chosen)
     const QStringList files = Storable(true, chosen);
     if (files.isEmpty())
         return;
-    FLastFolder = QFileInfo(files.front()).path();
+    FLastFolder[true] = QFileInfo(files.front()).path();
     Edit([&] { AddFiles(FSelection.MusicTracks, files); });
 }
 

@@ -76,6 +76,7 @@ public:
     QLabel* MusicCountLabel;
     QPushButton* AddMusicFolderButton;
     QPushButton* AddTracksButton;
+    QCheckBox* MusicSubFoldersCheck;
     QPushButton* RemoveMusicButton;
 
     // Texts of the count labels: while the walk goes on, and once it is done
@@ -96,8 +97,18 @@ private:
     void Edit(const std::function<void()>& change);
     void ChoiceChanged(bool musicBefore);
     void Recount();
-    void PictureSelectionChanged();
-    void SubFoldersClicked(bool checked);
+    // The sub-folder choice of pictures (music false) or music (true).
+    void FolderSelectionChanged(bool music);
+    void SubFoldersClicked(bool music, bool checked);
+    // The list, folders and tick of one kind.
+    QListWidget* ListOf(bool music) const { return music ? MusicList : PictureList; }
+    QList<settings::TMediaFolder>& FoldersOf(bool music)
+    {
+        return music ? FSelection.MusicFolders : FSelection.PictureFolders;
+    }
+    QCheckBox* SubFoldersCheckOf(bool music) const { return music ? MusicSubFoldersCheck : SubFoldersCheck; }
+    // Selects the row of the folder just added.
+    void SelectFolder(bool music, const QString& folder);
     QString StartFolder(bool music) const;
     // The paths the settings file can list; the others are told.
     QStringList Storable(bool music, const QStringList& paths);
@@ -105,7 +116,9 @@ private:
     settings::TMediaSelection FSelection;
     settings::TMediaSelection FResolved;  // FSelection as the show finds it
     bool FChanged = false;
-    QString FLastFolder;
+    // Where the last picture resp. music was chosen: the next chooser of the
+    // same kind starts there.
+    QString FLastFolder[2];
     // The counts under way; replacing one abandons it.
     std::unique_ptr<settings::TPictureSource> FPictureCount;
     struct TTrackCount;

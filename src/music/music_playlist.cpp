@@ -149,10 +149,12 @@ bool IsMpegTrack(const QString& fileName, bool mediaPlayerForMp3)
     return extension == QLatin1String(".MP3") && !mediaPlayerForMp3;
 }
 
-void SetPlaylist(const QStringList& list, bool randomOrder, bool loopPlay)
+void SetPlaylist(const QStringList& list, bool randomOrder, bool loopPlay, const QStringList& subFolderEntries)
 {
     TMyMusicSet& set = Module().Set;
     set.Tracks = list;
+    set.SubFolderEntries = QSet<QString>(subFolderEntries.cbegin(), subFolderEntries.cend());
+    set.FolderWalk.reset();
     set.RandomOrder = randomOrder;
     set.LoopPlay = loopPlay;
     platform::RandomizeFromClock();
@@ -191,9 +193,16 @@ void SelectNextTrack()
 void PlayNextTrack(const QString& fileName)
 {
     TMyMusicSet& set = Module().Set;
+    // The next folder of a folder entry is read when its turn comes.
+    if (set.FolderTracks.isEmpty() && set.FolderWalk && fileName.isEmpty()) {
+        set.FolderTracks = set.FolderWalk->NextTracks();
+        if (set.FolderWalk->Finished())
+            set.FolderWalk.reset();
+    }
     if (!fileName.isEmpty()) {
         set.CurrentTrack = fileName;
         set.FolderTracks.clear();
+        set.FolderWalk.reset();
         if (set.Tracks)
             set.Tracks->clear();
     } else if (!set.FolderTracks.isEmpty()) {
@@ -203,7 +212,10 @@ void PlayNextTrack(const QString& fileName)
     }
     if (IsMusicFolderEntry(set.CurrentTrack)) {
         const QString folder = set.CurrentTrack;
-        set.FolderTracks = MusicFilesInFolder(folder);
+        set.FolderWalk = std::make_shared<TMusicFolderWalk>(folder, set.SubFolderEntries.contains(folder));
+        set.FolderTracks = set.FolderWalk->NextTracks();
+        if (set.FolderWalk->Finished())
+            set.FolderWalk.reset();
         set.CurrentTrack = set.FolderTracks.isEmpty() ? QString() : set.FolderTracks.takeFirst();
         // Like a missing file, a folder without music ends the music.
         if (set.CurrentTrack.isEmpty()) {
@@ -219,6 +231,7 @@ void PlayNextTrack(const QString& fileName)
         return;
     }
     const QString track = set.CurrentTrack;
+    platform::DebugLog("music", QStringLiteral("next track: %1").arg(track));
     if (IsMpegTrack(track, Module().MediaPlayerForMp3))
         PlayMpegTrack(track);
     else
@@ -241,23 +254,26 @@ void ClearPlaylist()
     set.TrackIndex = -1;
     set.PlayCount = -1;
     set.FolderTracks.clear();
+    set.FolderWalk.reset();
 }
 
 void TrackEnded(QObject* /*sender*/) { PlayNextTrack(QString()); }
 
-void StartMusic(bool playMusic, const QStringList& musicList, bool randomMusic, bool loopMusic)
+void StartMusic(bool playMusic, const QStringList& musicList, bool randomMusic, bool loopMusic,
+                const QStringList& subFolderEntries)
 {
     if (!playMusic || musicList.isEmpty())
         return;
     StopMusic();
-    SetPlaylist(musicList, randomMusic, loopMusic);
+    SetPlaylist(musicList, randomMusic, loopMusic, subFolderEntries);
     PlayNextTrack(QString());
 }
 
 void StartMusic(const settings::TSaverSetting& settings)
 {
     SetMediaPlayerForMp3(settings.MediaPlayerMp3);
-    StartMusic(settings.PlayMusic, settings.MusicList, settings.RandomMusic, settings.LoopMusic);
+    StartMusic(settings.PlayMusic, settings.MusicList, settings.RandomMusic, settings.LoopMusic,
+               settings.MusicSubFolderEntries);
 }
 
 void SetMediaPlayerForMp3(bool mediaPlayerForMp3) { Module().MediaPlayerForMp3 = mediaPlayerForMp3; }

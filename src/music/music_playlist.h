@@ -4,9 +4,11 @@
 // the media player for every other file). The music is a chain of end
 // events: each ended track makes the playlist choose and start the next one.
 // Main thread only; nothing here raises or reports an error.
+#include "music/music_folder.h"
 #include "music/music_players.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,18 +32,26 @@ struct TMyMusicSet {
     QString CurrentTrack;         // the track chosen last; empty when none
     std::int32_t TrackIndex = -1;  // index of CurrentTrack; -1 before the first and after the end
     std::int32_t PlayCount = -1;   // random order: draws made so far minus one
-    // When the chosen entry is a folder: its music files still to come, in
-    // name order. They play one after another before the next entry is chosen.
+    // When the chosen entry is a folder: the music files of the folder being
+    // played still to come, in album order, and the walk that gives the
+    // folder's further folders (its sub-folders, when it takes them in).
+    // They play one after another before the next entry is chosen.
     QStringList FolderTracks;
+    std::shared_ptr<TMusicFolderWalk> FolderWalk;
+    // The folder entries of Tracks that take in their sub-folders.
+    QSet<QString> SubFolderEntries;
 };
 
 // The module's one playlist record (read access for the show and the tests).
 const TMyMusicSet& MusicSet();
 
-void SetPlaylist(const QStringList& list, bool randomOrder, bool loopPlay);
+// `subFolderEntries`: the folder entries of `list` that take in the music of
+// their sub-folders.
+void SetPlaylist(const QStringList& list, bool randomOrder, bool loopPlay, const QStringList& subFolderEntries = {});
 // Empty name: choose the next track and start it. A name: play that file
 // once, emptying the playlist so the music ends after it. A folder (chosen or
-// named) plays its music files in name order.
+// named) plays its music files in album order (music/music_folder.h), then
+// those of its sub-folders when it takes them in.
 void PlayNextTrack(const QString& fileName = QString());
 void SelectNextTrack();
 void StopMusic();
@@ -52,10 +62,11 @@ void TrackEnded(QObject* sender);
 // The show window's calls. StartMusic when the window is shown: starts the
 // list when music is on and the list is not empty, else leaves whatever
 // plays alone. The overload with the window's settings takes PlayMusic,
-// MusicList, RandomMusic and LoopMusic from them, and the choice of player
+// MusicList, MusicSubFolderEntries, RandomMusic and LoopMusic from them, and the choice of player
 // for MP3 files (SetMediaPlayerForMp3) from MediaPlayerMp3.
 void StartMusic(const settings::TSaverSetting& settings);
-void StartMusic(bool playMusic, const QStringList& musicList, bool randomMusic, bool loopMusic);
+void StartMusic(bool playMusic, const QStringList& musicList, bool randomMusic, bool loopMusic,
+                const QStringList& subFolderEntries = {});
 // Whether MP3 files go to the platform media player instead of the MPEG
 // player, from the next track on. Off until set.
 void SetMediaPlayerForMp3(bool mediaPlayerForMp3);

@@ -187,6 +187,15 @@ QList<TPictureWalkEntry> ReadPictureEntries()
     return entries;
 }
 
+QStringList ReadMusicSubFolderEntries()
+{
+    QStringList folders;
+    for (const TListedKey& listed : ListedEntries(SectionName(TMediaSection::Music)))
+        if (listed.Entry.IsExistingFolder() && ReadFolderOptions(listed.Key).SubFolders)
+            folders.append(listed.Entry.Path);
+    return folders;
+}
+
 void ReadMediaSection(TMediaSection section, QStringList& list)
 {
     if (section == TMediaSection::Pictures) {
@@ -212,6 +221,7 @@ void LoadSaverData(TPictureListing listing)
     if (listing == TPictureListing::Complete)
         AppendWalked(SaverSettings.PictureEntries, SaverSettings.PictureList);
     ReadMediaSection(TMediaSection::Music, SaverSettings.MusicList);
+    SaverSettings.MusicSubFolderEntries = ReadMusicSubFolderEntries();
     ReadMediaSection(TMediaSection::Flash, SaverSettings.FlashList);
     ReadMediaSection(TMediaSection::Video, SaverSettings.VideoList);
     ReadMediaSection(TMediaSection::Web, SaverSettings.WebList);

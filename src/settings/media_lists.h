@@ -30,6 +30,10 @@ enum class TMediaSection { Pictures, Music, Flash, Video, Web };
 // it resolves.
 void ReadMediaSection(TMediaSection section, QStringList& list);
 
+// The existing folders listed in [Music] whose [Folder Options] take in their
+// sub-folders, as ReadMediaSection lists them.
+QStringList ReadMusicSubFolderEntries();
+
 // Appends the pictures of `folder` (Linux form, ending in "/") that `list`
 // does not hold yet (compared without regard to case), as WalkPictures
 // (settings/picture_walk.h) lists them.

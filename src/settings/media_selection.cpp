@@ -97,6 +97,11 @@ TMediaFolder NewMediaFolder(const QString& path, bool subFolders)
     return TMediaFolder{WithFinalSeparator(path), TFolderOptions{true, subFolders}};
 }
 
+TMediaFolder NewMusicFolder(const QString& path, bool subFolders)
+{
+    return TMediaFolder{WithFinalSeparator(path), TFolderOptions{false, subFolders}};
+}
+
 TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, QSet<QString>* missing)
 {
     TMediaSelection resolved;
@@ -160,13 +165,18 @@ bool WriteMediaSelection(const TMediaSelection& selection, QString* error, QStri
     ok = WriteSection(kMusic, FolderPaths(selection.MusicFolders) + selection.MusicTracks, removedKeys, refused, leftOut)
          && ok;
 
-    // Options say how far a picture folder reaches; a music folder has none
-    // to write, and whatever its key holds stays. A folder that could not be
-    // listed has none either.
+    // Options say how far a folder reaches; of a music folder's only whether
+    // it takes in its sub-folders. One folder listed for both pictures and
+    // music has one entry: the pictures'. A folder that could not be listed
+    // has none.
     QSet<QString> keptFolders;
-    for (const TMediaFolder& folder : selection.MusicFolders)
+    QList<TMediaFolder> folders = selection.PictureFolders;
+    for (const TMediaFolder& folder : selection.PictureFolders)
         keptFolders.insert(KeyIdentity(folder.Path));
-    for (const TMediaFolder& folder : selection.PictureFolders) {
+    for (const TMediaFolder& folder : selection.MusicFolders)
+        if (!keptFolders.contains(KeyIdentity(folder.Path)))
+            folders.append(TMediaFolder{folder.Path, TFolderOptions{false, folder.Options.SubFolders}});
+    for (const TMediaFolder& folder : std::as_const(folders)) {
         keptFolders.insert(KeyIdentity(folder.Path));
         if (refused.contains(KeyIdentity(folder.Path)))
             continue;

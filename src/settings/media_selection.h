@@ -32,6 +32,8 @@ struct TMediaSelection {
 // A folder as the dialog and the new-saver command add it: every picture
 // format, and its sub-folders when asked. The path gets a trailing "/".
 TMediaFolder NewMediaFolder(const QString& path, bool subFolders);
+// A music folder as they add it: its sub-folders too when asked.
+TMediaFolder NewMusicFolder(const QString& path, bool subFolders);
 
 // The enabled entries of [Pictures] and [Music] of the bound settings file
 // (settings/settings_file.h), in file order, each sorted into folders (an
@@ -52,8 +54,9 @@ TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, QSet<QSt
 //   one that is chosen again is enabled; one that is no longer chosen loses
 //   its line (disabled lines stay as they are); a new one is added at the
 //   end of its section with value 1, "=" in its path written as "**";
-// - each chosen folder's [Folder Options] entry is set (or removed when it
-//   has no options); the entry of a folder no longer listed is removed;
+// - each chosen folder's [Folder Options] entry (pictures and music) is set
+//   (or removed when it has no options); the entry of a folder no longer
+//   listed is removed;
 // - when [Music] had no enabled entry and `selection` has music, "PlayMusic"
 //   in [Set] is turned on;
 // - every other line of the file stays exactly as it was.

@@ -50,6 +50,10 @@ struct TSaverSetting {
     std::int32_t BackgroundColor = 0;  // 0x00BBGGRR
     QString PicturePath;
     QStringList MusicList;
+    // The folders of MusicList (as they stand there) that bring the music of
+    // their sub-folders too: [Folder Options] "subfolders", or --music with
+    // --music-subfolders for one run.
+    QStringList MusicSubFolderEntries;
     bool PlayMusic = true;
     bool RandomMusic = false;
     bool LoopMusic = true;

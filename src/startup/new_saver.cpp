@@ -56,10 +56,12 @@ QString InstalledProgram()
 bool AddEntries(const QString& what, const QStringList& typed, bool subFolders,
                 QList<settings::TMediaFolder>& folders, QStringList& files, QString& error)
 {
+    const bool music = what == QLatin1String("--music");
     for (const QString& entered : typed) {
         const settings::TListedEntry entry = settings::ResolveListedEntry(UserPath(entered));
         if (entry.IsExistingFolder()) {
-            folders << settings::NewMediaFolder(entry.Path, subFolders);
+            folders << (music ? settings::NewMusicFolder(entry.Path, subFolders)
+                              : settings::NewMediaFolder(entry.Path, subFolders));
         } else if (entry.Kind == settings::TListedEntryKind::File) {
             files << entry.Path;
         } else {
@@ -126,7 +128,8 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
     QString error;
     if (!AddEntries(QStringLiteral("--pictures"), options.Overrides.Pictures, options.Overrides.SubFolders,
                     selection.PictureFolders, selection.Pictures, error)
-        || !AddEntries(QStringLiteral("--music"), options.Overrides.Music, false, selection.MusicFolders,
+        || !AddEntries(QStringLiteral("--music"), options.Overrides.Music, options.Overrides.MusicSubFolders,
+                       selection.MusicFolders,
                        selection.MusicTracks, error))
         return Fail(program, error);
 

@@ -26,6 +26,7 @@ constexpr TLongOption kLongOptions[] = {
     {"music", TValueKind::Text},        {"no-music", TValueKind::None},    {"interval", TValueKind::Seconds},
     {"speed", TValueKind::Speed},       {"shuffle", TValueKind::None},     {"in-order", TValueKind::None},
     {"saver", TValueKind::Text},        {"xscreensaver-setup", TValueKind::None},
+    {"music-subfolders", TValueKind::None},
 };
 
 const TLongOption* FindOption(const QString& name)
@@ -88,7 +89,7 @@ TProgramOptions Failed(const QString& message)
 
 bool TShowOverrides::Any() const
 {
-    return Interval || Speed || !Pictures.isEmpty() || SubFolders || !Music.isEmpty() || PlayMusic || Shuffle;
+    return Interval || Speed || !Pictures.isEmpty() || SubFolders || !Music.isEmpty() || MusicSubFolders || PlayMusic || Shuffle;
 }
 
 bool ValidSaverName(const QString& name)
@@ -188,6 +189,8 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
             result.Overrides.Pictures << value;
         } else if (name == QLatin1String("subfolders")) {
             result.Overrides.SubFolders = true;
+        } else if (name == QLatin1String("music-subfolders")) {
+            result.Overrides.MusicSubFolders = true;
         } else if (name == QLatin1String("music")) {
             result.Overrides.Music << value;
         } else if (name == QLatin1String("no-music")) {
@@ -273,6 +276,8 @@ QString UsageText(const QString& program)
                "                          given more than once, and may name a picture file\n"
                "      --subfolders        let the --pictures folders include their sub-folders\n"
                "      --music=FOLDER      play the music in FOLDER (or a file; repeatable)\n"
+               "      --music-subfolders  let the --music folders include their sub-folders\n"
+               "                          (an Artist/Album library), album by album\n"
                "      --no-music          play no music\n"
                "      --interval=SECONDS  show each picture SECONDS long (0: stay on one)\n"
                "      --speed=N           transition speed from 1 (slowest) to 5 (fastest)\n"
@@ -285,8 +290,9 @@ QString UsageText(const QString& program)
                "      --new-saver=DIR     write the settings file DIR/NAME.002 and the link\n"
                "                          DIR/NAME to this program, then print how to run it\n"
                "      --name=NAME         the new saver's name (required)\n"
-               "  --pictures is required; --subfolders, --music and the settings above go\n"
-               "  into the new saver's settings file. An existing saver is never replaced.\n"
+               "  --pictures is required; --subfolders, --music, --music-subfolders and the\n"
+               "  settings above go into the new saver's settings file. An existing saver is\n"
+               "  never replaced.\n"
                "\n"
                "  -h, --help              display this help and exit\n"
                "      --version           output version information and exit\n"

@@ -21,6 +21,7 @@ struct TShowOverrides {
     QStringList Pictures;             // folders or files, as given (--pictures, repeatable)
     bool SubFolders = false;          // the --pictures folders reach into sub-folders
     QStringList Music;                // folders or files, as given (--music, repeatable)
+    bool MusicSubFolders = false;     // the --music folders reach into sub-folders
     std::optional<bool> PlayMusic;    // --no-music
     std::optional<bool> Shuffle;      // --shuffle / --in-order (RandomImage)
 

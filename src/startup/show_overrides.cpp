@@ -73,14 +73,18 @@ void ApplyShowOverrides(const TShowOverrides& overrides, settings::TSaverSetting
     }
     if (!overrides.Music.isEmpty()) {
         QStringList music;
+        QStringList deepFolders;
         for (const QString& typed : overrides.Music) {
             const settings::TListedEntry entry = settings::ResolveListedEntry(UserPath(typed));
             if (entry.IsFound())
                 music << entry.Path;
             else
                 platform::DebugLog("settings", QStringLiteral("--music %1: no such folder or file").arg(typed));
+            if (entry.IsExistingFolder() && overrides.MusicSubFolders)
+                deepFolders << entry.Path;
         }
         settings.MusicList = music;
+        settings.MusicSubFolderEntries = deepFolders;
         if (!music.isEmpty() && !overrides.PlayMusic)
             settings.PlayMusic = true;
     }

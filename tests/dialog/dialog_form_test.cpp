@@ -693,6 +693,71 @@ TEST_F(DialogTest, ChoosingTheFirstMusicTurnsMusicOn)
     }
 }
 
+// A music library of Artist/Album folders: the music folder's tick takes in
+// its sub-folders, the page counts what will play, each kind's chooser
+// starts in the user's own folder of that kind, and on reopening both ticks
+// read as the folders were chosen.
+TEST_F(DialogTest, MusicFoldersTakeInTheirSubFoldersAndTicksReadRightOnReopening)
+{
+    const QString library = Dir.filePath(QStringLiteral("MyMusic"));
+    for (const char* name : {"top.mp3", "Artist/Album/1.mp3", "Artist/Album/2.ogg", "Artist/Album/cover.jpg"})
+        WriteFile(library + QLatin1Char('/') + QString::fromLatin1(name), "x");
+    const QString photos = Dir.filePath(QStringLiteral("MyPictures"));
+    WriteFile(photos + QStringLiteral("/trip/a.jpg"), "x");
+    WriteFile(Dir.filePath(QStringLiteral("config/user-dirs.dirs")),
+              QStringLiteral("XDG_PICTURES_DIR=\"%1\"\nXDG_MUSIC_DIR=\"%2\"\n").arg(photos, library).toUtf8());
+
+    Open(QStringLiteral("[Set]\nPlayMusic=0\n"));
+    TMediaPage* page = Form->MediaPage;
+    QStringList starts;
+    page->ChooseFolder = [&](const QString&, const QString& start) {
+        starts << start;
+        return starts.size() == 1 ? photos : library;
+    };
+    page->AddPictureFolderButton->click();
+    page->SubFoldersCheck->click();
+    page->AddMusicFolderButton->click();
+    EXPECT_EQ(starts, (QStringList{photos, library}));
+    WaitForCounts(*page);
+    EXPECT_EQ(page->MusicCountLabel->text(), QStringLiteral("1 track found"));
+    page->MusicSubFoldersCheck->click();
+    WaitForCounts(*page);
+    EXPECT_EQ(page->MusicCountLabel->text(), QStringLiteral("3 tracks found"));
+    EXPECT_TRUE(page->MusicList->item(0)->text().endsWith(QLatin1String("(+ sub-folders)")));
+    Form->_BtnOK->click();
+    EXPECT_EQ(Text("Folder Options", (library + QLatin1Char('/')).toUtf8().constData()), QStringLiteral("subfolders"));
+
+    Open(QString::fromUtf8(FileBytes()));
+    page = Form->MediaPage;
+    EXPECT_TRUE(page->SubFoldersCheck->isChecked());
+    EXPECT_TRUE(page->MusicSubFoldersCheck->isChecked());
+    EXPECT_TRUE(page->MusicList->selectedItems().isEmpty());
+    WaitForCounts(*page);
+    EXPECT_EQ(page->MusicCountLabel->text(), QStringLiteral("3 tracks found"));
+    EXPECT_EQ(settings::SaverSettings.MusicSubFolderEntries, QStringList{library + QLatin1Char('/')});
+}
+
+// The user's own saver has no readme of its own: its page says what the
+// saver does, where its settings are and how to run it.
+TEST_F(DialogTest, OwnSaverReadmeSaysWhatItIsWhereItsSettingsAreAndHowToRunIt)
+{
+    const QString own = Dir.filePath(QStringLiteral("config/imagesaver/imagesaver"));
+    WriteFile(own + QStringLiteral(".002"), "[Set]\nImageInterval=9\n");
+    platform::SetExecutableArgument(own);
+    settings::ResetSettingsLocation();
+    settings::LoadSaverData();
+    TDistributeConfigForm form(settings::SaverSettings);
+    form.show();
+    const QString help = form.Memo1->toPlainText();
+    for (const QString& part : {QStringLiteral("slide show"), own + QStringLiteral(".002"), QStringLiteral("imagesaver /s"),
+                                QStringLiteral("--xscreensaver-setup")})
+        EXPECT_TRUE(help.contains(part)) << part.toStdString() << " in\n" << help.toStdString();
+
+    // A package without a readme keeps its page empty.
+    Open(QStringLiteral("[Set]\nImageInterval=4\n"));
+    EXPECT_EQ(Form->Memo1->toPlainText(), QString());
+}
+
 // A track or folder the settings file cannot list is not added: the page
 // names it and why, music is not turned on for it, and OK saves the rest
 // without a false failure.

@@ -132,6 +132,7 @@ protected:
     {
         QStringList paths;
         for (const QString& name : names) {
+            QDir().mkpath(QFileInfo(dir.filePath(name)).path());
             QFile file(dir.filePath(name));
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
             paths << file.fileName();
@@ -417,6 +418,25 @@ TEST_F(PlaylistTest, FolderEntryPlaysItsMusicFilesInNameOrder)
     mpeg->onEnd();
     EXPECT_EQ(Played(), std::vector<std::string>{"a.MP3"});
     EXPECT_TRUE(MusicSet().FolderTracks.isEmpty());
+}
+
+// A folder that takes in its sub-folders plays a library album by album,
+// reading each folder when its turn comes; looped, it starts over at the top.
+// The same folder without the choice plays only what lies at its top.
+TEST_F(PlaylistTest, FolderWithSubFoldersPlaysEveryAlbum)
+{
+    Files({"lib/top.wav", "lib/Artist/One/1.mp3", "lib/Artist/One/2.mp3", "lib/Artist/Two/3.wav", "lib/Other/4.ogg"});
+    const QString library = dir.filePath("lib/");
+    StartMusic(true, {library}, false, true, {library});
+    for (int i = 0; i < 5; ++i)
+        EndTrack();
+    EXPECT_EQ(Played(), (std::vector<std::string>{"top.wav", "1.mp3", "2.mp3", "3.wav", "4.ogg", "top.wav"}));
+
+    events.clear();
+    StartMusic(true, {library}, false, false, {});
+    EndTrack();
+    EXPECT_EQ(Played(), std::vector<std::string>{"top.wav"});
+    EXPECT_FALSE(AnythingPlays());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The user's choice of pictures and music, read from and written into the
 // list sections of a settings file.
 #include "../support/unprivileged.h"
+#include "settings/media_lists.h"
 #include "settings/media_selection.h"
+#include "settings/saver_settings.h"
 #include "settings/settings_file.h"
 #include "located_saver.h"
 
@@ -82,6 +84,34 @@ TEST_F(MediaSelection, FirstMusicTurnsMusicOn)
     selection.MusicTracks.append(QStringLiteral("/t.mp3"));
     ASSERT_TRUE(WriteMediaSelection(selection));
     EXPECT_EQ(SettingsFile->ReadFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"), true), false);
+}
+
+// A music folder keeps whether it takes in its sub-folders, and the show's
+// music list learns which folders do.
+TEST_F(MediaSelection, MusicFoldersKeepTheirSubFolderChoice)
+{
+    tree.Folder(QStringLiteral("Library"));
+    tree.Folder(QStringLiteral("Flat"));
+    const QString library = tree.Path(QStringLiteral("Library/"));
+    const QString flat = tree.Path(QStringLiteral("Flat/"));
+    const QString path = Locate("[Set]\r\nPlayMusic=1\r\n");
+    TMediaSelection selection;
+    selection.MusicFolders = {NewMusicFolder(library, true), NewMusicFolder(flat, false)};
+    ASSERT_TRUE(WriteMediaSelection(selection));
+    const auto options = [](const QString& folder) {
+        return SettingsFile->ReadText(kFolderOptionsSection, folder, QStringLiteral("<none>"));
+    };
+    EXPECT_EQ(options(library), QStringLiteral("subfolders")) << TTempTree::Read(path).toStdString();
+    EXPECT_EQ(options(flat), QStringLiteral("<none>"));
+    EXPECT_EQ(ReadMediaSelection(), selection);
+    LoadSaverData();
+    EXPECT_EQ(SaverSettings.MusicList, (QStringList{library, flat}));
+    EXPECT_EQ(SaverSettings.MusicSubFolderEntries, QStringList{library});
+
+    // Unticked again, the folder's options go.
+    selection.MusicFolders.front().Options.SubFolders = false;
+    ASSERT_TRUE(WriteMediaSelection(selection));
+    EXPECT_EQ(options(library), QStringLiteral("<none>"));
 }
 
 // Entries the file cannot hold are named with the reason and left out; the

@@ -108,7 +108,8 @@ TEST(FirstUse, NewSaverFromFoldersWritesItsSettingsAndTheLinkAndNeverReplacesOne
     tree.Write(QStringLiteral("Photos/beach.jpg"), "x");
     tree.Write(QStringLiteral("Music/song.mp3"), "x");
     const QStringList make = {"--new-saver", "savers", "--name", "Summer 2024", "--pictures", "~/Photos",
-                              "--subfolders", "--music", "Music", "--interval", "8", "--in-order"};
+                              "--subfolders", "--music", "Music", "--music-subfolders", "--interval", "8",
+                              "--in-order"};
     const TRun made = RunProgram(kProgram, make, tree.Path());
     ASSERT_EQ(made.ExitCode, 0) << made.Errors.toStdString();
     EXPECT_TRUE(made.Output.contains(QLatin1String("~/'savers/Summer 2024' /s"))) << made.Output.toStdString();
@@ -127,6 +128,8 @@ TEST(FirstUse, NewSaverFromFoldersWritesItsSettingsAndTheLinkAndNeverReplacesOne
         EXPECT_EQ(music, QStringList{tree.Path(QStringLiteral("Music/"))});
         EXPECT_EQ(settings.ReadText(QStringLiteral("Folder Options"), photos + QLatin1Char('/'), QString()),
                   QStringLiteral("all-formats subfolders"));
+        EXPECT_EQ(settings.ReadText(QStringLiteral("Folder Options"), tree.Path(QStringLiteral("Music/")), QString()),
+                  QStringLiteral("subfolders"));
         EXPECT_EQ(settings.ReadText(QStringLiteral("Set"), QStringLiteral("ScrName"), QString()), "Summer 2024");
         EXPECT_EQ(settings.ReadNumber(QStringLiteral("Set"), QStringLiteral("ImageInterval"), 0), 8);
         EXPECT_FALSE(settings.ReadFlag(QStringLiteral("Set"), QStringLiteral("RandomImage"), true));

@@ -48,6 +48,17 @@ TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
               QStringList({photos + "/a.jpg", photos + "/b.png", photos + "/trip/c.jpg"}));
     EXPECT_FALSE(settings.PlayMusic);
     EXPECT_EQ(settings.MusicList, QStringList{photos + "/"});  // unchanged without --music
+
+    // --music-subfolders: the --music folders (not its files) take in their
+    // sub-folders, in place of the saver's own choice.
+    settings.MusicSubFolderEntries = {QStringLiteral("/old/")};
+    overrides = {};
+    overrides.Music = {photos, tree.Path(QStringLiteral("single.gif"))};
+    ApplyShowOverrides(overrides, settings);
+    EXPECT_TRUE(settings.MusicSubFolderEntries.isEmpty());
+    overrides.MusicSubFolders = true;
+    ApplyShowOverrides(overrides, settings);
+    EXPECT_EQ(settings.MusicSubFolderEntries, QStringList{photos + "/"});
 }
 
 TEST(ShowOverrides, XScreenSaverImageFolderOnlyWhenNoPicturesAreListed)

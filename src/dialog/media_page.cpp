@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <numeric>
 #include <thread>
 
 #include "music/music_folder.h"
@@ -503,7 +502,7 @@ void TMediaPage::Recount()
             return;
         const settings::TSkippedFiles skipped = FPictureCount->Skipped();
         PictureCountLabel->setText(PictureCountText(count, skipped));
-        PictureCountLabel->setToolTip(skipped.Describe());
+        PictureCountLabel->setToolTip(LeftOutToolTip(skipped));
     });
 
     if (FTrackCount)
@@ -539,10 +538,22 @@ QString TMediaPage::PictureCountSoFarText(qsizetype count)
                       : QStringLiteral("%1 pictures found so far").arg(QLocale().toString(count));
 }
 
+QString TMediaPage::LeftOutToolTip(const settings::TSkippedFiles& skipped)
+{
+    if (skipped.Total() == 0)
+        return QString();
+    QStringList lines{skipped.Describe()};
+    for (const QString& named : skipped.FirstNamed)
+        lines << ShownPath(named);
+    const qsizetype more = skipped.Total() - skipped.FirstNamed.size();
+    if (more > 0)
+        lines << QStringLiteral("and %1 more: IMAGESAVER_DEBUG=1 imagesaver /s names every one").arg(more);
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString TMediaPage::PictureCountText(qsizetype count, const settings::TSkippedFiles& skipped)
 {
-    const int left = skipped.Unreadable + skipped.BrokenLinks
-                     + std::accumulate(skipped.Formats.cbegin(), skipped.Formats.cend(), 0);
+    const int left = skipped.Total();
     // The label holds one short line: the reasons are in its tooltip.
     if (left > 0)
         return QStringLiteral("%1 %2, %3 left out")

@@ -84,6 +84,8 @@ public:
     static QString PictureCountSoFarText(qsizetype count);
     static QString PictureCountText(qsizetype count, const settings::TSkippedFiles& skipped = {});
     static QString TrackCountText(qsizetype count);
+    // The count's tooltip: why files were left out, and the first of them.
+    static QString LeftOutToolTip(const settings::TSkippedFiles& skipped);
 
 signals:
     // The choice went from no music to some music.

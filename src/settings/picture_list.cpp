@@ -1,5 +1,9 @@
 #include "settings/picture_list.h"
 
+#include <numeric>
+
+#include "platform/debug_log.h"
+
 namespace imagesaver::settings {
 
 namespace {
@@ -22,6 +26,11 @@ QString Plural(int count, const char* one, const char* many)
 }
 
 }  // namespace
+
+int TSkippedFiles::Total() const
+{
+    return Unreadable + BrokenLinks + std::accumulate(Formats.cbegin(), Formats.cend(), 0);
+}
 
 QString TSkippedFiles::Describe() const
 {
@@ -179,20 +188,31 @@ qsizetype TPictureList::AddFolder(const QString& folder, const QString& foldedFo
     return added;
 }
 
-void TPictureList::CountSkippedFormat(const QString& extension)
+void TPictureList::NameSkipped(const QString& path, const QString& why)
 {
+    platform::DebugLog("settings", QStringLiteral("%1 left out of the pictures: %2").arg(path, why));
+    const std::lock_guard lock(mutex_);
+    if (skipped_.FirstNamed.size() < TSkippedFiles::kNamedSkippedFiles)
+        skipped_.FirstNamed.append(QStringLiteral("%1: %2").arg(path, why));
+}
+
+void TPictureList::CountSkippedFormat(const QString& extension, const QString& path)
+{
+    NameSkipped(path, QStringLiteral("a picture format (%1) this build cannot read").arg(extension));
     const std::lock_guard lock(mutex_);
     ++skipped_.Formats[extension];
 }
 
-void TPictureList::CountUnreadable()
+void TPictureList::CountUnreadable(const QString& path)
 {
+    NameSkipped(path, QStringLiteral("no permission to read it"));
     const std::lock_guard lock(mutex_);
     ++skipped_.Unreadable;
 }
 
-void TPictureList::CountBrokenLink()
+void TPictureList::CountBrokenLink(const QString& path)
 {
+    NameSkipped(path, QStringLiteral("a link to nothing"));
     const std::lock_guard lock(mutex_);
     ++skipped_.BrokenLinks;
 }

@@ -20,6 +20,11 @@ struct TSkippedFiles {
     QMap<QString, int> Formats;
     int Unreadable = 0;   // no permission to read
     int BrokenLinks = 0;  // links to nothing
+    // The first files left out (at most kNamedSkippedFiles), each as "PATH:
+    // why"; the debug log names every one.
+    QStringList FirstNamed;
+    static constexpr int kNamedSkippedFiles = 5;
+    int Total() const;
 
     bool IsEmpty() const { return Formats.isEmpty() && Unreadable == 0 && BrokenLinks == 0; }
     // "4 files in formats this build cannot read: .heic ×2, .jxl ×2; 1
@@ -60,9 +65,13 @@ public:
         QStringView Folded;
     };
     qsizetype AddFolder(const QString& folder, const QString& foldedFolder, const std::vector<TName>& names);
-    void CountSkippedFormat(const QString& extension);
-    void CountUnreadable();
-    void CountBrokenLink();
+    // A file of the listed folders left out (`path`), and why: a picture
+    // format this build cannot read (`extension`, lower case with its dot),
+    // no permission to read it, a link to nothing. Each is named in the
+    // debug log.
+    void CountSkippedFormat(const QString& extension, const QString& path);
+    void CountUnreadable(const QString& path);
+    void CountBrokenLink(const QString& path);
     // Marks the list finished; the listener is told once more.
     void Finish();
 
@@ -83,6 +92,9 @@ private:
         uint32_t Offset;  // of the name in names_
     };
     uint32_t FolderIndex(const QString& folder, const QString& foldedFolder);
+    // Names a skipped file in the debug log and, while there are few, in
+    // skipped_; the lock is not held.
+    void NameSkipped(const QString& path, const QString& why);
     QString PathAt(size_t index) const;
     QString FoldedPathAt(size_t index) const;
     // Adds the entry unless its folded path is held (or in any case with

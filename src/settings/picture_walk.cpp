@@ -175,7 +175,7 @@ private:
                 }
                 if (named.Type == DT_REG || (named.Type != DT_DIR && table_.Unreadable.contains(extension))) {
                     if (table_.Unreadable.contains(extension))
-                        list_.CountSkippedFormat(extension);
+                        list_.CountSkippedFormat(extension, folder + named.Name);
                     continue;
                 }
                 if (options_.SubFolders)
@@ -197,11 +197,11 @@ private:
                     others.push_back(std::move(entry));  // a folder named like a picture
                     break;
                 case TKind::Broken:
-                    list_.CountBrokenLink();
+                    list_.CountBrokenLink(folder + entry.Name);
                     break;
                 case TKind::File:
                     if (::access((encoded + entry.Raw).constData(), R_OK) != 0)
-                        list_.CountUnreadable();
+                        list_.CountUnreadable(folder + entry.Name);
                     else
                         batch.Add(entry.Name, entry.Folded);
                     break;

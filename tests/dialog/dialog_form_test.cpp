@@ -592,7 +592,8 @@ TEST_F(DialogTest, MediaPageCountsFilesLeftOutByReason)
     TMediaPage* page = Form->MediaPage;
     WaitForCounts(*page);
     EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("1 picture, 1 left out"));
-    EXPECT_EQ(page->PictureCountLabel->toolTip(), QStringLiteral("1 broken link"));
+    EXPECT_EQ(page->PictureCountLabel->toolTip(),
+              QStringLiteral("1 broken link\n%1/gone.jpg: a link to nothing").arg(photos));
 }
 
 // Choosing pictures and music on their page: what OK writes, and that the

@@ -92,7 +92,7 @@ TEST_F(PictureWalk, LinksStayInsideTheListedTree)
               QStringList());
 }
 
-TEST_F(PictureWalk, SkippedFilesAreCountedNotListed)
+TEST_F(PictureWalk, SkippedFilesAreCountedAndNamedNotListed)
 {
     tree.Write(QStringLiteral("Photos/a.jpg"), "x");
     tree.Write(QStringLiteral("Photos/notes.txt"), "x");
@@ -118,6 +118,20 @@ TEST_F(PictureWalk, SkippedFilesAreCountedNotListed)
     EXPECT_EQ(skipped.Unreadable, unreadable);
     if (!unreadableFormat.isEmpty())
         EXPECT_EQ(skipped.Formats, (QMap<QString, int>{{unreadableFormat, 1}}));
+    // Each is named with its reason.
+    EXPECT_EQ(skipped.FirstNamed.size(), skipped.Total());
+    EXPECT_TRUE(skipped.FirstNamed.contains(Photos() + "broken.jpg: a link to nothing")) << skipped.FirstNamed.join('\n').toStdString();
+    if (unreadable)
+        EXPECT_TRUE(skipped.FirstNamed.contains(Photos() + "locked.jpg: no permission to read it"));
+
+    // Only the first few are kept by name.
+    tree.Folder(QStringLiteral("Many"));
+    for (int i = 0; i < 7; ++i)
+        Link(tree.Path(QStringLiteral("gone.jpg")), QStringLiteral("Many/%1.jpg").arg(i));
+    TPictureList many;
+    WalkPictures({Folder(tree.Path(QStringLiteral("Many/")))}, many);
+    EXPECT_EQ(many.Skipped().Total(), 7);
+    EXPECT_EQ(many.Skipped().FirstNamed.size(), TSkippedFiles::kNamedSkippedFiles);
 }
 
 TEST_F(PictureWalk, AbandonedWalkAddsNothingMoreAndFinishes)

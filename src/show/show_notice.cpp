@@ -4,6 +4,8 @@
 #include "platform/library_output.h"
 #include "platform/shell_words.h"
 #include "settings/bgr_color.h"
+#include "settings/picture_source.h"
+#include "settings/picture_walk.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_location.h"
 #include "show/run_prismscreen.h"
@@ -16,6 +18,9 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace imagesaver::show {
 
@@ -67,6 +72,58 @@ void HideNotice(QWidget* window)
         label->hide();
 }
 
+// Looks, beside the show, whether the sub-folders of the listed folders that
+// do not take them in hold pictures: one walk per folder, ended at its first
+// picture. Then `done` gets those folders' paths, on the main thread. The
+// walks belong to `owner` and end with it; nothing waits for them.
+void FindFoldersWithPicturesBelow(const QList<settings::TPictureWalkEntry>& entries, QObject* owner,
+                                  std::function<void(const QStringList&)> done)
+{
+    struct TSearch {
+        QList<settings::TPictureWalkEntry> Folders;  // with their sub-folders
+        std::vector<bool> Found;
+        qsizetype Pending = 0;
+        std::function<void(const QStringList&)> Done;
+    };
+    auto search = std::make_shared<TSearch>();
+    search->Done = std::move(done);
+    for (settings::TPictureWalkEntry entry : entries) {
+        if (entry.Path.endsWith(QLatin1Char('/')) && !entry.Options.SubFolders) {
+            entry.Options.SubFolders = true;
+            search->Folders << entry;
+        }
+    }
+    search->Pending = search->Folders.size();
+    search->Found.assign(static_cast<size_t>(search->Folders.size()), false);
+    if (search->Pending == 0) {
+        search->Done({});
+        return;
+    }
+    for (qsizetype i = 0; i < search->Folders.size(); ++i) {
+        settings::TPictureSource* source = settings::StartPictureWalk({search->Folders[i]}, owner).release();
+        auto finish = [search, source, i](bool found) {
+            if (source->property("finished").toBool())
+                return;
+            source->setProperty("finished", true);
+            source->deleteLater();  // abandons the walk
+            search->Found[static_cast<size_t>(i)] = found;
+            if (--search->Pending > 0)
+                return;
+            QStringList below;
+            for (qsizetype j = 0; j < search->Folders.size(); ++j)
+                if (search->Found[static_cast<size_t>(j)])
+                    below << search->Folders[j].Path;
+            search->Done(below);
+        };
+        QObject::connect(source, &settings::TPictureSource::Grown, source, [finish](qsizetype count) {
+            if (count > 0)
+                finish(true);
+        });
+        QObject::connect(source, &settings::TPictureSource::Completed, source,
+                         [finish](qsizetype count) { finish(count > 0); });
+    }
+}
+
 }  // namespace
 
 void SetNothingToShowContext(const TNothingToShowContext& context)
@@ -88,21 +145,37 @@ void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const 
 {
     QPointer<QWidget> target(window);
     const QColor background = settings::ColorFromBgr(settings.BackgroundColor);
-    runner->OnNothingToShow = [target, background, hosted](int listed) {
+    const QList<settings::TPictureWalkEntry> entries = settings.PictureEntries;
+    runner->OnNothingToShow = [target, background, hosted, entries](int listed) {
         const TNothingToShowContext& context = Context();
-        QString text;
-        if (!context.OneRunPictures.isEmpty()) {
-            text = OneRunNothingToShowText(context.OneRunPictures, listed, hosted);
-        } else {
-            const bool ownSettings = QFileInfo(settings::SettingsPath).isFile();
-            const QString own = context.SettingsCommand.isEmpty() ? SaverCommandForUser() : context.SettingsCommand;
-            const QString command = hosted && !ownSettings ? QString() : own;
-            const QString name = settings::SaverBaseName.isEmpty() ? QStringLiteral("Image Saver") : settings::SaverBaseName;
-            text = NothingToShowText(name, listed, command);
+        const bool ownSettings = QFileInfo(settings::SettingsPath).isFile();
+        const QString own = context.SettingsCommand.isEmpty() ? SaverCommandForUser() : context.SettingsCommand;
+        const QString command = hosted && !ownSettings ? QString() : own;
+        const QString name = settings::SaverBaseName.isEmpty() ? QStringLiteral("Image Saver") : settings::SaverBaseName;
+        const QString text = !context.OneRunPictures.isEmpty()
+                                 ? OneRunNothingToShowText(context.OneRunPictures, listed, hosted)
+                                 : NothingToShowText(name, listed, command);
+        const auto tell = [target, background](const QString& line) {
+            PrintOnce(line);
+            if (target)
+                ShowNotice(target, line, background);
+        };
+        if (listed != 0 || !target) {
+            tell(text);
+            return;
         }
-        PrintOnce(text);
-        if (target)
-            ShowNotice(target, text, background);
+        // A folder of albums listed without its sub-folders: say so.
+        const QStringList typed = context.OneRunPictures;
+        FindFoldersWithPicturesBelow(entries, target, [=](const QStringList& below) {
+            if (below.isEmpty()) {
+                tell(text);
+                return;
+            }
+            QStringList shown;
+            for (const QString& folder : below)
+                shown << platform::HomeShortened(folder.size() > 1 ? folder.chopped(1) : folder);
+            tell(PicturesOnlyBelowText(shown, name, command, typed, hosted));
+        });
     };
     runner->OnShowing = [target] {
         if (target)

@@ -104,4 +104,24 @@ QString OneRunNothingToShowText(const QStringList& typed, int listed, bool hoste
     return text;
 }
 
+QString PicturesOnlyBelowText(const QStringList& below, const QString& saverName, const QString& command,
+                              const QStringList& typed, bool hosted)
+{
+    const QString folders = below.join(QStringLiteral(" and "));
+    if (!typed.isEmpty()) {
+        const QString found = QStringLiteral("No pictures found in %1, but %2 sub-folders hold some")
+                                  .arg(typed.join(QStringLiteral(" or ")),
+                                       below.size() == 1 && typed.size() == 1 ? QStringLiteral("its")
+                                                                              : QStringLiteral("the"));
+        return hosted ? found + QStringLiteral(": tick \"Include its sub-folders\" in XScreenSaver's settings")
+                      : found + QStringLiteral(": add --subfolders to show them");
+    }
+    const QString found =
+        QStringLiteral("No pictures found for %1, but the sub-folders of %2 hold some").arg(saverName, folders);
+    if (command.isEmpty())
+        return found + QStringLiteral(": choose a picture folder in XScreenSaver's settings");
+    return found + QStringLiteral(": run %1 and tick \"Include sub-folders\" for %2")
+                       .arg(command, below.size() == 1 ? QStringLiteral("that folder") : QStringLiteral("those folders"));
+}
+
 }  // namespace imagesaver::show

@@ -66,4 +66,13 @@ QString NothingToShowText(const QString& saverName, int listed, const QString& c
 // settings, so the line points there.
 QString OneRunNothingToShowText(const QStringList& typed, int listed, bool hosted);
 
+// The line for a show that found no picture at the top of its listed folders
+// while the sub-folders of `below` (folders that do not take them in, as the
+// user knows them) hold pictures: it says so and how to take them in.
+// `typed`: the --pictures given for this run (empty: the saver's own
+// settings, opened by `command`); `hosted`: the options came from
+// XScreenSaver's settings.
+QString PicturesOnlyBelowText(const QStringList& below, const QString& saverName, const QString& command,
+                              const QStringList& typed, bool hosted);
+
 }  // namespace imagesaver::show

@@ -283,6 +283,11 @@ TEST_F(ShowEndToEnd, AShowWithoutPicturesSaysWhyOnScreenAndOnceOnStandardError)
 TEST_F(ShowEndToEnd, NothingToShowNamesWhatTheUserTyped)
 {
     ASSERT_TRUE(QDir().mkpath(dir_.filePath("home/Empty Album")));
+    // Every photo in an album folder of its own.
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("home/Albums/Trip")));
+    QFile photo(dir_.filePath("home/Albums/Trip/a.jpg"));
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.close();
     const QString program = dir_.filePath("bin/imagesaver");  // no settings file beside it
     ASSERT_TRUE(QDir().mkpath(dir_.filePath("bin")));
     ASSERT_TRUE(QFile::link(program_, program));
@@ -292,6 +297,8 @@ TEST_F(ShowEndToEnd, NothingToShowNamesWhatTheUserTyped)
     } cases[] = {
         {{"/s"}, QStringLiteral("No pictures found for imagesaver: run %1 to choose some").arg(program)},
         {{"--pictures", "~/Empty Album"}, QStringLiteral("No pictures found in ~/Empty Album")},
+        {{"--pictures", "~/Albums"},
+         QStringLiteral("No pictures found in ~/Albums, but its sub-folders hold some: add --subfolders to show them")},
     };
     for (const auto& [arguments, line] : cases) {
         const QString log = dir_.filePath("show.log");

@@ -123,6 +123,16 @@ TEST(NothingToShow, SaysWhatIsWrongAndHowToFixIt)
     EXPECT_EQ(OneRunNothingToShowText({"~/A", "/srv/b.jpg"}, 1, false), "The picture in ~/A or /srv/b.jpg cannot be shown");
     EXPECT_EQ(OneRunNothingToShowText({"~/A"}, 3, true),
               "None of the 3 pictures in ~/A can be shown: choose another picture folder in XScreenSaver's settings");
+
+    // Every photo in an album folder of its own.
+    EXPECT_EQ(PicturesOnlyBelowText({"~/Pictures"}, "imagesaver", "", {"~/Pictures"}, false),
+              "No pictures found in ~/Pictures, but its sub-folders hold some: add --subfolders to show them");
+    EXPECT_EQ(PicturesOnlyBelowText({"~/Pictures"}, "imagesaver", "", {"~/Pictures"}, true),
+              "No pictures found in ~/Pictures, but its sub-folders hold some: tick \"Include its sub-folders\" in "
+              "XScreenSaver's settings");
+    EXPECT_EQ(PicturesOnlyBelowText({"~/Pictures"}, "imagesaver", "imagesaver", {}, false),
+              "No pictures found for imagesaver, but the sub-folders of ~/Pictures hold some: run imagesaver and tick "
+              "\"Include sub-folders\" for that folder");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/debug_log.h"
@@ -69,14 +70,37 @@ TInstanceLockResult LockFile(const QString& path, TSlot slot)
 
 TInstanceLockResult LockInPrivateFolder(const QString& folder, const QString& name, TSlot slot);
 
-TInstanceLockResult LockInUserFolder(const QString& name, TSlot slot)
+// $XDG_RUNTIME_DIR belongs to the user alone (the session manager makes it
+// with mode 0700), so nobody else can take the name there. Empty without it.
+QString RuntimeLockPath(const QString& name)
 {
-    // $XDG_RUNTIME_DIR belongs to the user alone (the session manager makes
-    // it with mode 0700), so nobody else can take the name there.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
-        return LockFile(runtime + QLatin1Char('/') + name + QStringLiteral(".lock"), slot);
+        return runtime + QLatin1Char('/') + name + QStringLiteral(".lock");
+    return QString();
+}
+
+TInstanceLockResult LockInUserFolder(const QString& name, TSlot slot)
+{
+    const QString path = RuntimeLockPath(name);
+    if (!path.isEmpty())
+        return LockFile(path, slot);
     return LockInPrivateFolder(PrivateLockFolder(), name, slot);
+}
+
+// The arguments of process `pid` after its program, as /proc gives them.
+std::optional<QStringList> ProcessArguments(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> parts = file.read(64 * 1024).split('\0');
+    QStringList arguments;
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        arguments << QString::fromLocal8Bit(parts[i]);
+    if (!arguments.isEmpty() && arguments.back().isEmpty())
+        arguments.removeLast();  // the terminating NUL
+    return arguments;
 }
 
 }  // namespace
@@ -143,5 +167,42 @@ TInstanceLockResult LockInPrivateFolder(const QString& folder, const QString& na
 TInstanceLockResult AcquireInstanceLock(const QString& name) { return LockInUserFolder(name, std::nullopt); }
 
 TInstanceLockResult AcquireInstanceSlot(const QString& name, quint32 slot) { return LockInUserFolder(name, slot); }
+
+std::optional<TInstanceLockHolder> InstanceLockHolder(const QString& name)
+{
+    QString path = RuntimeLockPath(name);
+    if (path.isEmpty())
+        path = PrivateLockFolder() + QLatin1Char('/') + name + QStringLiteral(".lock");
+    struct stat lockFile {};
+    if (::stat(QFile::encodeName(path).constData(), &lockFile) != 0)
+        return std::nullopt;
+    // Lines such as "1: FLOCK  ADVISORY  WRITE 4321 00:1a:5678 0 EOF": the
+    // holder's process and the file's device (hexadecimal) and inode.
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString file = QStringLiteral("%1:%2:%3")
+                             .arg(major(lockFile.st_dev), 2, 16, QLatin1Char('0'))
+                             .arg(minor(lockFile.st_dev), 2, 16, QLatin1Char('0'))
+                             .arg(lockFile.st_ino);
+    const QStringList lines = QString::fromLatin1(locks.readAll()).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '));
+        // A waiting lock ("1: -> FLOCK ...") is not a holder.
+        if (fields.size() < 6 || fields[1] != QLatin1String("FLOCK"))
+            continue;
+        if (fields[5].compare(file, Qt::CaseInsensitive) != 0)
+            continue;
+        bool ok = false;
+        const qint64 pid = fields[4].toLongLong(&ok);
+        if (!ok || pid <= 0)
+            continue;
+        const std::optional<QStringList> arguments = ProcessArguments(pid);
+        if (!arguments)
+            return std::nullopt;
+        return TInstanceLockHolder{pid, *arguments};
+    }
+    return std::nullopt;
+}
 
 }  // namespace imagesaver::platform

@@ -1,5 +1,8 @@
 #pragma once
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace imagesaver::platform {
 
@@ -29,6 +32,16 @@ TInstanceLockResult AcquireInstanceLock(const QString& name = QStringLiteral("or
 // come and go. Released by the kernel when the process ends, like the lock
 // above.
 TInstanceLockResult AcquireInstanceSlot(const QString& name, quint32 slot);
+
+// The process holding the lock `name` (AcquireInstanceLock), as the
+// kernel's table of locks names it, with the arguments it was started with
+// (the program itself not counted). Nothing when no process holds it or the
+// holder cannot be seen (another PID namespace).
+struct TInstanceLockHolder {
+    qint64 Pid = 0;
+    QStringList Arguments;
+};
+std::optional<TInstanceLockHolder> InstanceLockHolder(const QString& name = QStringLiteral("orbitecscreensaverimage"));
 
 // The private folder used without $XDG_RUNTIME_DIR: "imagesaver-<uid>" in
 // `base` ("/tmp", fixed so that every process of the user agrees on it).

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -109,6 +110,13 @@ bool RunsOnAnotherXScreenSaverScreen(const QStringList& arguments)
                   != platform::TInstanceLockResult::ilAlreadyRunning;
 }
 
+// XScreenSaver's small settings preview: the show in a "-window-id" window.
+bool IsSettingsPreviewShow(const QStringList& arguments)
+{
+    ParseCommandLine(arguments, {});  // the mode alone; start-up reads the line again
+    return RunMode == TRunMode::Show && HostIsSettingsPreview(arguments);
+}
+
 // One show of a user plays music at a time. XScreenSaver's small settings
 // preview, a window beside the options, plays none; of the other shows (one
 // per screen, or the full-size preview beside the small one) the first to
@@ -136,19 +144,60 @@ bool HostedByXScreenSaver(const TProgramOptions& options)
     return HostWindowFromArguments(options.ModeArguments, platform::XScreenSaverWindowFromEnvironment()).has_value();
 }
 
-// A second start ends at once. One a host made (the show of /s, a preview,
-// XScreenSaver) ends silently; a person who opened the settings dialog or
-// asked for a show of folders for one run is told why nothing happens, in a
-// message box too when the dialog was started from a desktop menu.
+// What the process holding the single-instance lock runs, from its
+// arguments: "its settings dialog", "XScreenSaver's preview of it", ...
+QString HolderRunDescription(const QStringList& arguments)
+{
+    if (HostIsSettingsPreview(arguments))
+        return QStringLiteral("XScreenSaver's preview of it");
+    if (std::any_of(arguments.cbegin(), arguments.cend(),
+                    [](const QString& argument) { return HostWindowForm(argument) == THostWindowForm::Root; }))
+        return QStringLiteral("its show in XScreenSaver");
+    const TProgramOptions options = ParseProgramOptions(arguments);
+    if (options.Action != TProgramAction::Run)
+        return QString();
+    ParseCommandLine(options.ModeArguments, {});
+    switch (RunMode) {
+    case TRunMode::Settings:
+    case TRunMode::SettingsForHost:
+        return QStringLiteral("its settings dialog");
+    case TRunMode::Show:
+        return QStringLiteral("a show");
+    case TRunMode::Preview:
+        return QStringLiteral("a preview");
+    case TRunMode::PasswordChange:
+        return QStringLiteral("a password change");
+    }
+    return QString();
+}
+
+// Why a second start does nothing, in one line that names what runs and how
+// to end it.
+QString AlreadyRunningText()
+{
+    const std::optional<platform::TInstanceLockHolder> holder = platform::InstanceLockHolder();
+    if (!holder)
+        return QStringLiteral("Image Saver is already running (a show, a preview or a settings dialog); close it first");
+    const QString what = HolderRunDescription(holder->Arguments);
+    return QStringLiteral("Image Saver is already running (%1process %2); close it first, or end it with \"kill %2\"")
+        .arg(what.isEmpty() ? QString() : what + QStringLiteral(", "))
+        .arg(holder->Pid);
+}
+
+// A second start ends at once. One a host made (a preview, XScreenSaver, a
+// show of /s that nobody started from a terminal) ends silently; a person
+// who opened the settings dialog, typed /s at a terminal or asked for a show
+// of folders for one run is told why nothing happens, in a message box too
+// when the dialog was started from a desktop menu.
 int EndSecondStart(const TProgramOptions& options, int argc, char** argv)
 {
     ParseCommandLine(options.ModeArguments, {});
     const bool dialog = RunMode == TRunMode::Settings || RunMode == TRunMode::SettingsForHost;
     const bool oneRun = RunMode == TRunMode::Show && (options.Overrides.Any() || !options.Saver.isEmpty());
-    if (!(dialog || oneRun) || HostedByXScreenSaver(options))
+    const bool typedShow = RunMode == TRunMode::Show && platform::UserReadsStandardError();
+    if (!(dialog || oneRun || typedShow) || HostedByXScreenSaver(options))
         return 0;
-    const QString text = QStringLiteral("Image Saver is already running (a show, a preview or a settings dialog); "
-                                        "close it first");
+    const QString text = AlreadyRunningText();
     platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), text));
     if (dialog && !platform::UserReadsStandardError()) {
         platform::ChooseQtPlatform();
@@ -193,9 +242,13 @@ int RunProgram(int argc, char** argv)
         return 2;
     }
 
-    // A second start ends at once.
+    // A second start ends at once. XScreenSaver's settings tool previews the
+    // saver in a small window beside its options, from where the user goes
+    // on to the saver's own settings: that preview takes only its window's
+    // slot, so it keeps nobody out of the dialog.
     bool anotherScreen = false;
-    if (platform::AcquireInstanceLock() == platform::TInstanceLockResult::ilAlreadyRunning) {
+    if (IsSettingsPreviewShow(options.ModeArguments)
+        || platform::AcquireInstanceLock() == platform::TInstanceLockResult::ilAlreadyRunning) {
         anotherScreen = RunsOnAnotherXScreenSaverScreen(options.ModeArguments);
         if (!anotherScreen)
             return EndSecondStart(options, argc, argv);

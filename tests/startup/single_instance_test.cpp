@@ -1,9 +1,14 @@
 // A second start of the program, in any mode, ends at once and shows nothing.
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include "platform/instance_lock.h"
 #include "temp_tree.h"
+
+// Last: Xlib's macros (None, Status) would clash with the headers above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -12,9 +17,11 @@ struct TRun {
     QByteArray Output;
 };
 
+const QString kProgram = QStringLiteral(IMAGESAVER_BINARY_DIR "/bin/imagesaver");
+
 // `changes`: "NAME=VALUE" sets a variable, "NAME" alone removes it.
 TRun RunProgram(const QStringList& arguments, const QString& runtimeFolder, const QString& configFolder,
-               const QStringList& changes = {})
+               const QStringList& changes = {}, const QString& executable = kProgram)
 {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -30,7 +37,7 @@ TRun RunProgram(const QStringList& arguments, const QString& runtimeFolder, cons
     }
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(IMAGESAVER_BINARY_DIR "/bin/imagesaver"), arguments);
+    program.start(executable, arguments);
     TRun run;
     if (!program.waitForFinished(60000)) {
         program.kill();
@@ -55,21 +62,26 @@ TEST(SingleInstance, SecondStartEndsAtOnce)
     // A start a host made ends silently; XScreenSaver's window arguments let
     // only the show run beside another instance, never a second dialog,
     // preview or password change. A person who asked for the dialog or a
-    // show for one run is told why nothing happens.
+    // show for one run is told why nothing happens, and what holds the lock
+    // (this test's process) and how to end it.
     const QString window = QStringLiteral("-window-id");
-    const QString told = QStringLiteral("imagesaver: Image Saver is already running (a show, a preview or a settings "
-                                        "dialog); close it first\n");
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    // (What the holder runs is read from its arguments, which are this test's.)
+    const QRegularExpression told(QStringLiteral("^imagesaver: Image Saver is already running \\((.+, )?process %1\\); "
+                                                 "close it first, or end it with \"kill %1\"\n$")
+                                      .arg(pid));
+    const QRegularExpression silent(QStringLiteral("^$"));
     const struct {
         QStringList Arguments;
         int ExitCode;
-        QString Output;
+        const QRegularExpression& Output;
     } starts[] = {
-        {{QStringLiteral("/s")}, 0, {}},
-        {{QStringLiteral("/p"), QStringLiteral("0")}, 0, {}},
-        {{QStringLiteral("/c"), window, QStringLiteral("1234")}, 0, {}},
-        {{QStringLiteral("/p"), QStringLiteral("abc"), window, QStringLiteral("77")}, 0, {}},
-        {{QStringLiteral("/a"), QStringLiteral("5"), QStringLiteral("--window-id=0x4d")}, 0, {}},
-        {{QStringLiteral("--speed=3"), QStringLiteral("/c"), window, QStringLiteral("1234")}, 0, {}},
+        {{QStringLiteral("/s")}, 0, silent},
+        {{QStringLiteral("/p"), QStringLiteral("0")}, 0, silent},
+        {{QStringLiteral("/c"), window, QStringLiteral("1234")}, 0, silent},
+        {{QStringLiteral("/p"), QStringLiteral("abc"), window, QStringLiteral("77")}, 0, silent},
+        {{QStringLiteral("/a"), QStringLiteral("5"), QStringLiteral("--window-id=0x4d")}, 0, silent},
+        {{QStringLiteral("--speed=3"), QStringLiteral("/c"), window, QStringLiteral("1234")}, 0, silent},
         {{QStringLiteral("/c")}, 1, told},
         {{}, 1, told},
         {{QStringLiteral("--pictures"), tree.Path(QStringLiteral("Photos"))}, 1, told},
@@ -79,8 +91,64 @@ TEST(SingleInstance, SecondStartEndsAtOnce)
         const TRun run = RunProgram(start.Arguments, runtime, tree.Path(QStringLiteral("config")),
                                     {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
         EXPECT_EQ(run.ExitCode, start.ExitCode) << start.Arguments.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(QString::fromLocal8Bit(run.Output), start.Output);
+        EXPECT_TRUE(start.Output.match(QString::fromLocal8Bit(run.Output)).hasMatch()) << run.Output.toStdString();
     }
+
+    // "imagesaver /s" typed at a terminal is told too; a host's /s is not.
+    // (script(1) gives it a terminal.)
+    const TRun typed = RunProgram({QStringLiteral("-qec"), kProgram + QStringLiteral(" /s"), QStringLiteral("/dev/null")},
+                                  runtime, tree.Path(QStringLiteral("config")),
+                                  {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, QStringLiteral("script"));
+    EXPECT_EQ(typed.ExitCode, 1);
+    EXPECT_TRUE(told.match(QString::fromLocal8Bit(typed.Output).remove(QLatin1Char('\r'))).hasMatch())
+        << typed.Output.toStdString();
+}
+
+// XScreenSaver's settings tool previews the saver in a small window while
+// the user opens the saver's own settings: the preview keeps nobody out of
+// the dialog.
+TEST(SingleInstance, XScreenSaversSettingsPreviewLeavesTheDialogFree)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 150, 0, 0, 0);
+    XMapWindow(display, host);
+    XSync(display, False);
+
+    TTempTree tree;
+    const QString runtime = tree.Folder(QStringLiteral("run"));
+    QProcess preview;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), tree.Path(QStringLiteral("config")));
+    environment.insert(QStringLiteral("IMAGESAVER_DEBUG"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+    preview.setProcessEnvironment(environment);
+    preview.setProcessChannelMode(QProcess::MergedChannels);
+    preview.start(QStringLiteral(IMAGESAVER_BINARY_DIR "/bin/imagesaver"),
+                  {QStringLiteral("-window-id"), QString::number(host)});
+    // Once it has loaded its settings it is past the lock.
+    QByteArray said;
+    while (!said.contains("settings file") && preview.state() != QProcess::NotRunning && preview.waitForReadyRead(60000))
+        said += preview.readAll();
+    EXPECT_TRUE(said.contains("settings file")) << said.toStdString();
+
+    // The dialog without a display: it takes the lock and says why it cannot
+    // open, rather than that something runs already.
+    const TRun dialog = RunProgram({QStringLiteral("/c")}, runtime, tree.Path(QStringLiteral("config")),
+                                   {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    EXPECT_EQ(dialog.ExitCode, 1);
+    EXPECT_FALSE(dialog.Output.contains("already running")) << dialog.Output.toStdString();
+    EXPECT_EQ(preview.state(), QProcess::Running);
+
+    preview.terminate();
+    if (!preview.waitForFinished(30000)) {
+        preview.kill();
+        preview.waitForFinished();
+    }
+    XDestroyWindow(display, host);
+    XCloseDisplay(display);
 }
 
 // Started from a menu, nobody reads standard error: the dialog's second start

@@ -9,12 +9,14 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins
   libqt6opengl6-dev
   libjpeg-dev libpng-dev libtiff-dev libwebp-dev libgif-dev libmpg123-dev libtag1-dev mpg123 libx11-dev libxrandr-dev libxcb1-dev
+  libxext-dev libwayland-dev wayland-protocols plasma-wayland-protocols
   libheif-dev libavif-dev libjxl-dev libraw-dev liblcms2-dev libexiv2-dev libbrotli-dev exiv2 libheif-examples libjxl-tools libavif-bin libraw-bin
   libgtest-dev libgmock-dev libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   pulseaudio pulseaudio-utils timgm6mb-soundfont
   xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils
   qt6-wayland sway grim wtype
+  mutter kwin-wayland dbus python3-dbusmock
   fonts-dejavu-core fontconfig
   sox lame libjpeg-turbo-progs
   xscreensaver

@@ -4,7 +4,8 @@
 # Debian package built and checked by lintian (scripts/build-deb.sh), then
 # (unless IMAGESAVER_SKIP_SANITIZE=1) the same suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, and the tests of the threaded parts (the
-# transition driver, the music) under ThreadSanitizer.
+# transition driver, the music) under ThreadSanitizer. Tests run on a session
+# bus of their own, never the machine's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${IMAGESAVER_SKIP_SETUP:-0}" != 1 ]; then scripts/setup-debian.sh; fi
@@ -14,7 +15,9 @@ run_suite() {  # build-dir, extra cmake args...
   local dir="$1"; shift
   cmake -S . -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j"$jobs"
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  # One session bus of the suite's own for every test (tests/support/with-session-bus.sh).
+  dbus-run-session -- sh -c 'IMAGESAVER_TEST_BUS="$DBUS_SESSION_BUS_ADDRESS" exec "$@"' suite \
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
 }
 
@@ -37,6 +40,6 @@ if [ "${IMAGESAVER_SKIP_SANITIZE:-0}" != 1 ]; then
   export TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:suppressions=$PWD/tests/tsan-suppressions.txt"
   for test in "${threaded[@]}"; do
     echo "ThreadSanitizer: $test"
-    QT_QPA_PLATFORM=offscreen build-tsan/bin/"$test" --gtest_brief=1
+    QT_QPA_PLATFORM=offscreen tests/support/with-session-bus.sh build-tsan/bin/"$test" --gtest_brief=1
   done
 fi

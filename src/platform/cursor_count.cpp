@@ -1,7 +1,10 @@
 #include "platform/cursor_count.h"
 
+#include "platform/display_session.h"
+
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPixmap>
 
 namespace imagesaver::platform {
 
@@ -9,6 +12,20 @@ namespace {
 
 int displayCount = 0;
 bool blankCursorSet = false;
+
+// The cursor that hides the pointer. Qt's Wayland platform (6.4) sends the
+// compositor nothing for Qt::BlankCursor while the pointer has no cursor
+// image of the program's yet, which is the case when the show's window is
+// the first the pointer meets: the compositor's arrow stays over the show.
+// A fully transparent cursor image is sent like any other, and hides it.
+QCursor HiddenCursor()
+{
+    if (CurrentDisplaySession() != TDisplaySession::dsWayland)
+        return QCursor(Qt::BlankCursor);
+    QPixmap transparent(1, 1);
+    transparent.fill(Qt::transparent);
+    return QCursor(transparent, 0, 0);
+}
 
 // Keeps the application-wide override cursor in step with the count. The
 // override stack is touched once per change of visibility, never per call,
@@ -19,7 +36,7 @@ void ApplyVisibility()
     if (wantBlank == blankCursorSet || QGuiApplication::instance() == nullptr)
         return;
     if (wantBlank)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+        QGuiApplication::setOverrideCursor(HiddenCursor());
     else
         QGuiApplication::restoreOverrideCursor();
     blankCursorSet = wantBlank;

@@ -91,7 +91,7 @@ TEST_P(WaylandIdle, IdleAfterTheTimeoutThenActiveOnAKeyThenIdleAgain)
     clock.restart();
     ASSERT_TRUE(compositor_->PressKey("a"));
     ASSERT_TRUE(WaitFor(seen.active, 1));
-    Note("key -> Active() (the key tool's start included)", clock.elapsed());
+    Note("key -> Active() (the key tool's start and its pause on sway included)", clock.elapsed());
 
     // The watch goes on by itself: the next idle period is reported too.
     EXPECT_TRUE(WaitFor(seen.idle, 2));

@@ -1,10 +1,10 @@
 // The show on a Wayland desktop: a headless sway of its own with two outputs
-// side by side (pixman renderer, no input devices), screenshots by grim, keys
-// by wtype's virtual keyboard. sway refuses to run as root, so under root it
-// runs as "nobody"; the program itself connects to its socket by path.
+// side by side (tests/support/headless_compositor.h), screenshots by grim,
+// keys by wtype's virtual keyboard.
 #include "show_e2e_fixture.h"
 
-#include <QDirIterator>
+#include "../support/headless_compositor.h"
+
 #include <QProcessEnvironment>
 
 #include <cstring>
@@ -20,7 +20,6 @@ using namespace show_e2e;
 
 constexpr int kOutputWidth = 800;
 constexpr int kOutputHeight = 600;
-constexpr uid_t kNobody = 65534;
 
 // Stands in for an X server at DISPLAY :N and remembers whether anyone
 // knocked: a listening socket at the path and at the abstract address Xlib
@@ -113,72 +112,20 @@ class WaylandShow : public ShowEndToEnd {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"sway", "swaymsg", "grim", "wtype"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << tool << " is needed";
-        ASSERT_TRUE(compositorHome_.isValid());
-        const QString runtime = compositorHome_.filePath("run");
-        ASSERT_TRUE(QDir().mkpath(runtime));
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile config(compositorHome_.filePath("config"));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        // The third output exists only once a test creates it.
-        for (int i = 0; i < 3; ++i)
-            config.write(QStringLiteral("output HEADLESS-%1 resolution %2x%3 position %4 0\n")
-                             .arg(i + 1).arg(kOutputWidth).arg(kOutputHeight).arg(i * kOutputWidth).toUtf8());
-        config.write("xwayland disable\ndefault_border none\n");
-        config.close();
-
-        QProcessEnvironment environment;
-        environment.insert("PATH", qEnvironmentVariable("PATH"));
-        environment.insert("HOME", compositorHome_.path());
-        environment.insert("XDG_RUNTIME_DIR", runtime);
-        environment.insert("WLR_BACKENDS", "headless");
-        environment.insert("WLR_RENDERER", "pixman");
-        environment.insert("WLR_HEADLESS_OUTPUTS", "2");
-        environment.insert("WLR_LIBINPUT_NO_DEVICES", "1");
-        compositor_.setProcessEnvironment(environment);
-        compositor_.setProcessChannelMode(QProcess::MergedChannels);
-        compositor_.setStandardOutputFile(compositorHome_.filePath("sway.log"));
-        const QStringList sway{"sway", "-c", config.fileName()};
-        if (::geteuid() == 0) {
-            // The compositor's files belong to its user; the test (root)
-            // reaches them anyway.
-            ASSERT_EQ(::chown(QFile::encodeName(compositorHome_.path()).constData(), kNobody, kNobody), 0);
-            ASSERT_EQ(::chown(QFile::encodeName(runtime).constData(), kNobody, kNobody), 0);
-            compositor_.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + sway);
-        } else {
-            compositor_.start(sway.front(), sway.mid(1));
-        }
-        ASSERT_TRUE(compositor_.waitForStarted(5000));
-        ASSERT_TRUE(WaitUntil([&] {
-            waylandSocket_ = FindInRuntime("wayland-*", QStringLiteral(".lock"));
-            ipcSocket_ = FindInRuntime("sway-ipc.*.sock");
-            return (!waylandSocket_.isEmpty() && !ipcSocket_.isEmpty()) || compositor_.state() != QProcess::Running;
-        }, 10000));
-        ASSERT_FALSE(waylandSocket_.isEmpty()) << "sway did not start; see " << compositorHome_.filePath("sway.log").toStdString();
+        const QString missing = HeadlessCompositor::Missing(HeadlessCompositor::Kind::Sway);
+        if (!missing.isEmpty() || QStandardPaths::findExecutable("grim").isEmpty())
+            GTEST_SKIP() << "sway, swaymsg, wtype and grim are needed";
+        compositor_ = std::make_unique<HeadlessCompositor>(HeadlessCompositor::Kind::Sway, 2,
+                                                           QSize(kOutputWidth, kOutputHeight));
+        ASSERT_TRUE(compositor_->ready) << "sway did not start; see " << compositor_->LogPath().toStdString();
+        waylandSocket_ = compositor_->Socket();
         PrepareSaver();
     }
 
     void TearDown() override
     {
         ShowEndToEnd::TearDown();
-        if (compositor_.state() != QProcess::NotRunning) {
-            compositor_.terminate();
-            if (!compositor_.waitForFinished(5000))
-                compositor_.kill(), compositor_.waitForFinished(5000);
-        }
-    }
-
-    QString FindInRuntime(const QString& pattern, const QString& excludedSuffix = {}) const
-    {
-        QDirIterator it(compositorHome_.filePath("run"), {pattern}, QDir::System | QDir::Files);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (excludedSuffix.isEmpty() || !path.endsWith(excludedSuffix))
-                return path;
-        }
-        return {};
+        compositor_.reset();
     }
 
     // The program on the compositor; `x11Display` is the DISPLAY it also sees
@@ -195,23 +142,10 @@ protected:
     // A client tool on the compositor; true when it succeeded.
     bool Tool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
     {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("WAYLAND_DISPLAY", waylandSocket_);
-        environment.insert("SWAYSOCK", ipcSocket_);
-        environment.insert("XDG_RUNTIME_DIR", dir_.filePath("run"));
-        environment.remove("DISPLAY");
-        tool.setProcessEnvironment(environment);
-        tool.start(program, arguments);
-        const bool done = tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-        if (output != nullptr)
-            *output = tool.readAllStandardOutput();
-        return done;
+        return compositor_->Run(program, arguments, output);
     }
 
-    // A key pressed on the virtual keyboard. wtype's keyboard is new to the
-    // seat each time: the pause lets the focused client take it up first.
-    bool PressKey(const QString& key) { return Tool("wtype", {"-s", "600", "-k", key}); }
+    bool PressKey(const QString& key) { return compositor_->PressKey(key); }
 
     QImage Desktop(bool keep)
     {
@@ -248,10 +182,8 @@ protected:
         return true;
     }
 
-    QTemporaryDir compositorHome_{QDir::tempPath() + "/imagesaver-sway-XXXXXX"};
-    QProcess compositor_;
+    std::unique_ptr<HeadlessCompositor> compositor_;
     QString waylandSocket_;
-    QString ipcSocket_;
 };
 
 TEST_F(WaylandShow, CoversBothOutputsWithoutTouchingXAndEndsOnAKeyOnTheSecond)

@@ -136,14 +136,15 @@ public:
     }
 
     // Presses and releases a key, named as X names its key symbol ("a",
-    // "Escape", "Shift_L").
+    // "Escape", "Shift_L"). On sway, wtype's keyboard is new to the seat each
+    // time: a pause of 600 ms lets the focused client take it up first.
     bool PressKey(const QString& name)
     {
         const Key* key = FindKey(name);
         if (key == nullptr)
             return false;
         switch (kind_) {
-        case Kind::Sway: return Run("wtype", {"-k", name});
+        case Kind::Sway: return Run("wtype", {"-s", "600", "-k", name});
         case Kind::Mutter:
             return RemoteDesktop("NotifyKeyboardKeysym", {key->keysym, true})
                    && RemoteDesktop("NotifyKeyboardKeysym", {key->keysym, false});

@@ -1,0 +1,76 @@
+// The show hides the pointer on real Wayland compositors (headless mutter and
+// KWin; the headless sway here has no pointer). What the compositor is told
+// is read from the program's own Wayland log (WAYLAND_DEBUG=1): each
+// wl_pointer.set_cursor request it sends, with the cursor surface or nil.
+#include "show_e2e_fixture.h"
+
+#include "../support/headless_compositor.h"
+
+#include <QRegularExpression>
+
+#include <iostream>
+
+namespace {
+
+using namespace show_e2e;
+using Kind = HeadlessCompositor::Kind;
+
+class WaylandCursor : public ShowEndToEnd, public ::testing::WithParamInterface<Kind> {
+protected:
+    void SetUp() override
+    {
+        const QString missing = HeadlessCompositor::Missing(GetParam());
+        if (!missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString() << " is needed";
+        compositor_ = std::make_unique<HeadlessCompositor>(GetParam());
+        ASSERT_TRUE(compositor_->ready) << "see " << compositor_->LogPath().toStdString();
+        PrepareSaver();
+    }
+    void TearDown() override
+    {
+        ShowEndToEnd::TearDown();
+        compositor_.reset();
+    }
+
+    QByteArray Log() const
+    {
+        QFile file(dir_.filePath("wayland.log"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    std::unique_ptr<HeadlessCompositor> compositor_;
+};
+
+TEST_P(WaylandCursor, TheCompositorIsGivenTheHiddenCursorWhenThePointerEntersTheShow)
+{
+    const QProcessEnvironment client = compositor_->ClientEnvironment(dir_.filePath("run"));
+    QStringList environment{"WAYLAND_DEBUG=1", "DISPLAY="};
+    for (const char* name : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS"})
+        environment << QString::fromLatin1(name) + "=" + client.value(name);
+    QProcess* show = Start({"/s"}, environment, dir_.filePath("wayland.log"));
+
+    // The pointer is moved until it enters the show's window.
+    const QRegularExpression entered(R"(wl_pointer@\d+\.enter\()");
+    ASSERT_TRUE(WaitUntil([&] {
+        compositor_->MovePointer(3, 2);
+        return entered.match(QString::fromLatin1(Log())).hasMatch();
+    }, 20000)) << "the pointer never entered the show";
+    QThread::msleep(500);
+
+    const QRegularExpression setCursor(R"(-> wl_pointer@\d+\.set_cursor\(\d+, (\S+),)");
+    int withImage = 0, withNothing = 0;
+    for (auto it = setCursor.globalMatch(QString::fromLatin1(Log())); it.hasNext();)
+        (it.next().captured(1) == "nil" ? withNothing : withImage) += 1;
+    std::cout << "[ figure ] " << HeadlessCompositor::KindName(GetParam()).toStdString()
+              << ": set_cursor requests with a cursor image " << withImage << ", with none " << withNothing
+              << std::endl;
+    EXPECT_GE(withImage, 1) << "the compositor was never given the show's cursor";
+
+    ::kill(static_cast<pid_t>(show->processId()), SIGTERM);
+    EXPECT_TRUE(Ends(show, 10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandCursor, ::testing::Values(Kind::Mutter, Kind::KWin),
+                         [](const auto& info) { return HeadlessCompositor::KindName(info.param).toStdString(); });
+
+}  // namespace

@@ -196,6 +196,9 @@ void X11IdleSource::Watch(std::chrono::milliseconds timeout)
     if (idleSoFar > 0)
         inputAlarm_ = CreateAlarm(XSyncNegativeTransition, idleSoFar);
     XFlush(display_);
+    // The counter's query read whatever the server had sent into Xlib's
+    // queue, where the socket notifier cannot see it.
+    QMetaObject::invokeMethod(this, [this] { ReadEvents(); }, Qt::QueuedConnection);
 }
 
 void X11IdleSource::Stop()

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -51,6 +52,30 @@ void Note(const std::string& what, qint64 ms)
               << " " << ms << " ms" << std::endl;
 }
 
+// Watch(1 s): Idle() once the timeout has passed, not before; Active() on a
+// key (the figures include the key tool's start, and wtype's pause on sway);
+// then Idle() again, as the watch goes on by itself.
+void CheckIdleActiveIdle(IdleSource* source, const std::function<bool()>& pressKey)
+{
+    Recorder seen(source);
+    QElapsedTimer clock;
+    clock.start();
+    source->Watch(1000ms);
+    ASSERT_TRUE(WaitFor(seen.idle, 1));
+    const qint64 idleAfter = clock.elapsed();
+    EXPECT_GE(idleAfter, 950);
+    Note("idle -> Idle() after a 1000 ms timeout", idleAfter);
+    EXPECT_EQ(seen.active.count(), 0);
+
+    clock.restart();
+    ASSERT_TRUE(pressKey());
+    ASSERT_TRUE(WaitFor(seen.active, 1));
+    Note("key -> Active()", clock.elapsed());
+    EXPECT_TRUE(WaitFor(seen.idle, 2));
+    EXPECT_EQ(seen.active.count(), 1);
+    EXPECT_EQ(seen.failed.count(), 0);
+}
+
 struct WaylandCase {
     Kind kind;
     const char* sourceName;
@@ -78,24 +103,7 @@ protected:
 
 TEST_P(WaylandIdle, IdleAfterTheTimeoutThenActiveOnAKeyThenIdleAgain)
 {
-    Recorder seen(source_.get());
-    QElapsedTimer clock;
-    clock.start();
-    source_->Watch(1000ms);
-    ASSERT_TRUE(WaitFor(seen.idle, 1));
-    const qint64 idleAfter = clock.elapsed();
-    EXPECT_GE(idleAfter, 950);
-    Note("idle -> Idle() after a 1000 ms timeout", idleAfter);
-    EXPECT_EQ(seen.active.count(), 0);
-
-    clock.restart();
-    ASSERT_TRUE(compositor_->PressKey("a"));
-    ASSERT_TRUE(WaitFor(seen.active, 1));
-    Note("key -> Active() (the key tool's start and its pause on sway included)", clock.elapsed());
-
-    // The watch goes on by itself: the next idle period is reported too.
-    EXPECT_TRUE(WaitFor(seen.idle, 2));
-    EXPECT_EQ(seen.failed.count(), 0);
+    CheckIdleActiveIdle(source_.get(), [&] { return compositor_->PressKey("a"); });
 }
 
 TEST_P(WaylandIdle, AHeldIdleInhibitorKeepsItQuietAndReleasingItLetsIdleCome)
@@ -183,22 +191,8 @@ protected:
 
 TEST_F(X11Idle, IdleAfterTheTimeoutThenActiveOnAKeyThenIdleAgain)
 {
-    Recorder seen(source_.get());
     ASSERT_TRUE(PressKey());
-    QElapsedTimer clock;
-    clock.start();
-    source_->Watch(1000ms);
-    ASSERT_TRUE(WaitFor(seen.idle, 1));
-    const qint64 idleAfter = clock.elapsed();
-    EXPECT_GE(idleAfter, 950);
-    Note("idle -> Idle() after a 1000 ms timeout", idleAfter);
-
-    clock.restart();
-    ASSERT_TRUE(PressKey());
-    ASSERT_TRUE(WaitFor(seen.active, 1));
-    Note("key -> Active() (xdotool's start included)", clock.elapsed());
-    EXPECT_TRUE(WaitFor(seen.idle, 2));
-    EXPECT_EQ(seen.active.count(), 1);
+    CheckIdleActiveIdle(source_.get(), [&] { return PressKey(); });
 }
 
 // The server has counted idle time before the watch began: the period still

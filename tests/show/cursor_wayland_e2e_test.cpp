@@ -38,6 +38,16 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // What the log says of the pointer and the window, to tell why.
+    std::string PointerLines() const
+    {
+        QByteArray lines;
+        for (const QByteArray& line : Log().split('\n'))
+            if (line.contains("wl_pointer") || line.contains("xdg_toplevel") || line.contains("wl_seat"))
+                lines += line + '\n';
+        return lines.toStdString();
+    }
+
     std::unique_ptr<HeadlessCompositor> compositor_;
 };
 
@@ -50,11 +60,12 @@ TEST_P(WaylandCursor, TheCompositorIsGivenTheHiddenCursorWhenThePointerEntersThe
     QProcess* show = Start({"/s"}, environment, dir_.filePath("wayland.log"));
 
     // The pointer is moved until it enters the show's window.
-    const QRegularExpression entered(R"(wl_pointer@\d+\.enter\()");
+    // (An event the program had no more use for is logged as "discarded".)
+    const QRegularExpression entered(R"(^\[\s*[\d.]+\]\s+wl_pointer@\d+\.enter\()", QRegularExpression::MultilineOption);
     ASSERT_TRUE(WaitUntil([&] {
         compositor_->MovePointer(3, 2);
         return entered.match(QString::fromLatin1(Log())).hasMatch();
-    }, 20000)) << "the pointer never entered the show";
+    }, 20000)) << "the pointer never entered the show:\n" << PointerLines();
     QThread::msleep(500);
 
     const QRegularExpression setCursor(R"(-> wl_pointer@\d+\.set_cursor\(\d+, (\S+),)");
@@ -64,7 +75,7 @@ TEST_P(WaylandCursor, TheCompositorIsGivenTheHiddenCursorWhenThePointerEntersThe
     std::cout << "[ figure ] " << HeadlessCompositor::KindName(GetParam()).toStdString()
               << ": set_cursor requests with a cursor image " << withImage << ", with none " << withNothing
               << std::endl;
-    EXPECT_GE(withImage, 1) << "the compositor was never given the show's cursor";
+    EXPECT_GE(withImage, 1) << "the compositor was never given the show's cursor:\n" << PointerLines();
 
     ::kill(static_cast<pid_t>(show->processId()), SIGTERM);
     EXPECT_TRUE(Ends(show, 10000));

@@ -4,7 +4,8 @@
 // runtime folder, and mutter and KWin with a private session bus of their
 // own (BusAddress()), never the machine's. Input goes through what each one
 // offers a test: wtype's virtual keyboard on sway, the RemoteDesktop D-Bus
-// API on mutter, KWin's fake input (through wayland_test_client) on KWin.
+// API on mutter, KWin's fake input (through one wayland_test_client for the
+// compositor's life) on KWin.
 //
 // sway refuses to run as root, so under root it runs as "nobody"; clients
 // reach its socket by path. KWin's installed binary carries a file capability
@@ -96,6 +97,8 @@ public:
             QDBusConnection::disconnectFromBus(busConnectionName_);
             delete remoteDesktop_;
         }
+        kwinInput_.closeWriteChannel();
+        End(kwinInput_);
         End(compositor_);
         End(bus_);
     }
@@ -148,7 +151,7 @@ public:
         case Kind::Mutter:
             return RemoteDesktop("NotifyKeyboardKeysym", {key->keysym, true})
                    && RemoteDesktop("NotifyKeyboardKeysym", {key->keysym, false});
-        case Kind::KWin: return Run(TestClient(), {"kwin-key", QString::number(key->evdev)});
+        case Kind::KWin: return KWinInput(QStringLiteral("key %1").arg(key->evdev));
         }
         return false;
     }
@@ -159,7 +162,7 @@ public:
         switch (kind_) {
         case Kind::Sway: return false;
         case Kind::Mutter: return RemoteDesktop("NotifyPointerMotionRelative", {dx, dy});
-        case Kind::KWin: return Run(TestClient(), {"kwin-pointer", QString::number(dx), QString::number(dy)});
+        case Kind::KWin: return KWinInput(QStringLiteral("pointer %1 %2").arg(dx).arg(dy));
         }
         return false;
     }
@@ -354,6 +357,24 @@ private:
         return remoteDesktop_->call(call).type() == QDBusMessage::ReplyMessage;
     }
 
+    // One fake-input client for the compositor's life (wayland_test_client
+    // kwin-input), so that the seat's devices stay put.
+    bool KWinInput(const QString& command)
+    {
+        if (kwinInput_.state() == QProcess::NotRunning) {
+            kwinInput_.setProcessEnvironment(ClientEnvironment(home_.path()));
+            kwinInput_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            kwinInput_.start(TestClient(), {"kwin-input"});
+            if (!kwinInput_.waitForStarted(5000))
+                return false;
+        }
+        kwinInput_.write(command.toUtf8() + '\n');
+        while (!kwinInput_.canReadLine())
+            if (!kwinInput_.waitForReadyRead(10000))
+                return false;
+        return kwinInput_.readLine().trimmed() == "done";
+    }
+
     void StartKWin(int outputs, QSize output)
     {
         if (!StartBus())
@@ -379,6 +400,7 @@ private:
     QString runtime_;
     QProcess compositor_;
     QProcess bus_;
+    QProcess kwinInput_;
     QString socket_;
     QString swaySocket_;
     QString busAddress_;

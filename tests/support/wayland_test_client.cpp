@@ -5,11 +5,14 @@
 //       maps a small window and holds an idle inhibitor (zwp_idle_inhibit_v1)
 //       on it, as a video player does; prints "inhibiting" once the window is
 //       on screen, and lets go (ends) when its standard input closes.
-//   wayland_test_client kwin-key CODE
-//   wayland_test_client kwin-pointer DX DY
-//       presses and releases the Linux key CODE, or moves the pointer, through
-//       KWin's fake input (KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 on the
-//       compositor lets it in).
+//   wayland_test_client kwin-input
+//       reads lines from its standard input, "key CODE" (presses and releases
+//       the Linux key CODE) or "pointer DX DY" (moves the pointer), sends each
+//       through KWin's fake input and answers "done" once KWin has it
+//       (KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 on the compositor lets it in).
+//       Its fake devices live as long as it does: each new client would add
+//       them to the seat anew, and clients would see the seat's pointer come
+//       and go.
 //
 // WAYLAND_DISPLAY names the compositor. Exit code 0 on success.
 #include <wayland-client.h>
@@ -154,23 +157,29 @@ int Inhibit(wl_display* display, const Globals& globals)
     return 0;
 }
 
-int KWinInput(wl_display* display, const Globals& globals, int argc, char** argv)
+int KWinInput(wl_display* display, const Globals& globals)
 {
     if (globals.fakeInput == nullptr)
         return Fail("the compositor offers no org_kde_kwin_fake_input version 4");
     org_kde_kwin_fake_input_authenticate(globals.fakeInput, "wayland_test_client", "tests");
-    const std::string command = argv[1];
-    if (command == "kwin-key" && argc == 3) {
-        const uint32_t code = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
-        org_kde_kwin_fake_input_keyboard_key(globals.fakeInput, code, WL_KEYBOARD_KEY_STATE_PRESSED);
-        org_kde_kwin_fake_input_keyboard_key(globals.fakeInput, code, WL_KEYBOARD_KEY_STATE_RELEASED);
-    } else if (command == "kwin-pointer" && argc == 4) {
-        org_kde_kwin_fake_input_pointer_motion(globals.fakeInput, wl_fixed_from_double(std::atof(argv[2])),
-                                               wl_fixed_from_double(std::atof(argv[3])));
-    } else {
-        return Fail("usage: kwin-key CODE | kwin-pointer DX DY");
+    char line[128];
+    while (std::fgets(line, sizeof line, stdin) != nullptr) {
+        unsigned code = 0;
+        double dx = 0, dy = 0;
+        if (std::sscanf(line, "key %u", &code) == 1) {
+            org_kde_kwin_fake_input_keyboard_key(globals.fakeInput, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+            org_kde_kwin_fake_input_keyboard_key(globals.fakeInput, code, WL_KEYBOARD_KEY_STATE_RELEASED);
+        } else if (std::sscanf(line, "pointer %lf %lf", &dx, &dy) == 2) {
+            org_kde_kwin_fake_input_pointer_motion(globals.fakeInput, wl_fixed_from_double(dx), wl_fixed_from_double(dy));
+        } else {
+            return Fail("kwin-input reads \"key CODE\" or \"pointer DX DY\"");
+        }
+        if (wl_display_roundtrip(display) < 0)
+            return Fail("the compositor closed the connection");
+        std::printf("done\n");
+        std::fflush(stdout);
     }
-    return wl_display_roundtrip(display) < 0 ? Fail("the compositor closed the connection") : 0;
+    return 0;
 }
 
 }  // namespace
@@ -178,7 +187,7 @@ int KWinInput(wl_display* display, const Globals& globals, int argc, char** argv
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        return Fail("usage: wayland_test_client inhibit | kwin-key CODE | kwin-pointer DX DY");
+        return Fail("usage: wayland_test_client inhibit | kwin-input");
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr)
         return Fail("cannot connect to the Wayland display");
@@ -188,7 +197,9 @@ int main(int argc, char** argv)
     if (wl_display_roundtrip(display) < 0)
         return Fail("the compositor closed the connection");
     const std::string command = argv[1];
-    const int result = command == "inhibit" ? Inhibit(display, globals) : KWinInput(display, globals, argc, argv);
+    const int result = command == "inhibit"      ? Inhibit(display, globals)
+                       : command == "kwin-input" ? KWinInput(display, globals)
+                                                 : Fail("usage: wayland_test_client inhibit | kwin-input");
     wl_display_disconnect(display);
     return result;
 }

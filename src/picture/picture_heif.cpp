@@ -2,7 +2,9 @@
 
 #include "picture/picture_abandonable.h"
 #include "picture/picture_colour.h"
+#include "picture/picture_exif.h"
 #include "picture/picture_file_decode.h"
+#include "picture/picture_heif_layout.h"
 #include "picture/picture_pixel_limit.h"
 #include "picture/picture_reading.h"
 #include "picture/picture_rgb_rows.h"
@@ -10,19 +12,18 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include <libheif/heif.h>
 
 namespace imagesaver::picture {
 
 namespace {
-
-// The longest side libheif accepts for any image, tile or auxiliary
-// (alpha) image in the file, libheif's own default: the primary image's area
-// is checked against kPicturePixelLimit, but an alpha image is decoded at
-// the size it states before the reader can look at it.
-constexpr int kLongestSide = 32768;
 
 struct ContextFree {
     void operator()(heif_context* context) const { heif_context_free(context); }
@@ -36,20 +37,91 @@ struct ImageRelease {
 struct OptionsFree {
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
+using ImagePointer = std::unique_ptr<heif_image, ImageRelease>;
 
-// One decode, shared between the read and the thread that runs it, so
-// whichever of them is left last frees it.
-struct HeifDecodeJob : AbandonableJob {
+bool IsImageType(std::uint32_t type)
+{
+    for (const char* image : {"hvc1", "grid", "iden", "iovl", "av01", "avc1", "vvc1", "jpeg", "unci"})
+        if (type == FourCc(image))
+            return true;
+    return false;
+}
+
+// The file as libheif reads it, through a reader of our own: the grid's
+// tiles are hidden items, which libheif 1.15 keeps out of reach, so the flag
+// that hides them is read as clear and each tile is then an image of its own
+// that libheif decodes alone.
+class PatchedFile {
+public:
+    explicit PatchedFile(const QString& path) : file_(path) {}
+    bool Open() { return file_.open(QIODevice::ReadOnly); }
+    void Patch(qint64 offset, std::uint8_t value) { patches_[offset] = value; }
+
+    heif_reader* Reader()
+    {
+        static heif_reader reader = [] {
+            heif_reader r{};
+            r.reader_api_version = 1;
+            r.get_position = [](void* self) -> int64_t { return static_cast<PatchedFile*>(self)->position_; };
+            r.read = [](void* data, size_t size, void* self) { return static_cast<PatchedFile*>(self)->Read(data, size); };
+            r.seek = [](int64_t position, void* self) {
+                static_cast<PatchedFile*>(self)->position_ = position;
+                return 0;
+            };
+            r.wait_for_file_size = [](int64_t target, void* self) {
+                return target <= static_cast<PatchedFile*>(self)->file_.size() ? heif_reader_grow_status_size_reached
+                                                                               : heif_reader_grow_status_size_beyond_eof;
+            };
+            return r;
+        }();
+        return &reader;
+    }
+
+private:
+    int Read(void* data, size_t size)
+    {
+        // libheif reads from one thread at a time, but an abandoned decode
+        // may still read while the next file opens: each file has its own.
+        const std::lock_guard lock(mutex_);
+        if (!file_.seek(position_))
+            return 1;
+        const qint64 read = file_.read(static_cast<char*>(data), qint64(size));
+        if (read != qint64(size))
+            return 1;
+        for (auto at = patches_.lower_bound(position_); at != patches_.end() && at->first < position_ + qint64(size); ++at)
+            static_cast<std::uint8_t*>(data)[at->first - position_] = at->second;
+        position_ += qint64(size);
+        return 0;
+    }
+
+    QFile file_;
+    std::map<qint64, std::uint8_t> patches_;
+    qint64 position_ = 0;
+    std::mutex mutex_;
+};
+
+// The file and libheif's context over it, shared by the read and every
+// decode it starts, so an abandoned decode keeps both alive until it ends.
+struct HeifSession {
+    explicit HeifSession(const QString& path) : file(path) {}
+    PatchedFile file;
     std::unique_ptr<heif_context, ContextFree> context;
+};
+
+// One decode, run on a thread of its own (see AbandonableJob).
+struct HeifDecodeJob : AbandonableJob {
+    std::shared_ptr<HeifSession> session;
     std::unique_ptr<heif_image_handle, HandleRelease> handle;
-    std::unique_ptr<heif_image, ImageRelease> image;
-    heif_colorspace colourspace = heif_colorspace_RGB;
-    heif_chroma chroma = heif_chroma_interleaved_RGB;
+    ImagePointer image;
+    heif_colorspace colourspace = heif_colorspace_undefined;
+    heif_chroma chroma = heif_chroma_undefined;
+    bool ignoreTransformations = true;
     heif_error error{};
 
     void Work() override
     {
         std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+        options->ignore_transformations = ignoreTransformations ? 1 : 0;
         heif_image* decoded = nullptr;
         error = heif_decode_image(handle.get(), &decoded, colourspace, chroma, options.get());
         image.reset(decoded);
@@ -86,6 +158,83 @@ PictureColour ColourOf(const heif_image_handle* handle)
     return colour;
 }
 
+// One decoded tile: libheif 1.15 hands out every HEVC picture converted to
+// planar RGB (or grey), whatever colour space is asked for.
+struct TilePlanes {
+    const std::uint8_t* Plane[3] = {};  // R, G, B; all three the grey plane for a grey picture
+    int Stride[3] = {};
+    int Bits = 8;
+};
+
+// A sample of `bits` bits spread over the full 16-bit range.
+inline std::uint16_t Widen(unsigned value, int bits)
+{
+    return std::uint16_t((value << (16 - bits)) | (value >> (2 * bits - 16)));
+}
+
+// Pixels [x0, x1) of row `y` interleaved into `out`: 8 bits a sample, or
+// (`out16`) the full 16-bit range.
+void InterleaveRow(const TilePlanes& planes, int y, int x0, int x1, std::uint8_t* out8, std::uint16_t* out16)
+{
+    for (int c = 0; c < 3; ++c) {
+        const std::uint8_t* row = planes.Plane[c] + std::ptrdiff_t(planes.Stride[c]) * y;
+        if (planes.Bits <= 8) {
+            if (out16)
+                for (int x = x0; x < x1; ++x)
+                    out16[(x - x0) * 3 + c] = std::uint16_t(row[x] * 257);
+            else
+                for (int x = x0; x < x1; ++x)
+                    out8[(x - x0) * 3 + c] = row[x];
+        } else {
+            for (int x = x0; x < x1; ++x) {
+                std::uint16_t value;
+                std::memcpy(&value, row + std::size_t(x) * 2, 2);
+                out16[(x - x0) * 3 + c] = Widen(value, planes.Bits);
+            }
+        }
+    }
+}
+
+// A picture decoded one tile at a time: the primary image is a grid of
+// HEVC tiles (or one HEVC image, a grid of one), shown through its clean
+// aperture and then turned and mirrored as its properties say, in that order.
+struct TilePlan {
+    std::vector<std::uint32_t> Tiles;  // row by row
+    int Rows = 1, Columns = 1;
+    QSize Canvas;  // the grid's size
+    QSize Tile;    // every tile's
+    std::vector<HeifLayout::Transform> Transforms;
+};
+
+// The rectangle a clean aperture leaves of `size`, rounded as libheif
+// rounds it; empty when it leaves nothing.
+QRect CleanApertureOf(const HeifLayout::CleanAperture& a, QSize size)
+{
+    // Fractions as libheif 1.15 computes them: numerator and denominator in
+    // 64 bits here, so no value overflows.
+    const auto floorDiv = [](std::int64_t n, std::int64_t d) { return n / d; };
+    const auto roundDiv = [](std::int64_t n, std::int64_t d) { return (n + d / 2) / d; };
+    // left = horizontal offset + (width - 1) / 2 - (aperture width - 1) / 2
+    const std::int64_t w = size.width(), h = size.height();
+    const std::int64_t leftN = a.HorizontalN * 2 * a.WidthD + (w - 1) * a.HorizontalD * a.WidthD -
+                               (a.WidthN - a.WidthD) * a.HorizontalD;
+    const std::int64_t leftD = 2 * a.HorizontalD * a.WidthD;
+    int left = int(floorDiv(leftN, leftD));
+    int right = int(roundDiv(a.WidthN - a.WidthD + std::int64_t(left) * a.WidthD, a.WidthD));
+    const std::int64_t topN = a.VerticalN * 2 * a.HeightD + (h - 1) * a.VerticalD * a.HeightD -
+                              (a.HeightN - a.HeightD) * a.VerticalD;
+    const std::int64_t topD = 2 * a.VerticalD * a.HeightD;
+    int top = int(roundDiv(topN, topD));
+    int bottom = int(roundDiv(a.HeightN - a.HeightD + std::int64_t(top) * a.HeightD, a.HeightD));
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, size.width() - 1);
+    bottom = std::min(bottom, size.height() - 1);
+    if (left > right || top > bottom)
+        return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 class HeifDecode : PictureFileDecode {
 public:
     HeifDecode(const QString& path, const QColor& color, const std::atomic<bool>* cancelled)
@@ -95,34 +244,295 @@ public:
 
     QImage Run(QSize fitWithin, QSize* fullSize)
     {
-        auto job = std::make_shared<HeifDecodeJob>();
-        job->context.reset(heif_context_alloc());
-        if (!job->context)
+        const HeifLayout layout = ReadHeifLayout(path_);
+        CheckCancelled();
+        const std::optional<TilePlan> plan = PlanTiles(layout);
+        CheckStatedSizes(layout, plan.has_value());
+
+        session_ = std::make_shared<HeifSession>(path_);
+        if (!session_->file.Open())
+            Fail(QStringLiteral("cannot open"));
+        if (plan) {
+            for (std::uint32_t tile : plan->Tiles) {
+                const HeifLayout::Item* item = layout.Find(tile);
+                if (item->Hidden)
+                    session_->file.Patch(item->FlagsOffset, 0);  // the flag's byte holds nothing else
+            }
+        }
+        session_->context.reset(heif_context_alloc());
+        if (!session_->context)
             Fail(QStringLiteral("out of memory"));
-        heif_context_set_maximum_image_size_limit(job->context.get(), kLongestSide);
-        Check(heif_context_read_from_file(job->context.get(), QFile::encodeName(path_).constData(), nullptr));
+        // libheif 1.15 limits sides only; the areas are checked above.
+        heif_context_set_maximum_image_size_limit(session_->context.get(), kPictureSideLimit + 1);
+        Check(heif_context_read_from_reader(session_->context.get(), session_->file.Reader(), &session_->file, nullptr));
         CheckCancelled();
         heif_image_handle* primary = nullptr;
-        Check(heif_context_get_primary_image_handle(job->context.get(), &primary));
-        job->handle.reset(primary);
+        Check(heif_context_get_primary_image_handle(session_->context.get(), &primary));
+        primary_.reset(primary);
+        colour_ = ColourOf(primary);
+        return plan ? DecodeTiles(*plan, fitWithin, fullSize) : DecodeWhole(fitWithin, fullSize);
+    }
 
-        const QSize size(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary));
-        if (size.isEmpty())
-            Fail(QStringLiteral("no picture size"));
-        if (const auto tooLarge = PixelLimitFailure(size))
+private:
+    void Check(const heif_error& error) const
+    {
+        if (error.code != heif_error_Ok)
+            Fail(ErrorText(error));
+    }
+
+    // Every size the file states, before anything is decoded: each image's
+    // 'ispe', a grid's own size and its tiles, whatever is laid over or
+    // beside the picture (alpha, thumbnails). What is decoded whole must be
+    // within kPicturePixelLimit; the tiled picture within
+    // kTiledPicturePixelLimit.
+    void CheckStatedSizes(const HeifLayout& layout, bool tiled) const
+    {
+        for (const auto& [id, item] : layout.Items) {
+            if (!IsImageType(item.Type))
+                continue;
+            const bool picture = id == layout.Primary;
+            const qint64 limit = picture && tiled ? kTiledPicturePixelLimit : kPicturePixelLimit;
+            if (item.StatedSize)
+                CheckSize(*item.StatedSize, limit, id);
+            else if (picture)
+                Fail(QStringLiteral("the picture states no size"));
+            if (item.Type != FourCc("grid"))
+                continue;
+            const std::optional<HeifLayout::Grid> grid = ReadHeifGrid(path_, layout, id);
+            if (!grid)
+                Fail(QStringLiteral("damaged grid of item %1").arg(id));
+            if (item.StatedSize && *item.StatedSize != grid->Size)
+                Fail(QStringLiteral("a grid of %1 x %2 stated as %3 x %4")
+                         .arg(grid->Size.width()).arg(grid->Size.height())
+                         .arg(item.StatedSize->width()).arg(item.StatedSize->height()));
+            CheckSize(grid->Size, limit, id);
+            const std::vector<std::uint32_t> tiles = layout.ReferencesFrom(id, "dimg");
+            if (qint64(tiles.size()) != qint64(grid->Rows) * grid->Columns)
+                Fail(QStringLiteral("a grid of %1 x %2 tiles with %3 tiles").arg(grid->Columns).arg(grid->Rows).arg(tiles.size()));
+        }
+    }
+
+    void CheckSize(QSize size, qint64 limit, std::uint32_t id) const
+    {
+        if (size.width() > kPictureSideLimit || size.height() > kPictureSideLimit)
+            Fail(QStringLiteral("item %1 of %2 x %3 pixels exceeds the side limit").arg(id).arg(size.width()).arg(size.height()));
+        if (const auto tooLarge = PixelLimitFailure(size, limit))
             Fail(*tooLarge);
-        const PictureColour colour = ColourOf(primary);
+    }
+
+    // The tiled reading of the primary image, when it is HEVC coded, as a
+    // single image or a grid of equal tiles, with no alpha plane, and with
+    // its crop (if any) before its turns; no value otherwise.
+    std::optional<TilePlan> PlanTiles(const HeifLayout& layout) const
+    {
+        const HeifLayout::Item* primary = layout.Find(layout.Primary);
+        if (!primary || !primary->StatedSize)
+            return std::nullopt;
+        for (std::uint32_t auxiliary : layout.ReferencesTo(layout.Primary, "auxl"))
+            if (const HeifLayout::Item* item = layout.Find(auxiliary); item && item->AlphaAuxiliary)
+                return std::nullopt;
+        bool turned = false;
+        for (const HeifLayout::Transform& transform : primary->Transforms) {
+            if (transform.What == HeifLayout::Transform::Crop && turned)
+                return std::nullopt;
+            turned = turned || transform.What != HeifLayout::Transform::Crop;
+        }
+        TilePlan plan;
+        plan.Transforms = primary->Transforms;
+        if (primary->Type == FourCc("hvc1")) {
+            // A single image is decoded whole.
+            if (PixelLimitFailure(*primary->StatedSize))
+                return std::nullopt;
+            plan.Tiles = {layout.Primary};
+            plan.Canvas = plan.Tile = *primary->StatedSize;
+            return plan;
+        }
+        if (primary->Type != FourCc("grid"))
+            return std::nullopt;
+        const std::optional<HeifLayout::Grid> grid = ReadHeifGrid(path_, layout, layout.Primary);
+        if (!grid)
+            return std::nullopt;
+        plan.Tiles = layout.ReferencesFrom(layout.Primary, "dimg");
+        plan.Rows = grid->Rows;
+        plan.Columns = grid->Columns;
+        plan.Canvas = grid->Size;
+        if (plan.Tiles.empty() || qint64(plan.Tiles.size()) != qint64(plan.Rows) * plan.Columns)
+            return std::nullopt;
+        for (std::uint32_t id : plan.Tiles) {
+            const HeifLayout::Item* tile = layout.Find(id);
+            if (!tile || tile->Type != FourCc("hvc1") || !tile->StatedSize || !tile->Transforms.empty() ||
+                tile->FlagsOffset < 0 || id == layout.Primary)
+                return std::nullopt;
+            if (plan.Tile.isEmpty())
+                plan.Tile = *tile->StatedSize;
+            else if (*tile->StatedSize != plan.Tile)
+                return std::nullopt;
+        }
+        // One row of tiles is held at a time: it, like each tile, must be
+        // within what is decoded whole.
+        if (plan.Tile.isEmpty() || PixelLimitFailure(plan.Canvas.width(), plan.Tile.height()) ||
+            qint64(plan.Tile.width()) * plan.Columns < plan.Canvas.width() ||
+            qint64(plan.Tile.height()) * plan.Rows < plan.Canvas.height())
+            return std::nullopt;
+        return plan;
+    }
+
+    ImagePointer DecodeTile(std::uint32_t id) const
+    {
+        auto job = std::make_shared<HeifDecodeJob>();
+        job->session = session_;
+        heif_image_handle* handle = nullptr;
+        Check(heif_context_get_image_handle(session_->context.get(), id, &handle));
+        job->handle.reset(handle);
+        RunAbandonable(job, "HEIF");
+        Check(job->error);
+        if (!job->image)
+            Fail(QStringLiteral("nothing decoded"));
+        return std::move(job->image);
+    }
+
+    QImage DecodeTiles(const TilePlan& plan, QSize fitWithin, QSize* fullSize)
+    {
+        // The visible part of the canvas, and the turns that follow.
+        QRect visible(QPoint(0, 0), plan.Canvas);
+        std::vector<int> orientations;
+        bool swapped = false;
+        for (const HeifLayout::Transform& transform : plan.Transforms) {
+            if (transform.What == HeifLayout::Transform::Crop) {
+                visible = CleanApertureOf(transform.Aperture, visible.size()).translated(visible.topLeft());
+                if (visible.isEmpty())
+                    Fail(QStringLiteral("empty clean aperture"));
+            } else if (transform.What == HeifLayout::Transform::Rotate) {
+                // Quarter turns anticlockwise, in Exif terms.
+                static constexpr int kRotation[4] = {1, 8, 3, 6};
+                orientations.push_back(kRotation[transform.Value & 3]);
+                swapped = swapped != ((transform.Value & 1) != 0);
+            } else {
+                // Axis 1 mirrors left and right, 0 top and bottom.
+                orientations.push_back(transform.Value ? 2 : 4);
+            }
+        }
+        const QSize upright = swapped ? visible.size().transposed() : visible.size();
+        QSize target;
+        if (const std::optional<QSize> fitted = ReducedReadSize(upright, fitWithin))
+            target = swapped ? fitted->transposed() : *fitted;
+        PictureRowSink sink(visible.size(), target);
+        if (!sink.Ready())
+            Fail(QStringLiteral("out of memory for %1 x %2").arg(visible.width()).arg(visible.height()));
+
+        const int firstRow = visible.top() / plan.Tile.height();
+        const int lastRow = visible.bottom() / plan.Tile.height();
+        const int firstColumn = visible.left() / plan.Tile.width();
+        const int lastColumn = visible.right() / plan.Tile.width();
+        bool wide = false;
+        int bits = 0;
+        std::unique_ptr<PictureColourConverter> converter;
+        std::vector<std::uint16_t> row16;
+        std::vector<ImagePointer> tiles(std::size_t(lastColumn - firstColumn + 1));
+        std::vector<TilePlanes> planes(tiles.size());
+        for (int row = firstRow; row <= lastRow; ++row) {
+            for (int column = firstColumn; column <= lastColumn; ++column) {
+                CheckCancelled();
+                const std::size_t at = std::size_t(column - firstColumn);
+                tiles[at].reset();
+                tiles[at] = DecodeTile(plan.Tiles[std::size_t(row) * plan.Columns + column]);
+                planes[at] = PlanesOf(tiles[at].get(), plan.Tile, bits);
+                if (!converter) {
+                    bits = planes[at].Bits;
+                    wide = bits > 8 || (colour_.Icc.isEmpty() && IsHdrTransfer(colour_.Transfer));
+                    converter = std::make_unique<PictureColourConverter>(colour_);
+                    row16.resize(wide ? std::size_t(visible.width()) * 3 : 0);
+                }
+            }
+            const int top = std::max(visible.top(), row * plan.Tile.height());
+            const int bottom = std::min(visible.bottom() + 1, (row + 1) * plan.Tile.height());
+            for (int y = top; y < bottom; ++y) {
+                if ((y & 63) == 0)
+                    CheckCancelled();
+                uchar* out = sink.NextRow();
+                const int tileY = y - row * plan.Tile.height();
+                for (int column = firstColumn; column <= lastColumn; ++column) {
+                    const int x0 = std::max(visible.left(), column * plan.Tile.width());
+                    const int x1 = std::min(visible.right() + 1, (column + 1) * plan.Tile.width());
+                    const int tileX = column * plan.Tile.width();
+                    const std::size_t into = std::size_t(x0 - visible.left()) * 3;
+                    InterleaveRow(planes[std::size_t(column - firstColumn)], tileY, x0 - tileX, x1 - tileX,
+                                  out + into, wide ? row16.data() + into : nullptr);
+                }
+                if (wide)
+                    converter->ConvertWideRow(row16.data(), out, visible.width(), 0, y - visible.top());
+                sink.Commit();
+            }
+        }
+        tiles.clear();
+        QImage picture = sink.Take();
+        if (picture.isNull())
+            Fail(QStringLiteral("out of memory"));
+        if (!wide)
+            converter->Convert8BitPicture(picture);
+        for (int orientation : orientations)
+            picture = ApplyExifOrientation(picture, orientation);
+        if (picture.isNull())
+            Fail(QStringLiteral("out of memory"));
+        if (fullSize)
+            *fullSize = upright;
+        return picture;
+    }
+
+    // A decoded tile's planes, checked against the tile size the file states
+    // and the sample depth of the tiles before it (`bits`, 0 for the first).
+    TilePlanes PlanesOf(const heif_image* tile, QSize stated, int bits) const
+    {
+        const heif_colorspace space = heif_image_get_colorspace(tile);
+        const bool grey = space == heif_colorspace_monochrome;
+        if (!grey && !(space == heif_colorspace_RGB && heif_image_get_chroma_format(tile) == heif_chroma_444))
+            Fail(QStringLiteral("unexpected colour format of a tile"));
+        static constexpr heif_channel kColour[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
+        TilePlanes planes;
+        for (int c = 0; c < 3; ++c) {
+            const heif_channel channel = grey ? heif_channel_Y : kColour[c];
+            const QSize size(heif_image_get_width(tile, channel), heif_image_get_height(tile, channel));
+            if (size != stated)
+                Fail(QStringLiteral("a tile of %1 x %2 stated as %3 x %4")
+                         .arg(size.width()).arg(size.height()).arg(stated.width()).arg(stated.height()));
+            const int depth = heif_image_get_bits_per_pixel_range(tile, channel);
+            const int storage = heif_image_get_bits_per_pixel(tile, channel);
+            if (depth < 8 || depth > 16 || storage != (depth > 8 ? 16 : 8) || (bits != 0 && depth != bits) ||
+                (c > 0 && depth != planes.Bits))
+                Fail(QStringLiteral("unexpected %1 bits per sample").arg(depth));
+            planes.Bits = depth;
+            planes.Plane[c] = heif_image_get_plane_readonly(tile, channel, &planes.Stride[c]);
+            if (!planes.Plane[c])
+                Fail(QStringLiteral("no picture in the decoded image"));
+        }
+        return planes;
+    }
+
+    // Anything else (alpha, overlays, other codecs) through libheif's own
+    // conversion, decoded whole.
+    QImage DecodeWhole(QSize fitWithin, QSize* fullSize)
+    {
+        const heif_image_handle* primary = primary_.get();
         const int bits = heif_image_handle_get_luma_bits_per_pixel(primary);
-        const bool wide = bits > 8 || (colour.Icc.isEmpty() && IsHdrTransfer(colour.Transfer));
+        const bool wide = bits > 8 || (colour_.Icc.isEmpty() && IsHdrTransfer(colour_.Transfer));
         const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
         const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(primary) != 0;
+        auto job = std::make_shared<HeifDecodeJob>();
+        job->session = session_;
+        heif_image_handle* handle = nullptr;
+        Check(heif_context_get_primary_image_handle(session_->context.get(), &handle));
+        job->handle.reset(handle);
+        job->ignoreTransformations = false;
+        job->colourspace = heif_colorspace_RGB;
         if (bits > 8)
             job->chroma = alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE;
         else
             job->chroma = alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB;
-        const int channels = alpha ? 4 : 3;
-
-        WaitFor(job);
+        RunAbandonable(job, "HEIF");
+        Check(job->error);
+        if (!job->image)
+            Fail(QStringLiteral("nothing decoded"));
+        CheckCancelled();
         const heif_image* image = job->image.get();
         const QSize decoded(heif_image_get_width(image, heif_channel_interleaved),
                             heif_image_get_height(image, heif_channel_interleaved));
@@ -135,7 +545,7 @@ public:
         if (!plane)
             Fail(QStringLiteral("no picture in the decoded image"));
 
-        PictureColourConverter converter(colour);
+        PictureColourConverter converter(colour_);
         const QSize target = ReducedReadSize(decoded, fitWithin).value_or(decoded);
         PictureRowSink sink(decoded, target);
         if (!sink.Ready())
@@ -147,7 +557,7 @@ public:
         rows.Pixels = plane;
         rows.Stride = stride;
         rows.Size = decoded;
-        rows.Channels = channels;
+        rows.Channels = alpha ? 4 : 3;
         rows.Alpha = alpha;
         rows.Bits = planeBits;
         rows.Premultiplied = premultiplied;
@@ -163,23 +573,10 @@ public:
         return picture;
     }
 
-private:
-    void Check(const heif_error& error) const
-    {
-        if (error.code != heif_error_Ok)
-            Fail(ErrorText(error));
-    }
-
-    void WaitFor(const std::shared_ptr<HeifDecodeJob>& job) const
-    {
-        RunAbandonable(job, "HEIF");
-        Check(job->error);
-        if (!job->image)
-            Fail(QStringLiteral("nothing decoded"));
-        CheckCancelled();
-    }
-
     QColor color_;
+    std::shared_ptr<HeifSession> session_;
+    std::unique_ptr<heif_image_handle, HandleRelease> primary_;
+    PictureColour colour_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "picture/picture_flatten.h"
 #include "picture/picture_reading.h"
 #include "../support/image_difference.h"
+#include "heif_grid_writer.h"
 #include "picture_encoders.h"
 #include "picture_test_files.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 
 namespace imagesaver::picture {
 
@@ -51,7 +53,157 @@ protected:
             }
         return Save(name, image, "PNG");
     }
+
+    // `picture` cut into tiles of `tile` (the last row and column padded),
+    // each encoded by heif-enc (16-bit input for 10-bit tiles), laid out as
+    // a grid of the picture's size.
+    HeifGrid GridOf(const QImage& picture, QSize tile, int bits)
+    {
+        HeifGrid grid;
+        grid.Columns = (picture.width() + tile.width() - 1) / tile.width();
+        grid.Rows = (picture.height() + tile.height() - 1) / tile.height();
+        grid.Size = grid.StatedSize = picture.size();
+        grid.TileSize = tile;
+        for (int row = 0; row < grid.Rows; ++row)
+            for (int column = 0; column < grid.Columns; ++column) {
+                QImage piece = picture.copy(QRect(QPoint(column * tile.width(), row * tile.height()), tile));
+                if (bits > 8)
+                    piece = piece.convertToFormat(QImage::Format_RGBX64);
+                const QString source = Save(QStringLiteral("tile.png"), piece, "PNG");
+                const QString coded = Path(QStringLiteral("tile.heic"));
+                QStringList options{QStringLiteral("-q"), QStringLiteral("95"), source, QStringLiteral("-o"), coded};
+                if (bits > 8)
+                    options << QStringLiteral("-b") << QString::number(bits);
+                EXPECT_TRUE(RunTool(QStringLiteral("heif-enc"), options));
+                const std::optional<HeifCodedTile> codedTile = CodedTileOf(coded);
+                EXPECT_TRUE(codedTile.has_value());
+                if (!codedTile)
+                    return grid;
+                grid.Tiles.push_back(int(grid.Coded.size()));
+                grid.Coded.push_back(*codedTile);
+            }
+        return grid;
+    }
+
+    // Why reading `content` fails; empty when it reads.
+    QString FailureOf(const QByteArray& content)
+    {
+        try {
+            QImage picture;
+            ReadPictureFile(picture, Write(QStringLiteral("grid.heic"), content), kFill, QSize(64, 64));
+        } catch (const PictureReadError& error) {
+            return error.Reason;
+        }
+        return QString();
+    }
 };
+
+// Phones write their photos as grids of tiles. A grid is read one row of
+// tiles at a time into the fitted picture, cropped to the grid's size and
+// turned by its rotation, with the pixels libheif's own decoder gives.
+TEST_F(HeifFiles, GridsAreReadTileByTileAsTheReferenceDecoderReadsThem)
+{
+    SKIP_WITHOUT_TOOL("heif-enc");
+    SKIP_WITHOUT_TOOL("heif-convert");
+    const QImage original = SmoothPicture(150, 100);
+    const struct {
+        const char* name;
+        int bits;
+        int rotation;
+    } cases[] = {{"8-bit", 8, -1}, {"10-bit", 10, -1}, {"turned", 8, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeifGrid grid = GridOf(original, QSize(64, 64), c.bits);
+        grid.Rotation = c.rotation;
+        const QString path = Write(QStringLiteral("grid.heic"), HeifGridFile(grid));
+        const QString reference = Path(QStringLiteral("reference.png"));
+        ASSERT_TRUE(RunTool(QStringLiteral("heif-convert"), {path, reference}));
+        const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB888);
+        const QSize upright = c.rotation == 1 ? QSize(100, 150) : QSize(150, 100);
+        ASSERT_EQ(expected.size(), upright);
+        QSize full;
+        EXPECT_LT(CompareImages(Read(path, QSize(), &full), expected).Mean, 0.6);
+        EXPECT_EQ(full, upright);
+        const QImage fitted = Read(path, QSize(50, 50), &full);
+        const QSize fittedSize = upright.scaled(50, 50, Qt::KeepAspectRatio);
+        EXPECT_EQ(fitted.size(), fittedSize);
+        EXPECT_LT(CompareImages(fitted, ScalePictureSmooth(expected, fittedSize)).Mean, 1.5);
+    }
+}
+
+// A picture larger than what is decoded whole is shown when it is tiled:
+// each row of tiles goes into the fitted picture and is let go.
+TEST_F(HeifFiles, TiledPicturesBeyondTheWholeDecodeLimitAreRead)
+{
+    SKIP_WITHOUT_TOOL("heif-enc");
+    // Two coded tiles in a checkerboard of 11 x 9 tiles of 1024 pixels.
+    QImage dark(1024, 1024, QImage::Format_RGB888), light(1024, 1024, QImage::Format_RGB888);
+    dark.fill(QColor(30, 60, 90));
+    light.fill(QColor(220, 200, 180));
+    HeifGrid grid;
+    for (const QImage& piece : {dark, light}) {
+        HeifGrid one = GridOf(piece, piece.size(), 8);
+        ASSERT_EQ(one.Coded.size(), 1u);
+        grid.Coded.push_back(one.Coded.front());
+    }
+    grid.Columns = 11;
+    grid.Rows = 9;
+    grid.TileSize = QSize(1024, 1024);
+    grid.Size = grid.StatedSize = QSize(11 * 1024, 9 * 1024);
+    ASSERT_GT(qint64(grid.Size.width()) * grid.Size.height(), kPicturePixelLimit);
+    for (int row = 0; row < grid.Rows; ++row)
+        for (int column = 0; column < grid.Columns; ++column)
+            grid.Tiles.push_back((row + column) % 2);
+    const QString path = Write(QStringLiteral("large.heic"), HeifGridFile(grid));
+    QSize full;
+    const QImage picture = Read(path, QSize(352, 352), &full);
+    EXPECT_EQ(full, grid.Size);
+    ASSERT_EQ(picture.size(), QSize(352, 288));
+    for (const QPoint tile : {QPoint(0, 0), QPoint(1, 0), QPoint(10, 8), QPoint(5, 4), QPoint(6, 4)}) {
+        SCOPED_TRACE(tile.x() * 100 + tile.y());
+        const QColor expected = (tile.x() + tile.y()) % 2 ? QColor(220, 200, 180) : QColor(30, 60, 90);
+        const QColor centre = picture.pixelColor(tile.x() * 32 + 16, tile.y() * 32 + 16);
+        EXPECT_NEAR(centre.red(), expected.red(), 3);
+        EXPECT_NEAR(centre.green(), expected.green(), 3);
+        EXPECT_NEAR(centre.blue(), expected.blue(), 3);
+    }
+}
+
+// Every size a grid states is checked before anything is decoded: a grid
+// whose own size is far larger than its 'ispe' says (libheif 1.15 decodes at
+// the grid's size: gigabytes for a file of a few hundred bytes), one whose
+// tiles cannot fill it, one with too few tiles, one beyond every limit.
+TEST_F(HeifFiles, GridsStatingSizesBeyondTheLimitsFailBeforeDecoding)
+{
+    SKIP_WITHOUT_TOOL("heif-enc");
+    HeifGrid small = GridOf(SmoothPicture(48, 32), QSize(48, 32), 8);
+    ASSERT_EQ(small.Coded.size(), 1u);
+    small.TileSize = small.Coded.front().Size;
+    const auto variant = [&](QSize size, QSize stated, int rows, int columns) {
+        HeifGrid grid = small;
+        grid.Size = size;
+        grid.StatedSize = stated;
+        grid.Rows = rows;
+        grid.Columns = columns;
+        return HeifGridFile(grid);
+    };
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* reason;
+    } cases[] = {
+        {"grid larger than its ispe", variant(QSize(8192, 12320), QSize(48, 32), 1, 1), "stated as 48 x 32"},
+        {"one tile for a grid it cannot fill", variant(QSize(8192, 12320), QSize(8192, 12320), 1, 1), "exceed the limit"},
+        {"four tiles named, one given", variant(QSize(96, 64), QSize(96, 64), 2, 2), "with 1 tiles"},
+        {"beyond every limit", variant(QSize(32767, 32767), QSize(32767, 32767), 1, 1), "exceed the limit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(c.content.size(), 1024);
+        EXPECT_TRUE(FailureOf(c.content).contains(QLatin1String(c.reason))) << FailureOf(c.content).toStdString();
+    }
+    EXPECT_EQ(FailureOf(variant(QSize(48, 32), QSize(48, 32), 1, 1)), QString());
+}
 
 TEST_F(HeifFiles, MatchTheReferenceDecodersAtFullAndFittedSize)
 {

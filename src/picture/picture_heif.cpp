@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <libheif/heif.h>
@@ -115,16 +116,48 @@ struct HeifDecodeJob : AbandonableJob {
     ImagePointer image;
     heif_colorspace colourspace = heif_colorspace_undefined;
     heif_chroma chroma = heif_chroma_undefined;
-    bool ignoreTransformations = true;
     heif_error error{};
 
     void Work() override
     {
         std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
-        options->ignore_transformations = ignoreTransformations ? 1 : 0;
         heif_image* decoded = nullptr;
         error = heif_decode_image(handle.get(), &decoded, colourspace, chroma, options.get());
         image.reset(decoded);
+    }
+};
+
+// The tiles of one row of a grid, decoded side by side on as many threads as
+// there are processors (as libheif decodes a grid's tiles), as one job.
+struct HeifTileRowJob : AbandonableJob {
+    std::shared_ptr<HeifSession> session;
+    std::vector<std::unique_ptr<heif_image_handle, HandleRelease>> handles;
+    std::vector<ImagePointer> images;
+    std::vector<heif_error> errors;
+
+    void Work() override
+    {
+        images.resize(handles.size());
+        errors.assign(handles.size(), heif_error{});
+        std::atomic<std::size_t> next{0};
+        const auto decode = [this, &next] {
+            std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+            options->ignore_transformations = 1;  // a tile has none; the picture's come after
+            for (std::size_t i = next++; i < handles.size(); i = next++) {
+                heif_image* decoded = nullptr;
+                errors[i] = heif_decode_image(handles[i].get(), &decoded, heif_colorspace_undefined,
+                                              heif_chroma_undefined, options.get());
+                images[i].reset(decoded);
+            }
+        };
+        const std::size_t helpers =
+            std::min<std::size_t>(handles.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < helpers; ++i)
+            threads.emplace_back(decode);
+        decode();
+        for (std::thread& thread : threads)
+            thread.join();
     }
 };
 
@@ -377,18 +410,23 @@ private:
         return plan;
     }
 
-    ImagePointer DecodeTile(std::uint32_t id) const
+    // Tiles `ids` decoded, in their order.
+    std::vector<ImagePointer> DecodeTileRow(const std::vector<std::uint32_t>& ids) const
     {
-        auto job = std::make_shared<HeifDecodeJob>();
+        auto job = std::make_shared<HeifTileRowJob>();
         job->session = session_;
-        heif_image_handle* handle = nullptr;
-        Check(heif_context_get_image_handle(session_->context.get(), id, &handle));
-        job->handle.reset(handle);
+        for (std::uint32_t id : ids) {
+            heif_image_handle* handle = nullptr;
+            Check(heif_context_get_image_handle(session_->context.get(), id, &handle));
+            job->handles.emplace_back(handle);
+        }
         RunAbandonable(job, "HEIF");
-        Check(job->error);
-        if (!job->image)
-            Fail(QStringLiteral("nothing decoded"));
-        return std::move(job->image);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            Check(job->errors[i]);
+            if (!job->images[i])
+                Fail(QStringLiteral("nothing decoded"));
+        }
+        return std::move(job->images);
     }
 
     QImage DecodeTiles(const TilePlan& plan, QSize fitWithin, QSize* fullSize)
@@ -428,14 +466,16 @@ private:
         int bits = 0;
         std::unique_ptr<PictureColourConverter> converter;
         std::vector<std::uint16_t> row16;
-        std::vector<ImagePointer> tiles(std::size_t(lastColumn - firstColumn + 1));
-        std::vector<TilePlanes> planes(tiles.size());
+        std::vector<ImagePointer> tiles;
+        std::vector<TilePlanes> planes(std::size_t(lastColumn - firstColumn + 1));
         for (int row = firstRow; row <= lastRow; ++row) {
-            for (int column = firstColumn; column <= lastColumn; ++column) {
-                CheckCancelled();
-                const std::size_t at = std::size_t(column - firstColumn);
-                tiles[at].reset();
-                tiles[at] = DecodeTile(plan.Tiles[std::size_t(row) * plan.Columns + column]);
+            CheckCancelled();
+            tiles.clear();
+            std::vector<std::uint32_t> ids;
+            for (int column = firstColumn; column <= lastColumn; ++column)
+                ids.push_back(plan.Tiles[std::size_t(row) * plan.Columns + column]);
+            tiles = DecodeTileRow(ids);
+            for (std::size_t at = 0; at < tiles.size(); ++at) {
                 planes[at] = PlanesOf(tiles[at].get(), plan.Tile, bits);
                 if (!converter) {
                     bits = planes[at].Bits;
@@ -522,7 +562,6 @@ private:
         heif_image_handle* handle = nullptr;
         Check(heif_context_get_primary_image_handle(session_->context.get(), &handle));
         job->handle.reset(handle);
-        job->ignoreTransformations = false;
         job->colourspace = heif_colorspace_RGB;
         if (bits > 8)
             job->chroma = alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE;

@@ -1,9 +1,14 @@
 // The folder walk and the picture list it fills while the show reads it.
 #include <QCoreApplication>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "settings/media_lists.h"
@@ -116,8 +121,9 @@ TEST_F(PictureWalk, SkippedFilesAreCountedAndNamedNotListed)
     const TSkippedFiles skipped = list.Skipped();
     EXPECT_EQ(skipped.BrokenLinks, 1);
     EXPECT_EQ(skipped.Unreadable, unreadable);
-    if (!unreadableFormat.isEmpty())
+    if (!unreadableFormat.isEmpty()) {
         EXPECT_EQ(skipped.Formats, (QMap<QString, int>{{unreadableFormat, 1}}));
+    }
     // Each is named with its reason.
     EXPECT_EQ(skipped.FirstNamed.size(), skipped.Total());
     EXPECT_TRUE(skipped.FirstNamed.contains(Photos() + "broken.jpg: a link to nothing")) << skipped.FirstNamed.join('\n').toStdString();
@@ -132,6 +138,124 @@ TEST_F(PictureWalk, SkippedFilesAreCountedAndNamedNotListed)
     WalkPictures({Folder(tree.Path(QStringLiteral("Many/")))}, many);
     EXPECT_EQ(many.Skipped().Total(), 7);
     EXPECT_EQ(many.Skipped().FirstNamed.size(), TSkippedFiles::kNamedSkippedFiles);
+}
+
+// A sub-folder that someone swaps for a link after its parent was listed and
+// before its own turn is followed only when the link stays inside the tree.
+TEST_F(PictureWalk, FolderSwappedForALinkDuringTheWalk)
+{
+    struct TCase {
+        const char* LinkTarget;
+        QStringList Expected;
+    };
+    const TCase cases[] = {{"Outside", {"a.jpg"}}, {"Photos/was-sub", {"a.jpg", "sub/b.jpg"}}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.LinkTarget);
+        TTempTree own;
+        own.Write(QStringLiteral("Photos/a.jpg"), "x");
+        own.Write(QStringLiteral("Photos/sub/b.jpg"), "x");
+        own.Write(QStringLiteral("Outside/secret.jpg"), "x");
+        const QByteArray sub = QFile::encodeName(own.Path(QStringLiteral("Photos/sub")));
+        const QByteArray target = QFile::encodeName(own.Path(QString::fromLatin1(c.LinkTarget)));
+        TPictureList list;
+        bool swapped = false;
+        // Told after the top folder's pictures went in, before "sub" is opened.
+        list.SetListener([&] {
+            if (swapped)
+                return;
+            swapped = true;
+            EXPECT_EQ(::rename(sub.constData(), QFile::encodeName(own.Path(QStringLiteral("Photos/was-sub"))).constData()), 0);
+            EXPECT_EQ(::symlink(target.constData(), sub.constData()), 0);
+        });
+        WalkPictures({Folder(own.Path(QStringLiteral("Photos/")))}, list);
+        list.SetListener({});
+        EXPECT_TRUE(swapped);
+        QStringList expected;
+        for (const QString& name : c.Expected)
+            expected << own.Path(QStringLiteral("Photos/")) + name;
+        EXPECT_EQ(list.ToStringList(), expected);
+    }
+}
+
+// Makes `levels` nested folders named `name` under `top`, relative to each
+// other (the whole path may be longer than the system lets a path be), and
+// puts a picture into those of `pictureLevels`.
+void MakeChain(const QString& top, const char* name, int levels, const std::vector<int>& pictureLevels)
+{
+    int fd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int level = 1; level <= levels; ++level) {
+        ASSERT_EQ(::mkdirat(fd, name, 0755), 0);
+        const int next = ::openat(fd, name, O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+        if (std::find(pictureLevels.begin(), pictureLevels.end(), level) != pictureLevels.end())
+            ::close(::openat(fd, "deep.jpg", O_CREAT | O_WRONLY, 0644));
+    }
+    ::close(fd);
+}
+
+QString Nested(QString folder, const QString& name, int levels)
+{
+    for (int level = 0; level < levels; ++level)
+        folder += name + QLatin1Char('/');
+    return folder;
+}
+
+// Chains of nested folders, which anyone with write access to a shared folder
+// can make: the walk's stack does not grow with their depth (here it runs on
+// a thread with a small stack), and it goes as deep as pictures can still be
+// opened by their path.
+TEST_F(PictureWalk, DeepFolderChains)
+{
+    const QString photos = tree.Folder(QStringLiteral("Photos"));
+    MakeChain(photos, "d", 400, {400});
+    const QByteArray longName(200, 'z');
+    const int fits = (PATH_MAX - 1 - photos.size() - 8) / (longName.size() + 1);
+    MakeChain(photos, longName.constData(), fits + 3, {fits, fits + 3});
+
+    QStringList walked;
+    pthread_attr_t attributes;
+    ::pthread_attr_init(&attributes);
+    ::pthread_attr_setstacksize(&attributes, 512 * 1024);
+    pthread_t thread;
+    struct TJob {
+        QString Photos;
+        QStringList* Walked;
+    } job{photos, &walked};
+    ASSERT_EQ(::pthread_create(&thread, &attributes,
+                               [](void* argument) -> void* {
+                                   const auto* job = static_cast<TJob*>(argument);
+                                   *job->Walked = WalkPicturesNow({Folder(job->Photos)});
+                                   return nullptr;
+                               },
+                               &job),
+              0);
+    ::pthread_join(thread, nullptr);
+    ::pthread_attr_destroy(&attributes);
+    EXPECT_EQ(walked, (QStringList{Nested(photos, QStringLiteral("d"), 400) + "deep.jpg",
+                                   Nested(photos, QString::fromLatin1(longName), fits) + "deep.jpg"}));
+    // Too deep for the temporary folder's own removal, which goes by path.
+    EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), photos}), 0);
+}
+
+// Deep trees whose folders each still have sub-folders to come hold more
+// folders open than the walk keeps descriptors for; those it closed are
+// reopened in turn, and the order is the one of any other tree.
+TEST_F(PictureWalk, DeepTreesWithPendingSubFoldersKeepTheirOrder)
+{
+    constexpr int kLevels = 100;
+    QString folder = Photos();
+    QStringList expected;
+    for (int level = 0; level < kLevels; ++level) {
+        tree.Write(folder.mid(tree.Path().size() + 1) + QStringLiteral("b/p.jpg"), "x");
+        expected.prepend(folder + QStringLiteral("b/p.jpg"));
+        folder += QStringLiteral("a/");
+    }
+    tree.Write(folder.mid(tree.Path().size() + 1) + QStringLiteral("x.jpg"), "x");
+    expected.prepend(folder + QStringLiteral("x.jpg"));
+    EXPECT_EQ(WalkPicturesNow({Folder(Photos())}), expected);
 }
 
 TEST_F(PictureWalk, AbandonedWalkAddsNothingMoreAndFinishes)

@@ -306,13 +306,15 @@ private:
                     ::close(fd);
                     return;
                 }
+                // A plain file needs no look; a link or an entry of unknown
+                // type is looked at where it points.
                 struct stat info {};
-                if (::fstatat(fd, entry.Raw.constData(), &info, 0) != 0) {
+                if (entry.Type != DT_REG && ::fstatat(fd, entry.Raw.constData(), &info, 0) != 0) {
                     if (entry.Type == DT_LNK || errno == ENOENT)
                         list_.CountBrokenLink(frame.Folder + entry.Name);
                     else
                         list_.CountUnreadable(frame.Folder + entry.Name);
-                } else if (S_ISDIR(info.st_mode)) {
+                } else if (entry.Type != DT_REG && S_ISDIR(info.st_mode)) {
                     frame.SubFolders.push_back(std::move(entry));  // a folder named like a picture
                 } else if (::faccessat(fd, entry.Raw.constData(), R_OK, 0) != 0) {
                     list_.CountUnreadable(frame.Folder + entry.Name);

@@ -17,7 +17,53 @@ QStringList Words(QString text, const QString& value)
     return text.replace(QLatin1Char('%'), value).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// The step XScreenSaver 6's settings tool gives the spin button of a
+// <number type="spinbutton"> with this range: a hundredth of the range,
+// rounded, once the range is over 500, else 1. The button snaps every value
+// to low + a multiple of the step.
+int XScreenSaverSpinStep(double low, double high)
+{
+    const double range = high - low;
+    const int step = static_cast<int>(range / 100 + 0.5);
+    return range <= 500 || step < 1 ? 1 : step;
+}
+
 }  // namespace
+
+// Every whole value of a spin button's range is one that XScreenSaver's
+// settings tool keeps as typed (its own rule is checked on the ranges that
+// went wrong before: 1..600 kept only 1, 7, 13, ...).
+TEST(XScreenSaverDescription, SpinButtonsKeepEveryValueOfTheirRange)
+{
+    EXPECT_EQ(XScreenSaverSpinStep(1, 600), 6);
+    EXPECT_EQ(XScreenSaverSpinStep(1, 501), 1);
+    EXPECT_EQ(XScreenSaverSpinStep(0, 1000), 10);
+
+    QFile file(QStringLiteral(IMAGESAVER_SOURCE_DIR "/data/imagesaver.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    int numbers = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("number"))
+            continue;
+        ++numbers;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const std::string id = attributes.value(QLatin1String("id")).toString().toStdString();
+        const QStringView type = attributes.value(QLatin1String("type"));
+        EXPECT_TRUE(type.isEmpty() || type == QLatin1String("spinbutton")) << id << ": only spin buttons here";
+        bool whole[3] = {};
+        const int low = attributes.value(QLatin1String("low")).toInt(&whole[0]);
+        const int high = attributes.value(QLatin1String("high")).toInt(&whole[1]);
+        const int value = attributes.value(QLatin1String("default")).toInt(&whole[2]);
+        ASSERT_TRUE(whole[0] && whole[1] && whole[2]) << id << ": whole numbers (a point makes them real)";
+        EXPECT_LT(low, high) << id;
+        EXPECT_TRUE(low <= value && value <= high) << id;
+        EXPECT_EQ(XScreenSaverSpinStep(low, high), 1) << id << ": " << low << ".." << high << " keeps only every "
+                                                      << XScreenSaverSpinStep(low, high) << "th value";
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_GE(numbers, 2);
+}
 
 TEST(XScreenSaverDescription, EveryOptionReachesTheProgram)
 {

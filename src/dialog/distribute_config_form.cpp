@@ -499,6 +499,11 @@ void TDistributeConfigForm::ShowCursorCheckClick()
 void TDistributeConfigForm::_BtnOKClick()
 {
     CopyFormValues(ShownValues(), FRecord);
+    // The pictures, the music and the settings reach the file in one write:
+    // a save cut short leaves the file as it was, never new pictures with
+    // old settings.
+    if (settings::SettingsFile)
+        settings::SettingsFile->BeginUpdate();
     // The media sections first: when they turn music on for newly chosen
     // music, the music box (checked or unchecked by the user since) has the
     // last word.
@@ -515,6 +520,8 @@ void TDistributeConfigForm::_BtnOKClick()
     }
     QString error;
     if (!settings::SaveSettings(FRecord, &error))
+        failure = error;
+    if (settings::SettingsFile && !settings::SettingsFile->EndUpdate(&error) && failure.isEmpty())
         failure = error;
     // A saver package on read-only media is saved silently, as it always
     // was; a save that failed on the way (a full disk) is told, and so is

@@ -3,14 +3,23 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <cctype>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include "platform/debug_log.h"
+#include "platform/regular_file.h"
 
 namespace imagesaver::platform {
 
@@ -36,13 +45,20 @@ QByteArray FolderOf(const QByteArray& path)
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
+// The start of the name of a temporary file beside `target`, folder
+// included; a random tail of letters and digits follows.
+QByteArray TemporaryPrefix(const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    return target.left(slash + 1) + '.' + target.mid(slash + 1).left(64) + ".new-";
+}
+
 // A new, empty file of a random name beside `target`, opened for writing; it
 // starts with "." so that a folder listing passes over it if the process is
 // killed before it is renamed or removed.
 int CreateTemporaryBeside(const QByteArray& target, mode_t mode, QByteArray& temporary)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray prefix = target.left(slash + 1) + '.' + target.mid(slash + 1).left(64) + ".new-";
+    const QByteArray prefix = TemporaryPrefix(target);
     for (int attempt = 0; attempt < 64; ++attempt) {
         temporary = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -70,9 +86,41 @@ bool WriteAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+// Gives the open file `fd` the extended attributes of the file at `from`:
+// its ACL (which lives in one), and what desktops and backup tools keep
+// there. Without the ACL the file would change who may read it, so failing
+// to copy it fails the save; other attributes the new file's place does not
+// take (a security label only root may set) are left, with a line in the
+// debug log.
+bool CopyExtendedAttributes(const QByteArray& from, int fd, QString* error)
+{
+    ssize_t size = ::listxattr(from.constData(), nullptr, 0);
+    if (size <= 0)
+        return true;  // none, or a file system without them
+    QByteArray names(size, '\0');
+    size = ::listxattr(from.constData(), names.data(), names.size());
+    if (size < 0)
+        return true;
+    for (const QByteArray& name : names.left(size).split('\0')) {
+        if (name.isEmpty())
+            continue;
+        const ssize_t length = ::getxattr(from.constData(), name.constData(), nullptr, 0);
+        QByteArray value(std::max<ssize_t>(length, 0), '\0');
+        if (length < 0 || ::getxattr(from.constData(), name.constData(), value.data(), value.size()) != length
+            || ::fsetxattr(fd, name.constData(), value.constData(), value.size(), 0) != 0) {
+            const int why = errno;
+            if (name == "system.posix_acl_access")
+                return Fail(error, QStringLiteral("its access list (ACL) cannot be kept: %1").arg(Reason(why)), why);
+            DebugLog("files", QStringLiteral("%1: extended attribute %2 not kept: %3")
+                                  .arg(QFile::decodeName(from), QString::fromUtf8(name), Reason(why)));
+        }
+    }
+    return true;
+}
+
 // Writes `bytes` into a new temporary file beside `target`: complete and on
-// disk, or removed again. `like`, when given, lends the file its mode and
-// owner.
+// disk, or removed again. `like`, when given, lends the file its mode, owner
+// and extended attributes.
 bool WriteTemporary(const QByteArray& target, const QByteArray& bytes, const struct stat* like,
                     QByteArray& temporary, QString* error)
 {
@@ -87,6 +135,11 @@ bool WriteTemporary(const QByteArray& target, const QByteArray& bytes, const str
         if (::geteuid() == 0)
             (void)::fchown(fd, like->st_uid, like->st_gid);
         ok = ::fchmod(fd, like->st_mode & 07777) == 0;
+        if (ok && !CopyExtendedAttributes(target, fd, error)) {
+            ::close(fd);
+            ::unlink(temporary.constData());
+            return false;
+        }
     }
     // Some file systems report a full disk only when the data reaches it.
     ok = ok && ::fdatasync(fd) == 0;
@@ -116,7 +169,80 @@ void SyncFolder(const QByteArray& path)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// A save writes its temporary file within moments; one this old was left by
+// a process that was killed.
+constexpr time_t kStaleTemporarySeconds = 15 * 60;
+
+// Removes the temporary files of this naming beside `target` that a killed
+// process left: plain files of ours, not changed for a while.
+void RemoveStaleTemporaries(const QByteArray& target)
+{
+    const QByteArray prefix = TemporaryPrefix(target);
+    const QByteArray namePrefix = prefix.mid(prefix.lastIndexOf('/') + 1);
+    DIR* dir = ::opendir(FolderOf(target).constData());
+    if (!dir)
+        return;
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(namePrefix) || name.size() == namePrefix.size())
+            continue;
+        const QByteArray tail = name.mid(namePrefix.size());
+        if (std::any_of(tail.begin(), tail.end(), [](char c) { return !(std::isdigit(static_cast<unsigned char>(c))
+                                                                          || (c >= 'a' && c <= 'z')); }))
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != ::geteuid() || now - info.st_mtime < kStaleTemporarySeconds)
+            continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            DebugLog("files", QStringLiteral("removed %1, left by a save that did not finish")
+                                  .arg(QFile::decodeName(FolderOf(target) + '/' + name)));
+    }
+    ::closedir(dir);
+}
+
+// Whether the file at `target` is still as `basis` holds it. Its stamp
+// shows a rename or a change of size; a rewrite in place within one tick of
+// the file system's clock shows only in the bytes, which are compared too
+// for files of ordinary size.
+bool StillAsRead(const QByteArray& target, const TFileBasis& basis)
+{
+    const TFileStamp now = TFileStamp::Of(QFile::decodeName(target));
+    if (!(now == basis.Stamp))
+        return false;
+    if (!now.Exists || now.Size > (4 << 20))
+        return true;
+    const std::optional<QByteArray> bytes = ReadRegularFile(QFile::decodeName(target), now.Size);
+    return bytes && *bytes == basis.Bytes;
+}
+
 }  // namespace
+
+std::optional<TFileBasis> ReadFileBasis(const QString& path, qint64 maxSize, QString* error)
+{
+    // Read again when the file changed while it was read.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        TFileBasis basis;
+        basis.Stamp = TFileStamp::Of(path);
+        if (!basis.Stamp.Exists) {
+            struct stat link {};
+            if (::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+                Fail(error, QStringLiteral("%1: a link to nothing").arg(path));
+                return std::nullopt;
+            }
+            return basis;
+        }
+        const std::optional<QByteArray> bytes = ReadRegularFile(path, maxSize, error);
+        if (!bytes)
+            return std::nullopt;
+        basis.Bytes = *bytes;
+        if (TFileStamp::Of(path) == basis.Stamp)
+            return basis;
+    }
+    Fail(error, QStringLiteral("%1: it keeps changing while it is read").arg(path));
+    return std::nullopt;
+}
 
 bool IsRunningProgramFile(const QString& path)
 {
@@ -125,8 +251,11 @@ bool IsRunningProgramFile(const QString& path)
            && SameFile(file, program);
 }
 
-bool ReplaceFileWhole(const QString& path, const QByteArray& bytes, QString* error, bool* refusedByPermissions)
+bool ReplaceFileWhole(const QString& path, const QByteArray& bytes, QString* error, bool* refusedByPermissions,
+                      const TFileBasis* basis, bool* changedMeanwhile)
 {
+    if (changedMeanwhile)
+        *changedMeanwhile = false;
     struct Report {
         bool* Target;
         ~Report()
@@ -160,12 +289,22 @@ bool ReplaceFileWhole(const QString& path, const QByteArray& bytes, QString* err
     QByteArray temporary;
     if (!WriteTemporary(target, bytes, exists ? &info : nullptr, temporary, error))
         return false;
+    // As editors do: what another program wrote since the file was read is
+    // not replaced unseen. (Between this look and the rename there is no
+    // lock that every program would honour.)
+    if (basis && !StillAsRead(target, *basis)) {
+        ::unlink(temporary.constData());
+        if (changedMeanwhile)
+            *changedMeanwhile = true;
+        return Fail(error, QStringLiteral("another program changed it meanwhile"));
+    }
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int why = errno;
         ::unlink(temporary.constData());
         return Fail(error, Reason(why), why);
     }
     SyncFolder(target);
+    RemoveStaleTemporaries(target);
     return true;
 }
 
@@ -194,6 +333,7 @@ TCreateResult CreateFileWhole(const QString& path, const QByteArray& bytes, QStr
         return why == EEXIST ? TCreateResult::Exists : TCreateResult::Failed;
     }
     SyncFolder(target);
+    RemoveStaleTemporaries(target);
     return TCreateResult::Created;
 }
 

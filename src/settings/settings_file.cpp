@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <utility>
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <ctime>
@@ -115,7 +117,7 @@ TSettingsFile::~TSettingsFile() = default;
 
 const platform::TIniDocument* TSettingsFile::Current() const
 {
-    if (updating_ && pending_)
+    if (updating_ > 0 && pending_)
         return &*pending_;
     if (!cache_->Stamp.Changed(path_))
         return &cache_->Document;
@@ -163,15 +165,38 @@ bool TSettingsFile::HasKey(const QString& section, const QString& key) const
     return false;
 }
 
-bool TSettingsFile::Store(const platform::TIniDocument& document, QString* error)
+bool TSettingsFile::Store(platform::TIniDocument document, QString* error)
 {
     QString why;
     refusedByPermissions_ = false;
-    if (IsProgramItself(path_))
-        why = QStringLiteral("it is the program itself");
-    if (why.isEmpty() && platform::ReplaceFileWhole(path_, document.Bytes(), &why, &refusedByPermissions_)) {
-        cache_->Stamp.Forget();
-        return true;
+    // Another program may rewrite the file between its read and its
+    // replacement; its text is then read again and this save's changes
+    // made to it, a few times at most.
+    for (int attempt = 0; why.isEmpty(); ++attempt) {
+        if (IsProgramItself(path_)) {
+            why = QStringLiteral("it is the program itself");
+            break;
+        }
+        bool changed = false;
+        if (platform::ReplaceFileWhole(path_, document.Bytes(), &why, &refusedByPermissions_, &*basis_, &changed)) {
+            cache_->Stamp.Forget();
+            return true;
+        }
+        if (!changed || attempt == 3)
+            break;
+        platform::DebugLog("settings", QStringLiteral("%1 changed while it was saved; its new text gets the changes")
+                                           .arg(path_));
+        why.clear();
+        std::optional<platform::TIniDocument> fresh = LoadForEdit(&why);
+        if (!fresh)
+            break;
+        for (const TEdit& edit : edits_) {
+            if (!edit(*fresh, &why))
+                break;
+        }
+        if (!why.isEmpty())
+            break;
+        document = std::move(*fresh);
     }
     const QString message = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, why);
     platform::DebugLog("settings", message);
@@ -180,45 +205,64 @@ bool TSettingsFile::Store(const platform::TIniDocument& document, QString* error
     return false;
 }
 
+std::optional<platform::TIniDocument> TSettingsFile::LoadForEdit(QString* why)
+{
+    // The new file carries every byte of the old one, so it must be read
+    // whole; a file that cannot be read is not replaced.
+    basis_ = platform::ReadFileBasis(path_, platform::TIniDocument::kMaxFileSize, why);
+    if (!basis_)
+        return std::nullopt;
+    return basis_->Stamp.Exists ? platform::TIniDocument(basis_->Bytes) : platform::TIniDocument();
+}
+
 bool TSettingsFile::Apply(const QString& section, const QString& key, const QString& value, QString* error)
 {
-    return Edit([&](platform::TIniDocument& document, QString* why) { return document.SetValue(section, key, value, why); },
+    return Edit([section, key, value](platform::TIniDocument& document, QString* why) {
+        return document.SetValue(section, key, value, why);
+    },
                 error);
 }
 
-bool TSettingsFile::Edit(const std::function<bool(platform::TIniDocument&, QString*)>& change, QString* error)
+bool TSettingsFile::Edit(const TEdit& change, QString* error)
 {
     auto fail = [&](const QString& why) {
         const QString message = QStringLiteral("Cannot write the settings file %1: %2").arg(path_, why);
         platform::DebugLog("settings", message);
         if (error)
             *error = message;
+        if (updating_ > 0 && updateFailure_.isEmpty())
+            updateFailure_ = message;
         return false;
     };
+    // The first failure ends an update: a later write that succeeded would
+    // hide it (a missing key in a file reported as written).
+    if (updating_ > 0 && !updateFailure_.isEmpty()) {
+        if (error)
+            *error = updateFailure_;
+        return false;
+    }
     std::optional<platform::TIniDocument> document;
-    if (updating_ && pending_) {
+    QString why;
+    if (updating_ > 0 && pending_) {
         document = std::move(pending_);
         pending_.reset();
-    } else if (::access(QFile::encodeName(path_).constData(), F_OK) == 0) {
-        // The new file carries every byte of the old one, so it must be read
-        // whole; a file that cannot be read is not replaced.
-        QString why;
-        document = platform::TIniDocument::Load(path_, &why);
+    } else {
+        edits_.clear();
+        document = LoadForEdit(&why);
         if (!document)
             return fail(why);
-    } else {
-        document.emplace();
     }
-    QString why;
     const bool changed = change(*document, &why);
-    if (updating_) {
+    if (changed)
+        edits_.push_back(change);
+    if (updating_ > 0) {
         pending_ = std::move(document);
         pendingChanged_ = pendingChanged_ || changed;
         return changed ? true : fail(why);
     }
     if (!changed)
         return fail(why);
-    return Store(*document, error);
+    return Store(std::move(*document), error);
 }
 
 bool TSettingsFile::WouldAccept(const QString& section, const QString& key, const QString& value, QString* why) const
@@ -252,30 +296,47 @@ bool TSettingsFile::RemoveKey(const QString& section, const QString& key, QStrin
 {
     if (!HasKey(section, key))
         return true;
-    return Edit([&](platform::TIniDocument& document, QString* why) { return document.RemoveKey(section, key, why); }, error);
+    return Edit([section, key](platform::TIniDocument& document, QString* why) { return document.RemoveKey(section, key, why); },
+                error);
 }
 
 void TSettingsFile::BeginUpdate()
 {
-    updating_ = true;
+    if (updating_++ > 0)
+        return;  // part of an update in progress
     pending_.reset();
     pendingChanged_ = false;
+    updateFailure_.clear();
+    edits_.clear();
 }
 
 bool TSettingsFile::EndUpdate(QString* error)
 {
-    updating_ = false;
+    auto failed = [&](const QString& failure) {
+        if (error)
+            *error = failure;
+        return false;
+    };
+    if (updating_ > 1) {
+        --updating_;
+        return updateFailure_.isEmpty() ? true : failed(updateFailure_);
+    }
+    updating_ = 0;
+    const QString failure = std::exchange(updateFailure_, QString());
     // An update whose every write was refused leaves the file alone: storing
     // the text read would rewrite it, and a file whose text cannot be written
     // back unchanged (UTF-16 with an odd byte or a lone surrogate) would lose
     // bytes that were never asked to change.
     if (!pending_ || !pendingChanged_) {
         pending_.reset();
-        return true;
+        return failure.isEmpty() ? true : failed(failure);
     }
-    const platform::TIniDocument document = std::move(*pending_);
+    platform::TIniDocument document = std::move(*pending_);
     pending_.reset();
-    return Store(document, error);
+    // The writes before a failure are stored all the same.
+    if (!Store(std::move(document), error))
+        return false;
+    return failure.isEmpty() ? true : failed(failure);
 }
 
 }  // namespace imagesaver::settings

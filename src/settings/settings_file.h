@@ -5,8 +5,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/ini_document.h"
+#include "platform/whole_file_write.h"
 
 namespace imagesaver::settings {
 
@@ -55,10 +57,14 @@ public:
 
     // Groups writes into one replacement of the file: between BeginUpdate and
     // EndUpdate writes change the file's text in memory only, and EndUpdate
-    // writes it once. Writes that succeeded before a failing one are kept and
-    // written; when no write succeeded, EndUpdate leaves the file untouched.
-    // EndUpdate returns false (and the error) when the file cannot be
-    // replaced; then the file stays as it was.
+    // writes it once. Updates nest: an inner pair (a part of a larger save)
+    // only reports whether its writes so far succeeded, and the outermost
+    // EndUpdate writes the file. The first write that fails ends the update: every later
+    // write of it fails at once with the same error. Writes that succeeded
+    // before it are kept and written; when no write succeeded, EndUpdate
+    // leaves the file untouched. EndUpdate returns false (and the error) when
+    // a write of the update failed or the file cannot be replaced; in the
+    // latter case the file stays as it was.
     void BeginUpdate();
     bool EndUpdate(QString* error = nullptr);
 
@@ -68,17 +74,24 @@ public:
     bool RefusedByPermissions() const { return refusedByPermissions_; }
 
 private:
+    // One change to the file's text, kept so that it can be made again to a
+    // text another program wrote meanwhile.
+    using TEdit = std::function<bool(platform::TIniDocument&, QString*)>;
     const platform::TIniDocument* Current() const;
     bool Apply(const QString& section, const QString& key, const QString& value, QString* error);
-    bool Edit(const std::function<bool(platform::TIniDocument&, QString*)>& change, QString* error);
-    bool Store(const platform::TIniDocument& document, QString* error);
+    bool Edit(const TEdit& change, QString* error);
+    std::optional<platform::TIniDocument> LoadForEdit(QString* why);
+    bool Store(platform::TIniDocument document, QString* error);
 
     QString path_;
     struct Cache;
     std::unique_ptr<Cache> cache_;
     std::optional<platform::TIniDocument> pending_;  // the text of an update in progress
     bool pendingChanged_ = false;  // some write of the update succeeded
-    bool updating_ = false;
+    int updating_ = 0;        // depth of nested updates
+    QString updateFailure_;  // the first failed write of the update in progress
+    std::vector<TEdit> edits_;  // the changes of the write or update in progress
+    std::optional<platform::TFileBasis> basis_;  // the file as its text was read for them
     bool refusedByPermissions_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "startup/new_saver.h"
 
+#include "platform/regular_file.h"
 #include "platform/shell_words.h"
 #include "platform/whole_file_write.h"
 #include "platform/xscreensaver_programs.h"
@@ -74,17 +75,21 @@ bool AddEntries(const QString& what, const QStringList& typed, bool subFolders,
 
 bool WriteSettings(const TShowOverrides& overrides, const QString& name, QString& error)
 {
-    settings::SettingsFile->BeginUpdate();
-    settings::SettingsFile->WriteText(QStringLiteral("Set"), QStringLiteral("ScrName"), name);
+    settings::TSettingsFile& file = *settings::SettingsFile;
+    const QString set = QStringLiteral("Set");
+    file.BeginUpdate();
+    // Every write counts: the update fails as a whole when one of them did.
+    bool written = file.WriteText(set, QStringLiteral("ScrName"), name, &error);
     if (overrides.Interval)
-        settings::SettingsFile->WriteNumber(QStringLiteral("Set"), QStringLiteral("ImageInterval"), *overrides.Interval);
+        written = file.WriteNumber(set, QStringLiteral("ImageInterval"), *overrides.Interval, &error) && written;
     if (overrides.Speed)
-        settings::SettingsFile->WriteNumber(QStringLiteral("Set"), QStringLiteral("EffectSpeed"), *overrides.Speed);
+        written = file.WriteNumber(set, QStringLiteral("EffectSpeed"), *overrides.Speed, &error) && written;
     if (overrides.Shuffle)
-        settings::SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("RandomImage"), *overrides.Shuffle);
-    settings::SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"),
-                            overrides.PlayMusic.value_or(!overrides.Music.isEmpty()));
-    return settings::SettingsFile->EndUpdate(&error);
+        written = file.WriteFlag(set, QStringLiteral("RandomImage"), *overrides.Shuffle, &error) && written;
+    written = file.WriteFlag(set, QStringLiteral("PlayMusic"), overrides.PlayMusic.value_or(!overrides.Music.isEmpty()),
+                             &error)
+              && written;
+    return file.EndUpdate(&error) && written;
 }
 
 }  // namespace
@@ -146,12 +151,12 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
         return Fail(program, error.isEmpty() ? QStringLiteral("cannot write %1").arg(settingsPath) : error);
     if (!notKept.isEmpty())
         return Fail(program, QStringLiteral("the settings file cannot list %1").arg(notKept.join(QStringLiteral("; "))));
-    QFile staged(settings::SettingsFile->FileName());
-    if (!staged.open(QIODevice::ReadOnly))
-        return Fail(program, QStringLiteral("cannot read back %1: %2").arg(staged.fileName(), staged.errorString()));
-    const QByteArray settingsText = staged.readAll();
+    const std::optional<QByteArray> settingsText =
+        platform::ReadRegularFile(settings::SettingsFile->FileName(), platform::TIniDocument::kMaxFileSize, &error);
     settings::SettingsFile.reset();
-    switch (platform::CreateFileWhole(settingsPath, settingsText, &error)) {
+    if (!settingsText)
+        return Fail(program, QStringLiteral("cannot read back %1").arg(error));
+    switch (platform::CreateFileWhole(settingsPath, *settingsText, &error)) {
     case platform::TCreateResult::Created:
         break;
     case platform::TCreateResult::Exists:

@@ -2,8 +2,13 @@
 // where a reader expects them, the file is replaced whole or not at all.
 #include <QDirIterator>
 
+#include <cerrno>
+#include <ctime>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <utime.h>
 
 #include "settings/settings_file.h"
 #include "../support/unprivileged.h"
@@ -211,8 +216,129 @@ TEST(IniWriting, UpdateWritesOnceAndKeepsWritesBeforeAFailure)
     EXPECT_EQ(TTempTree::Read(path), "[Set]\r\na=1\r\n");                               // the file not yet
     ASSERT_TRUE(file.WriteText(S, QStringLiteral("b"), QStringLiteral("3")));
     EXPECT_FALSE(file.WriteText(S, QStringLiteral("c"), QStringLiteral("bad\nvalue")));
+    // The failure ends the update: a later write that would succeed does
+    // not, and the update as a whole reports the failure.
+    QString error;
+    EXPECT_FALSE(file.WriteText(S, QStringLiteral("d"), QStringLiteral("4")));
+    EXPECT_FALSE(file.EndUpdate(&error));
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_EQ(TTempTree::Read(path), "[Set]\r\na=2\r\nb=3\r\n");
+
+    // The next update starts afresh.
+    file.BeginUpdate();
+    EXPECT_TRUE(file.WriteText(S, QStringLiteral("d"), QStringLiteral("4")));
+    EXPECT_TRUE(file.EndUpdate());
+    EXPECT_EQ(TTempTree::Read(path), "[Set]\r\na=2\r\nb=3\r\nd=4\r\n");
+}
+
+// A save that is part of a larger one (the dialog's pictures and settings)
+// writes nothing until the larger one ends, and then writes once.
+TEST(IniWriting, NestedUpdatesWriteOnce)
+{
+    TTempTree tree;
+    const QString path = tree.Write(QStringLiteral("n.ini"), "[Set]\r\na=1\r\n");
+    TSettingsFile file(path);
+    file.BeginUpdate();
+    file.BeginUpdate();
+    ASSERT_TRUE(file.WriteText(QStringLiteral("Pictures"), QStringLiteral("/p/"), QStringLiteral("1")));
+    EXPECT_TRUE(file.EndUpdate());
+    EXPECT_EQ(TTempTree::Read(path), "[Set]\r\na=1\r\n");
+    file.BeginUpdate();
+    ASSERT_TRUE(file.WriteText(S, QStringLiteral("a"), QStringLiteral("2")));
+    EXPECT_TRUE(file.EndUpdate());
+    EXPECT_EQ(TTempTree::Read(path), "[Set]\r\na=1\r\n");
+    EXPECT_TRUE(file.EndUpdate());
+    EXPECT_EQ(TTempTree::Read(path), "[Set]\r\na=2\r\n[Pictures]\r\n/p/=1\r\n");
+}
+
+// Another program's change between the read and the replacement is kept:
+// the save's own changes are made again to the text it wrote.
+TEST(IniWriting, KeepsWhatAnotherProgramWroteMeanwhile)
+{
+    TTempTree tree;
+    const QString path = tree.Write(QStringLiteral("m.ini"), "[Set]\r\na=1\r\n");
+    TSettingsFile file(path);
+    file.BeginUpdate();
+    ASSERT_TRUE(file.WriteText(S, QStringLiteral("a"), QStringLiteral("2")));
+    ASSERT_TRUE(file.WriteText(S, QStringLiteral("b"), QStringLiteral("3")));
+    // Same size, rewritten in place: only the bytes tell.
+    {
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+        other.write("[Set]\r\na=7\r\n");
+    }
     ASSERT_TRUE(file.EndUpdate());
     EXPECT_EQ(TTempTree::Read(path), "[Set]\r\na=2\r\nb=3\r\n");
+    tree.Write(QStringLiteral("m.ini"), "[Other]\r\nx=9\r\n[Set]\r\na=5\r\n");
+    file.BeginUpdate();
+    ASSERT_TRUE(file.WriteText(S, QStringLiteral("b"), QStringLiteral("4")));
+    tree.Write(QStringLiteral("m.ini"), "[Other]\r\nx=10\r\n[Set]\r\na=5\r\n");  // a new file, renamed in
+    ASSERT_TRUE(file.EndUpdate());
+    EXPECT_EQ(TTempTree::Read(path), "[Other]\r\nx=10\r\n[Set]\r\na=5\r\nb=4\r\n");
+}
+
+// The access list (ACL) and other extended attributes of the file outlive its
+// replacement, as they do an editor's save.
+TEST(IniWriting, KeepsTheAccessListAndExtendedAttributes)
+{
+    TTempTree tree;
+    const QString path = tree.Write(QStringLiteral("x.ini"), "[Set]\r\na=1\r\n");
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray comment = "holiday saver";
+    if (::setxattr(native.constData(), "user.xdg.comment", comment.constData(), comment.size(), 0) != 0)
+        GTEST_SKIP() << "the temporary folder's file system keeps no extended attributes";
+    // user::rw- user:65534:r-- group::r-- mask::r-- other::---, as the kernel
+    // stores an access list.
+    struct TAclEntry {
+        uint16_t Tag, Permissions;
+        uint32_t Id;
+    };
+    struct {
+        uint32_t Version = 2;
+        TAclEntry Entries[5] = {{0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+    } acl;
+    const bool aclSet = ::setxattr(native.constData(), "system.posix_acl_access", &acl, sizeof acl, 0) == 0;
+    ASSERT_TRUE(aclSet || errno == EOPNOTSUPP) << std::strerror(errno);
+    ::chmod(native.constData(), aclSet ? 0640 : 0600);  // a chmod changes the list's mask and owner entries too
+
+    auto attribute = [&](const char* name) {
+        QByteArray value(256, '\0');
+        const ssize_t length = ::getxattr(native.constData(), name, value.data(), value.size());
+        return length < 0 ? QByteArray() : value.left(length);
+    };
+    const QByteArray aclBefore = attribute("system.posix_acl_access");
+    ASSERT_TRUE(TSettingsFile(path).WriteText(S, QStringLiteral("a"), QStringLiteral("2")));
+    EXPECT_EQ(TTempTree::Read(path), "[Set]\r\na=2\r\n");
+    EXPECT_EQ(attribute("user.xdg.comment"), comment);
+    EXPECT_EQ(attribute("system.posix_acl_access"), aclBefore);
+    if (aclSet) {
+        EXPECT_FALSE(aclBefore.isEmpty());
+    }
+}
+
+// A save killed between making its temporary file and renaming it leaves
+// ".NAME.new-*" behind; later saves remove such files once no save can still
+// be writing them, and nothing else.
+TEST(IniWriting, RemovesStaleTemporaryFilesOfItsOwnNaming)
+{
+    TTempTree tree;
+    const QString path = tree.Write(QStringLiteral("t/s.002"), "[Set]\r\na=1\r\n");
+    const QStringList names{".s.002.new-3k9zq1", ".s.002.new-fresh1", ".s.002.new-ABC", ".s.002.new-", ".other.new-3k9zq1",
+                            "s.002.new-3k9zq1"};
+    for (const QString& name : names) {
+        const QString file = tree.Write(QStringLiteral("t/") + name, "x");
+        if (name == QLatin1String(".s.002.new-fresh1"))
+            continue;
+        const utimbuf old{std::time(nullptr) - 3600, std::time(nullptr) - 3600};
+        ::utime(QFile::encodeName(file).constData(), &old);
+    }
+    ASSERT_TRUE(TSettingsFile(path).WriteText(S, QStringLiteral("a"), QStringLiteral("2")));
+    QStringList expected = names.mid(1);
+    expected << QStringLiteral("s.002");
+    expected.sort();
+    QStringList left = FolderEntries(tree.Path(QStringLiteral("t")));
+    left.sort();
+    EXPECT_EQ(left, expected);
 }
 
 TEST(IniWriting, ReadsSeeChangesMadeByOthers)

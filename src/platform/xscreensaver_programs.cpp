@@ -1,6 +1,9 @@
 #include "platform/xscreensaver_programs.h"
 
+#include <QMap>
 #include <QRegularExpression>
+
+#include "platform/xscreensaver_resources.h"
 
 #include "platform/regular_file.h"
 #include "platform/shell_words.h"
@@ -9,76 +12,10 @@ namespace imagesaver::platform {
 
 namespace {
 
-// A resource value as XScreenSaver's reader gives it: continued lines
-// joined, "\n" a line break, "\x" the character x.
-QString Unescaped(const QString& value)
-{
-    QString text;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] != QLatin1Char('\\') || i + 1 == value.size()) {
-            text += value[i];
-            continue;
-        }
-        const QChar next = value[++i];
-        if (next == QLatin1Char('n'))
-            text += QLatin1Char('\n');
-        else if (next != QLatin1Char('\n'))
-            text += next;
-    }
-    return text;
-}
-
-// Where the list stands in a file's text: the header line "programs:" and
-// the lines that continue it. Byte offsets; none when there is no list.
-struct TListPlace {
-    qsizetype HeaderStart = -1;
-    qsizetype HeaderEnd = -1;  // after the header line's line break
-    qsizetype End = -1;        // after the list's last line
-    bool HeaderContinues = false;
-};
-
-qsizetype LineEndOf(const QByteArray& text, qsizetype from)
-{
-    const qsizetype end = text.indexOf('\n', from);
-    return end < 0 ? text.size() : end;
-}
-
-bool ContinuesNextLine(const QByteArray& text, qsizetype lineEnd)
-{
-    qsizetype end = lineEnd;
-    if (end > 0 && text[end - 1] == '\r')
-        --end;
-    qsizetype backslashes = 0;
-    while (end - backslashes > 0 && text[end - backslashes - 1] == '\\')
-        ++backslashes;
-    return backslashes % 2 == 1;
-}
-
-TListPlace FindList(const QByteArray& text)
-{
-    static const QRegularExpression header(QStringLiteral("^[ \\t]*\\*?programs[ \\t]*:"));
-    TListPlace place;
-    for (qsizetype start = 0; start < text.size();) {
-        const qsizetype end = LineEndOf(text, start);
-        const QByteArray line = text.mid(start, end - start);
-        if (header.match(QString::fromUtf8(line)).hasMatch())
-            place = TListPlace{start, std::min(end + 1, text.size()), -1, ContinuesNextLine(text, end)};
-        // A later "programs:" takes the place of an earlier one, as for any
-        // resource; each one's continued lines belong to it.
-        qsizetype last = end;
-        while (last < text.size() && ContinuesNextLine(text, last))
-            last = LineEndOf(text, last + 1);
-        if (place.HeaderStart == start)
-            place.End = std::min(last + 1, text.size());
-        start = last + 1;
-    }
-    return place;
-}
-
+// The label and the "-" and "visual:" before it, as XScreenSaver parses an
+// entry; the command is what follows, blanks outside quotes squeezed.
 QString SqueezedCommand(const QString& entry)
 {
-    // The label and the "-" and "visual:" before it, as XScreenSaver parses
-    // an entry; the command is what follows.
     static const QRegularExpression lead(QStringLiteral("^\\s*-?\\s*(?:[^\\s:\"]+:\\s*)?(?:\"[^\"]*\"?\\s*)?"));
     QString command = entry.mid(lead.match(entry).capturedLength());
     const qsizetype quote = command.indexOf(QRegularExpression(QStringLiteral("['\"`\\\\]")));
@@ -87,18 +24,49 @@ QString SqueezedCommand(const QString& entry)
     return (head + (quote < 0 ? QString() : command.mid(quote))).trimmed();
 }
 
-QByteArray ListLines(const QString& first, const QStringList& entries, const QByteArray& lineBreak)
+// The commands of a programs value (its entries one to a line).
+QStringList CommandsOf(const QByteArray& value)
+{
+    QStringList commands;
+    for (const QByteArray& entry : value.split('\n')) {
+        const QString command = SqueezedCommand(QString::fromUtf8(entry));
+        if (!command.isEmpty())
+            commands << command;
+    }
+    return commands;
+}
+
+QByteArray ListLines(const QString& first, const QStringList& entries)
 {
     QByteArray lines = first.toUtf8();
     for (const QString& entry : entries) {
         QString escaped = entry;
         escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        lines += lineBreak + escaped.toUtf8() + "  \\n\\";
+        lines += '\n' + escaped.toUtf8() + "  \\n\\";
     }
     // The last entry ends the list: no line follows it.
     if (lines.endsWith("\\n\\"))
         lines.chop(1);
-    return lines + lineBreak;
+    return lines + '\n';
+}
+
+// Every resource XScreenSaver takes from the text, but the two this change
+// may touch, by key.
+QMap<QByteArray, QByteArray> OtherResources(const std::vector<TXScreenSaverResource>& resources)
+{
+    QMap<QByteArray, QByteArray> values;
+    for (const TXScreenSaverResource& resource : resources)
+        if (!resource.Key.isEmpty() && !resource.IsKey("programs") && !resource.IsKey("selected"))
+            values[resource.Key.toLower()] = resource.Value;
+    return values;
+}
+
+// The number of `selected:`, which counts entries of the list from 0.
+std::optional<int> SelectedIndex(const TXScreenSaverResource& selected)
+{
+    bool ok = false;
+    const int index = selected.Value.toInt(&ok);
+    return ok ? std::optional<int>(index) : std::nullopt;
 }
 
 }  // namespace
@@ -129,19 +97,9 @@ std::optional<QString> XScreenSaverProgramsLine(const QString& label, const QStr
 
 QStringList XScreenSaverProgramCommands(const QByteArray& fileText)
 {
-    const TListPlace place = FindList(fileText);
-    if (place.HeaderStart < 0)
-        return {};
-    QString value = QString::fromUtf8(fileText.mid(place.HeaderStart, place.End - place.HeaderStart));
-    value = value.mid(value.indexOf(QLatin1Char(':')) + 1);
-    value.remove(QLatin1Char('\r'));
-    QStringList commands;
-    for (const QString& entry : Unescaped(value).split(QLatin1Char('\n'))) {
-        const QString command = SqueezedCommand(entry);
-        if (!command.isEmpty())
-            commands << command;
-    }
-    return commands;
+    const std::vector<TXScreenSaverResource> resources = ReadXScreenSaverResources(fileText);
+    const TXScreenSaverResource* list = FindXScreenSaverResource(resources, "programs");
+    return list ? CommandsOf(list->Value) : QStringList();
 }
 
 TProgramsFileChange AddXScreenSaverProgramsLine(const std::optional<QByteArray>& fileText, const QString& line,
@@ -149,29 +107,81 @@ TProgramsFileChange AddXScreenSaverProgramsLine(const std::optional<QByteArray>&
 {
     TProgramsFileChange change;
     const QByteArray text = fileText.value_or(QByteArray());
-    const QString command = SqueezedCommand(Unescaped(line).section(QLatin1Char('\n'), 0, 0));
-    if (XScreenSaverProgramCommands(text).contains(command)) {
-        change.Text = text;
+    change.Text = text;
+    const std::vector<TXScreenSaverResource> resources = ReadXScreenSaverResources(text);
+    const TXScreenSaverResource* list = FindXScreenSaverResource(resources, "programs");
+    const TXScreenSaverResource* selected = FindXScreenSaverResource(resources, "selected");
+    const QString command = CommandsOf(ReadXScreenSaverResources("x: " + line.toUtf8()).front().Value).value(0);
+    const QStringList before = list ? CommandsOf(list->Value) : CommandsOf(defaultEntries.join(QLatin1Char('\n')).toUtf8());
+    if (list && before.contains(command)) {
         change.AlreadyListed = true;
         return change;
     }
-    const QByteArray lineBreak = text.contains("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-    const TListPlace place = FindList(text);
-    if (place.HeaderStart < 0) {
+    if (list && text.mid(list->End - 3, 3) == "\\\r\n") {
+        change.Refused = QStringLiteral("its programs: list ends its lines in CR LF (Windows line ends), so XScreenSaver "
+                                        "reads no entry below line %1; convert the file to plain line feeds "
+                                        "(dos2unix ~/.xscreensaver) and try again")
+                             .arg(text.left(list->LineStarts.back()).count('\n') + 1);
+        return change;
+    }
+    std::optional<int> index;
+    if (selected) {
+        index = SelectedIndex(*selected);
+        if (!index || selected->LineCount() != 1) {
+            change.Refused = QStringLiteral("its selected: line (\"%1\") is not one plain number, and the new entry at "
+                                            "the head of the list would change which screen saver it selects")
+                                 .arg(QString::fromUtf8(selected->Value));
+            return change;
+        }
+    }
+
+    QByteArray changed = text;
+    const QByteArray lineBytes = line.toUtf8();
+    if (list) {
+        const qsizetype colon = text.indexOf(':', list->Start) + 1;
+        const qsizetype firstEnd = list->LineCount() > 1 ? list->LineStarts[1] : list->End;
+        if (list->LineCount() > 1 && text.mid(colon, firstEnd - colon).trimmed() == "\\") {
+            // "programs:   \" as XScreenSaver writes it: the new line
+            // comes first, on a line of its own.
+            changed.insert(firstEnd, lineBytes + '\n');
+        } else {
+            // An entry on the header line: it goes on after the new line.
+            changed = text.left(colon) + "\t\\\n" + lineBytes + '\n' + text.mid(colon);
+        }
+    } else {
         QByteArray added = fileText ? QByteArray() : QByteArrayLiteral("# XScreenSaver Preferences File\n\n");
         if (!text.isEmpty() && !text.endsWith('\n'))
-            added += lineBreak;
-        added += "programs:\t\\" + lineBreak + ListLines(line, defaultEntries, lineBreak);
-        change.Text = text + added;
-    } else if (place.HeaderContinues) {
-        // "programs:   \" as XScreenSaver writes it: the new line comes first.
-        change.Text = text;
-        change.Text.insert(place.HeaderEnd, line.toUtf8() + lineBreak);
-    } else {
-        // The whole list on its header line: it goes on after the new line.
-        const qsizetype colon = text.indexOf(':', place.HeaderStart) + 1;
-        change.Text = text.left(colon) + "\t\\" + lineBreak + line.toUtf8() + lineBreak + text.mid(colon);
+            added += '\n';
+        // A last line ending in "\" would take the new list into its value.
+        const std::vector<TXScreenSaverResource> ended = ReadXScreenSaverResources(text + added);
+        if (!ended.empty() && ended.back().ContinuesAtEnd)
+            added += '\n';
+        added += "programs:\t\\\n" + ListLines(line, defaultEntries);
+        changed = text + added;
     }
+    if (index && *index >= 0) {
+        // The new entry at the head moves every entry down by one.
+        const std::vector<TXScreenSaverResource> now = ReadXScreenSaverResources(changed);
+        const TXScreenSaverResource* moved = FindXScreenSaverResource(now, "selected");
+        const qsizetype colon = changed.indexOf(':', moved->Start) + 1;
+        const qsizetype number = changed.indexOf(QByteArray::number(*index), colon);
+        changed.replace(number, QByteArray::number(*index).size(), QByteArray::number(*index + 1));
+    }
+
+    // What XScreenSaver will read must be the old file with the new entry
+    // first and nothing else changed; anything else is not written.
+    const std::vector<TXScreenSaverResource> after = ReadXScreenSaverResources(changed);
+    const TXScreenSaverResource* newList = FindXScreenSaverResource(after, "programs");
+    const TXScreenSaverResource* newSelected = FindXScreenSaverResource(after, "selected");
+    const bool selectionKept = !selected || (newSelected && SelectedIndex(*newSelected)
+                                             && *SelectedIndex(*newSelected) == (*index >= 0 ? *index + 1 : *index));
+    if (!newList || CommandsOf(newList->Value) != QStringList{command} + before || !selectionKept
+        || OtherResources(after) != OtherResources(resources)) {
+        change.Refused = QStringLiteral("the file is laid out in a way this tool cannot add to without changing what "
+                                        "XScreenSaver reads from it; add the line by hand or in xscreensaver-settings");
+        return change;
+    }
+    change.Text = changed;
     return change;
 }
 
@@ -185,13 +195,10 @@ QStringList DefaultEntriesFromResources(const QByteArray& bytes)
     qsizetype end = bytes.indexOf('\0', start);
     if (end < 0)
         end = bytes.size();
-    QByteArray value = bytes.mid(start + 1, end - start - 1);
-    const TListPlace place = FindList(value);
-    value = value.left(place.End);
+    const std::vector<TXScreenSaverResource> resources = ReadXScreenSaverResources(bytes.mid(start + 1, end - start - 1));
     QStringList entries;
-    for (const QString& entry : Unescaped(QString::fromUtf8(value.mid(value.indexOf(':') + 1)).remove(QLatin1Char('\r')))
-                                    .split(QLatin1Char('\n'))) {
-        const QString trimmed = entry.trimmed();
+    for (const QByteArray& entry : resources.front().Value.split('\n')) {
+        const QString trimmed = QString::fromUtf8(entry).trimmed();
         if (!trimmed.isEmpty())
             entries << QStringLiteral("\t\t\t\t") + trimmed;
     }

@@ -5,20 +5,17 @@
 
 #include "platform/debug_log.h"
 #include "platform/regular_file.h"
+#include "platform/xscreensaver_resources.h"
 
 namespace imagesaver::platform {
 
 QString ImageFolderFromXScreenSaverFile(const QString& text)
 {
-    QString value;
-    // Resource lines read "name:<blanks>value"; the last one counts, as it
-    // does for XScreenSaver.
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.startsWith(QLatin1String("imageDirectory:")))
-            continue;
-        value = trimmed.mid(15).trimmed();
-    }
+    // Read as XScreenSaver reads it: keys without regard to case, continued
+    // lines, the last line of a key counts.
+    const std::vector<TXScreenSaverResource> resources = ReadXScreenSaverResources(text.toUtf8());
+    const TXScreenSaverResource* folder = FindXScreenSaverResource(resources, "imageDirectory");
+    const QString value = folder ? QString::fromUtf8(folder->Value) : QString();
     return value.contains(QLatin1String("://")) ? QString() : value;
 }
 

@@ -43,12 +43,14 @@ int RunXScreenSaverSetup(const TProgramOptions& options, const QString& program)
         return Fail(program, QStringLiteral("XScreenSaver cannot run this saver: %1").arg(why));
 
     const QString path = platform::XScreenSaverSettingsPath();
-    std::optional<QByteArray> text;
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
-        text = platform::ReadRegularFile(path, platform::kMaxXScreenSaverFileSize, &why);
-        if (!text)
-            return Fail(program, QStringLiteral("cannot read %1").arg(why));
-    }
+    const QString shown = platform::HomeShortened(path);
+    // Read with the state it was read in: what xscreensaver-settings writes
+    // meanwhile is not replaced unseen.
+    const std::optional<platform::TFileBasis> basis =
+        platform::ReadFileBasis(path, platform::kMaxXScreenSaverFileSize, &why);
+    if (!basis)
+        return Fail(program, QStringLiteral("cannot read %1").arg(why));
+    const std::optional<QByteArray> text = basis->Stamp.Exists ? std::optional<QByteArray>(basis->Bytes) : std::nullopt;
     QStringList defaults;
     if (platform::XScreenSaverProgramCommands(text.value_or(QByteArray())).isEmpty()) {
         // Without a list of its own the file stands for XScreenSaver's; a new
@@ -59,13 +61,18 @@ int RunXScreenSaverSetup(const TProgramOptions& options, const QString& program)
                                                 "installed? Run xscreensaver-settings once, then try again."));
     }
     const platform::TProgramsFileChange change = platform::AddXScreenSaverProgramsLine(text, *line, defaults);
-    const QString shown = platform::HomeShortened(path);
+    if (!change.Refused.isEmpty())
+        return Fail(program, QStringLiteral("%1 left unchanged: %2").arg(shown, change.Refused));
     if (change.AlreadyListed) {
         Print(stdout, QStringLiteral("%1 lists \"%2\" already.\n").arg(shown, label));
         return 0;
     }
-    if (!platform::ReplaceFileWhole(path, change.Text, &why))
-        return Fail(program, QStringLiteral("cannot write %1: %2").arg(path, why));
+    bool changedMeanwhile = false;
+    if (!platform::ReplaceFileWhole(path, change.Text, &why, nullptr, &*basis, &changedMeanwhile))
+        return Fail(program, changedMeanwhile ? QStringLiteral("%1 was changed by another program (xscreensaver-settings?) "
+                                                               "while it was edited; nothing written, try again")
+                                                    .arg(shown)
+                                              : QStringLiteral("cannot write %1: %2").arg(path, why));
     Print(stdout, QStringLiteral("Added \"%1\" to the programs: list in %2:\n%3\n"
                                  "Pick \"%1\" in xscreensaver-settings (Mode: Only One Screen Saver to use it alone).\n")
                       .arg(label, shown, *line));

@@ -66,10 +66,17 @@ TEST(XScreenSaverPrograms, TheLineGoesAtTheHeadOfTheListOnceAndNothingElseChange
     const Case cases[] = {
         {"written by XScreenSaver", written,
          QByteArray(written).insert(written.indexOf("\t\t\t\tmaze"), lineBytes + '\n')},
-        {"the list on one line", QByteArray("a: b\r\nprograms: maze --root\r\nc: d\r\n"),
-         "a: b\r\nprograms:\t\\\r\n" + lineBytes + "\r\n maze --root\r\nc: d\r\n"},
+        // XScreenSaver continues a line only where "\" stands right before
+        // a line feed: the new lines end in one, whatever the others end in.
+        {"the list on one line, CR LF", QByteArray("a: b\r\nprograms: maze --root\r\nc: d\r\n"),
+         "a: b\r\nprograms:\t\\\n" + lineBytes + "\n maze --root\r\nc: d\r\n"},
+        {"Programs: in capitals", QByteArray("Programs: maze --root\n"), "Programs:\t\\\n" + lineBytes + "\n maze --root\n"},
+        // The selection counts entries from 0: the new head moves it on.
         {"no list", QByteArray("mode:\tone\nselected:\t3"),
-         "mode:\tone\nselected:\t3\nprograms:\t\\\n" + lineBytes + "\n\t\t\t\tmaze --root  \\n\\\n"
+         "mode:\tone\nselected:\t4\nprograms:\t\\\n" + lineBytes + "\n\t\t\t\tmaze --root  \\n\\\n"
+             "- GL:\t\tsproingies --root  \\n\n"},
+        {"look-alikes XScreenSaver ignores, a last line ending in \\", QByteArray("*programs: x\nprograms  : y\nz: w\\\n"),
+         "*programs: x\nprograms  : y\nz: w\\\n\nprograms:\t\\\n" + lineBytes + "\n\t\t\t\tmaze --root  \\n\\\n"
              "- GL:\t\tsproingies --root  \\n\n"},
         {"no file", std::nullopt,
          "# XScreenSaver Preferences File\n\nprograms:\t\\\n" + lineBytes + "\n\t\t\t\tmaze --root  \\n\\\n"
@@ -84,6 +91,15 @@ TEST(XScreenSaverPrograms, TheLineGoesAtTheHeadOfTheListOnceAndNothingElseChange
         const TProgramsFileChange again = AddXScreenSaverProgramsLine(added.Text, line, defaults);
         EXPECT_TRUE(again.AlreadyListed);
         EXPECT_EQ(again.Text, added.Text);
+    }
+    // What cannot be changed so that XScreenSaver reads the old file with
+    // the new entry first is left alone, with the reason.
+    for (const QByteArray& file : {QByteArray("programs:\t\\\r\n  maze --root \\n\\\r\n  pyro --root\r\n"),
+                                   QByteArray("selected: two\nprograms: maze --root\n"),
+                                   QByteArray("selected: \\\n1\nprograms: maze --root\n")}) {
+        const TProgramsFileChange refused = AddXScreenSaverProgramsLine(file, line, defaults);
+        EXPECT_FALSE(refused.Refused.isEmpty()) << file.toStdString();
+        EXPECT_EQ(refused.Text, file);
     }
     EXPECT_EQ(XScreenSaverProgramCommands(written),
               (QStringList{QStringLiteral("maze --root"), QStringLiteral("'x y' \"--a  b\""), QStringLiteral("pyro --root")}));

@@ -242,6 +242,7 @@ TEST(FirstUse, XScreenSaverSetupAddsTheSaverOnce)
     tree.Write(QStringLiteral(".xscreensaver"), own);
     ASSERT_EQ(RunProgram(kProgram, {"--xscreensaver-setup"}, tree.Path()).ExitCode, 0);
     const QByteArray changed = TTempTree::Read(file);
-    EXPECT_TRUE(changed.startsWith("mode: one\nselected: 0\nprograms: \\\n  \"Image Saver\"  ")) << changed.constData();
+    // The saver the user selected stays selected: it moved down one place.
+    EXPECT_TRUE(changed.startsWith("mode: one\nselected: 1\nprograms: \\\n  \"Image Saver\"  ")) << changed.constData();
     EXPECT_TRUE(changed.endsWith(" --root  \\n\\\n  maze -root \\n\n")) << changed.constData();
 }

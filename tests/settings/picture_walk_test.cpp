@@ -127,8 +127,9 @@ TEST_F(PictureWalk, SkippedFilesAreCountedAndNamedNotListed)
     // Each is named with its reason.
     EXPECT_EQ(skipped.FirstNamed.size(), skipped.Total());
     EXPECT_TRUE(skipped.FirstNamed.contains(Photos() + "broken.jpg: a link to nothing")) << skipped.FirstNamed.join('\n').toStdString();
-    if (unreadable)
+    if (unreadable) {
         EXPECT_TRUE(skipped.FirstNamed.contains(Photos() + "locked.jpg: no permission to read it"));
+    }
 
     // Only the first few are kept by name.
     tree.Folder(QStringLiteral("Many"));

@@ -15,6 +15,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "../support/wait_until.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,17 +30,7 @@ namespace show_e2e {
 const QColor kPictureColour(200, 30, 40);
 const QColor kBackgroundColour(0, 0, 255);  // stored as 0x00BBGGRR = 0xFF0000
 
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
+using test_support::WaitUntil;
 
 inline int IgnoreXErrors(Display*, XErrorEvent*)
 {

@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "wait_until.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,14 +207,7 @@ private:
 
     static bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (!condition()) {
-            if (waited.elapsed() > timeoutMs)
-                return false;
-            QThread::msleep(10);
-        }
-        return true;
+        return test_support::WaitUntil(condition, timeoutMs, 10);
     }
 
     static void End(QProcess& process)

@@ -11,6 +11,9 @@
 // Counter cpu_ms: processor time per read of all the process's threads (or
 // of the reference decoder's process), which stays comparable on a busy
 // machine where the wall time does not.
+// ReadProfiled/<profile>/<screen> reads a 12 MP photo JPEG fitted to a
+// full-HD and a 4K screen, untagged and with a Display P3 profile embedded
+// (the same pixels): the difference is what converting its colours costs.
 // CancelRead/Heic measures how long a read of the 12 MP HEIC takes to end
 // once its cancellation flag is set mid-decode.
 // Counters: rss_MB, the process's resident memory before the loads (test
@@ -43,6 +46,7 @@
 #include "picture/picture_fitting.h"
 #include "picture/picture_jpeg.h"
 #include "picture/picture_reading.h"
+#include "../tests/picture/colour_profiles.h"
 #include "../tests/picture/dng_writer.h"
 
 extern char** environ;
@@ -246,6 +250,45 @@ void DjpegPhoto(benchmark::State& state)
     state.SetLabel("scale " + scale);
 }
 
+// The 12 MP photo, untagged or with `icc` in an APP2 marker after SOI.
+QString ProfiledPhoto(const QByteArray& icc)
+{
+    static QTemporaryDir dir;
+    static QByteArray plain;
+    if (plain.isEmpty()) {
+        QBuffer buffer(&plain);
+        buffer.open(QIODevice::WriteOnly);
+        PhotoLike(4000, 3000).save(&buffer, "JPG", 90);
+    }
+    QByteArray bytes = plain;
+    if (!icc.isEmpty()) {
+        const QByteArray body = QByteArray("ICC_PROFILE\0\1\1", 14) + icc;
+        QByteArray marker("\xff\xe2", 2);
+        marker.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xff));
+        bytes.insert(2, marker + body);
+    }
+    const QString path = dir.filePath(icc.isEmpty() ? QStringLiteral("plain.jpg") : QStringLiteral("profiled.jpg"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+void ReadProfiled(benchmark::State& state, bool profiled, QSize screen)
+{
+    const QString path =
+        ProfiledPhoto(profiled ? imagesaver::picture::test::DisplayP3Profile() : QByteArray());
+    QImage warm;
+    ReadPictureFile(warm, path, Qt::black, screen);
+    const double cpuBefore = CpuMilliseconds(RUSAGE_SELF);
+    for (auto _ : state) {
+        QImage picture;
+        ReadPictureFile(picture, path, Qt::black, screen);
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    state.counters["cpu_ms"] = (CpuMilliseconds(RUSAGE_SELF) - cpuBefore) / double(state.iterations());
+}
+
 // Phone and camera formats, each made once, when first asked for.
 enum class Format { Heic, Avif, Jxl, Dng };
 
@@ -397,6 +440,10 @@ BENCHMARK(DjpegPhoto)->Name("LoadPicture/Photo6000x4000/djpeg")->Unit(benchmark:
 BENCHMARK(LoadJpeg)->Name("LoadPicture/Jpeg1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadGif)->Name("LoadPicture/Gif1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadBmp)->Name("LoadPicture/Bmp1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadProfiled, plain_hd, false, QSize(1920, 1080))->Name("ReadProfiled/Untagged/1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadProfiled, p3_hd, true, QSize(1920, 1080))->Name("ReadProfiled/DisplayP3/1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadProfiled, plain_4k, false, QSize(3840, 2160))->Name("ReadProfiled/Untagged/3840x2160")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadProfiled, p3_4k, true, QSize(3840, 2160))->Name("ReadProfiled/DisplayP3/3840x2160")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ReadFitted, heic, Format::Heic)->Name("ReadFitted/Heic4000x3000")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ReferenceDecoder, heic, Format::Heic)->Name("ReadFitted/Heic4000x3000/heif-convert")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ReadFitted, avif, Format::Avif)->Name("ReadFitted/Avif4000x3000")->Unit(benchmark::kMillisecond)->UseRealTime();

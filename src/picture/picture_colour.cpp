@@ -1,9 +1,11 @@
 #include "picture/picture_colour.h"
 
+#include "picture/picture_colour_matrix.h"
 #include "platform/debug_log.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -98,20 +100,63 @@ struct ProfileClose {
 };
 using Profile = std::unique_ptr<void, ProfileClose>;
 
+constexpr std::array<double, 8> kSrgbChromaticities{0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+
+// PNG's gAMA of 1/2.2 with sRGB's chromaticities (or none) is how PNG
+// writers label sRGB pictures, and viewers show them as sRGB.
+bool IsSrgbGammaAndChromaticities(const PictureColour& colour)
+{
+    if (std::abs(colour.Gamma - 1.0 / 2.2) > 0.005)
+        return false;
+    if (!colour.Chromaticities)
+        return true;
+    for (std::size_t i = 0; i < 8; ++i)
+        if (std::abs((*colour.Chromaticities)[i] - kSrgbChromaticities[i]) > 0.01)
+            return false;
+    return true;
+}
+
+Profile ProfileFromIcc(const QByteArray& icc)
+{
+    Profile profile(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())));
+    if (!profile) {
+        platform::DebugLog("picture", QStringLiteral("colour profile not readable, shown as sRGB"));
+        return nullptr;
+    }
+    const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
+    if (space != cmsSigRgbData && space != cmsSigGrayData && space != cmsSigCmykData) {
+        platform::DebugLog("picture", QStringLiteral("colour profile not for RGB, gray or CMYK, shown as sRGB"));
+        return nullptr;
+    }
+    return profile;
+}
+
+// A profile from PNG's gAMA and cHRM; nothing when they say sRGB.
+Profile ProfileFromGamma(const PictureColour& colour)
+{
+    if (IsSrgbGammaAndChromaticities(colour) || (colour.Gamma <= 0 && !colour.Chromaticities))
+        return nullptr;
+    const std::array<double, 8> c = colour.Chromaticities.value_or(kSrgbChromaticities);
+    const cmsCIExyY white{c[0], c[1], 1.0};
+    const cmsCIExyYTRIPLE primaries{{c[2], c[3], 1.0}, {c[4], c[5], 1.0}, {c[6], c[7], 1.0}};
+    cmsToneCurve* curve = colour.Gamma > 0 ? cmsBuildGamma(nullptr, std::clamp(1.0 / colour.Gamma, 0.1, 10.0))
+                                           : TransferCurve(kTransferSrgb);
+    if (!curve)
+        return nullptr;
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    Profile profile(cmsCreateRGBProfile(&white, &primaries, curves));
+    cmsFreeToneCurve(curve);
+    if (!profile)
+        platform::DebugLog("picture", QStringLiteral("gamma and chromaticities unusable, shown as sRGB"));
+    return profile;
+}
+
 Profile ProfileFor(const PictureColour& colour)
 {
-    if (!colour.Icc.isEmpty()) {
-        Profile icc(cmsOpenProfileFromMem(colour.Icc.constData(), cmsUInt32Number(colour.Icc.size())));
-        if (!icc) {
-            platform::DebugLog("picture", QStringLiteral("colour profile not readable, shown as sRGB"));
-            return nullptr;
-        }
-        if (cmsGetColorSpace(icc.get()) != cmsSigRgbData) {
-            platform::DebugLog("picture", QStringLiteral("colour profile not for RGB, shown as sRGB"));
-            return nullptr;
-        }
-        return icc;
-    }
+    if (!colour.Icc.isEmpty())
+        return ProfileFromIcc(colour.Icc);
+    if (colour.Gamma > 0 || colour.Chromaticities)
+        return ProfileFromGamma(colour);
     const std::optional<Chromaticities> primaries = PrimariesOf(colour.Primaries);
     const bool hdr = IsHdrTransfer(colour.Transfer);
     if (!primaries && IsSrgbLikeTransfer(colour.Transfer))
@@ -127,6 +172,15 @@ Profile ProfileFor(const PictureColour& colour)
     Profile profile(cmsCreateRGBProfile(&chosen.white, &chosen.primaries, curves));
     cmsFreeToneCurve(curve);
     return profile;
+}
+
+// Sample layouts Little CMS reads: a gray profile's level is the first of
+// the three equal channels of an RGB pixel.
+cmsUInt32Number InputFormat(cmsColorSpaceSignature space, int bytes)
+{
+    if (space == cmsSigGrayData)
+        return COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | EXTRA_SH(2) | BYTES_SH(bytes);
+    return COLORSPACE_SH(PT_RGB) | CHANNELS_SH(3) | BYTES_SH(bytes);
 }
 
 // SMPTE ST 2084: a PQ level (0..1) to cd/m².
@@ -169,6 +223,30 @@ inline unsigned char Dither(unsigned value16, int threshold)
     return static_cast<unsigned char>((scaled + unsigned(threshold) * 16u + 8u) >> 8);
 }
 
+// True when `convert` (8-bit RGB rows in place) moves no colour of a
+// 17-level grid by more than one level: an sRGB profile under another name,
+// which would cost a conversion and change nothing visible.
+template <typename Convert>
+bool ShowsAsSrgb(const Convert& convert)
+{
+    constexpr int kLevels = 17;
+    std::vector<unsigned char> grid(std::size_t(kLevels * kLevels * kLevels) * 3);
+    std::size_t at = 0;
+    for (int r = 0; r < kLevels; ++r)
+        for (int g = 0; g < kLevels; ++g)
+            for (int b = 0; b < kLevels; ++b) {
+                grid[at++] = static_cast<unsigned char>(std::min(255, r * 16));
+                grid[at++] = static_cast<unsigned char>(std::min(255, g * 16));
+                grid[at++] = static_cast<unsigned char>(std::min(255, b * 16));
+            }
+    std::vector<unsigned char> shown = grid;
+    convert(shown.data(), int(shown.size() / 3));
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        if (std::abs(int(grid[i]) - int(shown[i])) > 1)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 bool IsHdrTransfer(int transfer)
@@ -187,7 +265,8 @@ struct PictureColourConverter::Transform {
 
 PictureColourConverter::PictureColourConverter(const PictureColour& colour)
 {
-    const bool hdr = colour.Icc.isEmpty() && IsHdrTransfer(colour.Transfer);
+    const bool hdr = colour.Icc.isEmpty() && colour.Gamma <= 0 && !colour.Chromaticities &&
+                     IsHdrTransfer(colour.Transfer);
     if (hdr) {
         hdrLevels_ = std::make_unique<std::uint16_t[]>(65536);
         const bool pq = colour.Transfer == kTransferPq;
@@ -212,11 +291,42 @@ PictureColourConverter::PictureColourConverter(const PictureColour& colour)
         t->handle = cmsCreateTransform(source.get(), in, srgb.get(), out, INTENT_PERCEPTUAL, flags);
         return t->handle ? std::move(t) : nullptr;
     };
-    transform16_ = make(TYPE_RGB_16, TYPE_RGB_16);
-    if (!hdr)
-        transform8_ = make(TYPE_RGB_8, TYPE_RGB_8);
-    if (!transform16_)
+    const cmsColorSpaceSignature space = cmsGetColorSpace(source.get());
+    if (space == cmsSigCmykData) {
+        transformInk_ = make(TYPE_CMYK_8_REV, TYPE_RGB_8);
+        if (!transformInk_)
+            platform::DebugLog("picture", QStringLiteral("no colour transform for the CMYK profile, converted plainly"));
+        return;
+    }
+    transform16_ = make(InputFormat(space, 2), TYPE_RGB_16);
+    if (!transform16_) {
         platform::DebugLog("picture", QStringLiteral("no colour transform for the picture's profile, shown as sRGB"));
+        return;
+    }
+    if (hdr)
+        return;
+    if ((matrix8_ = MatrixShaperTables::For(source.get()))) {
+        if (ShowsAsSrgb([this](unsigned char* rgb, int width) { matrix8_->ConvertRow(rgb, width); })) {
+            matrix8_.reset();
+            transform16_.reset();
+        }
+        return;
+    }
+    transform8_ = make(InputFormat(space, 1), TYPE_RGB_8);
+    if (transform8_ && space == cmsSigGrayData) {
+        // One level in, one colour out: a table of all 256.
+        gray8_ = std::make_unique<std::array<std::array<unsigned char, 3>, 256>>();
+        unsigned char levels[256 * 3];
+        for (int v = 0; v < 256; ++v)
+            levels[3 * v] = levels[3 * v + 1] = levels[3 * v + 2] = static_cast<unsigned char>(v);
+        cmsDoTransform(transform8_->handle, levels, gray8_->data(), 256);
+        transform8_.reset();
+    } else if (transform8_ && ShowsAsSrgb([this](unsigned char* rgb, int width) {
+                   cmsDoTransform(transform8_->handle, rgb, rgb, cmsUInt32Number(width));
+               })) {
+        transform8_.reset();
+        transform16_.reset();
+    }
 }
 
 PictureColourConverter::~PictureColourConverter() = default;
@@ -248,13 +358,49 @@ void PictureColourConverter::ConvertWideRow(const std::uint16_t* rgb16, unsigned
     }
 }
 
+void PictureColourConverter::ConvertInkRow(const unsigned char* cmyk, unsigned char* rgb, int width,
+                                           bool inverted) const
+{
+    if (transformInk_) {
+        if (inverted) {
+            cmsDoTransform(transformInk_->handle, cmyk, rgb, cmsUInt32Number(width));
+            return;
+        }
+        std::vector<unsigned char> flipped(std::size_t(width) * 4);
+        for (std::size_t i = 0; i < flipped.size(); ++i)
+            flipped[i] = static_cast<unsigned char>(255 - cmyk[i]);
+        cmsDoTransform(transformInk_->handle, flipped.data(), rgb, cmsUInt32Number(width));
+        return;
+    }
+    for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        rgb[0] = static_cast<unsigned char>((c * k + 127) / 255);
+        rgb[1] = static_cast<unsigned char>((m * k + 127) / 255);
+        rgb[2] = static_cast<unsigned char>((y * k + 127) / 255);
+    }
+}
+
 void PictureColourConverter::Convert8BitPicture(QImage& rgb888) const
 {
-    if (!transform8_ || rgb888.isNull())
+    if (IsIdentityFor8Bit() || rgb888.isNull())
         return;
+    const int width = rgb888.width();
     for (int y = 0; y < rgb888.height(); ++y) {
         uchar* row = rgb888.scanLine(y);
-        cmsDoTransform(transform8_->handle, row, row, cmsUInt32Number(rgb888.width()));
+        if (matrix8_) {
+            matrix8_->ConvertRow(row, width);
+        } else if (gray8_) {
+            for (int x = 0; x < width; ++x, row += 3)
+                std::memcpy(row, (*gray8_)[row[0]].data(), 3);
+        } else {
+            cmsDoTransform(transform8_->handle, row, row, cmsUInt32Number(width));
+        }
     }
 }
 

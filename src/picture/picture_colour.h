@@ -1,19 +1,29 @@
 #pragma once
 #include <QByteArray>
 #include <QImage>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace imagesaver::picture {
 
-// What a picture's samples mean, as its file says: an ICC profile, or the
-// code points of ITU-T H.273 (colour primaries and transfer characteristics)
-// that HEIF, AVIF and JPEG XL files carry instead. Without either the samples
-// are sRGB.
+class MatrixShaperTables;
+
+// What a picture's samples mean, as its file says: an ICC profile (RGB,
+// gray or CMYK), the code points of ITU-T H.273 (colour primaries and
+// transfer characteristics) that HEIF, AVIF and JPEG XL files carry instead,
+// or PNG's gamma and chromaticities. Without any of them the samples are
+// sRGB.
 struct PictureColour {
     QByteArray Icc;
     int Primaries = 2;  // 1 BT.709, 2 unspecified, 9 BT.2020, 12 Display P3, ...
     int Transfer = 2;   // 1 BT.709, 13 sRGB, 8 linear, 16 PQ, 18 HLG, ...
+    // PNG's gAMA: the exponent the samples were encoded with (0.45455 for
+    // 1/2.2); 0 when the file names none.
+    double Gamma = 0;
+    // PNG's cHRM: white, red, green and blue as x, y pairs.
+    std::optional<std::array<double, 8>> Chromaticities;
 };
 
 bool IsHdrTransfer(int transfer);
@@ -25,6 +35,9 @@ bool IsHdrTransfer(int transfer);
 // levels so that their reference white (203 cd/m²) shows near the screen's
 // white and brighter highlights roll off smoothly instead of clipping.
 // Pictures of 8 bits are converted after fitting, on the smaller picture.
+// Profiles that show every colour within one level of sRGB are taken as
+// sRGB and cost nothing. CMYK pictures go through ConvertInkRow, with their
+// profile when they have one.
 class PictureColourConverter {
 public:
     explicit PictureColourConverter(const PictureColour& colour);
@@ -34,18 +47,29 @@ public:
 
     // True when 8-bit samples need no change (sRGB, or a colour space close
     // enough that every viewer shows it as is, such as BT.709).
-    bool IsIdentityFor8Bit() const { return !transform8_; }
+    bool IsIdentityFor8Bit() const { return !transform8_ && !matrix8_ && !gray8_; }
+    // True when the picture's profile is for CMYK.
+    bool ConvertsInk() const { return transformInk_ != nullptr; }
     // One row of `width` RGB pixels of 16 bits per sample (full range)
     // into 8-bit sRGB; `x` and `y` place the row in the picture, for the
     // dither pattern. Safe to call from several threads at once.
     void ConvertWideRow(const std::uint16_t* rgb16, unsigned char* rgb8, int width, int x, int y) const;
-    // An RGB888 picture converted in place.
+    // An RGB888 picture converted in place (a picture with a gray profile
+    // holds its gray level in every channel).
     void Convert8BitPicture(QImage& rgb888) const;
+    // One row of `width` CMYK pixels (ink 255 = full, or 0 = full when
+    // `inverted`, as Adobe's JPEGs and JPEG XL store it) into RGB888: through
+    // the picture's CMYK profile, or by the plain formula without one.
+    void ConvertInkRow(const unsigned char* cmyk, unsigned char* rgb, int width, bool inverted) const;
 
 private:
     struct Transform;
-    std::unique_ptr<Transform> transform8_;   // 8 bits to 8, none for identity
+    // 8 bits to 8, by the first of these there is; none for identity.
+    std::unique_ptr<MatrixShaperTables> matrix8_;
+    std::unique_ptr<std::array<std::array<unsigned char, 3>, 256>> gray8_;  // a gray profile's levels
+    std::unique_ptr<Transform> transform8_;
     std::unique_ptr<Transform> transform16_;  // 16 bits to 16
+    std::unique_ptr<Transform> transformInk_; // inverted CMYK to RGB, 8 bits
     // HDR: 16-bit code value to tone-mapped light, encoded with sRGB's curve.
     std::unique_ptr<std::uint16_t[]> hdrLevels_;
 };

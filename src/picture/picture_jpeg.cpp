@@ -1,6 +1,7 @@
 #include "picture/picture_jpeg.h"
 
 #include "picture/picture_cancel.h"
+#include "picture/picture_colour.h"
 #include "picture/picture_exif.h"
 #include "picture/picture_library_file.h"
 #include "picture/picture_pixel_limit.h"
@@ -11,6 +12,7 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -104,28 +106,11 @@ struct JpegSession {
     QImage image;
     QSize fullSize;
     int orientation = 1;
+    // The picture's colour profile, converted to sRGB.
+    std::optional<PictureColourConverter> colour;
     QString failure;
     bool created = false;
 };
-
-inline void ConvertCmykRow(uchar* rgb, const JSAMPLE* cmyk, JDIMENSION width, bool inverted)
-{
-    // Adobe writes CMYK inverted (0 = full ink); others store plain ink.
-    for (JDIMENSION x = 0; x < width; ++x) {
-        int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
-        if (!inverted) {
-            c = 255 - c;
-            m = 255 - m;
-            y = 255 - y;
-            k = 255 - k;
-        }
-        rgb[0] = uchar((c * k + 127) / 255);
-        rgb[1] = uchar((m * k + 127) / 255);
-        rgb[2] = uchar((y * k + 127) / 255);
-        rgb += 3;
-        cmyk += 4;
-    }
-}
 
 // Returns false with s.failure set, or true with s.image filled.
 bool RunDecode(JpegSession& s)
@@ -145,6 +130,7 @@ bool RunDecode(JpegSession& s)
     else
         jpeg_stdio_src(cinfo, s.file);
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
     jpeg_read_header(cinfo, TRUE);
 
     if (auto tooLarge = PixelLimitFailure(cinfo->image_width, cinfo->image_height)) {
@@ -162,6 +148,18 @@ bool RunDecode(JpegSession& s)
     }
     const QSize stored(int(cinfo->image_width), int(cinfo->image_height));
     s.fullSize = OrientedSize(stored, s.orientation);
+    {
+        // Scoped: nothing with a destructor may live in this frame when
+        // libjpeg jumps back to it.
+        PictureColour colour;
+        JOCTET* icc = nullptr;
+        unsigned int iccSize = 0;
+        if (jpeg_read_icc_profile(cinfo, &icc, &iccSize) && icc) {
+            colour.Icc = QByteArray(reinterpret_cast<const char*>(icc), qsizetype(iccSize));
+            std::free(icc);
+        }
+        s.colour.emplace(colour);
+    }
 
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
@@ -170,9 +168,11 @@ bool RunDecode(JpegSession& s)
         s.target = OrientedSize(*fitted, s.orientation);
         cinfo->scale_num = ChooseJpegScale(stored, s.target);
         cinfo->scale_denom = 8;
-        // Shrinking by a further filtered step follows, so the faster
-        // decoding shortcuts cost nothing visible.
-        cinfo->dct_method = JDCT_IFAST;
+        // Shrinking by a further filtered step follows, so smoothing the
+        // colour planes as they are enlarged costs time for nothing. The
+        // accurate inverse DCT stays: the fast one rounds the colour planes
+        // low, and red and blue would come out about a level darker than
+        // in the picture decoded at full size.
         cinfo->do_fancy_upsampling = FALSE;
     }
     jpeg_calc_output_dimensions(cinfo);
@@ -198,7 +198,7 @@ bool RunDecode(JpegSession& s)
         if (jpeg_read_scanlines(cinfo, rows, 1) != 1)
             break;
         if (cmyk)
-            ConvertCmykRow(rgb, inkRow[0], width, inverted);
+            s.colour->ConvertInkRow(inkRow[0], rgb, int(width), inverted);
         s.sink->Commit();
     }
     if (cinfo->output_scanline < cinfo->output_height) {
@@ -243,8 +243,9 @@ QImage Decode(JpegSession& s, const QString& path, QSize fitWithin, QSize* fullS
         throw PictureReadError(path, s.failure);
     if (ReadCancelled(cancelled))
         throw PictureReadError(path, QLatin1String(kReadCancelledReason));
-    // The orientation comes last so it works on the smaller, possibly
-    // reduced picture.
+    // Colour and orientation come last so they work on the smaller,
+    // possibly reduced picture.
+    s.colour->Convert8BitPicture(s.image);
     QImage upright = ApplyExifOrientation(s.image, s.orientation);
     if (upright.isNull())
         throw PictureReadError(path, QStringLiteral("out of memory"));

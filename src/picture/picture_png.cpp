@@ -1,6 +1,7 @@
 #include "picture/picture_png.h"
 
 #include "picture/picture_cancel.h"
+#include "picture/picture_colour.h"
 #include "picture/picture_library_file.h"
 #include "picture/picture_pixel_limit.h"
 #include "picture/picture_reading.h"
@@ -9,6 +10,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -36,6 +38,7 @@ struct PngSession {
     std::vector<png_byte> row;        // one decoded row (non-interlaced files)
     std::vector<png_byte> whole;      // every decoded row (interlaced files)
     QImage image;
+    PictureColour colour;
     bool warned = false;
 };
 
@@ -99,6 +102,30 @@ void ToRgbRow(uchar* out, const png_byte* in, int width, bool alpha, const QColo
     }
 }
 
+// What the samples mean, by the chunks that say so, in the order of
+// precedence PNG gives them: an ICC profile, else the sRGB chunk, else gamma
+// and chromaticities.
+void ReadColourChunks(PngSession& s)
+{
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(s.png, s.info, &name, &compression, &profile, &length) && profile && length > 0) {
+        s.colour.Icc = QByteArray(reinterpret_cast<const char*>(profile), qsizetype(length));
+        return;
+    }
+    int intent = 0;
+    if (png_get_sRGB(s.png, s.info, &intent))
+        return;
+    double gamma = 0;
+    if (png_get_gAMA(s.png, s.info, &gamma) && gamma > 0)
+        s.colour.Gamma = gamma;
+    std::array<double, 8> c{};
+    if (png_get_cHRM(s.png, s.info, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]))
+        s.colour.Chromaticities = c;
+}
+
 // Returns false with s.failure set, or true with s.image filled.
 bool RunDecode(PngSession& s)
 {
@@ -128,6 +155,7 @@ bool RunDecode(PngSession& s)
         return false;
     }
     s.fullSize = QSize(int(width), int(height));
+    ReadColourChunks(s);
 
     png_set_expand(s.png);  // palette to RGB, small grays to 8 bits, tRNS to alpha
     png_set_scale_16(s.png);
@@ -197,6 +225,9 @@ QImage DecodePngFile(const QString& path, const QColor& color, QSize fitWithin, 
         png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, nullptr);
     if (!ok)
         throw PictureReadError(path, s.failure);
+    // At the fitted size; translucent pixels were laid over `color` before,
+    // which black and white backgrounds come through unchanged.
+    PictureColourConverter(s.colour).Convert8BitPicture(s.image);
     if (fullSize)
         *fullSize = s.fullSize;
     return s.image;

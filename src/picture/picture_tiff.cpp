@@ -1,5 +1,6 @@
 #include "picture/picture_tiff.h"
 
+#include "picture/picture_colour.h"
 #include "picture/picture_exif.h"
 #include "picture/picture_file_decode.h"
 #include "picture/picture_flatten.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <tiffio.h>
@@ -95,6 +97,12 @@ public:
             Fail(*tooLarge);
         uint16_t orientation = ORIENTATION_TOPLEFT;
         TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_ORIENTATION, &orientation);
+        PictureColour colour;
+        uint32_t iccSize = 0;
+        const void* icc = nullptr;
+        if (TIFFGetField(tif_.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0)
+            colour.Icc = QByteArray(static_cast<const char*>(icc), qsizetype(iccSize));
+        colour_.emplace(colour);
 
         const QSize stored{int(width), int(height)};
         const QSize full = OrientedSize(stored, orientation);
@@ -114,8 +122,12 @@ public:
         if (sink.RowsCommitted() != stored.height())
             Fail(QStringLiteral("the file ends early"));
 
-        // Turned last, on the smaller picture.
-        QImage upright = ApplyExifOrientation(sink.Take(), orientation);
+        // Converted and turned last, on the smaller picture; translucent
+        // pixels were laid over `color` before, which black and white
+        // backgrounds come through unchanged.
+        QImage picture = sink.Take();
+        colour_->Convert8BitPicture(picture);
+        QImage upright = ApplyExifOrientation(picture, orientation);
         if (upright.isNull())
             Fail(QStringLiteral("out of memory"));
         if (fullSize)
@@ -167,10 +179,21 @@ private:
         const uint16_t samples = Field16(TIFFTAG_SAMPLESPERPIXEL);
         if (Field16(TIFFTAG_BITSPERSAMPLE) != 8)
             return false;
+        if (IsProfiledInk())
+            return true;
         if (samples == 1)
             return photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
                    photometric == PHOTOMETRIC_PALETTE;
         return photometric == PHOTOMETRIC_RGB && samples >= 3 &&
+               Field16(TIFFTAG_PLANARCONFIG) == PLANARCONFIG_CONTIG;
+    }
+
+    // CMYK with a profile to convert it by (without one, libtiff's own
+    // conversion is what viewers show).
+    bool IsProfiledInk() const
+    {
+        return colour_ && colour_->ConvertsInk() && Field16(TIFFTAG_PHOTOMETRIC) == PHOTOMETRIC_SEPARATED &&
+               Field16(TIFFTAG_INKSET) == INKSET_CMYK && Field16(TIFFTAG_SAMPLESPERPIXEL) == 4 &&
                Field16(TIFFTAG_PLANARCONFIG) == PLANARCONFIG_CONTIG;
     }
 
@@ -180,7 +203,9 @@ private:
     {
         const uint16_t photometric = Field16(TIFFTAG_PHOTOMETRIC);
         QImage::Format format = QImage::Format_Indexed8;
-        if (photometric == PHOTOMETRIC_MINISBLACK)
+        if (IsProfiledInk())
+            format = QImage::Format_RGBX8888;
+        else if (photometric == PHOTOMETRIC_MINISBLACK)
             format = QImage::Format_Grayscale8;
         else if (photometric == PHOTOMETRIC_RGB)
             format = alpha_ == Alpha::None ? QImage::Format_RGBX8888
@@ -208,8 +233,17 @@ private:
     }
 
     // One stored row of `samples` bytes per pixel into a band row.
-    void ConvertPlainRow(const uint8_t* in, uchar* out, int width, int samples) const
+    void ConvertPlainRow(const uint8_t* in, uchar* out, int width, int samples)
     {
+        if (ink_) {
+            inkRgb_.resize(std::size_t(width) * 3);
+            colour_->ConvertInkRow(in, inkRgb_.data(), width, false);
+            for (int x = 0; x < width; ++x, out += 4) {
+                std::memcpy(out, &inkRgb_[std::size_t(x) * 3], 3);
+                out[3] = 255;
+            }
+            return;
+        }
         if (samples == 1) {
             std::memcpy(out, in, std::size_t(width));
             return;
@@ -233,7 +267,8 @@ private:
     {
         TIFF* tif = tif_.get();
         const int samples = Field16(TIFFTAG_SAMPLESPERPIXEL);
-        alpha_ = AlphaOf(samples);
+        ink_ = IsProfiledInk();
+        alpha_ = ink_ ? Alpha::None : AlphaOf(samples);
         const bool tiled = TIFFIsTiled(tif);
         uint32_t tileWidth = 0, tileLength = 0;
         if (tiled && (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) ||
@@ -352,6 +387,9 @@ private:
     PictureRowSink* sink_ = nullptr;
     QImage rgb_;
     Alpha alpha_ = Alpha::None;
+    std::optional<PictureColourConverter> colour_;
+    bool ink_ = false;
+    std::vector<uchar> inkRgb_;
 };
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "picture/picture_webp.h"
 
 #include "picture/picture_cancel.h"
+#include "picture/picture_colour.h"
 #include "picture/picture_flatten.h"
 #include "picture/picture_pixel_limit.h"
 #include "picture/picture_reading.h"
 #include "picture/picture_row_sink.h"
+#include "platform/debug_log.h"
 
 #include <QFile>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include <webp/decode.h>
+#include <webp/demux.h>
 
 namespace imagesaver::picture {
 
@@ -49,6 +52,31 @@ QString StatusText(VP8StatusCode status)
     }
 }
 
+struct DemuxDelete {
+    void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
+};
+
+// The ICC profile of an extended WebP file, which stands before the picture
+// data, so in the first piece of the file unless it is huge.
+QByteArray IccProfileOf(const uint8_t* data, std::size_t size, const QString& path)
+{
+    const WebPData bytes{data, size};
+    WebPDemuxState state = WEBP_DEMUX_PARSING_HEADER;
+    std::unique_ptr<WebPDemuxer, DemuxDelete> demuxer(WebPDemuxPartial(&bytes, &state));
+    if (!demuxer || !(WebPDemuxGetI(demuxer.get(), WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG))
+        return QByteArray();
+    WebPChunkIterator chunk;
+    if (!WebPDemuxGetChunk(demuxer.get(), "ICCP", 1, &chunk)) {
+        platform::DebugLog("picture", QStringLiteral("%1: colour profile not within the first %2 bytes, shown as sRGB")
+                                          .arg(path)
+                                          .arg(size));
+        return QByteArray();
+    }
+    QByteArray icc(reinterpret_cast<const char*>(chunk.chunk.bytes), qsizetype(chunk.chunk.size));
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return icc;
+}
+
 }  // namespace
 
 std::optional<QImage> DecodeWebpFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
@@ -70,6 +98,8 @@ std::optional<QImage> DecodeWebpFile(const QString& path, const QColor& color, Q
         Fail(path, StatusText(headers));
     if (config.input.has_animation)
         return std::nullopt;
+    PictureColour colour;
+    colour.Icc = IccProfileOf(piece.data(), std::size_t(got), path);
     const QSize size(config.input.width, config.input.height);
     if (size.isEmpty())
         Fail(path, QStringLiteral("no picture size"));
@@ -116,6 +146,10 @@ std::optional<QImage> DecodeWebpFile(const QString& path, const QColor& color, Q
     QImage picture = alpha ? FlattenPicture(decoded, color, cancelled) : std::move(decoded);
     if (picture.isNull())
         Fail(path, ReadCancelled(cancelled) ? QLatin1String(kReadCancelledReason) : QStringLiteral("out of memory"));
+    // At the fitted size, as libwebp scaled it; translucent pixels were laid
+    // over `color` before, which black and white backgrounds come through
+    // unchanged.
+    PictureColourConverter(colour).Convert8BitPicture(picture);
     if (fullSize)
         *fullSize = size;
     return picture;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -272,6 +273,39 @@ TEST_F(PictureFiles, ReducedScaleKeepsTheFittedSizeAndReportsTheFullSize)
     // A picture that already fits is read whole.
     ReadPictureFile(picture, path, kFill, QSize(2000, 2000), &full);
     EXPECT_EQ(picture.size(), QSize(1600, 1000));
+}
+
+// A photo read fitted has the levels of the same photo decoded at full size
+// and shrunk, at the reduced DCT scales and at the full one: no channel comes
+// out darker or lighter on average (colour planes decoded by a less exact
+// inverse DCT made red and blue about a level darker).
+TEST_F(PictureFiles, FittedJpegKeepsTheLevelsOfTheFullSizeDecode)
+{
+    QImage photo(1600, 1200, QImage::Format_RGB888);
+    std::minstd_rand random(3);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            const int noise = int(random() % 17) - 8;
+            photo.setPixelColor(x, y, QColor(std::clamp(x * 255 / 1600 + noise, 0, 255),
+                                             std::clamp(y * 255 / 1200 + noise, 0, 255),
+                                             std::clamp((x + y) / 7 % 256 + noise, 0, 255)));
+        }
+    const QString path = Write(QStringLiteral("photo.jpg"), JpegBytes(photo, 90));
+    QImage full;
+    ReadPictureFile(full, path, kFill);
+    for (const QSize fit : {QSize(800, 600), QSize(1500, 1125)}) {
+        QImage fitted;
+        ReadPictureFile(fitted, path, kFill, fit);
+        const QImage reference = ShrinkPicture(full, fitted.size());
+        for (int c = 0; c < 3; ++c) {
+            double sum = 0;
+            for (int y = 0; y < fitted.height(); ++y)
+                for (int x = 0; x < fitted.width(); ++x)
+                    sum += int(fitted.constScanLine(y)[x * 3 + c]) - int(reference.constScanLine(y)[x * 3 + c]);
+            EXPECT_NEAR(sum / (double(fitted.width()) * fitted.height()), 0.0, 0.25)
+                << "channel " << c << " fitted into " << fit.width() << "x" << fit.height();
+        }
+    }
 }
 
 // Asked for a picture fitted to a screen, every reader returns it at the

@@ -6,13 +6,17 @@
 #include "picture/picture_flatten.h"
 #include "picture/picture_pixel_limit.h"
 #include "picture/picture_reading.h"
-#include "picture/picture_resample.h"
+#include "picture/picture_row_assembly.h"
 #include "picture/picture_row_sink.h"
+#include "platform/debug_log.h"
 
 #include <QFile>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <jxl/decode.h>
@@ -21,9 +25,6 @@
 namespace imagesaver::picture {
 
 namespace {
-
-// Bytes read from the file and handed to the decoder at a time.
-constexpr qint64 kPieceBytes = 512 * 1024;
 
 struct DecoderDestroy {
     void operator()(JxlDecoder* decoder) const { JxlDecoderDestroy(decoder); }
@@ -63,9 +64,24 @@ public:
 
     QImage Run(QSize fitWithin, QSize* fullSize)
     {
+        // The whole file at once, mapped: libjxl 0.7 fails on some real
+        // pictures (16-bit ones among them) whenever their data arrives in
+        // more than one piece. A mapping costs no memory of its own; the
+        // pages read count only while the system has room for them.
         QFile file(path_);
         if (!file.open(QIODevice::ReadOnly))
             Fail(file.errorString());
+        const qint64 fileSize = file.size();
+        if (fileSize <= 0)
+            Fail(QStringLiteral("the file ends early"));
+        const uchar* input = file.map(0, fileSize);
+        QByteArray copy;
+        if (!input) {
+            copy = file.readAll();  // a file system that cannot map
+            if (copy.size() != fileSize)
+                Fail(file.errorString());
+            input = reinterpret_cast<const uchar*>(copy.constData());
+        }
         std::unique_ptr<JxlDecoder, DecoderDestroy> decoder(JxlDecoderCreate(nullptr));
         runner_.pool.reset(JxlThreadParallelRunnerCreate(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads()));
         runner_.cancelled = cancelled_;
@@ -74,28 +90,11 @@ public:
         JxlDecoder* dec = decoder.get();
         if (JxlDecoderSubscribeEvents(dec, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
                 JXL_DEC_SUCCESS ||
-            JxlDecoderSetParallelRunner(dec, &CancellableRunner::Run, &runner_) != JXL_DEC_SUCCESS)
+            JxlDecoderSetParallelRunner(dec, &CancellableRunner::Run, &runner_) != JXL_DEC_SUCCESS ||
+            JxlDecoderSetInput(dec, input, std::size_t(fileSize)) != JXL_DEC_SUCCESS)
             Fail(QStringLiteral("libjxl refused its settings"));
-
-        std::vector<uint8_t> input;
-        bool atEnd = false;
-        auto readMore = [&] {
-            const std::size_t kept = JxlDecoderReleaseInput(dec);
-            if (kept > input.size())
-                Fail(QStringLiteral("libjxl kept more input than it had"));
-            input.erase(input.begin(), input.end() - qsizetype(kept));
-            const std::size_t had = input.size();
-            input.resize(had + std::size_t(kPieceBytes));
-            const qint64 got = file.read(reinterpret_cast<char*>(input.data() + had), kPieceBytes);
-            if (got < 0)
-                Fail(file.errorString());
-            input.resize(had + std::size_t(got));
-            atEnd = got < kPieceBytes;
-            JxlDecoderSetInput(dec, input.data(), input.size());
-            if (atEnd)
-                JxlDecoderCloseInput(dec);
-        };
-        readMore();
+        JxlDecoderCloseInput(dec);
+        fitWithin_ = fitWithin;
 
         for (;;) {
             CheckCancelled();
@@ -105,10 +104,7 @@ public:
                 CheckCancelled();
                 Fail(QStringLiteral("damaged JPEG XL data"));
             case JXL_DEC_NEED_MORE_INPUT:
-                if (atEnd)
-                    Fail(QStringLiteral("the file ends early"));
-                readMore();
-                break;
+                Fail(QStringLiteral("the file ends early"));
             case JXL_DEC_BASIC_INFO:
                 OnBasicInfo(dec);
                 break;
@@ -121,7 +117,7 @@ public:
             case JXL_DEC_FULL_IMAGE:
                 // The first frame is the picture; the rest of an animation
                 // is never decoded.
-                return Finish(fitWithin, fullSize);
+                return Finish(fullSize);
             case JXL_DEC_SUCCESS:
                 Fail(QStringLiteral("no picture in the file"));
             default:
@@ -148,6 +144,11 @@ private:
         xyb_ = !info.uses_original_profile;
         alpha_ = info.alpha_bits > 0;
         premultiplied_ = alpha_ && info.alpha_premultiplied;
+        for (uint32_t i = 0; i < info.num_extra_channels; ++i) {
+            JxlExtraChannelInfo extra;
+            if (JxlDecoderGetExtraChannelInfo(dec, i, &extra) == JXL_DEC_SUCCESS && extra.type == JXL_CHANNEL_BLACK)
+                black_ = int(i);
+        }
     }
 
     void OnColourEncoding(JxlDecoder* dec)
@@ -197,15 +198,41 @@ private:
     {
         if (!size_.isValid())
             Fail(QStringLiteral("no picture header"));
+        QSize target;
+        if (const std::optional<QSize> fitted = ReducedReadSize(size_, fitWithin_))
+            target = *fitted;
+        sink_.emplace(size_, target);
+        if (!sink_->Ready())
+            Fail(QStringLiteral("out of memory for %1 x %2").arg(size_.width()).arg(size_.height()));
+        if (black_ >= 0) {
+            OnNeedInkOutput(dec);
+            return;
+        }
+        // Rows go to the sink as they complete, shrunk on the way; only the
+        // rows of the groups being decoded are held.
+        assembly_.emplace(size_, *sink_);
         wide_ = bits_ > 8 || hdr_;
         format_ = JxlPixelFormat{alpha_ ? 4u : 3u, wide_ ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-        full_ = QImage(size_, QImage::Format_RGB888);
-        if (full_.isNull())
-            Fail(QStringLiteral("out of memory for %1 x %2").arg(size_.width()).arg(size_.height()));
-        full_.fill(0);
-        fullBits_ = full_.bits();
-        fullStride_ = full_.bytesPerLine();
         if (JxlDecoderSetImageOutCallback(dec, &format_, &JxlDecode::OnPixels, this) != JXL_DEC_SUCCESS)
+            Fail(QStringLiteral("libjxl refused the picture format"));
+    }
+
+    // CMYK: libjxl gives the black only into a buffer of the whole picture,
+    // so the inks are held at full size and converted once complete.
+    void OnNeedInkOutput(JxlDecoder* dec)
+    {
+        const std::size_t pixels = std::size_t(size_.width()) * std::size_t(size_.height());
+        try {
+            inks_.resize(pixels * 3);
+            black_plane_.resize(pixels);
+        } catch (const std::bad_alloc&) {
+            Fail(QStringLiteral("out of memory for %1 x %2").arg(size_.width()).arg(size_.height()));
+        }
+        format_ = JxlPixelFormat{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+        const JxlPixelFormat black{1, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+        if (JxlDecoderSetImageOutBuffer(dec, &format_, inks_.data(), inks_.size()) != JXL_DEC_SUCCESS ||
+            JxlDecoderSetExtraChannelBuffer(dec, &black, black_plane_.data(), black_plane_.size(),
+                                            uint32_t(black_)) != JXL_DEC_SUCCESS)
             Fail(QStringLiteral("libjxl refused the picture format"));
     }
 
@@ -215,23 +242,25 @@ private:
         auto* self = static_cast<JxlDecode*>(opaque);
         if (y >= std::size_t(self->size_.height()) || x + count > std::size_t(self->size_.width()))
             return;
-        uchar* out = self->fullBits_ + qsizetype(y) * self->fullStride_ + qsizetype(x) * 3;
         const int width = int(count);
         const int channels = self->alpha_ ? 4 : 3;
+        if (!self->wide_ && !self->alpha_) {
+            self->assembly_->Put(int(x), int(y), width, static_cast<const uchar*>(pixels));
+            return;
+        }
+        thread_local std::vector<uchar> out;
+        out.resize(count * 3);
         if (!self->wide_) {
             const auto* in = static_cast<const uchar*>(pixels);
-            if (!self->alpha_) {
-                std::memcpy(out, in, count * 3);
-                return;
-            }
             for (int i = 0; i < width; ++i)
-                std::memcpy(out + i * 3, in + i * 4, 3);
-            FlattenRgbRow(out, in + 3, 4, width, self->color_, self->premultiplied_);
+                std::memcpy(&out[std::size_t(i) * 3], in + i * 4, 3);
+            FlattenRgbRow(out.data(), in + 3, 4, width, self->color_, self->premultiplied_);
+            self->assembly_->Put(int(x), int(y), width, out.data());
             return;
         }
         const auto* in = static_cast<const std::uint16_t*>(pixels);
-        std::vector<std::uint16_t> rgb;
-        std::vector<uchar> alpha;
+        thread_local std::vector<std::uint16_t> rgb;
+        thread_local std::vector<uchar> alpha;
         if (self->alpha_) {
             rgb.resize(std::size_t(width) * 3);
             alpha.resize(std::size_t(width));
@@ -243,23 +272,48 @@ private:
         }
         static const PictureColourConverter srgb{PictureColour{}};
         const PictureColourConverter& converter = self->converter_ ? *self->converter_ : srgb;
-        converter.ConvertWideRow(in, out, width, int(x), int(y));
+        converter.ConvertWideRow(in, out.data(), width, int(x), int(y));
         if (self->alpha_)
-            FlattenRgbRow(out, alpha.data(), 1, width, self->color_, self->premultiplied_);
+            FlattenRgbRow(out.data(), alpha.data(), 1, width, self->color_, self->premultiplied_);
+        self->assembly_->Put(int(x), int(y), width, out.data());
     }
 
-    QImage Finish(QSize fitWithin, QSize* fullSize)
+    QImage Finish(QSize* fullSize)
     {
         CheckCancelled();
-        QImage picture = full_;
-        if (const std::optional<QSize> fitted = ReducedReadSize(size_, fitWithin)) {
-            picture = ShrinkPicture(full_, *fitted, cancelled_);
-            full_ = QImage();
-            CheckCancelled();
+        if (!sink_)
+            Fail(QStringLiteral("no picture in the file"));
+        if (black_ >= 0) {
+            // JPEG XL stores inks as Adobe's JPEGs do: 0 is full ink.
+            static const PictureColourConverter plain{PictureColour{}};
+            const PictureColourConverter& converter = converter_ ? *converter_ : plain;
+            const int width = size_.width();
+            std::vector<uchar> cmyk(std::size_t(width) * 4);
+            for (int y = 0; y < size_.height(); ++y) {
+                if ((y & 63) == 0)
+                    CheckCancelled();
+                const uchar* ink = inks_.data() + std::size_t(y) * std::size_t(width) * 3;
+                const uchar* black = black_plane_.data() + std::size_t(y) * std::size_t(width);
+                for (int x = 0; x < width; ++x) {
+                    std::memcpy(&cmyk[std::size_t(x) * 4], ink + std::size_t(x) * 3, 3);
+                    cmyk[std::size_t(x) * 4 + 3] = black[x];
+                }
+                converter.ConvertInkRow(cmyk.data(), sink_->NextRow(), width, true);
+                sink_->Commit();
+            }
+            std::vector<uchar>().swap(inks_);
+            std::vector<uchar>().swap(black_plane_);
+        } else {
+            assembly_->Finish();
+            platform::DebugLog("picture", QStringLiteral("%1: JPEG XL rows held at most %2 of %3")
+                                              .arg(path_)
+                                              .arg(assembly_->PeakRowsHeld())
+                                              .arg(size_.height()));
         }
+        QImage picture = sink_->Take();
         if (picture.isNull())
             Fail(QStringLiteral("out of memory"));
-        if (!wide_ && converter_)
+        if (!wide_ && black_ < 0 && converter_)
             converter_->Convert8BitPicture(picture);
         if (fullSize)
             *fullSize = size_;
@@ -277,11 +331,11 @@ private:
     bool premultiplied_ = false;
     std::unique_ptr<PictureColourConverter> converter_;
     JxlPixelFormat format_{};
-    QImage full_;
-    // Where the decoder's threads write, taken once: QImage's own accessors
-    // are not for several threads.
-    uchar* fullBits_ = nullptr;
-    qsizetype fullStride_ = 0;
+    QSize fitWithin_;
+    std::optional<PictureRowSink> sink_;
+    std::optional<PictureRowAssembly> assembly_;
+    int black_ = -1;  // the extra channel that holds a CMYK picture's black
+    std::vector<uchar> inks_, black_plane_;
 };
 
 }  // namespace
@@ -293,3 +347,30 @@ QImage DecodeJxlFile(const QString& path, const QColor& color, QSize fitWithin, 
 }
 
 }  // namespace imagesaver::picture
+
+// Debian's libjxl 0.7 is built to print a trace line for every failure
+// inside it on standard error ("dec_frame.cc:123: JXL_FAILURE: ..."), with
+// no switch to stop it, so one damaged picture in a folder would write lines
+// into the user's terminal or session log. Those lines reach the C library
+// through __vfprintf_chk, which the program defines here: libjxl's traces go
+// to the debug log, everything else is printed as it would have been.
+extern "C" int __vfprintf_chk(std::FILE* stream, int, const char* format, std::va_list arguments)
+{
+    // Its traces all begin with the source file and line.
+    if (stream == stderr && format && std::strncmp(format, "%s:%d: ", 7) == 0) {
+        std::va_list peek;
+        va_copy(peek, arguments);
+        const char* file = va_arg(peek, const char*);
+        va_end(peek);
+        if (file && std::strstr(file, "lib/jxl/")) {
+            if (imagesaver::platform::DebugLogEnabled()) {
+                char text[1024];
+                std::vsnprintf(text, sizeof text, format, arguments);
+                imagesaver::platform::DebugLog(
+                    "picture", QStringLiteral("libjxl: %1").arg(QString::fromLocal8Bit(text).trimmed()));
+            }
+            return 0;
+        }
+    }
+    return std::vfprintf(stream, format, arguments);
+}

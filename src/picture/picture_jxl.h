@@ -13,9 +13,12 @@ namespace imagesaver::picture {
 // straight to sRGB; others arrive in their own colour space and are
 // converted as HEIF pictures are (see PictureColourConverter), high bit
 // depths dithered to 8 bits, PQ and HLG tone-mapped; translucent pixels are
-// laid over `color`. The file is fed to the
-// decoder a piece at a time and the picture shrunk to the one fitted into
-// `fitWithin` afterwards (the full picture is held at 8 bits per sample).
+// laid over `color`. A CMYK picture (black in an extra channel) is
+// converted by its CMYK profile. The file is handed to the decoder whole,
+// mapped; the rows it renders are shrunk on the way to the picture fitted
+// into `fitWithin`, holding only the rows of the groups being decoded (a
+// CMYK picture's inks are held whole). libjxl's own failure traces go to the
+// debug log instead of standard error.
 // The decoder's worker threads look at `cancelled` before each batch of
 // work, so a cancelled read stops within one batch. Throws PictureReadError
 // for a damaged file, one that ends early, a picture over kPicturePixelLimit

@@ -5,12 +5,21 @@
 #include "picture/picture_flatten.h"
 #include "picture/picture_reading.h"
 #include "../support/image_difference.h"
+#include "colour_profiles.h"
 #include "picture_encoders.h"
 #include "picture_test_files.h"
+
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include <jxl/encode.h>
+#include <unistd.h>
 
 namespace imagesaver::picture {
 
@@ -130,6 +139,103 @@ TEST_F(JxlFiles, SixteenBitGradientsComeOutWithoutBands)
     ExpectRampWithoutBands(picture, 0);
 }
 
+// Everything written on standard error while `run` runs.
+QByteArray StandardErrorOf(const std::function<void()>& run)
+{
+    QTemporaryFile capture;
+    EXPECT_TRUE(capture.open());
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(capture.handle(), 2);
+    run();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
+
+// A lossless CMYK JPEG XL as print workflows write it: cyan, magenta and
+// yellow in the colour channels and black in an extra channel, all stored
+// with 0 as full ink, and the press's CMYK profile.
+QByteArray CmykJxl(int w, int h, const std::function<void(int, int, uchar*)>& ink, const QByteArray& icc)
+{
+    std::vector<uchar> cmy(std::size_t(w) * std::size_t(h) * 3), black(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uchar pixel[4];
+            ink(x, y, pixel);
+            const std::size_t at = std::size_t(y) * std::size_t(w) + std::size_t(x);
+            for (int c = 0; c < 3; ++c)
+                cmy[at * 3 + std::size_t(c)] = uchar(255 - pixel[c]);
+            black[at] = uchar(255 - pixel[3]);
+        }
+    JxlEncoder* encoder = JxlEncoderCreate(nullptr);
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = uint32_t(w);
+    info.ysize = uint32_t(h);
+    info.bits_per_sample = 8;
+    info.num_extra_channels = 1;
+    info.uses_original_profile = JXL_TRUE;
+    JxlExtraChannelInfo extra;
+    JxlEncoderInitExtraChannelInfo(JXL_CHANNEL_BLACK, &extra);
+    extra.bits_per_sample = 8;
+    JxlEncoderFrameSettings* settings = nullptr;
+    const JxlPixelFormat colourFormat{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    const JxlPixelFormat blackFormat{1, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    const bool ready =
+        JxlEncoderSetBasicInfo(encoder, &info) == JXL_ENC_SUCCESS &&
+        JxlEncoderSetExtraChannelInfo(encoder, 0, &extra) == JXL_ENC_SUCCESS &&
+        JxlEncoderSetICCProfile(encoder, reinterpret_cast<const uint8_t*>(icc.constData()), std::size_t(icc.size())) ==
+            JXL_ENC_SUCCESS &&
+        (settings = JxlEncoderFrameSettingsCreate(encoder, nullptr)) != nullptr &&
+        JxlEncoderSetFrameLossless(settings, JXL_TRUE) == JXL_ENC_SUCCESS &&
+        JxlEncoderAddImageFrame(settings, &colourFormat, cmy.data(), cmy.size()) == JXL_ENC_SUCCESS &&
+        JxlEncoderSetExtraChannelBuffer(settings, &blackFormat, black.data(), black.size(), 0) == JXL_ENC_SUCCESS;
+    QByteArray bytes;
+    if (ready) {
+        JxlEncoderCloseInput(encoder);
+        std::vector<uint8_t> buffer(1 << 16);
+        JxlEncoderStatus status = JXL_ENC_NEED_MORE_OUTPUT;
+        while (status == JXL_ENC_NEED_MORE_OUTPUT) {
+            uint8_t* next = buffer.data();
+            std::size_t room = buffer.size();
+            status = JxlEncoderProcessOutput(encoder, &next, &room);
+            bytes.append(reinterpret_cast<const char*>(buffer.data()), qsizetype(buffer.size() - room));
+        }
+        if (status != JXL_ENC_SUCCESS)
+            bytes.clear();
+    }
+    JxlEncoderDestroy(encoder);
+    return bytes;
+}
+
+// The black of a CMYK picture counts, as its profile says.
+TEST_F(JxlFiles, CmykKeepsItsBlack)
+{
+    const QByteArray icc = test::CmykProfile();
+    const uchar inks[4][4] = {{20, 200, 180, 0}, {190, 30, 200, 10}, {0, 0, 0, 200}, {40, 30, 30, 150}};
+    const QByteArray bytes =
+        CmykJxl(64, 64, [&](int x, int y, uchar* out) { std::memcpy(out, inks[(y / 32) * 2 + x / 32], 4); }, icc);
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString path = Write(QStringLiteral("ink.jxl"), bytes);
+    for (const QSize fit : {QSize(), QSize(32, 32)}) {
+        QImage picture;
+        ReadPictureFile(picture, path, kFill, fit);
+        ASSERT_FALSE(picture.isNull());
+        for (int patch = 0; patch < 4; ++patch) {
+            uchar expected[3];
+            test::ToSrgb(icc, TYPE_CMYK_8, inks[patch], expected, 1);
+            const QColor got = picture.pixelColor((patch % 2) * picture.width() / 2 + picture.width() / 4,
+                                                  (patch / 2) * picture.height() / 2 + picture.height() / 4);
+            EXPECT_NEAR(got.red(), expected[0], 1) << "patch " << patch;
+            EXPECT_NEAR(got.green(), expected[1], 1) << "patch " << patch;
+            EXPECT_NEAR(got.blue(), expected[2], 1) << "patch " << patch;
+        }
+    }
+}
+
 TEST_F(JxlFiles, DamagedOrCancelledReadsFail)
 {
     SKIP_WITHOUT_TOOL("cjxl");
@@ -149,8 +255,13 @@ TEST_F(JxlFiles, DamagedOrCancelledReadsFail)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Damaged entropy-coded data may still decode to some picture; cut
-        // and cancelled reads never do.
-        if (!ReadFails(QStringLiteral("bad.jxl"), c.content, c.cancel)) {
+        // and cancelled reads never do. libjxl's traces of what it found
+        // wrong stay off standard error.
+        bool failed = false;
+        const QByteArray printed =
+            StandardErrorOf([&] { failed = ReadFails(QStringLiteral("bad.jxl"), c.content, c.cancel); });
+        EXPECT_FALSE(printed.contains("lib/jxl")) << printed.toStdString();
+        if (!failed) {
             EXPECT_STREQ(c.name, "damaged");
         }
     }

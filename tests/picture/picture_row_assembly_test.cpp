@@ -1,0 +1,106 @@
+// Rows that arrive in pieces, out of order and from several threads, reach
+// the sink whole and in order, and only the rows in flight are held.
+#include "picture/picture_resample.h"
+#include "picture/picture_row_assembly.h"
+#include "picture/picture_row_sink.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace imagesaver::picture {
+
+namespace {
+
+QImage Numbered(QSize size)
+{
+    QImage image(size, QImage::Format_RGB888);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixelColor(x, y, QColor(x * 5 % 256, y * 3 % 256, (x * y) % 256));
+    return image;
+}
+
+// Delivers `picture` in groups of `group` x `group` pixels, row by row
+// within each group, groups in a shuffled order within each band of groups
+// (as a decoder's threads finish them), taken from one list by `threads`
+// threads as a decoder's thread pool hands out work.
+void DeliverInGroups(const QImage& picture, int group, PictureRowAssembly& assembly, int threads)
+{
+    struct Group {
+        int x, y;
+    };
+    std::vector<Group> groups;
+    std::minstd_rand random(5);
+    for (int y = 0; y < picture.height(); y += group) {
+        const std::size_t first = groups.size();
+        for (int x = 0; x < picture.width(); x += group)
+            groups.push_back({x, y});
+        std::shuffle(groups.begin() + std::ptrdiff_t(first), groups.end(), random);
+    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < groups.size(); i = next++) {
+            const Group g = groups[i];
+            const int w = std::min(group, picture.width() - g.x);
+            for (int y = g.y; y < std::min(g.y + group, picture.height()); ++y)
+                assembly.Put(g.x, y, w, picture.constScanLine(y) + g.x * 3);
+        }
+    };
+    std::vector<std::thread> others;
+    for (int t = 1; t < threads; ++t)
+        others.emplace_back(work);
+    work();
+    for (std::thread& t : others)
+        t.join();
+}
+
+}  // namespace
+
+TEST(PictureRowAssembly, GroupsInAnyOrderMakeThePictureHoldingOnlyRowsInFlight)
+{
+    const QSize size(200, 150);
+    const QImage picture = Numbered(size);
+    for (const QSize target : {size, QSize(90, 67)}) {
+        for (const int threads : {1, 3}) {
+            PictureRowSink sink(size, target);
+            ASSERT_TRUE(sink.Ready());
+            PictureRowAssembly assembly(size, sink);
+            DeliverInGroups(picture, 16, assembly, threads);
+            assembly.Finish();
+            EXPECT_EQ(sink.RowsCommitted(), size.height());
+            const QImage expected = target == size ? picture : ShrinkPicture(picture, target);
+            EXPECT_EQ(sink.Take(), expected) << target.width() << " by " << threads << " threads";
+            // Taken in order by one thread, one band of groups at a time.
+            if (threads == 1) {
+                EXPECT_LE(assembly.PeakRowsHeld(), 16);
+            }
+        }
+    }
+}
+
+// A decoder that leaves pixels out does not hold up the rows after them:
+// they are passed on when it finishes, the missing pixels black.
+TEST(PictureRowAssembly, RowsLeftIncompleteArePassedOnAtTheEnd)
+{
+    const QSize size(8, 4);
+    PictureRowSink sink(size, size);
+    PictureRowAssembly assembly(size, sink);
+    const QImage picture = Numbered(size);
+    for (int y = 0; y < 4; ++y)
+        assembly.Put(0, y, y == 1 ? 5 : 8, picture.constScanLine(y));
+    EXPECT_EQ(sink.RowsCommitted(), 1);
+    assembly.Finish();
+    const QImage result = sink.Take();
+    EXPECT_EQ(result.pixelColor(4, 1), picture.pixelColor(4, 1));
+    EXPECT_EQ(result.pixelColor(6, 1), QColor(Qt::black));
+    EXPECT_EQ(result.pixelColor(7, 3), picture.pixelColor(7, 3));
+}
+
+}  // namespace imagesaver::picture

@@ -1,5 +1,7 @@
 #include "picture/picture_avif.h"
 
+#include "picture/picture_avif_bt2020cl.h"
+
 #include "picture/picture_abandonable.h"
 #include "picture/picture_colour.h"
 #include "picture/picture_exif.h"
@@ -88,7 +90,12 @@ public:
         std::unique_ptr<avifRGBImage, RgbPixelsFree> pixels(&rgb);
         if (!rgb.pixels)
             Fail(QStringLiteral("out of memory for %1 x %2").arg(image->width).arg(image->height));
-        Check(avifImageYUVToRGB(image, &rgb), decoder);
+        if (image->matrixCoefficients == AVIF_MATRIX_COEFFICIENTS_BT2020_CL) {
+            if (!ConstantLuminanceToRgb(*image, rgb))
+                Fail(QStringLiteral("unsupported BT.2020 constant-luminance picture"));
+        } else {
+            Check(avifImageYUVToRGB(image, &rgb), decoder);
+        }
         CheckCancelled();
 
         // The clean aperture first, then rotation, then mirror.
@@ -96,8 +103,11 @@ public:
         if (image->transformFlags & AVIF_TRANSFORM_CLAP) {
             avifCropRect crop{};
             avifDiagnostics diagnostics{};
+            // The crop applies to the RGB picture, where any offset is
+            // fine: libavif's check that it falls on whole chroma samples
+            // is for cropping the YUV planes, so it is told there are none.
             if (avifCropRectConvertCleanApertureBox(&crop, &image->clap, image->width, image->height,
-                                                    image->yuvFormat, &diagnostics))
+                                                    AVIF_PIXEL_FORMAT_YUV444, &diagnostics))
                 visible = QRect(int(crop.x), int(crop.y), int(crop.width), int(crop.height)) & visible;
             else
                 platform::DebugLog("picture", QStringLiteral("%1: clean aperture ignored").arg(path_));

@@ -11,7 +11,9 @@ PACKAGES=(
   libjpeg-dev libpng-dev libtiff-dev libwebp-dev libgif-dev libmpg123-dev libtag1-dev mpg123 libx11-dev libxrandr-dev libxcb1-dev
   libxext-dev libwayland-dev wayland-protocols plasma-wayland-protocols
   libheif-dev libavif-dev libjxl-dev libraw-dev liblcms2-dev libexiv2-dev libbrotli-dev exiv2 libheif-examples libjxl-tools libavif-bin libraw-bin
+  libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  dbus-daemon python3-dbusmock gsettings-desktop-schemas
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   pulseaudio pulseaudio-utils timgm6mb-soundfont
   xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils

@@ -6,30 +6,35 @@ namespace imagesaver::platform {
 
 namespace {
 
-// One row per kind of session, in the order they are tried: the first whose
-// `Offered` answers wins. Mutter comes first because GNOME's Wayland session
-// offers none of the Wayland idle protocols and its X11 session's idle
-// counter does not see Wayland input.
-struct TIdleSourceKind {
-    const char* Name;
-    bool (*Offered)(const QDBusConnection& bus);
-    std::unique_ptr<IdleSource> (*Create)(const QDBusConnection& bus);
-};
+IdleSourceOpening OpenMutterIdleSource(const QDBusConnection& bus)
+{
+    if (!MutterIdleSource::Offered(bus))
+        return {nullptr, QStringLiteral("Mutter IdleMonitor: not on the session bus")};
+    return {std::make_unique<MutterIdleSource>(bus), QString()};
+}
 
-const TIdleSourceKind kKinds[] = {
-    {"Mutter IdleMonitor", &MutterIdleSource::Offered,
-     [](const QDBusConnection& bus) -> std::unique_ptr<IdleSource> { return std::make_unique<MutterIdleSource>(bus); }},
+// The sources in the order they are tried: the first that opens wins.
+// Mutter comes first because GNOME's Wayland session offers none of the
+// Wayland idle protocols, and in its X11 session Mutter's monitor sees the
+// same input as the X server. Then the Wayland compositor's own protocols
+// (ext-idle-notify-v1, org_kde_kwin_idle: platform/wayland_idle_source.h),
+// then the X server's idle counter (platform/x11_idle_source.h); a kind
+// whose source is not built yet has no row.
+using TOpen = IdleSourceOpening (*)(const QDBusConnection& bus);
+const TOpen kSources[] = {
+    &OpenMutterIdleSource,
 };
 
 }  // namespace
 
 std::unique_ptr<IdleSource> ChooseSessionIdleSource(const QDBusConnection& bus, QStringList* tried)
 {
-    for (const TIdleSourceKind& kind : kKinds) {
-        if (kind.Offered(bus))
-            return kind.Create(bus);
+    for (const TOpen open : kSources) {
+        IdleSourceOpening opening = open(bus);
+        if (opening.source)
+            return std::move(opening.source);
         if (tried)
-            *tried << QStringLiteral("%1: not offered by this session").arg(QLatin1String(kind.Name));
+            *tried << opening.whyNot;
     }
     return nullptr;
 }

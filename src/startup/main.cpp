@@ -32,6 +32,7 @@
 #include "show/show_notice.h"
 #include "startup/command_line.h"
 #include "startup/host_arguments.h"
+#include "startup/idle_mode.h"
 #include "startup/new_saver.h"
 #include "startup/program_options.h"
 #include "startup/show_overrides.h"
@@ -232,6 +233,9 @@ int RunProgram(int argc, char** argv)
         return RunNewSaver(options, ProgramName(argc, argv));
     case TProgramAction::XScreenSaverSetup:
         return RunXScreenSaverSetup(options, ProgramName(argc, argv));
+    case TProgramAction::Idle:
+        platform::SetExecutableArgument(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
+        return RunIdleWatcher(options, ProgramName(argc, argv), argc, argv);
     case TProgramAction::Run:
         break;
     }

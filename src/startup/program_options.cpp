@@ -27,6 +27,7 @@ constexpr TLongOption kLongOptions[] = {
     {"speed", TValueKind::Speed},       {"shuffle", TValueKind::None},     {"in-order", TValueKind::None},
     {"saver", TValueKind::Text},        {"xscreensaver-setup", TValueKind::None},
     {"music-subfolders", TValueKind::None},
+    {"idle", TValueKind::None},         {"once", TValueKind::None},
 };
 
 const TLongOption* FindOption(const QString& name)
@@ -109,6 +110,7 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
     TProgramOptions result;
     bool newSaver = false;
     bool xscreensaverSetup = false;
+    bool idle = false;
     bool optionsEnded = false;  // after "--" every argument is a mode or a window
     QString mode;               // the screen-saver mode argument, once seen
     bool windowExpected = false;
@@ -181,6 +183,10 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
             result.NewSaverFolder = value;
         } else if (name == QLatin1String("xscreensaver-setup")) {
             xscreensaverSetup = true;
+        } else if (name == QLatin1String("idle")) {
+            idle = true;
+        } else if (name == QLatin1String("once")) {
+            result.Once = true;
         } else if (name == QLatin1String("saver")) {
             result.Saver = value;
         } else if (name == QLatin1String("name")) {
@@ -213,6 +219,14 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
         }
     }
 
+    if (idle) {
+        if (newSaver || xscreensaverSetup || !result.ModeArguments.isEmpty() || result.Overrides.Any())
+            return Failed(QStringLiteral("--idle takes --saver SAVER and --once only"));
+        result.Action = TProgramAction::Idle;
+        return result;
+    }
+    if (result.Once)
+        return Failed(QStringLiteral("--once belongs to --idle"));
     if (xscreensaverSetup) {
         if (newSaver || !result.ModeArguments.isEmpty() || result.Overrides.Any())
             return Failed(QStringLiteral("--xscreensaver-setup takes --saver SAVER only"));
@@ -313,10 +327,21 @@ QString UsageText(const QString& program)
                "  With the picture folder left empty there, the show plays your own saver's\n"
                "  pictures, or with none chosen XScreenSaver's image folder (imageDirectory).\n"
                "\n"
+               "Starting by itself (GNOME, KDE Plasma, wlroots compositors, X11):\n"
+               "      --idle              watch the session and run the show (your own saver,\n"
+               "                          or --saver SAVER) once the input has been left\n"
+               "                          alone for the minutes set in the settings dialog;\n"
+               "                          never while a program keeps the session awake (a\n"
+               "                          film, a call), and the desktop's lock ends the\n"
+               "                          show. Runs in the foreground, one per session; the\n"
+               "                          settings dialog or imagesaver-idle.service start it\n"
+               "      --once              with --idle: end after the first show\n"
+               "\n"
                "IMAGESAVER_DEBUG=1 writes to standard error why a picture, track or setting\n"
-               "was skipped. Exit status: 0 on success, 1 when a saver cannot be written,\n"
-               "there is no display or Image Saver is already running, 2 for a mistake on\n"
-               "the command line (also a --pictures or --music path that does not exist).\n")
+               "was skipped, and each decision of --idle. Exit status: 0 on success, 1 when\n"
+               "a saver cannot be written, there is no display or Image Saver (or with\n"
+               "--idle its watcher) is already running, 2 for a mistake on the command line\n"
+               "(also a --pictures or --music path that does not exist).\n")
         .arg(program);
 }
 

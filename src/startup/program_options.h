@@ -34,6 +34,7 @@ enum class TProgramAction {
     Version,   // print VersionText, exit 0
     NewSaver,  // write a new saver (NewSaverFolder, NewSaverName, Overrides)
     XScreenSaverSetup,  // add the saver (Saver, or the user's own) to ~/.xscreensaver
+    Idle,      // watch the session and start the show (Saver, or the user's own) after idle; Once
     Error,     // print Error and a hint, exit 2
 };
 
@@ -47,6 +48,7 @@ struct TProgramOptions {
     // the one the program's own name selects (XScreenSaver starts
     // "imagesaver", whose description it knows, for any saver).
     QString Saver;
+    bool Once = false;  // --idle --once: one idle period, one show, then end
     QString NewSaverFolder;
     QString NewSaverName;
     QString Error;

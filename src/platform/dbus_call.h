@@ -1,0 +1,24 @@
+#pragma once
+// One asynchronous method call on a bus, its answer handed to a callback on
+// the caller's thread. The watcher never blocks on a desktop service: one
+// that hangs must not stop the idle rules.
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+
+#include <functional>
+
+namespace imagesaver::platform {
+
+// Calls `method` and runs `done` with the reply (an error message when the
+// call failed) unless `context` is gone by then.
+void CallAsync(const QDBusConnection& bus, const QDBusMessage& method, QObject* context,
+               std::function<void(const QDBusMessage& reply)> done);
+
+// The value of a property, through org.freedesktop.DBus.Properties.Get: the
+// reply's first argument is unwrapped from its variant.
+void GetPropertyAsync(const QDBusConnection& bus, const QString& service, const QString& path, const QString& interface,
+                      const QString& property, QObject* context, std::function<void(const QVariant& value, bool ok)> done);
+
+}  // namespace imagesaver::platform

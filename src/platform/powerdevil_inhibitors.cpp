@@ -1,0 +1,78 @@
+#include "platform/powerdevil_inhibitors.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+
+#include "platform/dbus_call.h"
+
+namespace imagesaver::platform {
+
+namespace {
+
+const QString kService = QStringLiteral("org.kde.Solid.PowerManagement.PolicyAgent");
+const QString kPath = QStringLiteral("/org/kde/Solid/PowerManagement/PolicyAgent");
+const QString kInterface = QStringLiteral("org.kde.Solid.PowerManagement.PolicyAgent");
+// The policy that screen savers and screen lockers obey.
+constexpr uint kChangeScreenSettings = 4;
+
+// The applications of ListInhibitions' answer, a list of (application, reason).
+QStringList Applications(const QDBusMessage& reply)
+{
+    QStringList names;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return names;
+    const QDBusArgument list = reply.arguments().front().value<QDBusArgument>();
+    if (list.currentType() != QDBusArgument::ArrayType)
+        return names;
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString application;
+        QString reason;
+        list.beginStructure();
+        list >> application >> reason;
+        list.endStructure();
+        names << application;
+    }
+    list.endArray();
+    names.removeDuplicates();
+    return names;
+}
+
+}  // namespace
+
+PowerDevilInhibitors::PowerDevilInhibitors(const QDBusConnection& bus, QObject* parent)
+    : InhibitorSource(parent), Bus(bus)
+{
+    Bus.connect(kService, kPath, kInterface, QStringLiteral("InhibitionsChanged"), this, SLOT(Refresh()));
+    Refresh();
+}
+
+bool PowerDevilInhibitors::Offered(const QDBusConnection& bus)
+{
+    return bus.isConnected() && bus.interface()->isServiceRegistered(kService).value();
+}
+
+void PowerDevilInhibitors::Refresh()
+{
+    const quint64 generation = ++Generation;
+    QDBusMessage has = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("HasInhibition"));
+    has.setArguments({kChangeScreenSettings});
+    CallAsync(Bus, has, this, [this, generation](const QDBusMessage& reply) {
+        if (generation != Generation)
+            return;
+        if (reply.type() != QDBusMessage::ReplyMessage || !reply.arguments().value(0).toBool()) {
+            emit Changed(QString());
+            return;
+        }
+        // Who holds it is for the log; older PowerDevils cannot say.
+        const QDBusMessage list = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ListInhibitions"));
+        CallAsync(Bus, list, this, [this, generation](const QDBusMessage& listed) {
+            if (generation != Generation)
+                return;
+            const QStringList names = Applications(listed);
+            emit Changed(names.isEmpty() ? QStringLiteral("an application") : names.join(QStringLiteral(", ")));
+        });
+    });
+}
+
+}  // namespace imagesaver::platform

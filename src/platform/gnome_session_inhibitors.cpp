@@ -36,12 +36,13 @@ bool GnomeSessionInhibitors::Offered(const QDBusConnection& bus)
 void GnomeSessionInhibitors::Refresh()
 {
     const quint64 generation = ++Generation;
+    StartAsking();
     GetPropertyAsync(Bus, kService, kPath, kInterface, QStringLiteral("InhibitedActions"), this,
                      [this, generation](const QVariant& value, bool ok) {
                          if (generation != Generation)
                              return;
                          if (!ok || (value.toUInt() & kInhibitIdle) == 0) {
-                             emit Changed(QString());
+                             Answer(QString());
                              return;
                          }
                          const QDBusMessage list = QDBusMessage::createMethodCall(kService, kPath, kInterface,
@@ -74,7 +75,7 @@ void GnomeSessionInhibitors::Describe(const QStringList& paths, quint64 generati
         collected->Holders.removeDuplicates();
         if (collected->Holders.isEmpty() && collected->Unnamed)
             collected->Holders << QStringLiteral("an application");
-        emit Changed(collected->Holders.join(QStringLiteral(", ")));
+        Answer(collected->Holders.join(QStringLiteral(", ")));
     };
     if (paths.isEmpty()) {
         collected->Waiting = 1;

@@ -69,12 +69,13 @@ void LogindInhibitors::PropertiesChanged(const QString& interface, const QVarian
 void LogindInhibitors::Refresh()
 {
     const quint64 generation = ++Generation;
+    StartAsking();
     GetPropertyAsync(Bus, kService, kPath, kInterface, QStringLiteral("BlockInhibited"), this,
                      [this, generation](const QVariant& value, bool ok) {
                          if (generation != Generation)
                              return;
                          if (!ok || !HoldsIdle(value.toString())) {
-                             emit Changed(QString());
+                             Answer(QString());
                              return;
                          }
                          const QDBusMessage list = QDBusMessage::createMethodCall(kService, kPath, kInterface,
@@ -83,7 +84,7 @@ void LogindInhibitors::Refresh()
                              if (generation != Generation)
                                  return;
                              const QStringList names = IdleBlockers(reply);
-                             emit Changed(names.isEmpty() ? QStringLiteral("a program") : names.join(QStringLiteral(", ")));
+                             Answer(names.isEmpty() ? QStringLiteral("a program") : names.join(QStringLiteral(", ")));
                          });
                      });
 }

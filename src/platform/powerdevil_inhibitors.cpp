@@ -55,13 +55,14 @@ bool PowerDevilInhibitors::Offered(const QDBusConnection& bus)
 void PowerDevilInhibitors::Refresh()
 {
     const quint64 generation = ++Generation;
+    StartAsking();
     QDBusMessage has = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("HasInhibition"));
     has.setArguments({kChangeScreenSettings});
     CallAsync(Bus, has, this, [this, generation](const QDBusMessage& reply) {
         if (generation != Generation)
             return;
         if (reply.type() != QDBusMessage::ReplyMessage || !reply.arguments().value(0).toBool()) {
-            emit Changed(QString());
+            Answer(QString());
             return;
         }
         // Who holds it is for the log; older PowerDevils cannot say.
@@ -70,7 +71,7 @@ void PowerDevilInhibitors::Refresh()
             if (generation != Generation)
                 return;
             const QStringList names = Applications(listed);
-            emit Changed(names.isEmpty() ? QStringLiteral("an application") : names.join(QStringLiteral(", ")));
+            Answer(names.isEmpty() ? QStringLiteral("an application") : names.join(QStringLiteral(", ")));
         });
     });
 }

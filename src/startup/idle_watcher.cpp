@@ -59,6 +59,8 @@ void TIdleWatcher::Start()
         platform::InhibitorSource* inhibitor = source.get();
         connect(inhibitor, &platform::InhibitorSource::Changed, this, [this, inhibitor](const QString& holder) {
             Apply(Rules.InhibitorChanged(inhibitor->Name(), holder, Now()));
+            if (IdleUndecided)
+                UserIdle();
         });
     }
     if (Services.Served != nullptr)
@@ -73,6 +75,14 @@ void TIdleWatcher::Start()
 
 void TIdleWatcher::UserIdle()
 {
+    IdleUndecided = false;
+    for (const std::unique_ptr<platform::InhibitorSource>& source : Services.Inhibitors) {
+        if (source->Busy()) {
+            IdleUndecided = true;
+            platform::DebugLog("idle", QStringLiteral("idle; waiting for %1's answer").arg(source->Name()));
+            return;
+        }
+    }
     CheckFullscreen();
     // A show started by hand, or the settings dialog, holds the program's
     // single-instance lock: a show of ours would end at once beside it.
@@ -81,6 +91,7 @@ void TIdleWatcher::UserIdle()
 
 void TIdleWatcher::UserActive()
 {
+    IdleUndecided = false;
     FullscreenCheck.stop();
     Apply(Rules.UserActive(Now()));
     // Asked again at the next idle period.

@@ -55,6 +55,7 @@ private:
     QTimer FullscreenCheck; // while idle and held off by a full-screen window only
     QTimer KillTimer;       // a show that ignores SIGTERM
     QProcess* ShowProcess = nullptr;
+    bool IdleUndecided = false;  // idle came while an inhibitor source was still asking
 };
 
 }  // namespace imagesaver::startup

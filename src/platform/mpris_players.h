@@ -18,6 +18,11 @@ public:
     // `anyPlayer`: music holds the saver off too.
     MprisPlayers(const QDBusConnection& bus, bool anyPlayer, QObject* parent = nullptr);
     QString Name() const override { return QStringLiteral("MPRIS"); }
+    void SetAnyPlayer(bool anyPlayer)
+    {
+        AnyPlayer = anyPlayer;
+        Report();
+    }
 
 private slots:
     void NameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);

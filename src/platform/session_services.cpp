@@ -1,7 +1,6 @@
 #include "platform/session_services.h"
 
 #include "platform/logind_inhibitors.h"
-#include "platform/mpris_players.h"
 #include "platform/powerdevil_inhibitors.h"
 #include "platform/session_idle_source.h"
 
@@ -22,7 +21,9 @@ TSessionServices OpenSessionServices(const QDBusConnection& bus, const QDBusConn
     } else if (LogindInhibitors::Offered(systemBus)) {
         services.Inhibitors.push_back(std::make_unique<LogindInhibitors>(systemBus));
     }
-    services.Inhibitors.push_back(std::make_unique<MprisPlayers>(bus, anyPlayer));
+    auto players = std::make_unique<MprisPlayers>(bus, anyPlayer);
+    services.Players = players.get();
+    services.Inhibitors.push_back(std::move(players));
     if (std::unique_ptr<ScreenSaverService> served = ScreenSaverService::ServeIfUnowned(bus)) {
         services.Served = served.get();
         services.Inhibitors.push_back(std::move(served));

@@ -13,6 +13,7 @@
 #include "platform/gnome_session_inhibitors.h"
 #include "platform/idle_source.h"
 #include "platform/inhibitor_source.h"
+#include "platform/mpris_players.h"
 #include "platform/screensaver_service.h"
 #include "platform/session_lock.h"
 #include "platform/x11_session_probe.h"
@@ -24,6 +25,7 @@ struct TSessionServices {
     QStringList IdleTried;             // why each idle source was passed over
     std::vector<std::unique_ptr<InhibitorSource>> Inhibitors;
     ScreenSaverService* Served = nullptr;  // one of Inhibitors, when we serve the name
+    MprisPlayers* Players = nullptr;       // one of Inhibitors
     std::unique_ptr<SessionLock> Lock;
     // GNOME: our own idle inhibitor while the show runs, and GNOME's lock
     // settings that it must not outlast.

@@ -8,6 +8,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/executable_path.h"
+#include "platform/idle_autostart.h"
 #include "platform/instance_lock.h"
 #include "platform/session_services.h"
 #include "platform/termination_signals.h"
@@ -89,6 +90,19 @@ int RunIdleWatcher(const TProgramOptions& options, const QString& program, int a
     TIdleWatcher watcher(plan, show, services);
     QObject::connect(&watcher, &TIdleWatcher::Finished, &application, &QCoreApplication::exit);
     platform::InstallTerminationHandler([](int) { QCoreApplication::exit(0); });
+    // The settings dialog reaches the watcher on the bus: new settings, or
+    // the user unticked "Start after N minutes".
+    platform::IdleWatcherControl control;
+    if (!control.Register(bus))
+        platform::DebugLog("idle", QStringLiteral("the watcher's bus name is taken; the settings dialog cannot reach it"));
+    QObject::connect(&control, &platform::IdleWatcherControl::QuitAsked, &application, [] { QCoreApplication::exit(0); });
+    QObject::connect(&control, &platform::IdleWatcherControl::ReloadAsked, &watcher, [&watcher, &services, &options] {
+        const settings::TIdleSettings changed = settings::ReadIdleSettings();
+        platform::DebugLog("idle", QStringLiteral("settings read again: the show after %1").arg(MinutesText(changed.StartAfterMinutes)));
+        if (services.Players)
+            services.Players->SetAnyPlayer(changed.NotWhileMusic);
+        watcher.SetPlan(PlanFor(changed, services, options.Once));
+    });
     watcher.Start();
     return application.exec();
 }

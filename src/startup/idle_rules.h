@@ -50,6 +50,9 @@ using TIdleActions = std::vector<TIdleAction>;
 class TIdleRules {
 public:
     explicit TIdleRules(TIdlePlan plan);
+    // New settings; what is under way (an idle period, a show) goes on.
+    void SetPlan(TIdlePlan plan) { Plan = std::move(plan); }
+    const TIdlePlan& CurrentPlan() const { return Plan; }
 
     // The idle source: StartAfter has passed without input. `anotherShow`:
     // an Image Saver window of this user already runs (a show started by

@@ -73,6 +73,19 @@ void TIdleWatcher::Start()
     idle->Watch(StartAfter);
 }
 
+void TIdleWatcher::SetPlan(const TIdlePlan& plan)
+{
+    const bool rearm = plan.StartAfter != StartAfter;
+    Rules.SetPlan(plan);
+    StartAfter = plan.StartAfter;
+    if (rearm) {
+        // The source forgets the idle period under way; so do the rules.
+        Apply(Rules.UserActive(Now()));
+        Services.Idle->Watch(StartAfter);
+    }
+    Apply({});
+}
+
 void TIdleWatcher::UserIdle()
 {
     IdleUndecided = false;

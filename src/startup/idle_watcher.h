@@ -30,6 +30,8 @@ public:
     ~TIdleWatcher() override;
 
     void Start();
+    // The user changed the settings: the next decisions follow them.
+    void SetPlan(const TIdlePlan& plan);
 
 signals:
     // The watcher is done: 0 after the one show of --once, 1 when the idle

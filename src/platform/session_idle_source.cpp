@@ -1,6 +1,8 @@
 #include "platform/session_idle_source.h"
 
 #include "platform/mutter_idle_source.h"
+#include "platform/wayland_idle_source.h"
+#include "platform/x11_idle_source.h"
 
 namespace imagesaver::platform {
 
@@ -17,12 +19,13 @@ IdleSourceOpening OpenMutterIdleSource(const QDBusConnection& bus)
 // Mutter comes first because GNOME's Wayland session offers none of the
 // Wayland idle protocols, and in its X11 session Mutter's monitor sees the
 // same input as the X server. Then the Wayland compositor's own protocols
-// (ext-idle-notify-v1, org_kde_kwin_idle: platform/wayland_idle_source.h),
-// then the X server's idle counter (platform/x11_idle_source.h); a kind
-// whose source is not built yet has no row.
+// (ext-idle-notify-v1, else org_kde_kwin_idle), then the X server's idle
+// counter.
 using TOpen = IdleSourceOpening (*)(const QDBusConnection& bus);
 const TOpen kSources[] = {
     &OpenMutterIdleSource,
+    [](const QDBusConnection&) { return OpenWaylandIdleSource(); },
+    [](const QDBusConnection&) { return OpenX11IdleSource(); },
 };
 
 }  // namespace

@@ -99,7 +99,7 @@ void TIdleWatcher::UserIdle()
     CheckFullscreen();
     // A show started by hand, or the settings dialog, holds the program's
     // single-instance lock: a show of ours would end at once beside it.
-    Apply(Rules.UserIdle(Now(), platform::InstanceLockHeldElsewhere()));
+    Apply(Rules.UserIdle(Now(), platform::InstanceLockHolder().has_value()));
 }
 
 void TIdleWatcher::UserActive()

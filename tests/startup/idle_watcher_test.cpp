@@ -26,7 +26,7 @@ const QString kLockPath = QStringLiteral("/org/gnome/ScreenSaver");
 
 bool ShowRuns()
 {
-    return imagesaver::platform::InstanceLockHeldElsewhere();
+    return imagesaver::platform::InstanceLockHolder().has_value();
 }
 
 // Waits up to 30 s for `condition`.

@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace imagesaver::picture {
 
 QPoint CaptionPlace(int position, QSize control, QSize text, int loadedHeight, int captionX, int captionY,
@@ -62,10 +64,21 @@ void TPictureComposer::DrawCaption(QImage& canvas)
     const QSize text(metrics.horizontalAdvance(CaptionText), metrics.height());
     const QPoint at =
         CaptionPlace(CaptionPosition, ControlSize, text, LoadedPictureRect.height(), CaptionX, CaptionY, PixelRatio);
-    painter.setPen(CaptionColor);
     painter.setBackgroundMode(Qt::TransparentMode);
     // (x, y) is the top of the text cell; QPainter places text by baseline.
-    painter.drawText(QPoint(at.x(), at.y() + metrics.ascent()), CaptionText);
+    const QPoint baseline(at.x(), at.y() + metrics.ascent());
+    if (CaptionOutline) {
+        // Dark around light text, light around dark text, one logical pixel wide.
+        const QColor outline = CaptionColor.lightness() >= 128 ? QColor(0, 0, 0, 170) : QColor(255, 255, 255, 170);
+        const int width = std::max(1, qRound(PixelRatio > 0 ? PixelRatio : 1.0));
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(outline);
+        for (const QPoint& offset : {QPoint(-1, -1), QPoint(0, -1), QPoint(1, -1), QPoint(-1, 0), QPoint(1, 0),
+                                     QPoint(-1, 1), QPoint(0, 1), QPoint(1, 1)})
+            painter.drawText(baseline + offset * width, CaptionText);
+    }
+    painter.setPen(CaptionColor);
+    painter.drawText(baseline, CaptionText);
 }
 
 void TPictureComposer::ComposeCaption()
@@ -78,6 +91,8 @@ void TPictureComposer::ComposeCaption()
     if (canvas.isNull())
         return;
     CopyPictureInto(canvas, picture, QPoint((control.width() - picture.width()) / 2, (control.height() - picture.height()) / 2));
+    if (KeepCaptionless)
+        CaptionlessPicture = canvas.copy();
     DrawCaption(canvas);
     Picture = canvas;
 }

@@ -27,6 +27,7 @@ bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bo
         if (ReadCancelled(cancelled))
             return false;
         Picture = picture;
+        CaptionlessPicture.reset();
         if (!PrepareOnLoad)
             return true;
         if (ShrinkToFit)

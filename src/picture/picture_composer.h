@@ -46,6 +46,13 @@ public:
     std::uint8_t CaptionPosition = 0;  // 0 none, 1..5 placements
     std::int32_t CaptionX = 0;
     std::int32_t CaptionY = 0;
+    // A thin outline in the contrasting colour around the caption, so that
+    // it reads on light and dark photos alike (captions made from a photo's
+    // metadata; a saver's own captions are drawn as they always were).
+    bool CaptionOutline = false;
+    // Keep the composed picture without its caption too (CaptionlessPicture),
+    // for a caption shown only for the first seconds of a picture.
+    bool KeepCaptionless = false;
     bool PreviewMode = false;
     // Where random placement draws from: a uniform integer in 0..n-1. Empty:
     // the process's one random source, which only the main thread may use.
@@ -53,6 +60,9 @@ public:
 
     // The composed picture: what the control shows next.
     QImage Picture;
+    // With KeepCaptionless: Picture as it is without its caption; no value
+    // when the picture has no caption.
+    std::optional<QImage> CaptionlessPicture;
     // Composition state.
     QRect LoadedPictureRect;
     std::optional<QImage> PreviousPicture;

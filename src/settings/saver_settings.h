@@ -72,6 +72,13 @@ struct TSaverSetting {
     bool FontItalic = false;
     bool FontUnderline = false;
     bool FontStrikeout = false;
+    // Captions made from each photo's own metadata, by a template of fields
+    // (picture/caption_template.h); empty: the saver's own captions (the
+    // "captions" section or the file's name). Written only once set, so a
+    // saver package keeps its captions unless its user chooses otherwise.
+    QString CaptionTemplate;
+    // How long such a caption stays on each picture, in seconds; 0: always.
+    std::int32_t CaptionSeconds = 0;
     // Exit conditions
     bool MouseMove = false;
     bool MousePress = true;

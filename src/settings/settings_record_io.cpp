@@ -27,6 +27,7 @@ constexpr auto T = TSettingKind::skText;
 
 #define KEY(section, name, kind) TKeyField{{section, #name, kind, true}, &TSaverSetting::name}
 #define READ_ONLY_KEY(section, name) TKeyField{{section, #name, T, false}, &TSaverSetting::name}
+#define ONCE_SET_KEY(section, name, kind) TKeyField{{section, #name, kind, true, true}, &TSaverSetting::name}
 
 // The keys in the order SaveSettings writes them; the read-only ones last.
 const std::vector<TKeyField>& KeyFields()
@@ -40,7 +41,8 @@ const std::vector<TKeyField>& KeyFields()
         KEY(kCaption, ForceHide, F), KEY(kCaption, Position, N), KEY(kCaption, X, N), KEY(kCaption, Y, N),
         KEY(kCaption, FontName, T), KEY(kCaption, FontSize, N), KEY(kCaption, FontColor, N),
         KEY(kCaption, FontBold, F), KEY(kCaption, FontItalic, F), KEY(kCaption, FontUnderline, F),
-        KEY(kCaption, FontStrikeout, F),
+        KEY(kCaption, FontStrikeout, F), ONCE_SET_KEY(kCaption, CaptionTemplate, T),
+        ONCE_SET_KEY(kCaption, CaptionSeconds, N),
 
         KEY(kSet, MouseMove, F), KEY(kSet, MousePress, F), KEY(kSet, KeyboardPress, F),
         KEY(kSet, ShowCursor, F), KEY(kSet, OnlyEscKeyExit, F), KEY(kSet, FlashRandom, F),
@@ -68,6 +70,7 @@ const std::vector<TKeyField>& KeyFields()
 
 #undef KEY
 #undef READ_ONLY_KEY
+#undef ONCE_SET_KEY
 
 void LoadEnabledTransitions(const TSettingsFile& file, TSaverSetting& settings)
 {
@@ -181,6 +184,9 @@ bool SaveSettings(const TSaverSetting& settings, QString* failure)
             continue;
         const QString section = QString::fromLatin1(field.Key.Section);
         const QString key = QString::fromLatin1(field.Key.Key);
+        if (field.Key.OnlyOnceSet && SettingValue(settings, field.Key) == SettingValue(TSaverSetting(), field.Key) &&
+            !file.HasKey(section, key))
+            continue;
         const bool written = std::visit(
             [&](auto member) {
                 using T = std::decay_t<decltype(settings.*member)>;

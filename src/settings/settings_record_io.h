@@ -13,6 +13,7 @@ namespace imagesaver::settings {
 void LoadSettings();
 
 // Writes the 75 keys of `settings` back to SettingsFile in their fixed order
+// (and the keys of later additions that are set, see OnlyOnceSet)
 // as one replacement of the file. The first failing write ends the save; the
 // keys before it are written. Section "Transitions", the media sections,
 // "captions", "Author", "Website" and "ScrEmail" and every other line stay as
@@ -29,6 +30,9 @@ struct TSettingKey {
     const char* Key;
     TSettingKind Kind;
     bool Saved;  // false for the read-only keys
+    // Written only when its value differs from the default or the file has
+    // the key already: keys a saver package never had stay out of its file.
+    bool OnlyOnceSet = false;
 };
 const std::vector<TSettingKey>& SettingKeys();
 

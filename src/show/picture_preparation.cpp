@@ -1,10 +1,13 @@
 #include "show/picture_preparation.h"
 
+#include "picture/caption_template.h"
+#include "picture/photo_metadata.h"
 #include "platform/debug_log.h"
 #include "platform/timing_trace.h"
 #include "show/scrambled_picture.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <optional>
 #include <thread>
 #include <sys/stat.h>
@@ -20,6 +23,27 @@ TFileStamp TFileStamp::Of(const QString& path)
                       static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
+namespace {
+
+// The caption of a template, from the metadata of the file at `readable`
+// (the picture itself, or its restored copy) and the name it is listed by.
+void MakeTemplateCaption(TPictureJob& job, const QString& readable)
+{
+    if (job.CaptionTemplate.isEmpty())
+        return;
+    picture::TPhotoMetadata metadata;
+    if (picture::CaptionTemplateNeedsMetadata(job.CaptionTemplate)) {
+        platform::TimingTrace("metadata-begin", job.File);
+        metadata = picture::InterpretMetadata(picture::ReadMetadataFields(readable), QFileInfo(job.File).fileName());
+        platform::TimingTrace("metadata-end", job.File);
+    }
+    const picture::TCaptionValues values =
+        picture::CaptionValuesOf(metadata, job.File, QString(), QLocale(), QDate::currentDate());
+    job.Composer.CaptionText = picture::RenderCaptionTemplate(job.CaptionTemplate, values);
+}
+
+}  // namespace
+
 void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)
 {
     job.Stamp = TFileStamp::Of(job.File);
@@ -32,9 +56,12 @@ void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)
     if (job.Scrambled) {
         // The plain bytes go to a private temporary file that is gone again
         // before this returns, never to a fixed name in a shared folder.
-        if (std::optional<TRestoredPicture> restored = RestoreScrambledPicture(job.File))
+        if (std::optional<TRestoredPicture> restored = RestoreScrambledPicture(job.File)) {
+            MakeTemplateCaption(job, restored->Path());
             job.Loaded = job.Composer.LoadPictureFile(restored->Path(), cancelled);
+        }
     } else {
+        MakeTemplateCaption(job, job.File);
         job.Loaded = job.Composer.LoadPictureFile(job.File, cancelled);
     }
     platform::TimingTrace("load-end", job.File);

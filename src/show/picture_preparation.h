@@ -32,6 +32,9 @@ struct TFileStamp {
 struct TPictureJob {
     QString File;
     bool Scrambled = false;  // stored byte-complemented (ImageEncrypt)
+    // Not empty: the caption is made from this template and the photo's own
+    // metadata (picture/caption_template.h), read with the picture.
+    QString CaptionTemplate;
     picture::TPictureComposer Composer;
     TFileStamp Stamp;        // the file as it was when it was read
     bool Loaded = false;     // read and composed without failure
@@ -43,10 +46,11 @@ struct TPictureJob {
 // disk waits as long as a read, so it too runs on the worker.
 void StampAtTurn(TPictureJob& job, const std::atomic<bool>* cancelled = nullptr);
 
-// Reads and composes `job.File` into `job.Composer`, on any thread. A file
-// that is not there is left alone; a scrambled one is restored into a private
-// temporary file that is removed again before this returns. `cancelled`
-// abandons the work at the next check.
+// Reads and composes `job.File` into `job.Composer`, on any thread, with the
+// caption its template makes from the photo's metadata when it has one. A
+// file that is not there is left alone; a scrambled one is restored into a
+// private temporary file that is removed again before this returns.
+// `cancelled` abandons the work at the next check.
 void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled = nullptr);
 
 // Runs one PreparePicture at a time on a worker thread of its own. A worker

@@ -62,6 +62,9 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const settings::T
         platform::DebugLog("runner", QStringLiteral("set-up failed: %1").arg(QString::fromLocal8Bit(error.what())));
     }
     preparer_ = new TPicturePreparer(this);
+    captionTimer_ = new QTimer(this);
+    captionTimer_->setSingleShot(true);
+    connect(captionTimer_, &QTimer::timeout, this, &TRunPrismscreen::HideCaption);
     StepTimer = new QTimer(this);
     StepTimer->setSingleShot(false);
     // A coarse timer may fire up to 5 % early; the pause is a promise.
@@ -152,6 +155,7 @@ void TRunPrismscreen::PicturesFound()
 void TRunPrismscreen::StepTimerTimer()
 {
     StepTimer->stop();
+    captionTimer_->stop();
     StepTimer->setInterval(StepIntervalMs(settings_.ImageInterval));
     if (Display == nullptr || halted_)
         return;
@@ -228,6 +232,8 @@ void TRunPrismscreen::DisplayComplete()
     if (platform::DebugLogEnabled())
         platform::DebugLog("runner", QStringLiteral("transition complete"));
     platform::TimingTrace("transition-end");
+    if (captionless_ && !halted_ && settings_.CaptionSeconds > 0)
+        captionTimer_->start(StepIntervalMs(settings_.CaptionSeconds));
     // Interval 0 keeps the show on its picture; a Qt timer of interval 0
     // would instead fire at once, again and again.
     if (StepTimer->interval() > 0 && !halted_) {
@@ -270,6 +276,15 @@ void TRunPrismscreen::PrepareTurn(const QString& file, bool readAgain)
     job.Composer.PixelRatio = Display->devicePixelRatioF();
     job.Composer.ControlColor = Display->Color();
     job.Composer.CaptionText = CaptionFor(file);
+    if (TemplateCaptions()) {
+        // Made on the worker, from the photo's own metadata; a saver that
+        // places no captions shows them at the foot of the screen.
+        job.CaptionTemplate = settings_.CaptionTemplate;
+        job.Composer.CaptionText.clear();
+        job.Composer.CaptionPosition = settings_.Position != 0 ? settings_.Position : 3;
+        job.Composer.CaptionOutline = true;
+        job.Composer.KeepCaptionless = settings_.CaptionSeconds > 0;
+    }
     if (job.Composer.RandomPosition) {
         // The worker may not touch the process's random source: placement
         // draws from a generator seeded from it now.
@@ -344,6 +359,9 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
     }
     composer_ = std::move(job.Composer);
     composer_.PlacementRandom = nullptr;
+    captionTimer_->stop();
+    captionless_ = std::move(composer_.CaptionlessPicture);
+    composer_.CaptionlessPicture.reset();
     // A picture that could not be read leaves the composed picture as it
     // was; the transition then shows it again.
     if (composer_.Picture.cacheKey() != Display->Picture().cacheKey())
@@ -374,6 +392,22 @@ QString TRunPrismscreen::CaptionFor(const QString& file) const
 {
     const TCaptionRule rule{settings_.ForceHide, settings_.Position, IsPreview};
     return CaptionForPicture(file, rule, CaptionLookup);
+}
+
+bool TRunPrismscreen::TemplateCaptions() const
+{
+    return !settings_.CaptionTemplate.isEmpty() && !settings_.ForceHide && !IsPreview;
+}
+
+void TRunPrismscreen::HideCaption()
+{
+    if (!captionless_ || halted_ || Display == nullptr || Display->InTransition())
+        return;
+    // Without its caption the picture is the same picture of the same size,
+    // so nothing else moves.
+    if (!Display->ReplaceShownFrame(*captionless_))
+        platform::DebugLog("runner", QStringLiteral("caption of %1 left on screen").arg(currentFile_));
+    captionless_.reset();
 }
 
 bool TRunPrismscreen::StartNextTransition()
@@ -426,6 +460,8 @@ void TRunPrismscreen::Halt()
     }
     if (StepTimer != nullptr)
         StepTimer->stop();
+    if (captionTimer_ != nullptr)
+        captionTimer_->stop();
 }
 
 }  // namespace imagesaver::show

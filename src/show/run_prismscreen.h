@@ -116,6 +116,10 @@ private:
     void ReportNothingToShow();
     void NoteShowing();
     QString CaptionFor(const QString& file) const;
+    // Whether captions are made from the photos' metadata by a template.
+    bool TemplateCaptions() const;
+    // A caption shown only for its first seconds leaves the picture on screen.
+    void HideCaption();
     // True when a transition was started.
     bool StartNextTransition();
 
@@ -129,6 +133,9 @@ private:
     TPicturePreparer::Preparation preparation_;
     std::optional<TPictureJob> prepared_;
     QTimer* setAsideTimer_ = nullptr;
+    // The picture on screen without its caption, while the caption is to go.
+    std::optional<QImage> captionless_;
+    QTimer* captionTimer_ = nullptr;
     bool stepWaiting_ = false;
     bool starved_ = false;  // a step found nothing it could show
     bool halted_ = false;

@@ -1,5 +1,6 @@
 #include "startup/new_saver.h"
 
+#include "picture/caption_template.h"
 #include "platform/regular_file.h"
 #include "platform/shell_words.h"
 #include "platform/whole_file_write.h"
@@ -89,6 +90,12 @@ bool WriteSettings(const TShowOverrides& overrides, const QString& name, QString
     written = file.WriteFlag(set, QStringLiteral("PlayMusic"), overrides.PlayMusic.value_or(!overrides.Music.isEmpty()),
                              &error)
               && written;
+    if (overrides.Caption) {
+        const QString caption = QStringLiteral("Caption");
+        written = file.WriteText(caption, QStringLiteral("CaptionTemplate"),
+                                 picture::CaptionTemplateFromOption(*overrides.Caption), &error) && written;
+        written = file.WriteNumber(caption, QStringLiteral("Position"), 3, &error) && written;
+    }
     return file.EndUpdate(&error) && written;
 }
 

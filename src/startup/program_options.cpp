@@ -28,6 +28,7 @@ constexpr TLongOption kLongOptions[] = {
     {"saver", TValueKind::Text},        {"xscreensaver-setup", TValueKind::None},
     {"music-subfolders", TValueKind::None},
     {"idle", TValueKind::None},         {"once", TValueKind::None},
+    {"caption", TValueKind::Text},
 };
 
 const TLongOption* FindOption(const QString& name)
@@ -90,7 +91,8 @@ TProgramOptions Failed(const QString& message)
 
 bool TShowOverrides::Any() const
 {
-    return Interval || Speed || !Pictures.isEmpty() || SubFolders || !Music.isEmpty() || MusicSubFolders || PlayMusic || Shuffle;
+    return Interval || Speed || !Pictures.isEmpty() || SubFolders || !Music.isEmpty() || MusicSubFolders || PlayMusic ||
+           Shuffle || Caption;
 }
 
 bool ValidSaverName(const QString& name)
@@ -205,6 +207,8 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
             result.Overrides.Shuffle = true;
         } else if (name == QLatin1String("in-order")) {
             result.Overrides.Shuffle = false;
+        } else if (name == QLatin1String("caption")) {
+            result.Overrides.Caption = value;
         } else if (name == QLatin1String("interval")) {
             // The step timer counts milliseconds in an int.
             const std::optional<int> seconds = WholeNumber(value, 0, std::numeric_limits<int>::max() / 1000);
@@ -297,6 +301,10 @@ QString UsageText(const QString& program)
                "      --speed=N           transition speed from 1 (slowest) to 5 (fastest)\n"
                "      --shuffle           shuffled: every picture once before any again\n"
                "      --in-order          pictures in the order listed\n"
+               "      --caption=TEMPLATE  caption each photo from its own metadata: 'date',\n"
+               "                          'date-and-place', or a template of the fields {date}\n"
+               "                          {time} {place} {camera} {title} {folder} {file}\n"
+               "                          {years-ago}; 'none' for the saver's own captions\n"
                "      --saver=SAVER       show the saver SAVER (its link or its .002 file)\n"
                "                          instead of the one this program's name selects\n"
                "\n"

@@ -24,6 +24,9 @@ struct TShowOverrides {
     bool MusicSubFolders = false;     // the --music folders reach into sub-folders
     std::optional<bool> PlayMusic;    // --no-music
     std::optional<bool> Shuffle;      // --shuffle / --in-order (RandomImage)
+    // --caption: "date", "date-and-place", "none" or a template of fields
+    // (picture/caption_template.h), as typed.
+    std::optional<QString> Caption;
 
     bool Any() const;
 };

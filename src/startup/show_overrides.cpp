@@ -1,5 +1,6 @@
 #include "startup/show_overrides.h"
 
+#include "picture/caption_template.h"
 #include "platform/debug_log.h"
 #include "platform/user_store.h"
 #include "platform/xscreensaver_settings.h"
@@ -67,6 +68,12 @@ void ApplyShowOverrides(const TShowOverrides& overrides, settings::TSaverSetting
         settings.RandomImage = *overrides.Shuffle;
     if (overrides.PlayMusic)
         settings.PlayMusic = *overrides.PlayMusic;
+    if (overrides.Caption) {
+        settings.CaptionTemplate = picture::CaptionTemplateFromOption(*overrides.Caption);
+        // Asked for by name: shown, also where the saver hides its own.
+        if (!settings.CaptionTemplate.isEmpty())
+            settings.ForceHide = false;
+    }
     if (!overrides.Pictures.isEmpty()) {
         settings.PictureEntries = PicturesOf(overrides.Pictures, overrides.SubFolders);
         settings.PictureList.clear();  // walked from the entries

@@ -367,6 +367,21 @@ void TCustomPrismscreen::ClearScreen()
     RequestRepaint(DeviceClientRect());
 }
 
+bool TCustomPrismscreen::ReplaceShownFrame(const QImage& frame)
+{
+    if (inTransition_ || painting_ || screenBuffer_.isNull() || frame.size() != screenBuffer_.size() ||
+        QThread::currentThread() != thread())
+        return false;
+    const QImage shown = frame.convertToFormat(QImage::Format_RGB888);
+    if (shown.isNull())
+        return false;
+    screenBuffer_ = shown;
+    picture_ = frame;
+    PictureChanged();
+    RequestRepaint(DeviceClientRect());
+    return true;
+}
+
 // --- TPrismscreen ------------------------------------------------------------
 
 void TPrismscreen::ReadPictureFile(QImage& target, const QString& path) const

@@ -137,6 +137,11 @@ public:
     // Discards the shown frame: the next paint shows only the background and
     // the next transition starts from it. Does nothing during a transition.
     void ClearScreen();
+    // Shows `frame` in place of the shown frame at once, without a transition,
+    // and makes it the picture: a picture changed in place, such as a caption
+    // that goes after its first seconds. Only a frame of the shown frame's
+    // size, and not during a transition; false when it was not shown.
+    bool ReplaceShownFrame(const QImage& frame);
     const QImage& ScreenBuffer() const { return screenBuffer_; }
     // The composition of the whole client area, brought up to date with what
     // is on screen.

@@ -48,7 +48,7 @@ TEST_F(SettingsRecord, EmptyFileGivesTheDefaults)
     EXPECT_EQ(styles.back(), 127);
     for (int off : {0, 119, 120, 121, 122})
         EXPECT_FALSE(SaverSettings.EnabledTransitions.test(static_cast<size_t>(off)));
-    EXPECT_EQ(SettingKeys().size(), 78u);
+    EXPECT_EQ(SettingKeys().size(), 80u);
 }
 
 TEST_F(SettingsRecord, TransitionsSectionOnlyDisables)
@@ -140,7 +140,7 @@ TEST_F(SettingsRecord, SaveWritesSeventyFiveKeysInOrderAndKeepsTheRest)
     EXPECT_EQ(setKeys.size() + captionKeys.size(), 75 + 1);  // and Author
     QStringList expectedSet{QStringLiteral("Author")}, expectedCaption;
     for (const TSettingKey& key : SettingKeys()) {
-        if (!key.Saved)
+        if (!key.Saved || key.OnlyOnceSet)
             continue;
         (qstrcmp(key.Section, "Set") == 0 ? expectedSet : expectedCaption).append(QString::fromLatin1(key.Key));
     }
@@ -157,6 +157,29 @@ TEST_F(SettingsRecord, SaveWritesSeventyFiveKeysInOrderAndKeepsTheRest)
     LoadSettings();
     for (const TSettingKey& key : SettingKeys())
         EXPECT_EQ(SettingValue(SaverSettings, key), SettingValue(saved, key)) << key.Key;
+}
+
+TEST_F(SettingsRecord, KeysAddedLaterAreWrittenOnlyOnceSet)
+{
+    // A saver package's file gains no caption template it never had...
+    Locate("[Caption]\r\nPosition=3\r\n");
+    ASSERT_TRUE(SaveSettings(SaverSettings));
+    EXPECT_FALSE(SettingsFile->HasKey(QStringLiteral("Caption"), QStringLiteral("CaptionTemplate")));
+    EXPECT_FALSE(SettingsFile->HasKey(QStringLiteral("Caption"), QStringLiteral("CaptionSeconds")));
+    // ...until its user chooses one, which is read back as chosen...
+    SaverSettings.CaptionTemplate = QStringLiteral("{date} \u00B7 {place}");
+    SaverSettings.CaptionSeconds = 5;
+    ASSERT_TRUE(SaveSettings(SaverSettings));
+    SaverSettings = TSaverSetting();
+    LoadSettings();
+    EXPECT_EQ(SaverSettings.CaptionTemplate, QStringLiteral("{date} \u00B7 {place}"));
+    EXPECT_EQ(SaverSettings.CaptionSeconds, 5);
+    // ...and going back to the saver's own captions is written too.
+    SaverSettings.CaptionTemplate.clear();
+    ASSERT_TRUE(SaveSettings(SaverSettings));
+    SaverSettings.CaptionTemplate = QStringLiteral("x");
+    LoadSettings();
+    EXPECT_EQ(SaverSettings.CaptionTemplate, QString());
 }
 
 TEST_F(SettingsRecord, SaveOnAProtectedFileChangesNothing)

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -120,6 +121,46 @@ TEST_F(RunnerTest, CaptionsFromTheSectionOrTheFileNameAndNoneInThePreview)
     EXPECT_EQ(preview->CurrentFile(), settings_.PictureList.front());
     EXPECT_EQ(preview->Composer().CaptionText, "");
     EXPECT_TRUE(preview->Composer().PreviewMode);
+}
+
+// Whether any pixel of `image` differs from `colour`: a caption drawn on a
+// plain picture.
+bool AnyPixelOtherThan(const QImage& image, QColor colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != colour)
+                return true;
+    return false;
+}
+
+TEST_F(RunnerTest, TemplateCaptionsComeFromThePhotoAndLeaveAfterTheirSeconds)
+{
+    settings_.Position = 0;  // a saver that places no captions of its own
+    settings_.CaptionTemplate = QStringLiteral("{date} \u00B7 {camera}");
+    settings_.CaptionSeconds = 1;
+    settings_.PictureList = {Picture("IMG_20180714_153012.png", Qt::blue, QSize(200, 100))};
+    auto runner = MakeRunner();
+    Step(*runner);
+    // The camera is missing, and so is its separator.
+    EXPECT_EQ(runner->Composer().CaptionText, QLocale().toString(QDate(2018, 7, 14), QLocale::LongFormat));
+    EXPECT_EQ(runner->Composer().CaptionPosition, 3);
+    EXPECT_TRUE(AnyPixelOtherThan(runner->Display->ScreenBuffer(), Qt::blue));
+    QElapsedTimer waited;
+    waited.start();
+    while (AnyPixelOtherThan(runner->Display->ScreenBuffer(), Qt::blue) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(AnyPixelOtherThan(runner->Display->ScreenBuffer(), Qt::blue));  // the caption has gone
+
+    // Hidden captions and the preview stay without.
+    settings_.ForceHide = true;
+    auto hidden = MakeRunner();
+    Step(*hidden);
+    EXPECT_EQ(hidden->Composer().CaptionText, QString());
+    settings_.ForceHide = false;
+    auto preview = MakeRunner(true);
+    Step(*preview);
+    EXPECT_EQ(preview->Composer().CaptionText, QString());
 }
 
 TEST_F(RunnerTest, SpeedTableReachesTheControl)

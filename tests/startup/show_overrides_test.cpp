@@ -59,6 +59,17 @@ TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
     overrides.MusicSubFolders = true;
     ApplyShowOverrides(overrides, settings);
     EXPECT_EQ(settings.MusicSubFolderEntries, QStringList{photos + "/"});
+
+    // --caption names a choice, and shows it even where the saver hides its own captions.
+    settings.ForceHide = true;
+    overrides = {};
+    overrides.Caption = QStringLiteral("date-and-place");
+    ApplyShowOverrides(overrides, settings);
+    EXPECT_EQ(settings.CaptionTemplate, QStringLiteral("{date} \u00B7 {place}"));
+    EXPECT_FALSE(settings.ForceHide);
+    overrides.Caption = QStringLiteral("none");
+    ApplyShowOverrides(overrides, settings);
+    EXPECT_EQ(settings.CaptionTemplate, QString());
 }
 
 TEST(ShowOverrides, XScreenSaverImageFolderOnlyWhenNoPicturesAreListed)

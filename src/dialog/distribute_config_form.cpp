@@ -1,5 +1,6 @@
 #include "dialog/distribute_config_form.h"
 
+#include "dialog/caption_page.h"
 #include "dialog/dialog_links.h"
 #include "dialog/dialog_skin.h"
 #include "dialog/flat_color_combo_box.h"
@@ -23,6 +24,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -184,16 +186,20 @@ void TDistributeConfigForm::CreateComponents()
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     TabSheet5 = new QWidget(PageControl1);
     TabSheet5->setObjectName(QStringLiteral("TabSheet5"));
+    TabSheet6 = new QWidget(PageControl1);
+    TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
     TabSheet4 = new QWidget(PageControl1);
     TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
     TabSheet2 = new QWidget(PageControl1);
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     PageControl1->addTab(TabSheet1, QStringLiteral("Options"));
     PageControl1->addTab(TabSheet5, QStringLiteral("Pictures && Music"));
+    PageControl1->addTab(TabSheet6, QStringLiteral("Caption"));
     PageControl1->addTab(TabSheet4, QStringLiteral("Exit Conditions"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Readme"));
     CreateOptionsPage();
     CreateMediaPage();
+    CreateCaptionPage();
     CreateExitPage();
     CreateReadmePage();
 
@@ -241,7 +247,12 @@ void TDistributeConfigForm::CreateComponents()
     setTabOrder(MediaPage->MusicList, MediaPage->AddMusicFolderButton);
     setTabOrder(MediaPage->AddMusicFolderButton, MediaPage->AddTracksButton);
     setTabOrder(MediaPage->AddTracksButton, MediaPage->RemoveMusicButton);
-    setTabOrder(MediaPage->RemoveMusicButton, MouseMoveCheck);
+    setTabOrder(MediaPage->RemoveMusicButton, CaptionPage->ChoiceBox);
+    setTabOrder(CaptionPage->ChoiceBox, CaptionPage->TemplateEdit);
+    setTabOrder(CaptionPage->TemplateEdit, CaptionPage->AlwaysRadio);
+    setTabOrder(CaptionPage->AlwaysRadio, CaptionPage->FirstSecondsRadio);
+    setTabOrder(CaptionPage->FirstSecondsRadio, CaptionPage->SecondsEdit);
+    setTabOrder(CaptionPage->SecondsEdit, MouseMoveCheck);
     setTabOrder(MouseMoveCheck, MousePressCheck);
     setTabOrder(MousePressCheck, KeyboardCheck);
     setTabOrder(KeyboardCheck, ShowCursorCheck);
@@ -301,6 +312,20 @@ void TDistributeConfigForm::CreateMediaPage()
         PlayMusicCheck->setVisible(true);
         PlayMusicCheck->setChecked(true);
     });
+}
+
+void TDistributeConfigForm::CreateCaptionPage()
+{
+    CaptionPage = new TCaptionPage(TabSheet6);
+    CaptionPage->setGeometry(0, 0, 393, 177);
+    // The example shows the first picture of the list as the pictures page
+    // counts it, once the page is looked at.
+    const auto showExample = [this] {
+        if (PageControl1->currentWidget() == TabSheet6)
+            CaptionPage->SetExamplePicture(MediaPage->FirstPicture());
+    };
+    connect(PageControl1, &QTabWidget::currentChanged, this, showExample);
+    connect(MediaPage, &TMediaPage::PicturesCounted, this, showExample);
 }
 
 void TDistributeConfigForm::CreateExitPage()
@@ -459,6 +484,7 @@ void TDistributeConfigForm::ShowValues(const TFormValues& values)
     CaptionCheck->setVisible(values.CaptionShown);
     if (values.CaptionShown)
         CaptionCheck->setChecked(values.ShowCaption);
+    CaptionPage->Load(values.CaptionTemplate, values.CaptionSeconds);
 
     MouseMoveCheck->setChecked(values.MouseMove);
     MousePressCheck->setChecked(values.MousePress);
@@ -480,6 +506,8 @@ TFormValues TDistributeConfigForm::ShownValues() const
     values.PlayMusic = PlayMusicCheck->isChecked();
     values.CaptionShown = !CaptionCheck->isHidden();
     values.ShowCaption = CaptionCheck->isChecked();
+    values.CaptionTemplate = CaptionPage->Template();
+    values.CaptionSeconds = CaptionPage->Seconds();
     values.MouseMove = MouseMoveCheck->isChecked();
     values.MousePress = MousePressCheck->isChecked();
     values.KeyboardPress = KeyboardCheck->isChecked();

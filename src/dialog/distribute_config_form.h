@@ -23,6 +23,7 @@ class TFormLabel;
 struct TFormHeading;
 struct TFormValues;
 class TMediaPage;
+class TCaptionPage;
 class TSkinImage;
 class TTitleShape;
 
@@ -60,6 +61,7 @@ public:
     // the next number); the numbers do not follow the pages' order.
     QWidget* TabSheet1;  // page "Options"
     QWidget* TabSheet5;  // page "Pictures & Music"
+    QWidget* TabSheet6;  // page "Caption"
     QWidget* TabSheet4;  // page "Exit Conditions"
     QWidget* TabSheet2;  // page "Readme"
     QPushButton* _BtnOK;        // OK: the controls into the record, then save and close
@@ -86,6 +88,7 @@ public:
 
     // Page "Pictures & Music"
     TMediaPage* MediaPage;
+    TCaptionPage* CaptionPage;
 
     // Page "Exit Conditions"
     QGroupBox* FlatGroupBox6;  // "Saver Exit Conditions"
@@ -130,6 +133,7 @@ private:
     void CreateComponents();
     void CreateOptionsPage();
     void CreateMediaPage();
+    void CreateCaptionPage();
     void CreateExitPage();
     void CreateReadmePage();
     void FitTexts();

@@ -17,6 +17,8 @@ TFormValues FormValuesOf(const settings::TSaverSetting& record)
     values.PlayMusic = record.PlayMusic;
     values.CaptionShown = record.Position != 0;
     values.ShowCaption = !record.ForceHide;
+    values.CaptionTemplate = record.CaptionTemplate;
+    values.CaptionSeconds = record.CaptionSeconds;
     values.MouseMove = record.MouseMove;
     values.MousePress = record.MousePress;
     values.KeyboardPress = record.KeyboardPress;
@@ -40,6 +42,14 @@ void CopyFormValues(const TFormValues& values, settings::TSaverSetting& record)
     if (values.MusicShown)
         record.PlayMusic = values.PlayMusic;
     record.ForceHide = !(values.CaptionShown && values.ShowCaption);
+    record.CaptionTemplate = values.CaptionTemplate;
+    record.CaptionSeconds = values.CaptionSeconds;
+    // Captions from the photos chosen for a saver that placed none: they go
+    // at the foot of the screen, shown.
+    if (!values.CaptionTemplate.isEmpty() && !values.CaptionShown) {
+        record.Position = 3;
+        record.ForceHide = false;
+    }
 }
 
 bool InputExitBoxesApply(const TFormValues& values)

@@ -30,6 +30,10 @@ struct TFormValues {
     // box counts as unchecked.
     bool CaptionShown = false;
     bool ShowCaption = false;
+    // Page "Captions": a template of the photos' metadata (empty: the
+    // saver's own captions) and how long it shows (0: always).
+    QString CaptionTemplate;
+    int CaptionSeconds = 0;
     // Page "Exit Conditions"
     bool MouseMove = false;
     bool MousePress = true;

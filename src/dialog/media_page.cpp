@@ -494,8 +494,10 @@ void TMediaPage::Recount()
     const std::uint64_t round = ++FCountRound;
     FPictureCount = settings::StartPictureWalk(settings::SelectedPictureEntries(FResolved));
     connect(FPictureCount.get(), &settings::TPictureSource::Grown, this, [this, round](qsizetype count) {
-        if (round == FCountRound)
-            PictureCountLabel->setText(PictureCountSoFarText(count));
+        if (round != FCountRound)
+            return;
+        PictureCountLabel->setText(PictureCountSoFarText(count));
+        emit PicturesCounted();
     });
     connect(FPictureCount.get(), &settings::TPictureSource::Completed, this, [this, round](qsizetype count) {
         if (round != FCountRound)
@@ -503,6 +505,7 @@ void TMediaPage::Recount()
         const settings::TSkippedFiles skipped = FPictureCount->Skipped();
         PictureCountLabel->setText(PictureCountText(count, skipped));
         PictureCountLabel->setToolTip(LeftOutToolTip(skipped));
+        emit PicturesCounted();
     });
 
     if (FTrackCount)
@@ -523,6 +526,11 @@ void TMediaPage::Recount()
         if (count->Deliver)
             count->Deliver(tracks);
     }).detach();
+}
+
+QString TMediaPage::FirstPicture() const
+{
+    return FPictureCount && FPictureCount->Count() > 0 ? FPictureCount->At(0) : QString();
 }
 
 bool TMediaPage::CountsShown() const

@@ -55,6 +55,9 @@ public:
     // Whether both counts have finished and their results are shown; the
     // page never waits for them itself.
     bool CountsShown() const;
+    // The first picture the choice gives, as far as counted; empty when none
+    // is known yet.
+    QString FirstPicture() const;
 
     // Ask the user for a folder resp. files; an empty answer means the user
     // cancelled. Replaceable for tests.
@@ -90,6 +93,8 @@ public:
 signals:
     // The choice went from no music to some music.
     void MusicAdded();
+    // The picture count found more pictures, or finished.
+    void PicturesCounted();
 
 private:
     void CreateComponents();

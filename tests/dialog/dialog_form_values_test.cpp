@@ -138,3 +138,37 @@ TEST(FormHeading, WebsiteAndEmailLines)
 }
 
 }  // namespace imagesaver::dialog
+
+namespace imagesaver::dialog {
+
+// Captions from the photos chosen for a saver that placed none of its own
+// go at the foot of the screen and show; a saver whose user hid its captions
+// keeps them hidden.
+TEST(FormValues, ChosenPhotoCaptionsAreShownWhereTheSaverPlacedNone)
+{
+    settings::TSaverSetting record;  // Position 0: no captions
+    TFormValues values = FormValuesOf(record);
+    values.CaptionTemplate = QStringLiteral("{date}");
+    values.CaptionSeconds = 4;
+    CopyFormValues(values, record);
+    EXPECT_EQ(record.CaptionTemplate, QStringLiteral("{date}"));
+    EXPECT_EQ(record.CaptionSeconds, 4);
+    EXPECT_EQ(record.Position, 3);
+    EXPECT_FALSE(record.ForceHide);
+
+    settings::TSaverSetting placed;
+    placed.Position = 4;
+    values = FormValuesOf(placed);
+    values.ShowCaption = false;
+    values.CaptionTemplate = QStringLiteral("{date}");
+    CopyFormValues(values, placed);
+    EXPECT_EQ(placed.Position, 4);
+    EXPECT_TRUE(placed.ForceHide);
+
+    settings::TSaverSetting untouched;  // the saver's own captions stay as they are
+    CopyFormValues(FormValuesOf(untouched), untouched);
+    EXPECT_EQ(untouched.Position, 0);
+    EXPECT_TRUE(untouched.CaptionTemplate.isEmpty());
+}
+
+}  // namespace imagesaver::dialog

@@ -1,18 +1,55 @@
 // The dialog's building blocks: link filtering, readme decoding, the integer
 // fields and the colour box.
+#include "dialog/caption_page.h"
 #include "dialog/dialog_links.h"
 #include "dialog/flat_color_combo_box.h"
 #include "dialog/flat_spin_edit.h"
 #include "dialog/readme_text.h"
 #include "settings/bgr_color.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace imagesaver::dialog {
+
+// The caption page shows the chosen caption for the first picture of the
+// list, read beside the user interface, and gives back what it was given.
+TEST(CaptionPage, ExampleFollowsTheChoiceOnTheFirstPicture)
+{
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("IMG_20180714_153012.png"));
+    QImage(8, 8, QImage::Format_RGB32).save(photo);
+    TCaptionPage page;
+    page.Load(QString(), 0);
+    EXPECT_EQ(page.Template(), QString());
+    page.SetExamplePicture(photo);
+    QSignalSpy shown(&page, &TCaptionPage::ExampleShown);
+    ASSERT_TRUE(shown.wait(10000));
+    page.ChoiceBox->setCurrentIndex(TCaptionPage::ckDate);
+    const QString date = QLocale().toString(QDate(2018, 7, 14), QLocale::LongFormat);
+    EXPECT_EQ(page.ExampleText(), date);
+    page.ChoiceBox->setCurrentIndex(TCaptionPage::ckDatePlace);
+    EXPECT_EQ(page.ExampleText(), date);  // no place known: it drops out with its dot
+    page.ChoiceBox->setCurrentIndex(TCaptionPage::ckCustom);
+    page.TemplateEdit->setText(QStringLiteral("{file} ({camera})"));
+    emit page.TemplateEdit->textEdited(page.TemplateEdit->text());
+    EXPECT_EQ(page.ExampleText(), QStringLiteral("IMG_20180714_153012"));
+    EXPECT_EQ(page.Template(), QStringLiteral("{file} ({camera})"));
+
+    for (const auto& [stored, seconds] : {std::pair{QStringLiteral("{date} \u00B7 {place}"), 0},
+                                          std::pair{QStringLiteral("{title}"), 7}, std::pair{QString(), 0}}) {
+        page.Load(stored, seconds);
+        EXPECT_EQ(page.Template(), stored);
+        EXPECT_EQ(page.Seconds(), seconds);
+    }
+}
 
 TEST(SafeLinkUrl, OpensOnlyWebAndMailAddresses)
 {

@@ -1,6 +1,11 @@
 // The show end to end: the real program on the X server that wraps the suite.
 #include "show_e2e_fixture.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
 namespace {
 
 using namespace show_e2e;
@@ -242,6 +247,45 @@ TEST_F(ShowEndToEnd, XScreenSaverModeEndsWhenItsWindowIsDestroyed)
 }
 
 }  // namespace
+
+// A caption made from a photo's own metadata is drawn at the foot of the
+// screen of a saver that placed none, light and outlined.
+TEST_F(ShowEndToEnd, ACaptionFromThePhotosOwnMetadataIsDrawnAtTheFoot)
+{
+    const QString photo = dir_.filePath("photo.png");
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(kPictureColour);
+    ASSERT_TRUE(picture.save(photo));
+    {
+        auto image = Exiv2::ImageFactory::open(photo.toStdString());
+        Exiv2::ExifData exif;
+        exif["Exif.Photo.DateTimeOriginal"] = "2018:07:14 15:30:12";
+        image->setExifData(exif);
+        Exiv2::XmpData xmp;
+        xmp["Xmp.photoshop.City"] = "Kyoto";
+        xmp["Xmp.photoshop.Country"] = "Japan";
+        image->setXmpData(xmp);
+        image->writeMetadata();
+    }
+    WriteSettings({}, {photo}, "[Caption]\nFontName=DejaVu Sans\nFontSize=20\nCaptionTemplate={date} \xC2\xB7 {place}\n");
+    QProcess* show = Start({"/s"});
+    ASSERT_TRUE(ShowsPicture());
+    const QSize screen = ScreenSize();
+    int light = 0, dark = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        const QImage band = Grab(DefaultRootWindow(display_), QRect(0, screen.height() - 60, screen.width(), 60));
+        light = dark = 0;
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x) {
+                const int lightness = band.pixelColor(x, y).lightness();
+                light += lightness > 200;
+                dark += lightness < 40;
+            }
+        return light > 200 && dark > 200;
+    }, 15000)) << light << " light and " << dark << " dark pixels at the foot";
+    show->terminate();
+    EXPECT_TRUE(Ends(show, 10000));
+}
 
 TEST_F(ShowEndToEnd, AShowWithoutPicturesSaysWhyOnScreenAndOnceOnStandardError)
 {

@@ -2,6 +2,7 @@
 
 #include "dialog/flat_spin_edit.h"
 #include "picture/caption_template.h"
+#include "picture/gazetteer.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -149,6 +150,8 @@ void TCaptionPage::SetExamplePicture(const QString& path)
     FRead->Receiver = this;
     std::thread([read = FRead, path] {
         const picture::TPhotoMetadata metadata = picture::ReadPhotoMetadata(path);
+        if (metadata.Position)
+            picture::TGazetteer::Shared();  // read here, not when the example is drawn
         const std::lock_guard<std::mutex> lock(read->Mutex);
         if (read->Receiver)
             QMetaObject::invokeMethod(read->Receiver, [receiver = read->Receiver, path, metadata] {
@@ -183,9 +186,8 @@ void TCaptionPage::UpdateExample()
     else if (!FExampleMetadata)
         example = QStringLiteral("\u2026");
     else {
-        const picture::TCaptionValues values = picture::CaptionValuesOf(*FExampleMetadata, FExamplePath, QString(),
-                                                                         QLocale(), QDate::currentDate());
-        example = picture::RenderCaptionTemplate(captionTemplate, values);
+        example = picture::PhotoCaption(captionTemplate, *FExampleMetadata, FExamplePath, QLocale(),
+                                        QDate::currentDate());
         if (example.isEmpty())
             example = QStringLiteral("(nothing for this picture)");
     }

@@ -1,5 +1,7 @@
 #include "picture/caption_template.h"
 
+#include "picture/gazetteer.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -171,6 +173,20 @@ bool CaptionTemplateNeedsMetadata(const QString& captionTemplate)
         if (captionTemplate.contains(QLatin1String(field), Qt::CaseInsensitive))
             return true;
     return false;
+}
+
+bool CaptionTemplateNeedsPlace(const QString& captionTemplate)
+{
+    return captionTemplate.contains(QLatin1String("{place"), Qt::CaseInsensitive);
+}
+
+QString PhotoCaption(const QString& captionTemplate, const TPhotoMetadata& metadata, const QString& path,
+                     const QLocale& locale, const QDate& today)
+{
+    QString nearby;
+    if (metadata.Position && PlaceOfPhoto(metadata).isEmpty() && CaptionTemplateNeedsPlace(captionTemplate))
+        nearby = TGazetteer::Shared().NearestName(*metadata.Position);
+    return RenderCaptionTemplate(captionTemplate, CaptionValuesOf(metadata, path, nearby, locale, today));
 }
 
 }  // namespace imagesaver::picture

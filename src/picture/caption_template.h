@@ -54,5 +54,13 @@ QString RenderCaptionTemplate(const QString& captionTemplate, const TCaptionValu
 // Whether the template names any field read from the photo's metadata (all
 // but {folder} and {file}): without one the file need not be read for it.
 bool CaptionTemplateNeedsMetadata(const QString& captionTemplate);
+// Whether it names {place}, which may need the gazetteer.
+bool CaptionTemplateNeedsPlace(const QString& captionTemplate);
+
+// The caption of the photo at `path` (named so), whose metadata is `metadata`:
+// the place nearest its position comes from the gazetteer when the template
+// asks for a place the photo does not name itself.
+QString PhotoCaption(const QString& captionTemplate, const TPhotoMetadata& metadata, const QString& path,
+                     const QLocale& locale, const QDate& today);
 
 }  // namespace imagesaver::picture

@@ -37,9 +37,8 @@ void MakeTemplateCaption(TPictureJob& job, const QString& readable)
         metadata = picture::InterpretMetadata(picture::ReadMetadataFields(readable), QFileInfo(job.File).fileName());
         platform::TimingTrace("metadata-end", job.File);
     }
-    const picture::TCaptionValues values =
-        picture::CaptionValuesOf(metadata, job.File, QString(), QLocale(), QDate::currentDate());
-    job.Composer.CaptionText = picture::RenderCaptionTemplate(job.CaptionTemplate, values);
+    job.Composer.CaptionText =
+        picture::PhotoCaption(job.CaptionTemplate, metadata, job.File, QLocale(), QDate::currentDate());
 }
 
 }  // namespace

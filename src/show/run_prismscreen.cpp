@@ -1,5 +1,7 @@
 #include "show/run_prismscreen.h"
 
+#include "picture/caption_template.h"
+#include "picture/gazetteer.h"
 #include "platform/debug_log.h"
 #include "platform/random.h"
 #include "platform/timing_trace.h"
@@ -16,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace imagesaver::show {
 
@@ -60,6 +63,11 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const settings::T
         Display->show();
     } catch (const std::exception& error) {
         platform::DebugLog("runner", QStringLiteral("set-up failed: %1").arg(QString::fromLocal8Bit(error.what())));
+    }
+    if (TemplateCaptions() && picture::CaptionTemplateNeedsPlace(settings_.CaptionTemplate)) {
+        // Place names are read once, beside the show, while its first
+        // picture is read: by its caption they are there.
+        std::thread([] { picture::TGazetteer::Shared(); }).detach();
     }
     preparer_ = new TPicturePreparer(this);
     captionTimer_ = new QTimer(this);

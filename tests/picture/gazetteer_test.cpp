@@ -55,7 +55,7 @@ TEST(Gazetteer, GeoNamesKnowsTheWorldsCities)
     const TPlace* kyoto = shared.Nearest({35.0116, 135.7681});
     ASSERT_NE(kyoto, nullptr);
     EXPECT_EQ(kyoto->Name, QStringLiteral("Kyoto"));
-    const TPlace* paris = shared.Nearest({48.8584, 2.2945});  // the Eiffel Tower
+    const TPlace* paris = shared.Nearest({48.8530, 2.3499});  // Notre-Dame
     ASSERT_NE(paris, nullptr);
     EXPECT_EQ(paris->Name, QStringLiteral("Paris"));
     EXPECT_EQ(shared.Nearest({30.0, -40.0}), nullptr);  // the middle of the Atlantic

@@ -10,8 +10,20 @@
 //                            straight from the 24-bit frame onto a 32-bit
 //                            surface, as a paint event does
 //   PaintViaBuffer/WxH       the same through the paint buffer: composing it
-//                            and copying it to the surface (the way the
-//                            background is painted, and how frames were)
+//                            and copying it to the surface (the way a
+//                            background picture is painted, and how frames
+//                            were)
+//   Paint32/WxH              one full paint from a frame in the screen's
+//                            32-bit format, as the control keeps it during
+//                            a transition: a copy
+//   RenderStep32/S/WxH       RenderStep with the frame in the screen's 32-bit
+//                            format over 24-bit pictures, as the control
+//                            renders, for a few styles of each family
+//   CrossFade/TwoPass/WxH    one cross-fade frame as it was built: the
+//                            outgoing frame copied, then blended in place
+//   CrossFade/OnePass/WxH    the same frame blended straight into the frame
+//                            (24-bit frame, then the 32-bit one over 24-bit
+//                            pictures)
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -22,6 +34,8 @@
 #include "platform/random.h"
 #include "transition/frame_renderer.h"
 #include "transition/paint_composer.h"
+#include "transition/pixel_styles.h"
+#include "transition/stretch_copy.h"
 
 namespace imagesaver::transition {
 
@@ -49,7 +63,7 @@ QImage Picture(int w, int h, int seed)
 }
 
 struct Frames {
-    QImage outgoing, incoming, screen;
+    QImage outgoing, incoming, screen, screen32;
 };
 
 Frames& FramesOf(Size s)
@@ -61,6 +75,7 @@ Frames& FramesOf(Size s)
         slot->outgoing = Picture(s.w, s.h, 1);
         slot->incoming = Picture(s.w, s.h, 2);
         slot->screen = QImage(s.w, s.h, QImage::Format_RGB888);
+        slot->screen32 = QImage(s.w, s.h, QImage::Format_RGB32);
     }
     return *slot;
 }
@@ -102,14 +117,16 @@ PaintScene SceneOf(Size s)
     return scene;
 }
 
-void RenderStep(benchmark::State& state, Size s, int style)
+void RenderStep(benchmark::State& state, Size s, int style, bool screen32)
 {
     Frames& f = FramesOf(s);
     platform::SeedRandom(1);
     FrameMemory memory;
     int progress = 48;
+    QImage& screen = screen32 ? f.screen32 : f.screen;
+    CopyFrame(screen, f.outgoing);
     const auto render = [&] {
-        FrameJob job(f.outgoing, f.incoming, f.screen);
+        FrameJob job(f.outgoing, f.incoming, screen);
         job.style = style;
         job.progress = progress;
         job.step = 4;
@@ -131,6 +148,41 @@ void Paint(benchmark::State& state, Size s)
     const FrameRect all = FrameRect::OfSize(s.w, s.h);
     for (auto _ : state) {
         DrawSceneFrame(surface, QPoint(0, 0), scene, all);
+        benchmark::ClobberMemory();
+    }
+}
+
+void Paint32(benchmark::State& state, Size s)
+{
+    QImage surface(s.w, s.h, QImage::Format_ARGB32_Premultiplied);
+    PaintScene scene = SceneOf(s);
+    const QImage frame = FramesOf(s).incoming.convertToFormat(QImage::Format_RGB32);
+    scene.screenBuffer = &frame;
+    const FrameRect all = FrameRect::OfSize(s.w, s.h);
+    for (auto _ : state) {
+        DrawSceneFrame(surface, QPoint(0, 0), scene, all);
+        benchmark::ClobberMemory();
+    }
+}
+
+void CrossFadeTwoPass(benchmark::State& state, Size s)
+{
+    Frames& f = FramesOf(s);
+    const FrameGeometry g = ComputeFrameGeometry(s.w, s.h, 50, 4);
+    for (auto _ : state) {
+        CopyFrame(f.screen, f.outgoing);
+        RenderPixelStyle(118, f.screen, f.screen, f.incoming, g);
+        benchmark::ClobberMemory();
+    }
+}
+
+void CrossFadeOnePass(benchmark::State& state, Size s, bool screen32)
+{
+    Frames& f = FramesOf(s);
+    QImage& screen = screen32 ? f.screen32 : f.screen;
+    const FrameGeometry g = ComputeFrameGeometry(s.w, s.h, 50, 4);
+    for (auto _ : state) {
+        RenderPixelStyle(118, screen, f.outgoing, f.incoming, g);
         benchmark::ClobberMemory();
     }
 }
@@ -164,10 +216,21 @@ const bool kRegistered = [] {
                     ->Unit(benchmark::kMillisecond);
         for (int style = 0; style <= 127; ++style)
             benchmark::RegisterBenchmark(("RenderStep/" + std::to_string(style) + "/" + name).c_str(), RenderStep, s,
-                                         style)
+                                         style, false)
+                ->Unit(benchmark::kMillisecond);
+        for (int style : {3, 5, 51, 70, 101, 118, 119})
+            benchmark::RegisterBenchmark(("RenderStep32/" + std::to_string(style) + "/" + name).c_str(), RenderStep,
+                                         s, style, true)
                 ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Paint/" + name).c_str(), Paint, s)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("PaintViaBuffer/" + name).c_str(), PaintViaBuffer, s)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Paint32/" + name).c_str(), Paint32, s)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("CrossFade/TwoPass/" + name).c_str(), CrossFadeTwoPass, s)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("CrossFade/OnePass/" + name).c_str(), CrossFadeOnePass, s, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("CrossFade/OnePass32/" + name).c_str(), CrossFadeOnePass, s, true)
             ->Unit(benchmark::kMillisecond);
     }
     return true;

@@ -260,6 +260,8 @@ FrameOutcome RenderFrame(const FrameJob& job)
         CopyFrame(job.screen, job.outgoing);
     } else if (overwritten || cut) {
         // nothing: a whole frame covers everything
+    } else if (style == kCrossFadeStyle) {
+        // nothing: the fade blends the outgoing frame in as it writes
     } else if (rect && p > 0) {
         const RectangleCopy& last = rect->Final();
         const bool finalDraws =
@@ -310,7 +312,7 @@ FrameOutcome RenderFrame(const FrameJob& job)
         region = BuildStyleRegion(style, g);
     } else if (IsPixelStyle(style)) {
         if (drawStyle)
-            RenderPixelStyle(style, job.screen, job.incoming, g);
+            RenderPixelStyle(style, job.screen, literal ? job.screen : job.outgoing, job.incoming, g);
     } else if (job.onCustomDraw) {
         job.onCustomDraw(job.incoming, job.screen);
     } else {

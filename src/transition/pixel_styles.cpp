@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/debug_log.h"
+#include "transition/stretch_copy.h"
 
 namespace imagesaver::transition {
 
@@ -27,26 +28,75 @@ namespace {
 // v div 100 is (v * 5243) >> 19 exactly in that range (5243 / 2^19 exceeds
 // 1/100 by less than 1/(100 * 25600)); written this way the compiler turns
 // the byte loop into 16-bit vector multiplies.
-// One row of the fade. Also built for AVX2 where the processor has it (twice
-// the bytes per instruction; the same integer results).
-IMAGESAVER_AVX2_CLONE void CrossFadeRow(std::uint8_t* __restrict out, const std::uint8_t* __restrict in, int bytes,
-                                        std::uint16_t keep, std::uint16_t take)
+inline std::uint8_t Blend(std::uint8_t old, std::uint8_t picture, std::uint16_t keep, std::uint16_t take)
 {
-    for (int i = 0; i < bytes; ++i) {
-        const std::uint16_t x = static_cast<std::uint16_t>(out[i] * keep);
-        const std::uint16_t y = static_cast<std::uint16_t>(in[i] * take);
-        const std::uint16_t a = static_cast<std::uint16_t>((std::uint32_t(x) * 5243u) >> 16) >> 3;
-        const std::uint16_t b = static_cast<std::uint16_t>((std::uint32_t(y) * 5243u) >> 16) >> 3;
-        out[i] = static_cast<std::uint8_t>(a + b);
-    }
+    const std::uint16_t x = static_cast<std::uint16_t>(old * keep);
+    const std::uint16_t y = static_cast<std::uint16_t>(picture * take);
+    const std::uint16_t a = static_cast<std::uint16_t>((std::uint32_t(x) * 5243u) >> 16) >> 3;
+    const std::uint16_t b = static_cast<std::uint16_t>((std::uint32_t(y) * 5243u) >> 16) >> 3;
+    return static_cast<std::uint8_t>(a + b);
 }
 
-void CrossFade(QImage& screen, const QImage& picture, int p)
+// One row of the fade, in place (`out` holds the old row). Also built for
+// AVX2 where the processor has it (twice the bytes per instruction; the same
+// integer results).
+IMAGESAVER_AVX2_CLONE void CrossFadeRowInPlace(std::uint8_t* __restrict out, const std::uint8_t* __restrict in,
+                                               int bytes, std::uint16_t keep, std::uint16_t take)
+{
+    for (int i = 0; i < bytes; ++i)
+        out[i] = Blend(out[i], in[i], keep, take);
+}
+
+// One row of the fade from two rows into a third.
+IMAGESAVER_AVX2_CLONE void CrossFadeRow(std::uint8_t* __restrict out, const std::uint8_t* __restrict old,
+                                        const std::uint8_t* __restrict in, int bytes, std::uint16_t keep,
+                                        std::uint16_t take)
+{
+    for (int i = 0; i < bytes; ++i)
+        out[i] = Blend(old[i], in[i], keep, take);
+}
+
+// 32-bit pixels are opaque: the blend of two alpha bytes of 255 may come
+// out at 254.
+void MakeOpaque(std::uint8_t* row, int pixels)
+{
+    for (int i = 0; i < pixels; ++i)
+        row[4 * i + 3] = 0xFF;
+}
+
+// The row of `frame` in `screen`'s format: the frame's own, or converted into
+// `scratch`.
+const std::uint8_t* RowAs(int bpp, const QImage& frame, int r, std::vector<std::uint8_t>& scratch)
+{
+    const int fbpp = FrameBytesPerPixel(frame);
+    if (fbpp == bpp)
+        return frame.constScanLine(r);
+    CopyPixels(scratch.data(), bpp, frame.constScanLine(r), fbpp, size_t(frame.width()));
+    return scratch.data();
+}
+
+void CrossFade(QImage& screen, const QImage& outgoing, const QImage& picture, int p)
 {
     const std::uint16_t keep = static_cast<std::uint16_t>(100 - p), take = static_cast<std::uint16_t>(p);
-    const int rowBytes = screen.width() * 3;
-    for (int r = 0; r < screen.height(); ++r)
-        CrossFadeRow(screen.scanLine(r), picture.constScanLine(r), rowBytes, keep, take);
+    const int bpp = FrameBytesPerPixel(screen);
+    const int W = screen.width();
+    const int rowBytes = W * bpp;
+    const bool inPlace = &outgoing == &screen;
+    std::vector<std::uint8_t> oldRow, newRow;
+    if (!inPlace && FrameBytesPerPixel(outgoing) != bpp)
+        oldRow.resize(size_t(rowBytes));
+    if (FrameBytesPerPixel(picture) != bpp)
+        newRow.resize(size_t(rowBytes));
+    for (int r = 0; r < screen.height(); ++r) {
+        std::uint8_t* out = screen.scanLine(r);
+        const std::uint8_t* in = RowAs(bpp, picture, r, newRow);
+        if (inPlace)
+            CrossFadeRowInPlace(out, in, rowBytes, keep, take);
+        else
+            CrossFadeRow(out, RowAs(bpp, outgoing, r, oldRow), in, rowBytes, keep, take);
+        if (bpp == 4)
+            MakeOpaque(out, W);
+    }
 }
 
 // Round to nearest, halves to even, for |v| < 2^51: adding 1.5 * 2^52 leaves
@@ -108,14 +158,15 @@ void RotateIn(QImage& screen, const QImage& picture, int cx, int cy, double thet
         last[r] = std::max(first[r], std::min(reach(sx, PW), reach(sy, PH)));
     }
 
-    // The source byte offset sy * stride + sx * 3 is formed in doubles (all
+    // The source byte offset sy * stride + sx * bpp is formed in doubles (all
     // terms are integers well inside 2^53, so it is exact) and converted once.
     const qsizetype srcBytes = picture.sizeInBytes();
     if (srcBytes > INT_MAX)
         return;
+    const int sbpp = FrameBytesPerPixel(picture), dbpp = FrameBytesPerPixel(screen);
     const uchar* src = picture.constBits();
     const double srcStride = static_cast<double>(picture.bytesPerLine());
-    const double base = cy * srcStride + cx * 3.0;
+    const double base = cy * srcStride + cx * double(sbpp);
     uchar* dst = screen.bits();
     const qsizetype dstStride = screen.bytesPerLine();
     constexpr double kMagic = 6755399441055744.0;  // see RoundEven
@@ -135,36 +186,45 @@ void RotateIn(QImage& screen, const QImage& picture, int cx, int cy, double thet
                 for (int k = 0; k < n; ++k) {
                     const double rx = ((cc[k] - rowS) + kMagic) - kMagic;
                     const double ry = ((cs[k] + rowC) + kMagic) - kMagic;
-                    offsets[k] = static_cast<int>(base + ry * srcStride + rx * 3.0);
+                    offsets[k] = static_cast<int>(base + ry * srcStride + rx * double(sbpp));
                 }
-                // Four-byte moves: the extra byte written lands on the next
-                // pixel, which is written right after; the last pixel of the
-                // run, and a source pixel at the very end of the picture, move
-                // three bytes.
-                uchar* out = dst + r * dstStride + m0 * 3;
-                int k = 0;
-                for (; k + 1 < n; ++k) {
-                    std::uint32_t v = 0;
-                    const qsizetype o = offsets[k];
-                    std::memcpy(&v, src + o, o + 4 <= srcBytes ? 4 : 3);
-                    std::memcpy(out + k * 3, &v, 4);
+                uchar* out = dst + r * dstStride + m0 * dbpp;
+                if (sbpp == 3 && dbpp == 3) {
+                    // Four-byte moves: the extra byte written lands on the
+                    // next pixel, which is written right after; the last
+                    // pixel of the run, and a source pixel at the very end of
+                    // the picture, move three bytes.
+                    int k = 0;
+                    for (; k + 1 < n; ++k) {
+                        std::uint32_t v = 0;
+                        const qsizetype o = offsets[k];
+                        std::memcpy(&v, src + o, o + 4 <= srcBytes ? 4 : 3);
+                        std::memcpy(out + k * 3, &v, 4);
+                    }
+                    std::memcpy(out + k * 3, src + offsets[k], 3);
+                } else if (sbpp == dbpp) {
+                    for (int k = 0; k < n; ++k)
+                        std::memcpy(out + k * 4, src + offsets[k], 4);
+                } else {
+                    for (int k = 0; k < n; ++k)
+                        CopyPixels(out + k * dbpp, dbpp, src + offsets[k], sbpp, 1);
                 }
-                std::memcpy(out + k * 3, src + offsets[k], 3);
             }
 }
 
 } // namespace
 
-void RenderPixelStyle(int style, QImage& screen, const QImage& incoming, const FrameGeometry& g)
+void RenderPixelStyle(int style, QImage& screen, const QImage& outgoing, const QImage& incoming,
+                      const FrameGeometry& g)
 {
-    if (screen.size() != incoming.size() || screen.format() != QImage::Format_RGB888
-        || incoming.format() != QImage::Format_RGB888) {
+    if (screen.size() != incoming.size() || screen.size() != outgoing.size() || !IsFrameFormat(screen)
+        || !IsFrameFormat(incoming) || !IsFrameFormat(outgoing)) {
         platform::DebugLog("transition", "pixel style skipped: frames differ in size or format");
         return;
     }
     const int p = std::clamp(g.p, 0, 100);
     if (style == 118) {
-        CrossFade(screen, incoming, p);
+        CrossFade(screen, outgoing, incoming, p);
         return;
     }
     if (style < 119 || style > 122)

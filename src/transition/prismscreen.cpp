@@ -9,6 +9,7 @@
 #include "transition/animate_thread.h"
 #include "transition/device_pixels.h"
 #include "transition/mul_div.h"
+#include "transition/stretch_copy.h"
 #include "transition/transition_steps.h"
 
 namespace imagesaver::transition {
@@ -295,7 +296,18 @@ void TCustomPrismscreen::paintEvent(QPaintEvent* event)
         const QRegion allowed = surface ? painter.paintEngine()->systemClip() : QRegion();
         if (!allowed.isEmpty())
             direct &= allowed.translated(-offset);
-        const QRegion composed = area.subtracted(direct);
+        QRegion composed = area.subtracted(direct);
+        if (surface && PlainBackground() && !composed.isEmpty()) {
+            // Only the colour goes there: filled straight onto the surface.
+            // What lies in the frame's area was cut out of the clip above.
+            QRegion fill = composed.subtracted(SceneFrameArea(scene).ToQRect());
+            if (!allowed.isEmpty())
+                fill &= allowed.translated(-offset);
+            for (const QRect& r : fill)
+                FillFrameRect(*surface, FrameRect::FromQRect(r).Translated(offset.x(), offset.y()), color_);
+            pendingPaint_ += composed;
+            composed = QRegion();
+        }
         if (!composed.isEmpty()) {
             if (paintBuffer_.size() != client.size())
                 pendingPaint_ = QRegion(client);

@@ -22,8 +22,10 @@ namespace imagesaver::transition {
 // from what is on screen to that picture through one of the numbered
 // transition styles.
 //
-// Every pixel of the control is painted from an off-screen PaintBuffer, so it
-// never flickers; that buffer is also what the next transition starts from.
+// Every pixel of the control is painted off screen (the frame straight from
+// ScreenBuffer, the plain colour straight onto the surface, a background
+// picture through an off-screen PaintBuffer), so it never flickers; what is
+// on screen is also what the next transition starts from.
 // Frames and buffers are in the device pixels of the control's screen (its
 // logical size times the screen's device pixel ratio), so on a HiDPI monitor
 // a picture composed for DeviceSize is shown pixel for pixel; only what the
@@ -190,6 +192,9 @@ private:
     // Composes into PaintBuffer every area it does not show yet, but those
     // in `except`.
     void SyncPaintBuffer(const QRegion& except = QRegion());
+    // No background picture shows: everything but the frame is Color, drawn
+    // straight where it goes without PaintBuffer.
+    bool PlainBackground() const { return bgPicture_.isNull() || bgMode_ == bmNone; }
     PaintScene Scene() const;
 
     QImage picture_;
@@ -212,8 +217,13 @@ private:
     TAlign align_ = alNone;
     QSize exactDeviceSize_;  // empty unless SetDeviceSize gave one
 
-    QImage screenBuffer_;   // RGB888, the current frame
-    QImage paintBuffer_;    // 32-bit, composition of the client area in device pixels
+    // The current frame: 32-bit during a transition; after one that ended on
+    // its picture, that picture itself (shared).
+    QImage screenBuffer_;
+    // 32-bit, composition of the client area in device pixels; only made
+    // when something needs it (a background picture, a stretched snapshot,
+    // a paint that cannot draw straight onto its surface).
+    QImage paintBuffer_;
     QImage outgoingFrame_;  // present only during a transition
     QImage incomingFrame_;
     FrameMemory frameMemory_;  // what the last frame of the transition left

@@ -39,59 +39,74 @@ void TCustomPrismscreen::StartTransition()
 void TCustomPrismscreen::PrepareTransition()
 {
     // The snapshot is what is on screen. Where the current frame is shown it
-    // comes from that frame itself; everywhere else from PaintBuffer, which
-    // first composes whatever it does not show yet (requested but not
-    // painted, since a hidden control is never painted). Whatever part of
-    // the current frame's area the new frame does not cover is recomposed
-    // (background) once the snapshot is taken.
-    QImage shownFrame = screenBuffer_;  // a shared copy: the resize below replaces screenBuffer_
+    // comes from that frame itself; everywhere else from the background:
+    // the plain colour, or PaintBuffer, which first composes whatever it does
+    // not show yet (requested but not painted, since a hidden control is
+    // never painted). Whatever part of the current frame's area the new
+    // frame does not cover is recomposed (background) once the snapshot is
+    // taken.
+    QImage shownFrame = screenBuffer_;  // a shared copy: ScreenBuffer is replaced below
     PaintScene shown = Scene();
     shown.screenBuffer = &shownFrame;
     const FrameRect shownArea = SceneFrameArea(shown);
     // A stretched snapshot is taken from PaintBuffer alone.
     const bool fromFrame = !stretch_;
-    SyncPaintBuffer(fromFrame ? QRegion(shownArea.ToQRect()) : QRegion());
+    const bool plain = PlainBackground();
+    if (!fromFrame || !plain)
+        SyncPaintBuffer(fromFrame ? QRegion(shownArea.ToQRect()) : QRegion());
 
-    // ScreenBuffer at the picture's size. It receives the snapshot below,
-    // so whatever paints the control before the first step shows what was
-    // there already.
-    const QSize size = picture_.size();
-    if (screenBuffer_.size() != size || screenBuffer_.format() != QImage::Format_RGB888) {
-        screenBuffer_ = QImage(size, QImage::Format_RGB888);
-        if (screenBuffer_.isNull())
-            throw std::bad_alloc();
-    }
     // Where the new frame will lie in the client area.
-    UpdateDisplayRect();
-
-    // The outgoing frame: what PaintBuffer shows where the picture will
-    // appear. A target reaching beyond the client area takes Color there.
+    const QSize size = picture_.size();
+    displayRect_ = ComputeDisplayRect(size, DeviceSize(), center_);
     const int W = size.width(), H = size.height();
-    outgoingFrame_ = QImage(size, QImage::Format_RGB888);
-    if (outgoingFrame_.isNull())
-        throw std::bad_alloc();
     const FrameRect target = FrameTargetRect();
-    const FrameRect client = FrameRect::OfSize(paintBuffer_.width(), paintBuffer_.height());
+    const FrameRect client = FrameRect::OfSize(DeviceSize().width(), DeviceSize().height());
     const FrameRect inside = target.Intersected(client);
-    if (fromFrame) {
-        // Unscaled: client point p lands on p - target's top-left.
-        if (inside != target)
-            outgoingFrame_.fill(color_);
-        for (const QRect& r : QRegion(inside.ToQRect()).subtracted(shownArea.ToQRect()))
-            StretchCopy(outgoingFrame_, FrameRect::FromQRect(r).Translated(-target.Left, -target.Top), paintBuffer_,
-                        FrameRect::FromQRect(r));
-        DrawSceneFrame(outgoingFrame_, QPoint(-target.Left, -target.Top), shown, inside);
-    } else if (inside == target) {
-        StretchCopy(outgoingFrame_, FrameRect::OfSize(W, H), paintBuffer_, target);
+
+    // The outgoing frame: what the screen shows where the picture will
+    // appear. A target reaching beyond the client area takes Color there.
+    // When the frame on screen lies exactly there, it is the snapshot itself,
+    // taken over without a copy.
+    if (fromFrame && shownFrame.size() == size && shownArea == target && inside == target) {
+        outgoingFrame_ = shownFrame;
     } else {
-        outgoingFrame_.fill(color_);
-        if (!inside.IsEmpty() && target.Width() > 0 && target.Height() > 0) {
-            const auto mapX = [&](int v) { return MulDiv(v - target.Left, W, target.Width()); };
-            const auto mapY = [&](int v) { return MulDiv(v - target.Top, H, target.Height()); };
-            StretchCopy(outgoingFrame_, FrameRect{mapX(inside.Left), mapY(inside.Top), mapX(inside.Right), mapY(inside.Bottom)},
-                        paintBuffer_, inside);
+        outgoingFrame_ = QImage(size, QImage::Format_RGB32);
+        if (outgoingFrame_.isNull())
+            throw std::bad_alloc();
+        if (fromFrame) {
+            // Unscaled: client point p lands on p - target's top-left.
+            if (inside != target)
+                outgoingFrame_.fill(color_);
+            for (const QRect& r : QRegion(inside.ToQRect()).subtracted(shownArea.ToQRect())) {
+                const FrameRect at = FrameRect::FromQRect(r).Translated(-target.Left, -target.Top);
+                if (plain)
+                    FillFrameRect(outgoingFrame_, at, color_);
+                else
+                    StretchCopy(outgoingFrame_, at, paintBuffer_, FrameRect::FromQRect(r));
+            }
+            DrawSceneFrame(outgoingFrame_, QPoint(-target.Left, -target.Top), shown, inside);
+        } else if (inside == target) {
+            StretchCopy(outgoingFrame_, FrameRect::OfSize(W, H), paintBuffer_, target);
+        } else {
+            outgoingFrame_.fill(color_);
+            if (!inside.IsEmpty() && target.Width() > 0 && target.Height() > 0) {
+                const auto mapX = [&](int v) { return MulDiv(v - target.Left, W, target.Width()); };
+                const auto mapY = [&](int v) { return MulDiv(v - target.Top, H, target.Height()); };
+                StretchCopy(outgoingFrame_, FrameRect{mapX(inside.Left), mapY(inside.Top), mapX(inside.Right), mapY(inside.Bottom)},
+                            paintBuffer_, inside);
+            }
         }
     }
+    shownFrame = QImage();
+
+    // ScreenBuffer at the picture's size, in the 32-bit format the screen
+    // takes, so that painting a frame is a plain copy. It starts as the
+    // snapshot, which is on screen already: the first frames only draw and
+    // repaint what differs from it.
+    screenBuffer_ = QImage(size, QImage::Format_RGB32);
+    if (screenBuffer_.isNull())
+        throw std::bad_alloc();
+    CopyFrame(screenBuffer_, outgoingFrame_);
 
     // A stretched snapshot scaled to a size other than the target's is not
     // what the window shows (the old frame at its own detail): the window
@@ -111,15 +126,14 @@ void TCustomPrismscreen::PrepareTransition()
         for (const QRect& r : uncovered.intersected(DeviceClientRect()))
             RequestRepaint(r);
 
-    // The incoming frame: the picture in the frames' pixel format.
-    incomingFrame_ = picture_.convertToFormat(QImage::Format_RGB888);
+    // The incoming frame: the picture itself (shared, not copied) when it is
+    // in a frame format without alpha, else converted.
+    const QImage::Format f = picture_.format();
+    incomingFrame_ = f == QImage::Format_RGB888 || f == QImage::Format_RGB32 ? picture_
+                                                                          : picture_.convertToFormat(QImage::Format_RGB888);
     if (incomingFrame_.isNull())
         throw std::bad_alloc();
 
-    // ScreenBuffer shows the snapshot, which is on screen already: the first
-    // frames only draw and repaint what differs from it.
-    shownFrame = QImage();  // ScreenBuffer may share it; writing would copy it first
-    CopyFrame(screenBuffer_, outgoingFrame_);
     OrderFramesForDirection(outgoingFrame_, incomingFrame_, reverse_);
     frameMemory_ = SnapshotMemory(style_, reverse_, W, H);
 
@@ -265,6 +279,17 @@ void TCustomPrismscreen::FinishTransition()
     if (!pacing_.stopping && pacing_.manual)
         return;  // stays prepared for the application to drive
     inTransition_ = false;
+    // A transition that reached its end without handlers drawing on its
+    // frames shows its end picture exactly: the frame then shares that
+    // picture's pixels instead of holding a copy of its own. Painted from
+    // now on only when the window is exposed, it is converted there; the
+    // next transition's snapshot takes it over as it is.
+    const bool handlers = OnBeforeNewFrame || OnAfterNewFrame || (style_ == 0 && OnCustomDraw);
+    if (!pacing_.stopping && !handlers && TransitionEnded(Progress(), reverse_)) {
+        const QImage& end = Progress() >= 100 ? incomingFrame_ : outgoingFrame_;
+        if (end.size() == screenBuffer_.size())
+            screenBuffer_ = end;
+    }
     ReleaseFrames();
     if (!destroying_ && !pacing_.stopping && OnComplete)
         OnComplete(this);

@@ -6,6 +6,7 @@
 
 #include "platform/debug_log.h"
 #include "transition/region_builders.h"
+#include "transition/stretch_copy.h"
 
 namespace imagesaver::transition {
 
@@ -324,12 +325,12 @@ inline void CopySpan(uchar* dst, const uchar* src, std::size_t n)
 // memory even when a band holds hundreds of narrow spans.
 void DrawThroughRegion(QImage& screen, const QImage& incoming, const Region& region)
 {
-    if (screen.size() != incoming.size() || screen.format() != QImage::Format_RGB888
-        || incoming.format() != QImage::Format_RGB888) {
+    if (screen.size() != incoming.size() || !IsFrameFormat(screen) || !IsFrameFormat(incoming)) {
         platform::DebugLog("transition", "region draw skipped: frames differ in size or format");
         return;
     }
     const int W = screen.width(), H = screen.height();
+    const int dbpp = FrameBytesPerPixel(screen), sbpp = FrameBytesPerPixel(incoming);
     const qsizetype dstStride = screen.bytesPerLine(), srcStride = incoming.bytesPerLine();
     uchar* dst = screen.bits();
     const uchar* src = incoming.constBits();
@@ -349,7 +350,10 @@ void DrawThroughRegion(QImage& screen, const QImage& incoming, const Region& reg
             const uchar* s = src + y * srcStride;
             for (int i = first; i < last; ++i) {
                 const int x1 = std::max(spans[i].x1, 0), x2 = std::min(spans[i].x2, W);
-                CopySpan(d + x1 * 3, s + x1 * 3, static_cast<std::size_t>(x2 - x1) * 3);
+                if (dbpp == sbpp)
+                    CopySpan(d + x1 * dbpp, s + x1 * sbpp, static_cast<std::size_t>(x2 - x1) * size_t(dbpp));
+                else
+                    CopyPixels(d + x1 * dbpp, dbpp, s + x1 * sbpp, sbpp, static_cast<std::size_t>(x2 - x1));
             }
         }
     });

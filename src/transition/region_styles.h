@@ -13,7 +13,7 @@ namespace imagesaver::transition {
 std::optional<Region> BuildStyleRegion(int style, const FrameGeometry& g);
 
 // Copies the pixels of `incoming` inside `region` (cut to the picture) onto
-// `screen`; both frames are RGB888 of the same size.
+// `screen`; both frames are of the same size, each RGB888 or 32-bit.
 void DrawThroughRegion(QImage& screen, const QImage& incoming, const Region& region);
 
 }  // namespace imagesaver::transition

@@ -24,12 +24,9 @@ bool Is32Bit(QImage::Format f)
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
 
-bool Supported(const QImage& image)
-{
-    return !image.isNull() && (image.format() == QImage::Format_RGB888 || Is32Bit(image.format()));
-}
+bool Supported(const QImage& image) { return IsFrameFormat(image); }
 
-int BytesPerPixel(const QImage& image) { return image.format() == QImage::Format_RGB888 ? 3 : 4; }
+int BytesPerPixel(const QImage& image) { return FrameBytesPerPixel(image); }
 
 // Maps destination pixels [0, extent) of a span that starts at `origin` onto
 // [s0, s0 + sw). Only the pixels inside [lo, hi) are kept; `first` receives
@@ -160,6 +157,15 @@ void ConvertRow(uchar* __restrict d, int dbpp, const uchar* __restrict s, int sb
 }
 
 }  // namespace
+
+bool IsFrameFormat(const QImage& image)
+{
+    return !image.isNull() && (image.format() == QImage::Format_RGB888 || Is32Bit(image.format()));
+}
+
+int FrameBytesPerPixel(const QImage& image) { return image.format() == QImage::Format_RGB888 ? 3 : 4; }
+
+void CopyPixels(uchar* d, int dbpp, const uchar* s, int sbpp, size_t n) { ConvertRow(d, dbpp, s, sbpp, n); }
 
 void CopyFrame(QImage& target, const QImage& source)
 {

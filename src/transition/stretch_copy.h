@@ -8,9 +8,17 @@ namespace imagesaver::transition {
 
 // Plain pixel copies between frames, written over raw rows: the frame
 // renderer calls them several times per frame, so they never go through
-// QPainter. Frames are QImage::Format_RGB888; the paint surface and the paint
-// buffer may also be 32-bit (Format_RGB32 / Format_ARGB32 / premultiplied with
-// opaque pixels).
+// QPainter. Frames are QImage::Format_RGB888 or 32-bit (Format_RGB32 /
+// Format_ARGB32 / premultiplied with opaque pixels), the format the screen
+// takes; any two of them may meet in one copy.
+
+// Whether `image` is in one of those formats.
+bool IsFrameFormat(const QImage& image);
+// 3 for RGB888, 4 for the 32-bit formats.
+int FrameBytesPerPixel(const QImage& image);
+// Copies `n` pixels from `s` (`sbpp` bytes each) to `d` (`dbpp` bytes each),
+// converting between RGB888 and 32-bit (opaque) where they differ.
+void CopyPixels(uchar* d, int dbpp, const uchar* s, int sbpp, size_t n);
 
 // Copies `source` whole onto `target` at (0, 0); the part outside either frame
 // is left out.

@@ -34,19 +34,22 @@ struct Origin {
 // Where pixel (x, y) of `frame` came from (for frames under 256 rows).
 inline Origin OriginOf(const QImage& frame, int x, int y)
 {
-    const uchar* p = frame.constScanLine(y) + 3 * x;
+    const QRgb p = frame.pixel(x, y);
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
     for (int tag : {kOutgoingTag, kIncomingTag})
-        if (p[2] >= tag && p[2] < tag + 16)
-            return Origin{tag, p[0] + 256 * (p[2] - tag), p[1]};
+        if (b >= tag && b < tag + 16)
+            return Origin{tag, r + 256 * (b - tag), g};
     return Origin{};
 }
 
+// The same pixels, whichever frame formats hold them.
 inline bool SameFrame(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size())
         return false;
+    const QImage a888 = a.convertToFormat(QImage::Format_RGB888), b888 = b.convertToFormat(QImage::Format_RGB888);
     for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width()) * 3) != 0)
+        if (std::memcmp(a888.constScanLine(y), b888.constScanLine(y), size_t(a.width()) * 3) != 0)
             return false;
     return true;
 }

@@ -43,7 +43,7 @@ bool SameBytes(const QImage& a, const QImage& b)
 QImage Render(int style, const QImage& outgoing, const QImage& incoming, int p)
 {
     QImage screen = outgoing.copy();
-    RenderPixelStyle(style, screen, incoming, ComputeFrameGeometry(incoming.width(), incoming.height(), p, 4));
+    RenderPixelStyle(style, screen, screen, incoming, ComputeFrameGeometry(incoming.width(), incoming.height(), p, 4));
     return screen;
 }
 
@@ -141,7 +141,7 @@ TEST(PixelStyles, MismatchedFramesAreLeftAlone)
     const QImage old = Pattern(10, 10, 11);
     for (int style = 118; style <= 122; ++style) {
         QImage screen = old.copy();
-        RenderPixelStyle(style, screen, Pattern(12, 10, 222), ComputeFrameGeometry(12, 10, 50, 4));
+        RenderPixelStyle(style, screen, screen, Pattern(12, 10, 222), ComputeFrameGeometry(12, 10, 50, 4));
         EXPECT_TRUE(SameBytes(screen, old)) << style;
     }
 }

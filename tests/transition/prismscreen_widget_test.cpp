@@ -389,6 +389,51 @@ TEST(Prismscreen, TransitionStartsFromWhatIsOnScreenWhereThePictureAppears)
     EXPECT_EQ(c.PaintBuffer().pixelColor(100, 50), QColor(Qt::blue));
 }
 
+// A transition that ends on its picture shows that picture itself rather
+// than a copy of it, and the next transition takes it over as its snapshot;
+// a handler that drew on the frames keeps what it drew. Either way the next
+// transition starts from exactly what is on screen.
+TEST(Prismscreen, TheEndFrameIsThePictureItselfUnlessAHandlerDrewOnIt)
+{
+    Recorder r(false);
+    r.Run(Solid(40, 30, Qt::blue));
+    EXPECT_EQ(r.control->ScreenBuffer().cacheKey(), r.control->Picture().cacheKey());
+
+    r.control->OnAfterNewFrame = [](TCustomPrismscreen*, const QImage&, QImage& screen) {
+        screen.setPixelColor(0, 0, Qt::white);
+    };
+    r.Run(Solid(40, 30, Qt::red));
+    EXPECT_NE(r.control->ScreenBuffer().cacheKey(), r.control->Picture().cacheKey());
+    EXPECT_EQ(r.control->ScreenBuffer().pixelColor(0, 0), QColor(Qt::white));
+    EXPECT_EQ(r.control->Picture().pixelColor(0, 0), QColor(Qt::red));
+
+    r.control->OnAfterNewFrame = nullptr;
+    r.control->SetStyle(118);
+    r.control->SetManual(true);
+    r.control->SetPicture(Solid(40, 30, Qt::green));
+    r.control->StartTransition();
+    EXPECT_EQ(r.control->ScreenBuffer().pixelColor(0, 0), QColor(Qt::white));
+    r.control->SetProgress(50);
+    EXPECT_EQ(r.control->ScreenBuffer().pixelColor(0, 0), QColor(127, 254, 127));
+    EXPECT_EQ(r.control->ScreenBuffer().pixelColor(5, 5), QColor(127, 127, 0));
+    r.control->SetManual(false);
+    ASSERT_TRUE(WaitUntil([&] { return !r.control->InTransition(); }));
+    EXPECT_TRUE(SameFrame(r.control->ScreenBuffer(), Solid(40, 30, Qt::green)));
+
+    // Taken over as the snapshot of a transition to a picture of the same
+    // size, the shared picture is not changed by the frames drawn over it.
+    const QImage green = r.control->Picture();
+    r.control->SetStyle(5);
+    r.control->SetManual(true);
+    r.control->SetPicture(Solid(40, 30, Qt::yellow));
+    r.control->StartTransition();
+    r.control->SetProgress(50);
+    EXPECT_EQ(r.control->ScreenBuffer().pixelColor(5, 5), QColor(Qt::yellow));
+    EXPECT_EQ(r.control->ScreenBuffer().pixelColor(30, 5), QColor(Qt::green));
+    EXPECT_TRUE(SameFrame(green, Solid(40, 30, Qt::green)));
+    r.control->StopTransition();
+}
+
 // The frame is painted straight from ScreenBuffer onto the window's surface;
 // what reaches the window must match the composition in PaintBuffer, also for
 // a control that does not sit at the window's origin, and a widget stacked

@@ -57,10 +57,28 @@ struct StyleChecksums {
 
 #include "style_checksums_table.h"
 
-// FNV-1a over the frame's pixel bytes, row by row (the padding at the end of
-// a row is not part of the picture).
-std::uint32_t HashFrame(std::uint32_t hash, const QImage& frame)
+// The formats frames are built in: the frames tool's, and the display
+// control's, whose frame is in the screen's 32-bit format while the pictures
+// may be either (a snapshot taken over from the screen is 32-bit, a composed
+// picture RGB888). Every one draws the same pixels.
+struct FrameFormats {
+    QImage::Format screen;
+    QImage::Format outgoing;
+    QImage::Format incoming;
+};
+constexpr FrameFormats kFormats[] = {
+    {QImage::Format_RGB888, QImage::Format_RGB888, QImage::Format_RGB888},
+    {QImage::Format_RGB32, QImage::Format_RGB888, QImage::Format_RGB888},
+    {QImage::Format_RGB32, QImage::Format_RGB32, QImage::Format_RGB888},
+    {QImage::Format_RGB32, QImage::Format_RGB32, QImage::Format_RGB32},
+    {QImage::Format_RGB888, QImage::Format_RGB32, QImage::Format_RGB32},
+};
+
+// FNV-1a over the frame's pixel bytes as RGB888, row by row (the padding at
+// the end of a row is not part of the picture).
+std::uint32_t HashFrame(std::uint32_t hash, const QImage& shown)
 {
+    const QImage frame = shown.convertToFormat(QImage::Format_RGB888);
     for (int y = 0; y < frame.height(); ++y) {
         const uchar* row = frame.constScanLine(y);
         for (int i = 0; i < frame.width() * 3; ++i)
@@ -72,14 +90,14 @@ std::uint32_t HashFrame(std::uint32_t hash, const QImage& frame)
 // One checksum over the style's frames at every position, each built from
 // scratch. The random styles draw from a seed fixed per style, so a style's
 // checksum does not depend on which styles ran before it.
-std::uint32_t StyleChecksum(int style, FrameSize size)
+std::uint32_t StyleChecksum(int style, FrameSize size, const FrameFormats& formats = kFormats[0])
 {
-    const QImage outgoing = TaggedFrame(size.width, size.height, kOutgoingTag);
-    const QImage incoming = TaggedFrame(size.width, size.height, kIncomingTag);
+    const QImage outgoing = TaggedFrame(size.width, size.height, kOutgoingTag).convertToFormat(formats.outgoing);
+    const QImage incoming = TaggedFrame(size.width, size.height, kIncomingTag).convertToFormat(formats.incoming);
     platform::SeedRandom(std::uint32_t(1000 + style));
     std::uint32_t hash = 2166136261u;
     for (const Position& at : kPositions) {
-        QImage screen(outgoing.size(), QImage::Format_RGB888);
+        QImage screen(outgoing.size(), formats.screen);
         screen.fill(Qt::black);
         FrameJob job(outgoing, incoming, screen);
         job.progress = at.progress;
@@ -117,8 +135,10 @@ TEST(StyleChecksums, EveryStyleDrawsTheFramesItDrewBefore)
         const StyleChecksums& row = kExpectedChecksums[style - 1];
         ASSERT_EQ(row.style, style);
         for (std::size_t i = 0; i < kSizes.size(); ++i)
-            EXPECT_EQ(StyleChecksum(row.style, kSizes[i]), row.checksums[i])
-                << "style " << row.style << " at " << kSizes[i].width << "x" << kSizes[i].height;
+            for (std::size_t f = 0; f < std::size(kFormats); ++f)
+                EXPECT_EQ(StyleChecksum(row.style, kSizes[i], kFormats[f]), row.checksums[i])
+                    << "style " << row.style << " at " << kSizes[i].width << "x" << kSizes[i].height
+                    << " in frame formats #" << f;
     }
 }
 

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "show/decode_slot.h"
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -61,6 +64,10 @@ public:
     qsizetype Known() const { return source_.Count(); }
     bool Complete() const { return source_.Complete(); }
 
+    // Where the pictures dealt from this deck are decoded: one at a time,
+    // whichever monitor they are for.
+    const std::shared_ptr<TDecodeSlot>& DecodeSlot() const { return decodeSlot_; }
+
     // Every card known so far failed since a picture was last shown.
     bool AllFailed() const;
     // ... and the list is complete: nothing in it can be shown.
@@ -95,6 +102,7 @@ private:
     QHash<size_t, qsizetype> pathHashes_;  // shuffled: a card by its path's hash
     std::vector<bool> failed_;        // by list position, since the last picture shown
     qsizetype failedCount_ = 0;
+    std::shared_ptr<TDecodeSlot> decodeSlot_ = std::make_shared<TDecodeSlot>();
 };
 
 }  // namespace imagesaver::show

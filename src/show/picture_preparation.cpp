@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <optional>
+#include <utility>
 #include <thread>
 #include <sys/stat.h>
 
@@ -50,6 +51,18 @@ void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)
         if (!job.File.isEmpty())
             platform::DebugLog("runner", QStringLiteral("picture %1 does not exist").arg(job.File));
         return;
+    }
+    if (std::optional<TShownPicture> shown = std::exchange(job.Shown, std::nullopt); shown && shown->Stamp == job.Stamp) {
+        job.Composer = std::move(shown->Composer);
+        job.Loaded = true;
+        platform::TimingTrace("load-reused", job.File);
+        return;
+    }
+    TDecodeSlot::THold turn;
+    if (job.DecodeSlot) {
+        turn = job.DecodeSlot->Take(kDecodeTurnPatience, cancelled);
+        if (!turn.Held() && !(cancelled && cancelled->load()))
+            platform::DebugLog("runner", QStringLiteral("decoding %1 beside another that takes long").arg(job.File));
     }
     platform::TimingTrace("load-begin", job.File);
     if (job.Scrambled) {

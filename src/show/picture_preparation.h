@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "picture/picture_composer.h"
+#include "show/decode_slot.h"
 
 namespace imagesaver::show {
 
@@ -25,6 +26,13 @@ struct TFileStamp {
     static TFileStamp Of(const QString& path);
 };
 
+// The picture on a monitor's screen: the file as it was read and what it was
+// composed into.
+struct TShownPicture {
+    TFileStamp Stamp;
+    picture::TPictureComposer Composer;
+};
+
 // One picture's preparation: the composer carries everything the picture is
 // composed with (control size and colour, settings, caption, the previous
 // picture) and, afterwards, the result and the composition state that
@@ -40,6 +48,13 @@ struct TPictureJob {
     bool Loaded = false;     // read and composed without failure
     bool ReadAgain = false;  // prepared a second time because the file changed
     std::optional<TFileStamp> TurnStamp;  // the file as it was at its turn
+    // Where the file is decoded: shared by every monitor's preparations, so
+    // they take turns. None: no turns.
+    std::shared_ptr<TDecodeSlot> DecodeSlot;
+    // The same file on screen now, composed with the same settings: when
+    // the file is still as it was then, its composition is taken again
+    // instead of decoding it again.
+    std::optional<TShownPicture> Shown;
 };
 
 // Fills `job.TurnStamp`: a look at the file at its turn, which on a stalled
@@ -50,7 +65,9 @@ void StampAtTurn(TPictureJob& job, const std::atomic<bool>* cancelled = nullptr)
 // caption its template makes from the photo's metadata when it has one. A
 // file that is not there is left alone; a scrambled one is restored into a
 // private temporary file that is removed again before this returns.
-// `cancelled` abandons the work at the next check.
+// `cancelled` abandons the work at the next check. The decoding waits for
+// its turn in `job.DecodeSlot`, at most kDecodeTurnPatience.
+constexpr std::chrono::milliseconds kDecodeTurnPatience{2000};
 void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled = nullptr);
 
 // Runs one PreparePicture at a time on a worker thread of its own. A worker

@@ -52,8 +52,10 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const settings::T
         composer_.PreviewMode = preview;
         Display->OnComplete = [this](transition::TCustomPrismscreen*) { DisplayComplete(); };
         if (platform::TimingTraceEnabled()) {
-            Display->OnProgress = [](transition::TCustomPrismscreen* sender) {
-                platform::TimingTrace("frame", QStringLiteral("progress=%1").arg(sender->Progress()));
+            // Each monitor's runner has a seat at the deck: it tells their
+            // lines apart.
+            Display->OnProgress = [this](transition::TCustomPrismscreen* sender) {
+                platform::TimingTrace("frame", QStringLiteral("progress=%1 seat=%2").arg(sender->Progress()).arg(seat_));
             };
             platform::TimingTrace("show-begin", QStringLiteral("interval_ms=%1 width=%2 height=%3")
                                           .arg(StepIntervalMs(settings_.ImageInterval))
@@ -239,7 +241,7 @@ void TRunPrismscreen::DisplayComplete()
     // "style" lines of the starts.
     if (platform::DebugLogEnabled())
         platform::DebugLog("runner", QStringLiteral("transition complete"));
-    platform::TimingTrace("transition-end");
+    platform::TimingTrace("transition-end", QStringLiteral("seat=%1").arg(seat_));
     if (captionless_ && !halted_ && settings_.CaptionSeconds > 0)
         captionTimer_->start(StepIntervalMs(settings_.CaptionSeconds));
     // Interval 0 keeps the show on its picture; a Qt timer of interval 0
@@ -293,6 +295,18 @@ void TRunPrismscreen::PrepareTurn(const QString& file, bool readAgain)
         job.Composer.CaptionOutline = true;
         job.Composer.KeepCaptionless = settings_.CaptionSeconds > 0;
     }
+    job.DecodeSlot = Deck().DecodeSlot();
+    // The file composed last, dealt again and composed the same way: the
+    // preparation takes that composition again when the file is unchanged
+    // (a one-picture show would otherwise decode its picture every turn).
+    // Random placement would put it elsewhere, and a picture padded to the
+    // larger one before it is composed without that padding the second time.
+    const bool padded = composer_.BackgroundFill == 0 && !composer_.PreviewMode
+                        && (!composer_.PreviousPicture || composer_.PreviousPicture->size() != composer_.Picture.size());
+    if (!readAgain && !TemplateCaptions() && composedStamp_ && composedFile_ == file && !job.Composer.RandomPosition && !padded
+        && composer_.ControlSize == job.Composer.ControlSize && composer_.PixelRatio == job.Composer.PixelRatio
+        && composer_.ControlColor == job.Composer.ControlColor && composer_.CaptionText == job.Composer.CaptionText)
+        job.Shown = TShownPicture{*composedStamp_, composer_};
     if (job.Composer.RandomPosition) {
         // The worker may not touch the process's random source: placement
         // draws from a generator seeded from it now.
@@ -370,6 +384,8 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
     captionTimer_->stop();
     captionless_ = std::move(composer_.CaptionlessPicture);
     composer_.CaptionlessPicture.reset();
+    composedFile_ = job.File;
+    composedStamp_ = job.Loaded ? std::optional<TFileStamp>(job.Stamp) : std::nullopt;
     // A picture that could not be read leaves the composed picture as it
     // was; the transition then shows it again.
     if (composer_.Picture.cacheKey() != Display->Picture().cacheKey())
@@ -437,10 +453,11 @@ bool TRunPrismscreen::StartNextTransition()
         if (platform::DebugLogEnabled())
             platform::DebugLog("runner", QStringLiteral("%1: style %2%3").arg(currentFile_).arg(style)
                                    .arg(Display->Reverse() ? QStringLiteral(" reversed") : QString()));
-        platform::TimingTrace("transition-begin", QStringLiteral("style=%1 step=%2 delay=%3")
+        platform::TimingTrace("transition-begin", QStringLiteral("style=%1 step=%2 delay=%3 seat=%4")
                                             .arg(style)
                                             .arg(Display->Step())
-                                            .arg(Display->Delay()));
+                                            .arg(Display->Delay())
+                                            .arg(seat_));
         Display->StartTransition();
         return true;
     } catch (const std::exception& error) {

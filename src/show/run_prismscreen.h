@@ -129,6 +129,9 @@ private:
     QString preparedFile_;  // the picture being prepared or prepared
     QString currentFile_;
     picture::TPictureComposer composer_;
+    // The file composer_ last composed without failure, as it was read.
+    QString composedFile_;
+    std::optional<TFileStamp> composedStamp_;
     TPicturePreparer* preparer_ = nullptr;
     TPicturePreparer::Preparation preparation_;
     std::optional<TPictureJob> prepared_;

@@ -398,6 +398,25 @@ TEST_F(RunnerTest, APictureNotReadyLongAfterItsTurnIsSetAsideAndTriedAgainLater)
     EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::blue));
 }
 
+// A one-picture show decodes its picture once: dealt again and unchanged,
+// it is shown from its composition on screen; changed, it is read again.
+TEST_F(RunnerTest, AnUnchangedPictureDealtAgainIsNotDecodedAgain)
+{
+    const QString a = Picture("a.png", Qt::red);
+    settings_.PictureList = {a};
+    auto runner = MakeRunner();
+    Step(*runner);
+    const qint64 decoded = runner->Display->Picture().cacheKey();
+    Step(*runner);
+    Step(*runner);
+    EXPECT_EQ(runner->Display->Picture().cacheKey(), decoded);
+    EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::red));
+    Picture("a.png", Qt::yellow, QSize(60, 30));  // its next turn is prepared already
+    Step(*runner);
+    EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::yellow));
+    EXPECT_EQ(runner->Display->ScreenBuffer().size(), QSize(60, 30));
+}
+
 // The show ends while its picture is still being decoded: the decode is
 // abandoned, nothing is shown or stepped afterwards, and a runner destroyed
 // meanwhile cleans up after its worker.

@@ -4,15 +4,21 @@
 # stays after its transition against ImageInterval, the intervals between
 # frames, how long loading takes, how fast the show closes on an exit key or
 # SIGTERM, the time from the start to the first transition, and the
-# process's CPU time and peak resident memory (VmHWM).
+# process's CPU time and peak resident memory (VmHWM), and the X server's CPU
+# time over the same run.
 #
-#   scripts/show-timing.sh [-r WIDTHxHEIGHT] [-t SECONDS] [-i INTERVAL] [-e SPEED]
-#                          [-p SAVER] [-L N] [-s] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]
+#   scripts/show-timing.sh [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED]
+#                          [-T STYLES] [-p SAVER] [-L N] [-s] [-m] [-d] [-x key|term] [-b BUILD]
+#                          [-o OUTPUT]
 #
-#   -r  screen size of the Xvfb server (default 1920x1080)
+#   -r  size of each monitor of the Xvfb server (default 1920x1080)
+#   -M  monitors side by side, 1 or 2 (default 1): one wide screen split by
+#       xrandr --setmonitor
 #   -t  how long the show runs before it is ended (default 30)
 #   -i  ImageInterval in seconds, -e EffectSpeed 1..5 (defaults 1 and 3);
 #       both only for the generated saver
+#   -T  only these transition styles, comma-separated (generated saver;
+#       default: the default set)
 #   -p  run this saver (a program link beside its NAME.002) instead of the
 #       generated one: six camera-like 6000 x 4000 JPEGs (24 MP, about 8 MB)
 #   -L  the generated saver shows a photo library instead: one folder listed
@@ -39,6 +45,8 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 
 resolution=1920x1080
+monitors=1
+styles=""
 seconds=30
 interval=1
 speed=3
@@ -51,12 +59,14 @@ exit_kind=term
 build=${IMAGESAVER_BUILD:-build}
 out=$repo/show-timing-output
 usage() {
-  echo "usage: $0 [-r WIDTHxHEIGHT] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-p SAVER] [-L N] [-s] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
+  echo "usage: $0 [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-T STYLES] [-p SAVER] [-L N] [-s] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
   exit 2
 }
-while getopts "r:t:i:e:p:L:smdx:b:o:" option; do
+while getopts "r:M:t:i:e:T:p:L:smdx:b:o:" option; do
   case $option in
     r) resolution=$OPTARG ;;
+    M) monitors=$OPTARG ;;
+    T) styles=$OPTARG ;;
     t) seconds=$OPTARG ;;
     i) interval=$OPTARG ;;
     e) speed=$OPTARG ;;
@@ -73,6 +83,10 @@ while getopts "r:t:i:e:p:L:smdx:b:o:" option; do
 done
 shift $((OPTIND - 1))
 [[ $resolution =~ ^[0-9]+x[0-9]+$ ]] || usage
+[[ $monitors == 1 || $monitors == 2 ]] || usage
+[[ -z $styles || $styles =~ ^[0-9]+(,[0-9]+)*$ ]] || usage
+monitor_width=${resolution%x*}
+monitor_height=${resolution#*x}
 [[ $seconds =~ ^[0-9]+$ && $interval =~ ^[0-9]+$ && $speed =~ ^[0-9]+$ && $library =~ ^[0-9]+$ ]] || usage
 [[ $exit_kind == key || $exit_kind == term ]] || usage
 build=$(realpath -m "$build")
@@ -83,6 +97,19 @@ if [ "${SHOW_TIMING_INSIDE_XVFB:-0}" = 1 ]; then
   trace=$out/trace.txt
   program=$1
   : >"$trace"
+  if [ "$monitors" = 2 ]; then
+    # Millimetres at about 96 dpi.
+    mm_w=$((monitor_width * 254 / 960)) mm_h=$((monitor_height * 254 / 960))
+    xrandr --setmonitor left "$monitor_width/${mm_w}x$monitor_height/$mm_h+0+0" screen
+    xrandr --setmonitor right "$monitor_width/${mm_w}x$monitor_height/$mm_h+$monitor_width+0" none
+  fi
+  # The X server of this display: its CPU time counts with the show's.
+  xserver=""
+  for d in /proc/[0-9]*; do
+    if [ "$(tr '\0' ' ' <"$d/cmdline" 2>/dev/null | cut -d' ' -f1-2)" = "Xvfb $DISPLAY" ]; then xserver=${d#/proc/}; fi
+  done
+  xticks() { if [ -n "$xserver" ]; then sed 's/.*) //' "/proc/$xserver/stat" | awk '{print $12 + $13}'; else echo 0; fi; }
+  xserver_start=$(xticks)
   echo "launched $(date +%s.%N)" >"$out/process.txt"
   IMAGESAVER_TIMING=$trace IMAGESAVER_DEBUG=1 "$program" /s 2>"$out/show.log" &
   pid=$!
@@ -107,6 +134,7 @@ if [ "${SHOW_TIMING_INSIDE_XVFB:-0}" = 1 ]; then
   # After the command name: field 14 (utime) is the 12th, 15 (stime) the 13th.
   echo "utime_ticks ${stat[11]}" >>"$out/process.txt"
   echo "stime_ticks ${stat[12]}" >>"$out/process.txt"
+  echo "xserver_ticks $(($(xticks) - xserver_start))" >>"$out/process.txt"
   echo "clock_ticks $(getconf CLK_TCK)" >>"$out/process.txt"
   echo "run_seconds $(($(date +%s) - start))" >>"$out/process.txt"
   sent=$(date +%s.%N)
@@ -143,12 +171,7 @@ mkdir -p "$out/run"
 chmod 700 "$out/run"
 export XDG_RUNTIME_DIR=$out/run
 
-# Camera-like pictures: smooth shapes with grain, 4:2:0, quality 90, the size
-# and density of a 24-megapixel camera's JPEGs.
-camera_picture() {
-  [ -s "$1" ] || convert -seed "$2" -size 750x500 plasma:fractal -resize 6000x4000! -attenuate 0.6 \
-    +noise Gaussian -quality 90 -sampling-factor 2x2 "$1"
-}
+source "$repo/scripts/timing-pictures.sh"
 # 98 scans (cjpeg's limit is 100): every band of the luminance two
 # coefficients wide, the colour bands eight wide, each in two bit planes.
 huge_progressive_picture() {
@@ -246,6 +269,9 @@ nagText=
 [Caption]
 Position=0
 
+[Transitions]
+$(if [ -n "$styles" ]; then for n in $(seq 1 127); do [[ ",$styles," == *",$n,"* ]] || echo "$((n * 3))=0"; done; fi)
+
 [Pictures]
 $(for f in "${pictures[@]}"; do echo "$f=1"; done)
 
@@ -263,6 +289,7 @@ EOF
     description+=")"
   fi
   description+=", interval $interval s, effect speed $speed"
+  if [ -n "$styles" ]; then description+=", styles $styles"; fi
   if [ "$shuffle" = 1 ]; then description+=", shuffled"; fi
   if [ "$music" = 1 ]; then description+=", MP3 music"; fi
 fi
@@ -277,16 +304,17 @@ if [ "$music" = 1 ]; then
   sleep 1
 fi
 
-args=(-r "$resolution" -t "$seconds" -x "$exit_kind" -o "$out")
+args=(-r "$resolution" -M "$monitors" -t "$seconds" -x "$exit_kind" -o "$out")
 if [ "$decode" = 1 ]; then args+=(-d); fi
-SHOW_TIMING_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 ${resolution}x24" "$0" "${args[@]}" "$program"
+SHOW_TIMING_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 $((monitor_width * monitors))x${monitor_height}x24 -noreset" \
+  "$0" "${args[@]}" "$program"
 
 # --- Figures ---------------------------------------------------------------------
 failure=$(cat "$out/failure.txt" 2>/dev/null || true)
 {
   when="after $seconds s"
   if [ "$decode" = 1 ]; then when="during the large decode"; fi
-  echo "show-timing: $resolution, $description; exit by $exit_kind $when"
+  echo "show-timing: $monitors x $resolution, $description; exit by $exit_kind $when"
   awk -v process="$out/process.txt" '
     function ms(a, b) { return (b - a) * 1000 }
     function add(name, v) { count[name]++; value[name, count[name]] = v }
@@ -303,16 +331,17 @@ failure=$(cat "$out/failure.txt" 2>/dev/null || true)
     $2 == "show-begin" { for (i = 3; i <= NF; i++) { split($i, kv, "="); if (kv[1] == "interval_ms") interval = kv[2] } }
     $2 == "load-begin" { load_begin = $1 }
     $2 == "load-end" && load_begin { add("load", ms(load_begin, $1)); load_begin = 0 }
+    function seat(   i, kv) { for (i = 3; i <= NF; i++) { split($i, kv, "="); if (kv[1] == "seat") return kv[2] } return 0 }
     $2 == "transition-begin" && !first_transition { first_transition = $1 }
     $2 == "transition-begin" {
       for (i = 3; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
       frames = int((100 + f["step"] - 1) / f["step"]); delay = f["delay"]
-      begin = $1; last_frame = $1
-      if (end) add("gap", ms(end, $1))
-      end = 0
+      s = seat(); begin[s] = $1; last_frame[s] = $1
+      if (end[s]) add("gap", ms(end[s], $1))
+      end[s] = 0
     }
-    $2 == "frame" && begin { add("frame", ms(last_frame, $1)); last_frame = $1 }
-    $2 == "transition-end" && begin { add("transition", ms(begin, $1)); end = $1; begin = 0 }
+    $2 == "frame" { s = seat(); if (begin[s]) { add("frame", ms(last_frame[s], $1)); last_frame[s] = $1 } }
+    $2 == "transition-end" { s = seat(); if (begin[s]) { add("transition", ms(begin[s], $1)); end[s] = $1; begin[s] = 0 } }
     $2 == "exit-input" || $2 == "exit-signal" { if (!handled) handled = $1 }
     $2 == "show-stopped" { if (!stopped) stopped = $1 }
     END {
@@ -336,6 +365,12 @@ failure=$(cat "$out/failure.txt" 2>/dev/null || true)
         printf "cpu          user %.1f s, system %.1f s over %d s (%.0f %% of one core)\n", cpu_user, cpu_system,
           p["run_seconds"], p["run_seconds"] ? 100 * (cpu_user + cpu_system) / p["run_seconds"] : 0
         printf "memory       peak resident (VmHWM) %.0f MB, resident before the exit %.0f MB\n", p["vmhwm_kb"] / 1024, p["vmrss_kb"] / 1024
+        cpu_x = p["xserver_ticks"] / p["clock_ticks"]
+        printf "x server     %.1f s over the same run\n", cpu_x
+        if (p["run_seconds"])
+          printf "cpu/minute   %.2f s of the show + %.2f s of the X server = %.2f CPU-s per minute\n",
+            60 * (cpu_user + cpu_system) / p["run_seconds"], 60 * cpu_x / p["run_seconds"],
+            60 * (cpu_user + cpu_system + cpu_x) / p["run_seconds"]
       }
     }' "$out/trace.txt"
   if [ -n "$failure" ]; then echo "FAILED: $failure"; fi

@@ -14,6 +14,9 @@
 // ReadProfiled/<profile>/<screen> reads a 12 MP photo JPEG fitted to a
 // full-HD and a 4K screen, untagged and with a Display P3 profile embedded
 // (the same pixels): the difference is what converting its colours costs.
+// ShrinkPicture/<from>to<to> shrinks a busy picture by area averaging, as a
+// JPEG decoded at the nearest larger DCT scale is fitted to a 4K and a 1080p
+// screen.
 // CancelRead/Heic measures how long a read of the 12 MP HEIC takes to end
 // once its cancellation flag is set mid-decode.
 // Counters: rss_MB, the process's resident memory before the loads (test
@@ -47,6 +50,7 @@
 #include "picture/picture_jpeg.h"
 #include "picture/picture_reading.h"
 #include "../tests/picture/colour_profiles.h"
+#include "picture/picture_resample.h"
 #include "../tests/picture/dng_writer.h"
 
 extern char** environ;
@@ -433,6 +437,20 @@ void CancelRead(benchmark::State& state, Format format)
 }
 
 }  // namespace
+
+void Shrink(benchmark::State& state, QSize from, QSize to)
+{
+    QImage busy(from, QImage::Format_RGB888);
+    for (int y = 0; y < busy.height(); ++y) {
+        uchar* row = busy.scanLine(y);
+        for (int x = 0; x < busy.width() * 3; ++x)
+            row[x] = uchar((x * 37 + y * 11 + (x * x >> 3)) ^ (y * 5));
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(imagesaver::picture::ShrinkPicture(busy, to));
+}
+BENCHMARK_CAPTURE(Shrink, to4k, QSize(3750, 2500), QSize(3240, 2160))->Name("ShrinkPicture/3750x2500to3240x2160")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Shrink, to1080, QSize(2250, 1500), QSize(1620, 1080))->Name("ShrinkPicture/2250x1500to1620x1080")->Unit(benchmark::kMillisecond);
 
 BENCHMARK(LoadPhoto)->Name("LoadPicture/Photo6000x4000")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadPhoto)->Name("LoadPicture/Photo6000x4000/read")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -38,7 +38,19 @@ AreaShrinker::AreaShrinker(QSize source, QSize target) : source_(source), target
 {
     if (target_.isNull())
         return;
-    columns_ = Taps(source.width(), target.width());
+    const std::vector<std::vector<Tap>> columns = Taps(source.width(), target.width());
+    for (const std::vector<Tap>& c : columns)
+        columnTaps_ = std::max(columnTaps_, int(c.size()));
+    columnOffsets_.resize(columns.size() * std::size_t(columnTaps_));
+    columnWeights_.resize(columnOffsets_.size());
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        for (int k = 0; k < columnTaps_; ++k) {
+            const std::size_t at = i * std::size_t(columnTaps_) + std::size_t(k);
+            const bool real = k < int(columns[i].size());
+            const Tap t = real ? columns[i][std::size_t(k)] : columns[i].front();
+            columnOffsets_[at] = unsigned(t.index) * 3;
+            columnWeights_[at] = real ? unsigned(t.weight) : 0;
+        }
     const std::vector<std::vector<Tap>> perOutputRow = Taps(source.height(), target.height());
     rows_.resize(std::size_t(source.height()));
     lastSourceRow_.resize(std::size_t(target.height()));
@@ -52,36 +64,55 @@ AreaShrinker::AreaShrinker(QSize source, QSize target) : source_(source), target
     accumulator_[1].assign(horizontal_.size(), 0);
 }
 
+// One source row shrunk horizontally into horizontal_, with `taps` source
+// pixels per output pixel (0: columnTaps_, not known when compiled).
+template <int taps>
+void AreaShrinker::ShrinkRow(const uchar* __restrict rgb)
+{
+    const int n = taps > 0 ? taps : columnTaps_;
+    const int tw = target_.width();
+    const unsigned* __restrict offsets = columnOffsets_.data();
+    const unsigned* __restrict weights = columnWeights_.data();
+    unsigned* __restrict h = horizontal_.data();
+    for (int i = 0; i < tw; ++i, offsets += n, weights += n) {
+        unsigned r = 0, g = 0, b = 0;
+        for (int k = 0; k < n; ++k) {
+            const uchar* p = rgb + offsets[k];
+            r += p[0] * weights[k];
+            g += p[1] * weights[k];
+            b += p[2] * weights[k];
+        }
+        h[3 * i] = r >> 4;
+        h[3 * i + 1] = g >> 4;
+        h[3 * i + 2] = b >> 4;
+    }
+}
+
 void AreaShrinker::PushRow(const uchar* rgb)
 {
     if (target_.isNull() || row_ >= source_.height())
         return;
-    const int tw = target_.width();
-    for (int i = 0; i < tw; ++i) {
-        unsigned r = 0, g = 0, b = 0;
-        for (const Tap& t : columns_[std::size_t(i)]) {
-            const uchar* p = rgb + std::size_t(t.index) * 3;
-            r += p[0] * unsigned(t.weight);
-            g += p[1] * unsigned(t.weight);
-            b += p[2] * unsigned(t.weight);
-        }
-        horizontal_[std::size_t(i) * 3] = r >> 4;
-        horizontal_[std::size_t(i) * 3 + 1] = g >> 4;
-        horizontal_[std::size_t(i) * 3 + 2] = b >> 4;
+    switch (columnTaps_) {
+    case 1: ShrinkRow<1>(rgb); break;
+    case 2: ShrinkRow<2>(rgb); break;
+    case 3: ShrinkRow<3>(rgb); break;
+    case 4: ShrinkRow<4>(rgb); break;
+    default: ShrinkRow<0>(rgb); break;
     }
     // Each source row feeds at most two neighbouring output rows, kept in
     // two accumulators by the parity of the output row.
+    const std::size_t n = horizontal_.size();
+    const unsigned* __restrict h = horizontal_.data();
     for (const Tap& t : rows_[std::size_t(row_)]) {
-        std::vector<unsigned>& acc = accumulator_[t.index & 1];
+        unsigned* __restrict acc = accumulator_[t.index & 1].data();
         const unsigned w = unsigned(t.weight);
-        for (std::size_t k = 0; k < acc.size(); ++k)
-            acc[k] += horizontal_[k] * w;
+        for (std::size_t k = 0; k < n; ++k)
+            acc[k] += h[k] * w;
         if (lastSourceRow_[std::size_t(t.index)] == row_) {
-            uchar* out = target_.scanLine(t.index);
-            for (std::size_t k = 0; k < acc.size(); ++k) {
+            uchar* __restrict out = target_.scanLine(t.index);
+            for (std::size_t k = 0; k < n; ++k)
                 out[k] = uchar(std::min(255u, (acc[k] + (1u << 19)) >> 20));
-                acc[k] = 0;
-            }
+            std::fill_n(acc, n, 0u);
         }
     }
     ++row_;

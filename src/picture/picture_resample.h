@@ -26,10 +26,17 @@ private:
         int weight;  // 1/4096ths of the output pixel
     };
     static std::vector<std::vector<Tap>> Taps(int source, int target);
+    template <int taps>
+    void ShrinkRow(const uchar* rgb);
 
     QSize source_;
     QImage target_;
-    std::vector<std::vector<Tap>> columns_;  // source columns feeding each output column
+    // The source columns feeding each output column, columnTaps_ of them per
+    // column (padded with weight 0), laid out flat so the row loop runs
+    // without a list per pixel: byte offsets into the source row and weights.
+    int columnTaps_ = 0;
+    std::vector<unsigned> columnOffsets_;
+    std::vector<unsigned> columnWeights_;
     std::vector<std::vector<Tap>> rows_;     // output rows each source row feeds
     std::vector<int> lastSourceRow_;         // per output row
     std::vector<unsigned> horizontal_;       // one shrunk source row, 8.8 fixed point

@@ -60,19 +60,24 @@ IMAGESAVER_AVX2_CLONE void CrossFadeRow(std::uint8_t* __restrict out, const std:
 // out at 254.
 void MakeOpaque(std::uint8_t* row, int pixels)
 {
-    for (int i = 0; i < pixels; ++i)
-        row[4 * i + 3] = 0xFF;
+    for (int i = 0; i < pixels; ++i) {
+        std::uint32_t v;
+        std::memcpy(&v, row + 4 * i, 4);
+        v |= 0xFF000000u;
+        std::memcpy(row + 4 * i, &v, 4);
+    }
 }
 
-// The row of `frame` in `screen`'s format: the frame's own, or converted into
-// `scratch`.
-const std::uint8_t* RowAs(int bpp, const QImage& frame, int r, std::vector<std::uint8_t>& scratch)
+// `pixels` pixels of `frame`'s row `r` from column `x`, in `bpp` bytes per
+// pixel: the frame's own, or converted into `scratch`.
+const std::uint8_t* PixelsAs(int bpp, const QImage& frame, int r, int x, int pixels, std::uint8_t* scratch)
 {
     const int fbpp = FrameBytesPerPixel(frame);
+    const std::uint8_t* row = frame.constScanLine(r) + size_t(x) * size_t(fbpp);
     if (fbpp == bpp)
-        return frame.constScanLine(r);
-    CopyPixels(scratch.data(), bpp, frame.constScanLine(r), fbpp, size_t(frame.width()));
-    return scratch.data();
+        return row;
+    CopyPixels(scratch, bpp, row, fbpp, size_t(pixels));
+    return scratch;
 }
 
 void CrossFade(QImage& screen, const QImage& outgoing, const QImage& picture, int p)
@@ -80,22 +85,38 @@ void CrossFade(QImage& screen, const QImage& outgoing, const QImage& picture, in
     const std::uint16_t keep = static_cast<std::uint16_t>(100 - p), take = static_cast<std::uint16_t>(p);
     const int bpp = FrameBytesPerPixel(screen);
     const int W = screen.width();
-    const int rowBytes = W * bpp;
     const bool inPlace = &outgoing == &screen;
-    std::vector<std::uint8_t> oldRow, newRow;
-    if (!inPlace && FrameBytesPerPixel(outgoing) != bpp)
-        oldRow.resize(size_t(rowBytes));
-    if (FrameBytesPerPixel(picture) != bpp)
-        newRow.resize(size_t(rowBytes));
+    // The two pictures are blended in the incoming picture's format and the
+    // result converted to the frame's where they differ, a piece of a row at
+    // a time, so that a converted piece is still in the cache when it is
+    // used.
+    const int ibpp = FrameBytesPerPixel(picture);
+    constexpr int kPiece = 512;
+    std::uint8_t oldPiece[kPiece * 4], newPiece[kPiece * 4], blended[kPiece * 4];
     for (int r = 0; r < screen.height(); ++r) {
-        std::uint8_t* out = screen.scanLine(r);
-        const std::uint8_t* in = RowAs(bpp, picture, r, newRow);
-        if (inPlace)
-            CrossFadeRowInPlace(out, in, rowBytes, keep, take);
-        else
-            CrossFadeRow(out, RowAs(bpp, outgoing, r, oldRow), in, rowBytes, keep, take);
-        if (bpp == 4)
-            MakeOpaque(out, W);
+        std::uint8_t* row = screen.scanLine(r);
+        for (int x = 0; x < W; x += kPiece) {
+            const int n = std::min(kPiece, W - x);
+            std::uint8_t* out = row + size_t(x) * size_t(bpp);
+            if (inPlace) {
+                CrossFadeRowInPlace(out, PixelsAs(bpp, picture, r, x, n, newPiece), n * bpp, keep, take);
+                if (bpp == 4)
+                    MakeOpaque(out, n);
+                continue;
+            }
+            const std::uint8_t* in = picture.constScanLine(r) + size_t(x) * size_t(ibpp);
+            const std::uint8_t* old = PixelsAs(ibpp, outgoing, r, x, n, oldPiece);
+            if (ibpp == bpp) {
+                CrossFadeRow(out, old, in, n * bpp, keep, take);
+                if (bpp == 4)
+                    MakeOpaque(out, n);
+            } else {
+                CrossFadeRow(blended, old, in, n * ibpp, keep, take);
+                if (ibpp == 4)
+                    MakeOpaque(blended, n);
+                CopyPixels(out, bpp, blended, ibpp, size_t(n));
+            }
+        }
     }
 }
 

@@ -54,7 +54,7 @@ out=$(realpath -m "$out")
 if [ "${PEER_TIMING_INSIDE_XVFB:-0}" = 1 ]; then
   xserver=""
   for d in /proc/[0-9]*; do
-    if [ "$(tr '\0' ' ' <"$d/cmdline" 2>/dev/null | cut -d' ' -f1-2)" = "Xvfb $DISPLAY" ]; then xserver=${d#/proc/}; fi
+    if [ "$(tr '\0' ' ' 2>/dev/null <"$d/cmdline" | cut -d' ' -f1-2)" = "Xvfb $DISPLAY" ]; then xserver=${d#/proc/}; fi
   done
   # utime + stime + the waited-for children's (fields 14 to 17).
   ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13 + $14 + $15}'; }

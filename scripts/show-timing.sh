@@ -106,7 +106,7 @@ if [ "${SHOW_TIMING_INSIDE_XVFB:-0}" = 1 ]; then
   # The X server of this display: its CPU time counts with the show's.
   xserver=""
   for d in /proc/[0-9]*; do
-    if [ "$(tr '\0' ' ' <"$d/cmdline" 2>/dev/null | cut -d' ' -f1-2)" = "Xvfb $DISPLAY" ]; then xserver=${d#/proc/}; fi
+    if [ "$(tr '\0' ' ' 2>/dev/null <"$d/cmdline" | cut -d' ' -f1-2)" = "Xvfb $DISPLAY" ]; then xserver=${d#/proc/}; fi
   done
   xticks() { if [ -n "$xserver" ]; then sed 's/.*) //' "/proc/$xserver/stat" | awk '{print $12 + $13}'; else echo 0; fi; }
   xserver_start=$(xticks)

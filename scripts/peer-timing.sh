@@ -11,11 +11,12 @@
 #   -r  screen size of the Xvfb server (default 1920x1080)
 #   -t  how long the peer runs (default 30)
 #   -D  seconds per picture, to match the show's pace: its ImageInterval plus
-#       its transition's nominal length (default 1.75: interval 1 s, effect
-#       speed 3)
-#   -F  glslideshow's cross-fade in seconds (default 0.75, the show's fade at
-#       effect speed 3); glslideshow runs with --pan equal to -D, so every
-#       picture is a new one, and --zoom 100, so it only fades
+#       its transition's nominal length (default 2; glslideshow takes whole
+#       seconds only)
+#   -F  glslideshow's cross-fade in whole seconds (default 1); glslideshow
+#       runs with --pan equal to -D, so every picture is a new one, --zoom
+#       100, so it only fades, and --cutoff 0, so that it keeps fading however
+#       slow its frames are
 #   -o  output folder (default show-timing-output, whose cache holds the
 #       pictures): peer-summary.txt
 #
@@ -26,8 +27,8 @@ repo=$PWD
 
 resolution=1920x1080
 seconds=30
-per_picture=1.75
-fade=0.75
+per_picture=2
+fade=1
 out=$repo/show-timing-output
 usage() {
   echo "usage: $0 [-r WIDTHxHEIGHT] [-t SECONDS] [-D SECONDS] [-F SECONDS] [-o OUTPUT] feh|glslideshow" >&2
@@ -48,6 +49,7 @@ shift $((OPTIND - 1))
 peer=$1
 [[ $peer == feh || $peer == glslideshow ]] || usage
 [[ $resolution =~ ^[0-9]+x[0-9]+$ && $seconds =~ ^[0-9]+$ ]] || usage
+[[ $peer == feh || ($per_picture =~ ^[0-9]+$ && $fade =~ ^[0-9]+$) ]] || usage
 out=$(realpath -m "$out")
 
 # --- Inside Xvfb: run the peer, sample it and the X server ---------------------
@@ -67,7 +69,7 @@ if [ "${PEER_TIMING_INSIDE_XVFB:-0}" = 1 ]; then
       ;;
     glslideshow)
       HOME=$out/peer-home /usr/libexec/xscreensaver/glslideshow --root --duration "$per_picture" --pan "$per_picture" \
-        --fade "$fade" --zoom 100 --letterbox 2>"$out/peer.log" &
+        --fade "$fade" --zoom 100 --letterbox --cutoff 0 2>"$out/peer.log" &
       ;;
   esac
   pid=$!

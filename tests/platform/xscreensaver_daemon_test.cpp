@@ -97,12 +97,13 @@ TEST(XScreenSaverReadsTheFile, TheNewEntryRunsAndTheSelectionStays)
         QByteArray File;
         QString Selected;  // what the file selects, after the change as before it
     };
+    static const char kJunk[] = "mode: one\nselected: 1\n\x01\xff\r\nab\0c\r\n";
     const QByteArray list = "programs:\t\\\n  \"A\" /bin/echo a \\n\\\n  \"B\" /bin/echo b \\n\\\n  \"C\" /bin/echo c \\n\n";
     const TCase cases[] = {
         {"as XScreenSaver writes it", "mode: one\nselected: 1\n" + list, QStringLiteral("/bin/echo b")},
         {"CR LF line ends, the list on one line", "mode: one\r\nselected: 0\r\nprograms: /bin/echo a\r\ntimeout: 0:10:00\r\n",
          QStringLiteral("/bin/echo a")},
-        {"CR LF inside binary junk, no list", QByteArray("mode: one\nselected: 1\n\x01\xff\r\nab\0c\r\n", 34),
+        {"CR LF inside binary junk, no list", QByteArray(kJunk, sizeof kJunk - 1),
          QStringLiteral("/bin/echo default-two")},
         {"a last line ending in a backslash", "mode: one\nselected: 0\nimageDirectory: /home/me/Photos\\\n",
          QStringLiteral("/bin/echo default-one")},

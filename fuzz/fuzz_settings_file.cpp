@@ -139,15 +139,20 @@ void CheckGroupedSave(const QByteArray& text, const QString& section, const QStr
     imagesaver::settings::TSettingsFile file(path);
     imagesaver::platform::TIniDocument expected(text);
     bool anyWritten = false;
+    bool allWritten = true;
     file.BeginUpdate();
     for (const Write& write : writes) {
         const bool written = file.WriteText(write.Section, write.Key, write.Value);
         FUZZ_CHECK(written == expected.SetValue(write.Section, write.Key, write.Value));
-        if (!written)
+        if (!written) {
+            allWritten = false;
             break;
+        }
         anyWritten = true;
     }
-    FUZZ_CHECK(file.EndUpdate());
+    // A refused write ends the update and the update reports it; the writes
+    // before it are still saved.
+    FUZZ_CHECK(file.EndUpdate() == allWritten);
     QFile saved(path);
     FUZZ_CHECK(saved.open(QIODevice::ReadOnly));
     FUZZ_CHECK(saved.readAll() == (anyWritten ? expected.Bytes() : text));

@@ -74,11 +74,12 @@ TEST_F(MutterIdleSourceTest, ReportsEachIdlePeriodAndTheInputAfterIt)
 
     for (int period = 0; period < 2; ++period) {
         bus.CallMock(kMutter, kPath, QStringLiteral("BecomeIdle"));
-        ASSERT_TRUE(idle.wait(10000));
+        // The report may already have come while the stand-in was called.
+        ASSERT_TRUE(idle.size() > period || idle.wait(10000));
         // One user-active watch beside the idle watch, for the next input.
         ASSERT_TRUE(WaitForWatches(bus, 2));
         bus.CallMock(kMutter, kPath, QStringLiteral("BecomeActive"));
-        ASSERT_TRUE(active.wait(10000));
+        ASSERT_TRUE(active.size() > period || active.wait(10000));
     }
     EXPECT_EQ(idle.size(), 2);
     EXPECT_EQ(active.size(), 2);

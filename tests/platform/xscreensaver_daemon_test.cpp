@@ -85,7 +85,7 @@ TEST(XScreenSaverReadsTheFile, TheNewEntryRunsAndTheSelectionStays)
 {
     if (!QFile::exists(kGraphics) || !PrivateXServer::Installed())
         GTEST_SKIP() << "XScreenSaver or Xvfb is not installed (scripts/setup-debian.sh installs them)";
-    PrivateXServer server(QStringLiteral("640x480x24"), {}, 140);
+    PrivateXServer server(QStringLiteral("640x480x24"), {QStringLiteral("-noreset")}, 140);
     ASSERT_TRUE(server.ready);
     const QString ours = QStringLiteral("/bin/echo imagesaver-entry");
     const QString line = *XScreenSaverProgramsLine(QStringLiteral("Image Saver"),

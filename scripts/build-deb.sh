@@ -16,7 +16,8 @@
 #   - the AppStream metadata does not validate,
 #   - the unpacked package does not run: the link in /usr/bin reaches the
 #     program, the program and imagesaver-catalogue start, and every symbol
-#     of the decoder module is found.
+#     of the decoder module is found,
+#   - the package lacks the user guide in /usr/share/doc/imagesaver.
 # scripts/setup-debian.sh installs what it needs (debhelper, lintian,
 # appstream).
 set -euo pipefail
@@ -92,6 +93,10 @@ unpacked=$out/unpacked
 dpkg-deb -x "$(ls "$out"/imagesaver_*.deb)" "$unpacked"
 [ "$(readlink -f "$unpacked/usr/bin/imagesaver")" = "$unpacked/usr/lib/imagesaver/imagesaver" ] ||
   fail "/usr/bin/imagesaver does not lead to /usr/lib/imagesaver/imagesaver"
+# The user guide, which the man page names, is among the package's documents
+# (compressed by dh_compress when it is large).
+compgen -G "$unpacked/usr/share/doc/imagesaver/user-guide.md*" >/dev/null ||
+  fail "the package holds no /usr/share/doc/imagesaver/user-guide.md"
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$out/config" XDG_RUNTIME_DIR="$out/runtime"
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 "$unpacked/usr/bin/imagesaver" --help >/dev/null || fail "the packaged program does not start"

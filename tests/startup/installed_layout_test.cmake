@@ -14,7 +14,7 @@ set(failures "")
 foreach(file "${PRIVATE_DIR}/imagesaver" "${PRIVATE_DIR}/mpegdll.so" "bin/imagesaver" "bin/imagesaver-catalogue"
              "share/xscreensaver/config/imagesaver.xml" "share/applications/imagesaver.desktop"
              "lib/systemd/user/imagesaver-idle.service"
-             "share/man/man1/imagesaver.1")
+             "share/man/man1/imagesaver.1" "share/doc/imagesaver/user-guide.md")
   if(NOT EXISTS "${prefix}/${file}")
     string(APPEND failures "missing: ${file}\n")
   endif()

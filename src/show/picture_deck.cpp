@@ -37,12 +37,45 @@ std::optional<qsizetype> TPictureDeck::Deal(int seat)
     if (taker == nullptr)
         return std::nullopt;
     TakeInNewEntries();
-    if (known_ == 0)
+    taker->LastBefore = taker->Last;
+    taker->PageBefore = taker->Page;
+    taker->PendingBefore = taker->Pending;
+    taker->ComingReplayed = false;
+    // A seat in the history shows its next page (the one a step asked for,
+    // else the next newer one) before it is dealt new cards again.
+    for (int page = taker->Pending >= 0 ? taker->Pending : taker->Page - 1; page >= 0; --page) {
+        if (const std::optional<qsizetype> card = HistoryCard(page, *taker)) {
+            taker->Page = page;
+            taker->Pending = -1;
+            taker->Coming = *card;
+            taker->ComingReplayed = true;
+            return card;
+        }
+    }
+    taker->Page = -1;
+    taker->Pending = -1;
+    const qsizetype dealable = shuffled_ ? static_cast<qsizetype>(cards_.size()) : known_ - hiddenInList_;
+    if (dealable <= 0)
         return std::nullopt;
     const qsizetype card = shuffled_ ? DealShuffled(*taker) : DealInOrder(*taker);
     taker->Last = card;
     taker->Coming = card;
     return card;
+}
+
+void TPictureDeck::Returned(int seat)
+{
+    TSeat* taker = Find(seat);
+    if (taker == nullptr || taker->Coming < 0)
+        return;
+    if (!taker->ComingReplayed && shuffled_ && Dealable(taker->Coming)
+        && std::find(undealt_.begin(), undealt_.end(), taker->Coming) == undealt_.end())
+        undealt_.push_back(taker->Coming);
+    taker->Last = taker->LastBefore;
+    taker->Page = taker->PageBefore;
+    taker->Pending = taker->PendingBefore;
+    taker->Coming = -1;
+    taker->ComingReplayed = false;
 }
 
 void TPictureDeck::Turned(int seat, bool shown)
@@ -52,14 +85,123 @@ void TPictureDeck::Turned(int seat, bool shown)
         return;
     if (shown) {
         taker->OnScreen = taker->Coming;
+        if (!taker->ComingReplayed)
+            Remember(taker->Coming);
         if (failedCount_ > 0) {
             std::fill(failed_.begin(), failed_.end(), false);
             failedCount_ = 0;
         }
-    } else {
+    } else if (!taker->ComingReplayed) {
         Failed(taker->Coming);
     }
     taker->Coming = -1;
+    taker->ComingReplayed = false;
+}
+
+void TPictureDeck::Remember(qsizetype card)
+{
+    history_.push_back(card);
+    if (static_cast<qsizetype>(history_.size()) > kHistoryKept) {
+        history_.pop_front();
+        anchor_ = std::max<qsizetype>(anchor_ - 1, 0);
+    }
+}
+
+int TPictureDeck::DeepestPage() const
+{
+    int deepest = -1;
+    for (const TSeat& seat : seats_)
+        deepest = std::max({deepest, seat.Page, seat.Pending});
+    return deepest;
+}
+
+bool TPictureDeck::PageExists(int page) const
+{
+    return anchor_ - static_cast<qsizetype>(page) * pageSize_ > 0;
+}
+
+std::optional<qsizetype> TPictureDeck::HistoryCard(int page, const TSeat& seat) const
+{
+    if (!PageExists(page))
+        return std::nullopt;
+    const qsizetype end = std::min<qsizetype>(anchor_ - static_cast<qsizetype>(page) * pageSize_,
+                                              static_cast<qsizetype>(history_.size()));
+    const qsizetype start = std::max<qsizetype>(end - pageSize_, 0);
+    const auto rank = std::min<qsizetype>(&seat - seats_.data(), pageSize_ - 1);
+    const qsizetype index = std::min(start + rank, end - 1);
+    if (index < 0)
+        return std::nullopt;
+    const qsizetype card = history_[static_cast<std::size_t>(index)];
+    return Dealable(card) ? std::optional<qsizetype>(card) : std::nullopt;
+}
+
+bool TPictureDeck::StepBack()
+{
+    int target = DeepestPage() + 1;
+    if (target == 0) {
+        // From the new cards: page 0 is what the table shows now.
+        anchor_ = static_cast<qsizetype>(history_.size());
+        pageSize_ = std::max<qsizetype>(static_cast<qsizetype>(seats_.size()), 1);
+        target = 1;
+    }
+    if (!PageExists(target))
+        return false;
+    for (TSeat& seat : seats_)
+        seat.Pending = target;
+    return true;
+}
+
+bool TPictureDeck::StepForward()
+{
+    const int deepest = DeepestPage();
+    if (deepest < 0)
+        return false;
+    for (TSeat& seat : seats_) {
+        seat.Pending = deepest - 1;
+        if (seat.Pending < 0)
+            seat.Page = -1;
+    }
+    return deepest - 1 >= 0;
+}
+
+bool TPictureDeck::Dealable(qsizetype position) const
+{
+    return hidden_.isEmpty() || !hidden_.contains(source_.At(position));
+}
+
+void TPictureDeck::HideAll(const QStringList& hidden)
+{
+    for (const QString& path : hidden)
+        Hide(path);
+}
+
+void TPictureDeck::Hide(const QString& path)
+{
+    if (path.isEmpty() || hidden_.contains(path))
+        return;
+    hidden_.insert(path);
+    const auto isPath = [&](qsizetype card) { return card < known_ && source_.At(card) == path; };
+    if (shuffled_) {
+        cards_.erase(std::remove_if(cards_.begin(), cards_.end(), isPath), cards_.end());
+        undealt_.erase(std::remove_if(undealt_.begin(), undealt_.end(), isPath), undealt_.end());
+    }
+    for (qsizetype i = 0; i < known_; ++i) {
+        if (!isPath(i))
+            continue;
+        if (!shuffled_)
+            ++hiddenInList_;
+        if (failed_[static_cast<std::size_t>(i)]) {
+            failed_[static_cast<std::size_t>(i)] = false;
+            --failedCount_;
+        }
+    }
+    for (qsizetype i = static_cast<qsizetype>(history_.size()) - 1; i >= 0; --i) {
+        if (!isPath(history_[static_cast<std::size_t>(i)]))
+            continue;
+        history_.erase(history_.begin() + i);
+        if (i < anchor_)
+            --anchor_;
+    }
 }
 
 void TPictureDeck::TakeInNewEntries()
@@ -68,9 +210,15 @@ void TPictureDeck::TakeInNewEntries()
     if (count <= known_)
         return;
     failed_.resize(static_cast<std::size_t>(count), false);
+    if (!shuffled_ && !hidden_.isEmpty()) {
+        for (qsizetype i = known_; i < count; ++i)
+            hiddenInList_ += hidden_.contains(source_.At(i)) ? 1 : 0;
+    }
     if (shuffled_) {
         for (qsizetype i = known_; i < count; ++i) {
             const QString path = source_.At(i);
+            if (hidden_.contains(path))
+                continue;
             const size_t hash = qHash(path);
             const auto seen = pathHashes_.constFind(hash);
             if (seen != pathHashes_.constEnd() && source_.At(*seen) == path)
@@ -159,26 +307,36 @@ qsizetype TPictureDeck::DealShuffled(const TSeat& seat)
     return cards_.front();
 }
 
+qsizetype TPictureDeck::NextDealable(qsizetype from) const
+{
+    for (qsizetype step = 0; step < known_; ++step) {
+        const qsizetype card = (from + step) % known_;
+        if (Dealable(card))
+            return card;
+    }
+    return from % known_;
+}
+
 qsizetype TPictureDeck::DealInOrder(const TSeat& seat)
 {
     const TSeat& lead = seats_.front();
     if (lead.Id == seat.Id)
-        return (seat.Last + 1) % known_;
+        return NextDealable(seat.Last + 1);
     const auto rank = static_cast<qsizetype>(&seat - seats_.data());
     const auto seated = static_cast<qsizetype>(seats_.size());
     const qsizetype from = std::max<qsizetype>(lead.Last, 0);
-    const qsizetype target = (from + rank * known_ / seated) % known_;
+    const qsizetype target = NextDealable((from + rank * known_ / seated) % known_);
     // Ahead of the lead already (it has not dealt since): one on, unless
     // that is the lead's own picture (a list of two).
     if (target != seat.Last)
         return target;
-    const qsizetype next = (target + 1) % known_;
+    const qsizetype next = NextDealable(target + 1);
     return next == lead.Last ? target : next;
 }
 
 qsizetype TPictureDeck::RoundLength() const
 {
-    return shuffled_ ? static_cast<qsizetype>(cards_.size()) : known_;
+    return shuffled_ ? static_cast<qsizetype>(cards_.size()) : known_ - hiddenInList_;
 }
 
 void TPictureDeck::Failed(qsizetype position)

@@ -1,10 +1,12 @@
 #pragma once
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include "show/decode_slot.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +31,15 @@ namespace imagesaver::show {
 // of it (the second of two half the list), taken from the lead's position at
 // every deal, so slower or faster transitions never let them drift onto the
 // lead's picture.
+//
+// The deck remembers what the table showed, in the order the pictures
+// appeared on whichever monitor (the last kHistoryKept of them), so the show
+// can step back through it page by page: a page is one picture per monitor.
+// A monitor stepped back walks forward through the remembered pictures at
+// its own pace (or by a step forward) before it is dealt new ones again.
+//
+// Pictures the user hid (Hide) are never dealt again, nor shown again from
+// the history.
 //
 // The deck also keeps the show's failures: which cards failed since a
 // picture was last shown, so "nothing can be shown" means every card was
@@ -56,10 +67,30 @@ public:
     // is empty. The seat holds the card until its turn (Turned) and, when it
     // was shown, for as long as it stays on screen.
     std::optional<qsizetype> Deal(int seat);
+    // The card dealt last to `seat` is not wanted after all (the show stepped
+    // back before its turn): the seat stands as before that deal, and a new
+    // card goes back into the round.
+    void Returned(int seat);
     // The card dealt last to `seat` had its turn: it is on that monitor's
     // screen now (and the failures so far are forgotten), or it failed.
     void Turned(int seat, bool shown);
     QString At(qsizetype position) const { return source_.At(position); }
+
+    // Moves the whole table one page back in the history; false when nothing
+    // older is remembered. Each seat's next Deal gives its picture of that page.
+    bool StepBack();
+    // Moves the table one page forward while it is in the history; false
+    // when it is not (the next Deal of each seat gives a new card).
+    bool StepForward();
+    // How many pictures the history holds.
+    qsizetype HistorySize() const { return static_cast<qsizetype>(history_.size()); }
+    static constexpr qsizetype kHistoryKept = 1000;
+
+    // Leaves every entry of this path out of every deal and of the history
+    // from now on; `hidden` names the paths hidden before the show began.
+    void Hide(const QString& path);
+    void HideAll(const QStringList& hidden);
+    bool IsHidden(const QString& path) const { return hidden_.contains(path); }
 
     qsizetype Known() const { return source_.Count(); }
     bool Complete() const { return source_.Complete(); }
@@ -79,11 +110,27 @@ private:
         qsizetype Last = -1;      // the card dealt last
         qsizetype Coming = -1;    // dealt, its turn still to come
         qsizetype OnScreen = -1;  // shown at its turn, still on screen
+        bool ComingReplayed = false;  // Coming comes from the history
+        int Page = -1;     // the history page shown; -1: new cards
+        int Pending = -1;  // the page a step back or forward asks for next
+        // The seat as it stood before its last deal (Returned).
+        qsizetype LastBefore = -1;
+        int PageBefore = -1;
+        int PendingBefore = -1;
     };
+    // The card of `seat`'s place on history page `page`; no value when that
+    // page holds no card for it.
+    std::optional<qsizetype> HistoryCard(int page, const TSeat& seat) const;
+    bool PageExists(int page) const;
+    int DeepestPage() const;
+    bool Dealable(qsizetype position) const;
+    void Remember(qsizetype card);
     TSeat* Find(int seat);
     void TakeInNewEntries();
     qsizetype DealShuffled(const TSeat& seat);
     qsizetype DealInOrder(const TSeat& seat);
+    // The first entry from `from` on (wrapping) that is not hidden.
+    qsizetype NextDealable(qsizetype from) const;
     // How many cards a round has: entries in order, paths shuffled.
     qsizetype RoundLength() const;
     bool HeldElsewhere(qsizetype card, const TSeat& seat) const;
@@ -102,6 +149,13 @@ private:
     QHash<size_t, qsizetype> pathHashes_;  // shuffled: a card by its path's hash
     std::vector<bool> failed_;        // by list position, since the last picture shown
     qsizetype failedCount_ = 0;
+    std::deque<qsizetype> history_;  // cards shown, oldest first
+    // The history's size when the table first stepped back: pages count back
+    // from there, so new cards shown meanwhile do not shift them.
+    qsizetype anchor_ = 0;
+    qsizetype pageSize_ = 1;  // seats at the table when it stepped back
+    QSet<QString> hidden_;
+    qsizetype hiddenInList_ = 0;  // list entries (in order) that are hidden
     std::shared_ptr<TDecodeSlot> decodeSlot_ = std::make_shared<TDecodeSlot>();
 };
 

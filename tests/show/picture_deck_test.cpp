@@ -228,6 +228,138 @@ TEST(PictureDeck, FailuresCountEveryPictureOnceSinceTheLastShown)
     }
 }
 
+// The card `seat` is dealt next, shown at its turn.
+QString Next(TPictureDeck& deck, int seat)
+{
+    const std::optional<qsizetype> card = deck.Deal(seat);
+    if (!card)
+        return QString();
+    deck.Turned(seat, true);
+    return deck.At(*card);
+}
+
+// Stepping back walks the pictures shown, newest first, as far back as the
+// history reaches (well past 100); stepping forward and the show's own
+// steps walk back up through them, and only then are new cards dealt.
+// Pictures shown again from the history do not lengthen it.
+TEST(PictureDeck, HistoryStepsBackThroughWhatWasShownAndForwardAgain)
+{
+    for (bool shuffled : {false, true}) {
+        imagesaver::platform::SeedRandom(3);
+        TPictureDeck deck(TPictureDeck::SourceOfList(Photos(300)), shuffled);
+        const int seat = deck.Join();
+        const QStringList shown = Draw(deck, seat, 150);
+        for (int back = 1; back <= 149; ++back) {
+            ASSERT_TRUE(deck.StepBack()) << shuffled << " step " << back;
+            ASSERT_EQ(Next(deck, seat), shown[149 - back]) << shuffled << " step " << back;
+        }
+        EXPECT_FALSE(deck.StepBack()) << "the oldest picture shown is the end";
+        EXPECT_EQ(deck.HistorySize(), 150);
+
+        ASSERT_TRUE(deck.StepForward());
+        EXPECT_EQ(Next(deck, seat), shown[1]);
+        EXPECT_EQ(Next(deck, seat), shown[2]) << "the show's own step goes forward too";
+        for (int i = 3; i < 150; ++i)
+            ASSERT_EQ(Next(deck, seat), shown[i]) << shuffled;
+        EXPECT_FALSE(deck.StepForward()) << "back at the newest";
+        const QString fresh = Next(deck, seat);
+        EXPECT_FALSE(shown.contains(fresh)) << shuffled << " " << fresh.toStdString();
+        if (!shuffled) {
+            EXPECT_EQ(fresh, Photos(300)[150]);
+        }
+        EXPECT_EQ(deck.HistorySize(), 151);
+    }
+
+    TPictureDeck one(TPictureDeck::SourceOfList(Photos(3)), false);
+    const int seat = one.Join();
+    EXPECT_FALSE(one.StepBack()) << "nothing shown yet";
+    Next(one, seat);
+    EXPECT_FALSE(one.StepBack()) << "only the picture on screen";
+}
+
+// Two monitors step back together, each to the picture dealt to its place
+// a page (one picture per monitor) before, across both as they were dealt.
+TEST(PictureDeck, HistorySpansTheMonitorsAsDealt)
+{
+    TPictureDeck deck(TPictureDeck::SourceOfList(Photos(10)), false);
+    const int left = deck.Join();
+    const int right = deck.Join();
+    QStringList shown;
+    for (int i = 0; i < 3; ++i)
+        shown << Next(deck, left) << Next(deck, right);
+    ASSERT_TRUE(deck.StepBack());
+    EXPECT_EQ(Next(deck, left), shown[2]);
+    EXPECT_EQ(Next(deck, right), shown[3]);
+    ASSERT_TRUE(deck.StepBack());
+    EXPECT_EQ(Next(deck, left), shown[0]);
+    EXPECT_EQ(Next(deck, right), shown[1]);
+    EXPECT_FALSE(deck.StepBack());
+    ASSERT_TRUE(deck.StepForward());
+    EXPECT_EQ(Next(deck, left), shown[2]);
+    EXPECT_EQ(Next(deck, right), shown[3]);
+}
+
+// A card dealt for a turn that a step back overtook goes back: the seat
+// stands as before, and a shuffled round still deals every card once.
+TEST(PictureDeck, ReturnedCardsAreDealtAgain)
+{
+    TPictureDeck inOrder(TPictureDeck::SourceOfList(Photos(5)), false);
+    int seat = inOrder.Join();
+    Draw(inOrder, seat, 2);
+    inOrder.Deal(seat);
+    inOrder.Returned(seat);
+    ASSERT_TRUE(inOrder.StepBack());
+    EXPECT_EQ(Next(inOrder, seat), Photos(5)[0]);
+    EXPECT_EQ(Next(inOrder, seat), Photos(5)[1]);
+    inOrder.Deal(seat);  // the history's newest again, overtaken by a step
+    inOrder.Returned(seat);
+    EXPECT_EQ(Next(inOrder, seat), Photos(5)[2]) << "the returned card is the next one still";
+
+    imagesaver::platform::SeedRandom(5);
+    TPictureDeck shuffled(TPictureDeck::SourceOfList(Photos(8)), true);
+    seat = shuffled.Join();
+    QStringList round;
+    for (int i = 0; i < 8; ++i) {
+        shuffled.Deal(seat);
+        shuffled.Returned(seat);
+        round << Next(shuffled, seat);
+    }
+    round.sort();
+    EXPECT_EQ(round, QStringList(Photos(8)).mid(0)) << round.join(',').toStdString();
+}
+
+// Hidden pictures are dealt no more, in either order, nor shown again from
+// the history; pictures hidden before they are found stay out too; a show
+// whose every picture is hidden has nothing to deal.
+TEST(PictureDeck, HiddenPicturesAreLeftOut)
+{
+    for (bool shuffled : {false, true}) {
+        imagesaver::platform::SeedRandom(11);
+        GrowingList list;
+        list.entries = {"a", "b", "c", "b"};
+        TPictureDeck deck(list.Source(), shuffled);
+        deck.HideAll({"d"});
+        const int seat = deck.Join();
+        const QStringList first = Draw(deck, seat, 3);
+        deck.Hide("b");
+        list.entries << "d" << "e";
+        const QStringList later = Draw(deck, seat, 12);
+        EXPECT_FALSE(later.contains("b")) << shuffled << later.join(',').toStdString();
+        EXPECT_FALSE(later.contains("d")) << shuffled << later.join(',').toStdString();
+        EXPECT_TRUE(later.contains("e") && later.contains("a") && later.contains("c")) << shuffled;
+        while (deck.StepBack()) {
+            ASSERT_NE(Next(deck, seat), "b") << shuffled;
+        }
+        deck.HideAll({"a", "c", "e"});
+        list.complete = true;
+        deck.StepForward();
+        for (int i = 0; i < 20 && deck.StepForward(); ++i)
+            Next(deck, seat);
+        EXPECT_FALSE(deck.Deal(seat)) << shuffled;
+        EXPECT_FALSE(deck.AllFailed()) << shuffled;
+    }
+}
+
 }  // namespace
 
 }  // namespace imagesaver::show

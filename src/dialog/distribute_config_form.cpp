@@ -8,6 +8,7 @@
 #include "dialog/flat_style.h"
 #include "dialog/form_label.h"
 #include "dialog/form_values.h"
+#include "dialog/idle_page.h"
 #include "dialog/media_page.h"
 #include "dialog/readme_text.h"
 #include "platform/debug_log.h"
@@ -20,6 +21,7 @@
 #include "settings/settings_record_io.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -190,17 +192,21 @@ void TDistributeConfigForm::CreateComponents()
     TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
     TabSheet4 = new QWidget(PageControl1);
     TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
+    TabSheet7 = new QWidget(PageControl1);
+    TabSheet7->setObjectName(QStringLiteral("TabSheet7"));
     TabSheet2 = new QWidget(PageControl1);
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     PageControl1->addTab(TabSheet1, QStringLiteral("Options"));
     PageControl1->addTab(TabSheet5, QStringLiteral("Pictures && Music"));
     PageControl1->addTab(TabSheet6, QStringLiteral("Caption"));
     PageControl1->addTab(TabSheet4, QStringLiteral("Exit Conditions"));
+    PageControl1->addTab(TabSheet7, QStringLiteral("Idle"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Readme"));
     CreateOptionsPage();
     CreateMediaPage();
     CreateCaptionPage();
     CreateExitPage();
+    CreateIdlePage();
     CreateReadmePage();
 
     _BtnOK = Place(new QPushButton(QStringLiteral("&OK"), this), "_BtnOK", 265, 305, 73, 25);
@@ -257,7 +263,12 @@ void TDistributeConfigForm::CreateComponents()
     setTabOrder(MousePressCheck, KeyboardCheck);
     setTabOrder(KeyboardCheck, ShowCursorCheck);
     setTabOrder(ShowCursorCheck, EscKeyCheck);
-    setTabOrder(EscKeyCheck, Memo1);
+    setTabOrder(EscKeyCheck, IdlePage->StartCheck);
+    setTabOrder(IdlePage->StartCheck, IdlePage->StartMinutesEdit);
+    setTabOrder(IdlePage->StartMinutesEdit, IdlePage->LockCheck);
+    setTabOrder(IdlePage->LockCheck, IdlePage->LockMinutesEdit);
+    setTabOrder(IdlePage->LockMinutesEdit, IdlePage->MusicCheck);
+    setTabOrder(IdlePage->MusicCheck, Memo1);
     setTabOrder(Memo1, _BtnOK);
     setTabOrder(_BtnOK, Button1);
 }
@@ -348,6 +359,12 @@ void TDistributeConfigForm::CreateExitPage()
         connect(box, &QCheckBox::clicked, this, &TDistributeConfigForm::ShowCursorCheckClick);
 }
 
+void TDistributeConfigForm::CreateIdlePage()
+{
+    IdlePage = new TIdlePage(TabSheet7);
+    IdlePage->setGeometry(0, 0, 393, 177);
+}
+
 void TDistributeConfigForm::CreateReadmePage()
 {
     Memo1 = new QPlainTextEdit(TabSheet2);
@@ -369,6 +386,7 @@ void TDistributeConfigForm::FitTexts()
     for (QLabel* label : {Label5, Label6, Label7})
         label->adjustSize();
     MediaPage->LayOut();
+    IdlePage->LayOut();
     // The colour box takes the room its label leaves (the label's text ends
     // in a blank, which keeps them apart), so that the colour names show in
     // full.
@@ -441,6 +459,12 @@ void TDistributeConfigForm::FormShow()
     Memo1->setPlainText(readme);
     MediaPage->Load(settings::ReadMediaSelection());
     ShowValues(FormValuesOf(s));
+    // Starting by itself belongs to the user, not to a saver package: only
+    // the user's own saver offers it.
+    const bool idleShown = IsUsersOwnSaver() && !s.NoUserSetting;
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet7), idleShown);
+    if (idleShown)
+        IdlePage->LoadFromSession();
 
     if (s.NoUserSetting) {
         for (QWidget* page : {TabSheet1, TabSheet5, TabSheet4})
@@ -551,6 +575,13 @@ void TDistributeConfigForm::_BtnOKClick()
         failure = error;
     if (settings::SettingsFile && !settings::SettingsFile->EndUpdate(&error) && failure.isEmpty())
         failure = error;
+    // The program itself, not the path of the saver it was started as.
+    if (PageControl1->isTabVisible(PageControl1->indexOf(TabSheet7))
+        && !IdlePage->Save(QCoreApplication::applicationFilePath(), &error)) {
+        platform::DebugLog("dialog", QStringLiteral("starting by itself not saved: %1").arg(error));
+        if (failure.isEmpty())
+            failure = error;
+    }
     // A saver package on read-only media is saved silently, as it always
     // was; a save that failed on the way (a full disk) is told, and so is
     // any failure to save the user's own saver (a read-only ~/.config).

@@ -24,6 +24,7 @@ struct TFormHeading;
 struct TFormValues;
 class TMediaPage;
 class TCaptionPage;
+class TIdlePage;
 class TSkinImage;
 class TTitleShape;
 
@@ -56,13 +57,14 @@ public:
     TFormLabel* title_label;    // the saver's name ("ScrName")
     TFormLabel* AuthorLabel;    // "Author"; the e-mail link when there is a web site too
     TFormLabel* WebsiteLabel;   // "Website", or the e-mail address; a link
-    QTabWidget* PageControl1;   // the four pages below the heading
+    QTabWidget* PageControl1;   // the pages below the heading
     // Numbered as on the form, which had no page "Pictures & Music" (it takes
     // the next number); the numbers do not follow the pages' order.
     QWidget* TabSheet1;  // page "Options"
     QWidget* TabSheet5;  // page "Pictures & Music"
     QWidget* TabSheet6;  // page "Caption"
     QWidget* TabSheet4;  // page "Exit Conditions"
+    QWidget* TabSheet7;  // page "Idle", the user's own saver only
     QWidget* TabSheet2;  // page "Readme"
     QPushButton* _BtnOK;        // OK: the controls into the record, then save and close
     QPushButton* Button1;       // Cancel: close without writing
@@ -97,6 +99,9 @@ public:
     QCheckBox* KeyboardCheck;
     QCheckBox* ShowCursorCheck;
     QCheckBox* EscKeyCheck;
+
+    // Page "Idle"
+    TIdlePage* IdlePage;
 
     // Page "Readme"
     QPlainTextEdit* Memo1;  // the readme text, read-only
@@ -135,6 +140,7 @@ private:
     void CreateMediaPage();
     void CreateCaptionPage();
     void CreateExitPage();
+    void CreateIdlePage();
     void CreateReadmePage();
     void FitTexts();
     void ShowHeading(const TFormHeading& heading);

@@ -219,7 +219,7 @@ QTabWidget::pane {
 QTabBar::tab {
     border: 1px solid #8f8f8f;
     background: #e0e0e0;
-    padding: 2px 10px 3px 10px;
+    padding: 2px 6px 3px 6px;
     margin-right: 2px;
     color: #303030;
 }

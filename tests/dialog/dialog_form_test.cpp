@@ -5,9 +5,12 @@
 #include "dialog/flat_spin_edit.h"
 #include "dialog/form_label.h"
 #include "dialog/dialog_skin.h"
+#include "dialog/idle_page.h"
 #include "dialog/media_page.h"
 #include "music/music_folder.h"
 #include "platform/executable_path.h"
+#include "platform/idle_autostart.h"
+#include "settings/idle_settings.h"
 #include "settings/media_lists.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_file.h"
@@ -16,7 +19,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDBusConnection>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -852,6 +857,8 @@ TEST(DialogLayout, NoTextIsCutOffAndNoControlsOverlap)
     TDistributeConfigForm form(settings::SaverSettings);
     form.OpenUrl = [](const QUrl&) {};
     form.show();
+    // The user's own saver shows one page more.
+    form.PageControl1->setTabVisible(form.PageControl1->indexOf(form.TabSheet7), true);
 
     const QList<QWidget*> all = form.findChildren<QWidget*>();
     for (QWidget* widget : all) {
@@ -867,7 +874,7 @@ TEST(DialogLayout, NoTextIsCutOffAndNoControlsOverlap)
         EXPECT_LE(hint.height(), widget->height() + 2) << widget->objectName().toStdString();
         // Inside its parent; all pages have the size of the one shown.
         QWidget* parent = widget->parentWidget();
-        if (parent == form.TabSheet4 || parent == form.TabSheet2)
+        if (parent == form.TabSheet4 || parent == form.TabSheet2 || parent == form.TabSheet7)
             parent = form.TabSheet1;
         EXPECT_TRUE(QRect(QPoint(0, 0), parent->size()).contains(widget->geometry()))
             << widget->objectName().toStdString();
@@ -879,6 +886,8 @@ TEST(DialogLayout, NoTextIsCutOffAndNoControlsOverlap)
         {form.Label5, form.BackcolorCb},      {form.Label6, form.IntervalEdit}, {form.Label7, form.SpeedEdit},
         {form.OriginalRadio, form.StretchRadio}, {form.NormalizeRadio, form.RandomizeRadio},
         {form._Textnimbus, form._TextWebsite}, {form.CaptionLabel, form.title_label},
+        {form.IdlePage->StartCheck, form.IdlePage->StartMinutesEdit}, {form.IdlePage->StartMinutesEdit, form.IdlePage->StartUnitLabel},
+        {form.IdlePage->LockCheck, form.IdlePage->LockMinutesEdit}, {form.IdlePage->LockMinutesEdit, form.IdlePage->LockUnitLabel},
     };
     for (const QList<QWidget*>& row : rows)
         EXPECT_FALSE(row[0]->geometry().intersects(row[1]->geometry()))
@@ -890,6 +899,110 @@ TEST(DialogLayout, NoTextIsCutOffAndNoControlsOverlap)
     for (int i = 0; i < form.BackcolorCb->count(); ++i)
         EXPECT_EQ(form.BackcolorCb->ShownName(form.BackcolorCb->itemText(i), form.BackcolorCb->NameWidth()),
                   form.BackcolorCb->itemText(i));
+}
+
+// The user's own saver's page "Idle": it shows what idle.ini and the
+// session hold, and OK writes the settings, puts the watcher into the
+// desktop's autostart or takes it out, and starts, reloads or ends the
+// watcher. The watcher is played by this test on the session bus.
+TEST_F(DialogTest, IdlePageStartsReloadsAndEndsTheWatcher)
+{
+    const QString own = Dir.filePath(QStringLiteral("config/imagesaver/imagesaver"));
+    WriteFile(own + QStringLiteral(".002"), "[Set]\nImageInterval=9\n");
+    const QString autostart = Dir.filePath(QStringLiteral("config/autostart/imagesaver-idle.desktop"));
+    QStringList started;
+    const auto openOwn = [&] {
+        Form.reset();
+        platform::SetExecutableArgument(own);
+        settings::ResetSettingsLocation();
+        settings::LoadSaverData();
+        Form = std::make_unique<TDistributeConfigForm>(settings::SaverSettings);
+        Form->TellSaveFailed = [this](const QString& reason) { SaveFailures.append(reason); };
+        Form->IdlePage->StartWatcher = [&](const QString& program) {
+            started.append(program);
+            return true;
+        };
+        Form->show();
+    };
+    TIdlePage* page = nullptr;
+
+    // Nothing set up yet: the defaults, unticked, the fields off.
+    openOwn();
+    page = Form->IdlePage;
+    ASSERT_TRUE(Form->PageControl1->isTabVisible(Form->PageControl1->indexOf(Form->TabSheet7)));
+    EXPECT_FALSE(page->StartCheck->isChecked());
+    EXPECT_EQ(page->StartMinutesEdit->Value(), 5);
+    EXPECT_EQ(page->LockMinutesEdit->Value(), 10);
+    EXPECT_FALSE(page->StartMinutesEdit->isEnabled());
+    EXPECT_FALSE(page->LockCheck->isEnabled());
+    EXPECT_FALSE(page->MusicCheck->isEnabled());
+
+    // Ticked and set: written, in the autostart, and started now.
+    page->StartCheck->click();
+    TypeInto(page->StartMinutesEdit, QStringLiteral("7"));
+    EXPECT_FALSE(page->LockMinutesEdit->isEnabled());
+    page->LockCheck->click();
+    TypeInto(page->LockMinutesEdit, QStringLiteral("900"));
+    page->MusicCheck->click();
+    Form->_BtnOK->click();
+    EXPECT_EQ(SaveFailures, QStringList());
+    EXPECT_EQ(settings::ReadIdleSettings(), (settings::TIdleSettings{7, true, 720, true}));
+    // The program itself runs the watcher, not the saver's path it was started as.
+    EXPECT_EQ(started, QStringList{QCoreApplication::applicationFilePath()});
+    QFile entry(autostart);
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_EQ(entry.readAll(), platform::IdleAutostartEntry(QCoreApplication::applicationFilePath()));
+
+    // With a watcher on the bus: reopened as stored; a change reloads it,
+    // OK without a change says nothing, unticking ends it.
+    platform::IdleWatcherControl watcher;
+    ASSERT_TRUE(watcher.Register(QDBusConnection::sessionBus()));
+    QStringList asked;
+    QObject::connect(&watcher, &platform::IdleWatcherControl::ReloadAsked, [&] { asked.append(QStringLiteral("Reload")); });
+    QObject::connect(&watcher, &platform::IdleWatcherControl::QuitAsked, [&] { asked.append(QStringLiteral("Quit")); });
+    const auto waitForAsked = [&](const QString& method) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!asked.contains(method) && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    QFile::remove(autostart);
+    openOwn();
+    page = Form->IdlePage;
+    EXPECT_TRUE(page->StartCheck->isChecked()) << "a running watcher shows as ticked";
+    EXPECT_EQ(page->StartMinutesEdit->Value(), 7);
+    EXPECT_TRUE(page->LockMinutesEdit->isEnabled());
+    TypeInto(page->StartMinutesEdit, QStringLiteral("9"));
+    Form->_BtnOK->click();
+    waitForAsked(QStringLiteral("Reload"));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Reload")});
+    EXPECT_EQ(settings::ReadIdleSettings().StartAfterMinutes, 9);
+    EXPECT_TRUE(QFileInfo::exists(autostart));
+    EXPECT_EQ(started.size(), 1);
+
+    openOwn();
+    Form->_BtnOK->click();  // nothing changed: nothing asked
+    openOwn();
+    Form->IdlePage->StartCheck->click();
+    Form->_BtnOK->click();
+    waitForAsked(QStringLiteral("Quit"));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Reload"), QStringLiteral("Quit")}));
+    EXPECT_FALSE(QFileInfo::exists(autostart));
+    EXPECT_EQ(settings::ReadIdleSettings().StartAfterMinutes, 9);
+    QDBusConnection::sessionBus().unregisterService(QStringLiteral("invalid.imagesaver.IdleWatcher"));
+
+    // An autostart folder that cannot be made: told, and the dialog stays.
+    QDir(Dir.filePath(QStringLiteral("config/autostart"))).removeRecursively();
+    WriteFile(Dir.filePath(QStringLiteral("config/autostart")), "not a folder");
+    openOwn();
+    Form->IdlePage->StartCheck->click();
+    Form->_BtnOK->click();
+    ASSERT_EQ(SaveFailures.size(), 1);
+    EXPECT_TRUE(Form->isVisible());
+
+    // A saver package has no such page: starting by itself is the user's.
+    Open(QStringLiteral("[Set]\nImageInterval=4\n"));
+    EXPECT_FALSE(Form->PageControl1->isTabVisible(Form->PageControl1->indexOf(Form->TabSheet7)));
 }
 
 namespace {

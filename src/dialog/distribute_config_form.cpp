@@ -245,7 +245,8 @@ void TDistributeConfigForm::CreateComponents()
     setTabOrder(RandomizeRadio, PlayMusicCheck);
     setTabOrder(PlayMusicCheck, CaptionCheck);
     setTabOrder(CaptionCheck, MediaPage->PictureList);
-    setTabOrder(MediaPage->PictureList, MediaPage->AddPictureFolderButton);
+    setTabOrder(MediaPage->PictureList, MediaPage->ExcludeEdit);
+    setTabOrder(MediaPage->ExcludeEdit, MediaPage->AddPictureFolderButton);
     setTabOrder(MediaPage->AddPictureFolderButton, MediaPage->AddPicturesButton);
     setTabOrder(MediaPage->AddPicturesButton, MediaPage->SubFoldersCheck);
     setTabOrder(MediaPage->SubFoldersCheck, MediaPage->RemovePictureButton);

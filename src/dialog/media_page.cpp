@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QLocale>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "music/music_folder.h"
+#include "settings/folder_exclusion.h"
 #include "settings/listed_entry.h"
 #include "settings/media_lists.h"
 #include "settings/picture_source.h"
@@ -100,10 +102,12 @@ void RemoveRows(const QListWidget* list, QList<settings::TMediaFolder>& folders,
     }
 }
 
-void AddFolder(QList<settings::TMediaFolder>& folders, const QString& path, bool subFolders, bool music)
+void AddFolder(QList<settings::TMediaFolder>& folders, const QString& path, bool subFolders, bool music,
+               const QStringList& exclude = {})
 {
-    const settings::TMediaFolder folder =
+    settings::TMediaFolder folder =
         music ? settings::NewMusicFolder(path, subFolders) : settings::NewMediaFolder(path, subFolders);
+    folder.Options.Exclude = exclude;
     for (settings::TMediaFolder& present : folders) {
         if (Identity(present.Path) == Identity(folder.Path)) {
             present.Options = folder.Options;
@@ -210,6 +214,14 @@ void TMediaPage::CreateComponents()
     SubFoldersCheck->setToolTip(QStringLiteral("The selected folders (a folder just added is selected) take the "
                                                "pictures of their sub-folders too; with none selected, the next "
                                                "folder added does"));
+    ExcludeLabel = Named(new QLabel(QStringLiteral("Leave out:"), PictureGroup), "ExcludeLabel");
+    ExcludeEdit = Named(new QLineEdit(PictureGroup), "ExcludeEdit");
+    ExcludeLabel->setBuddy(ExcludeEdit);
+    ExcludeEdit->setPlaceholderText(QStringLiteral("Old scans; *.tmp"));
+    ExcludeEdit->setToolTip(QStringLiteral("Files and sub-folders the selected folders (a folder just added is "
+                                           "selected) leave out: names or masks with * and ?, separated by \";\". "
+                                           "A file server's own folders (@eaDir, #recycle) and hidden folders are "
+                                           "always left out"));
     MusicSubFoldersCheck = Named(new QCheckBox(QStringLiteral("Include sub-folders"), MusicGroup), "MusicSubFoldersCheck");
     MusicSubFoldersCheck->setToolTip(QStringLiteral("The selected folders (a folder just added is selected) play the "
                                                     "music of their sub-folders too, album by album, as a library of "
@@ -236,6 +248,7 @@ void TMediaPage::CreateComponents()
         connect(ListOf(music), &QListWidget::itemSelectionChanged, this,
                 [this, music] { FolderSelectionChanged(music); });
     }
+    connect(ExcludeEdit, &QLineEdit::editingFinished, this, &TMediaPage::ExcludeEdited);
     PictureList->installEventFilter(new TDeleteKeyFilter(PictureList, [this] { RemoveSelectedPictures(); }));
     MusicList->installEventFilter(new TDeleteKeyFilter(MusicList, [this] { RemoveSelectedMusic(); }));
 }
@@ -247,13 +260,23 @@ void TMediaPage::LayOut()
     // count, two buttons to add, then the sub-folder choice (pictures) and
     // the button to remove.
     auto layOut = [](QGroupBox* box, QListWidget* list, QLabel* count, QPushButton* addFolder, QPushButton* addFiles,
-                     QCheckBox* choice, QPushButton* remove) {
+                     QCheckBox* choice, QPushButton* remove, QLabel* excludeLabel = nullptr,
+                     QLineEdit* exclude = nullptr) {
         constexpr int kLeft = 7, kTop = 17, kGap = 3, kButtonHeight = 20;
         const int right = box->width() - kLeft;
         const int lastRow = box->height() - kLeft - kButtonHeight;
         const int addRow = lastRow - kGap - kButtonHeight;
         const int countTop = addRow - kGap - 15;
-        list->setGeometry(kLeft, kTop, right - kLeft, countTop - 2 - kTop);
+        int listBottom = countTop - 2;
+        if (exclude) {
+            // The line of what the folders leave out, between list and count.
+            const int excludeTop = countTop - 2 - kButtonHeight;
+            const int labelWidth = excludeLabel->sizeHint().width();
+            excludeLabel->setGeometry(kLeft, excludeTop, labelWidth, kButtonHeight);
+            exclude->setGeometry(kLeft + labelWidth + kGap, excludeTop, right - kLeft - labelWidth - kGap, kButtonHeight);
+            listBottom = excludeTop - kGap;
+        }
+        list->setGeometry(kLeft, kTop, right - kLeft, listBottom - kTop);
         count->setGeometry(kLeft, countTop, right - kLeft, 15);
         // The two buttons share the row in the ratio of their texts.
         const int both = addFolder->sizeHint().width() + addFiles->sizeHint().width();
@@ -266,7 +289,7 @@ void TMediaPage::LayOut()
             choice->setGeometry(kLeft, lastRow + 2, right - removeWidth - kGap - kLeft, 17);
     };
     layOut(PictureGroup, PictureList, PictureCountLabel, AddPictureFolderButton, AddPicturesButton, SubFoldersCheck,
-           RemovePictureButton);
+           RemovePictureButton, ExcludeLabel, ExcludeEdit);
     layOut(MusicGroup, MusicList, MusicCountLabel, AddMusicFolderButton, AddTracksButton, MusicSubFoldersCheck,
            RemoveMusicButton);
 }
@@ -294,6 +317,7 @@ void TMediaPage::Load(const settings::TMediaSelection& selection)
             && std::all_of(folders.cbegin(), folders.cend(),
                            [](const settings::TMediaFolder& folder) { return folder.Options.SubFolders; }));
     }
+    ShowExcludeOf(FSelection.PictureFolders);
     Recount();
 }
 
@@ -332,31 +356,62 @@ void TMediaPage::FolderSelectionChanged(bool music)
     // The sub-folder choice shows the state of the selected folders; with no
     // folder selected it is the choice for the next folder added.
     const QList<settings::TMediaFolder>& folders = FoldersOf(music);
-    bool anyFolder = false;
-    bool allWithSubFolders = true;
+    QList<settings::TMediaFolder> selected;
     for (const QListWidgetItem* item : ListOf(music)->selectedItems()) {
         const int row = ListOf(music)->row(item);
-        if (row < folders.size()) {
-            anyFolder = true;
-            allWithSubFolders = allWithSubFolders && folders[row].Options.SubFolders;
-        }
+        if (row < folders.size())
+            selected.append(folders[row]);
     }
-    if (anyFolder)
-        SubFoldersCheckOf(music)->setChecked(allWithSubFolders);
+    if (!selected.isEmpty()) {
+        SubFoldersCheckOf(music)->setChecked(
+            std::all_of(selected.cbegin(), selected.cend(),
+                        [](const settings::TMediaFolder& folder) { return folder.Options.SubFolders; }));
+        if (!music)
+            ShowExcludeOf(selected);
+    }
     (music ? RemoveMusicButton : RemovePictureButton)->setEnabled(!ListOf(music)->selectedItems().isEmpty());
 }
 
+void TMediaPage::ShowExcludeOf(const QList<settings::TMediaFolder>& folders)
+{
+    // Folders that leave out different things show nothing in common.
+    const bool same = !folders.isEmpty()
+                      && std::all_of(folders.cbegin(), folders.cend(), [&](const settings::TMediaFolder& folder) {
+                             return folder.Options.Exclude == folders.front().Options.Exclude;
+                         });
+    ExcludeEdit->setText(same ? folders.front().Options.Exclude.join(QStringLiteral("; ")) : QString());
+}
+
 void TMediaPage::SubFoldersClicked(bool music, bool checked)
+{
+    ChangeSelectedFolders(music, [checked](settings::TMediaFolder& folder) {
+        if (folder.Options.SubFolders == checked)
+            return false;
+        folder.Options.SubFolders = checked;
+        return true;
+    });
+}
+
+void TMediaPage::ExcludeEdited()
+{
+    const QStringList patterns = settings::SplitExcludePatterns(ExcludeEdit->text());
+    ChangeSelectedFolders(false, [&patterns](settings::TMediaFolder& folder) {
+        if (folder.Options.Exclude == patterns)
+            return false;
+        folder.Options.Exclude = patterns;
+        return true;
+    });
+}
+
+void TMediaPage::ChangeSelectedFolders(bool music, const std::function<bool(settings::TMediaFolder&)>& change)
 {
     QList<settings::TMediaFolder>& folders = FoldersOf(music);
     bool changed = false;
     QList<int> rows;
     for (const QListWidgetItem* item : ListOf(music)->selectedItems()) {
         const int row = ListOf(music)->row(item);
-        if (row < folders.size() && folders[row].Options.SubFolders != checked) {
-            folders[row].Options.SubFolders = checked;
+        if (row < folders.size() && change(folders[row]))
             changed = true;
-        }
         rows.append(row);
     }
     if (!changed)
@@ -400,7 +455,10 @@ void TMediaPage::AddPictureFolder(const QString& folder)
     if (folder.isEmpty() || Storable(false, {settings::NewMediaFolder(folder, false).Path}).isEmpty())
         return;
     FLastFolder[false] = folder;
-    Edit([&] { AddFolder(FSelection.PictureFolders, folder, SubFoldersCheck->isChecked(), false); });
+    Edit([&] {
+        AddFolder(FSelection.PictureFolders, folder, SubFoldersCheck->isChecked(), false,
+                  settings::SplitExcludePatterns(ExcludeEdit->text()));
+    });
     SelectFolder(false, folder);
 }
 

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 namespace imagesaver::settings {
@@ -73,6 +74,11 @@ public:
     QPushButton* AddPictureFolderButton;
     QPushButton* AddPicturesButton;
     QCheckBox* SubFoldersCheck;
+    // What the selected picture folders leave out (patterns separated by
+    // ";"); like the sub-folder tick, with no folder selected it is the
+    // choice for the next folder added.
+    QLabel* ExcludeLabel;
+    QLineEdit* ExcludeEdit;
     QPushButton* RemovePictureButton;
     QGroupBox* MusicGroup;
     QListWidget* MusicList;
@@ -107,6 +113,12 @@ private:
     // The sub-folder choice of pictures (music false) or music (true).
     void FolderSelectionChanged(bool music);
     void SubFoldersClicked(bool music, bool checked);
+    void ExcludeEdited();
+    // Shows what `folders` leave out when they all leave out the same.
+    void ShowExcludeOf(const QList<settings::TMediaFolder>& folders);
+    // Applies `change` to the folders selected in the list of one kind
+    // (it returns whether it changed the folder), keeping the selection.
+    void ChangeSelectedFolders(bool music, const std::function<bool(settings::TMediaFolder&)>& change);
     // The list, folders and tick of one kind.
     QListWidget* ListOf(bool music) const { return music ? MusicList : PictureList; }
     QList<settings::TMediaFolder>& FoldersOf(bool music)

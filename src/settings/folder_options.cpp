@@ -1,7 +1,9 @@
 #include "settings/folder_options.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
+#include "settings/folder_exclusion.h"
 #include "settings/settings_file.h"
 
 namespace imagesaver::settings {
@@ -9,7 +11,13 @@ namespace imagesaver::settings {
 TFolderOptions ParseFolderOptions(const QString& value)
 {
     TFolderOptions options;
-    const QStringList words = value.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    static const QRegularExpression kExclude(QStringLiteral("(^|\\s)exclude="),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch exclude = kExclude.match(value);
+    if (exclude.hasMatch())
+        options.Exclude = SplitExcludePatterns(value.mid(exclude.capturedEnd()));
+    const QString head = exclude.hasMatch() ? value.left(exclude.capturedStart()) : value;
+    const QStringList words = head.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString& word : words) {
         if (word.compare(QLatin1String("all-formats"), Qt::CaseInsensitive) == 0)
             options.AllFormats = true;
@@ -26,6 +34,8 @@ QString FormatFolderOptions(const TFolderOptions& options)
         words << QStringLiteral("all-formats");
     if (options.SubFolders)
         words << QStringLiteral("subfolders");
+    if (!options.Exclude.isEmpty())
+        words << QStringLiteral("exclude=") + options.Exclude.join(QLatin1Char(';'));
     return words.join(QLatin1Char(' '));
 }
 

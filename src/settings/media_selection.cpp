@@ -94,12 +94,12 @@ QStringList FolderPaths(const QList<TMediaFolder>& folders)
 
 TMediaFolder NewMediaFolder(const QString& path, bool subFolders)
 {
-    return TMediaFolder{WithFinalSeparator(path), TFolderOptions{true, subFolders}};
+    return TMediaFolder{WithFinalSeparator(path), TFolderOptions{true, subFolders, {}}};
 }
 
 TMediaFolder NewMusicFolder(const QString& path, bool subFolders)
 {
-    return TMediaFolder{WithFinalSeparator(path), TFolderOptions{false, subFolders}};
+    return TMediaFolder{WithFinalSeparator(path), TFolderOptions{false, subFolders, {}}};
 }
 
 TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, QSet<QString>* missing)
@@ -175,7 +175,7 @@ bool WriteMediaSelection(const TMediaSelection& selection, QString* error, QStri
         keptFolders.insert(KeyIdentity(folder.Path));
     for (const TMediaFolder& folder : selection.MusicFolders)
         if (!keptFolders.contains(KeyIdentity(folder.Path)))
-            folders.append(TMediaFolder{folder.Path, TFolderOptions{false, folder.Options.SubFolders}});
+            folders.append(TMediaFolder{folder.Path, TFolderOptions{false, folder.Options.SubFolders, {}}});
     for (const TMediaFolder& folder : std::as_const(folders)) {
         keptFolders.insert(KeyIdentity(folder.Path));
         if (refused.contains(KeyIdentity(folder.Path)))

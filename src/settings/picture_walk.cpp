@@ -18,6 +18,7 @@
 #include "platform/debug_log.h"
 #include "platform/file_name_text.h"
 #include "platform/kernel_folders.h"
+#include "settings/folder_exclusion.h"
 #include "settings/media_lists.h"
 #include "settings/picture_list.h"
 #include "settings/picture_source.h"
@@ -178,6 +179,7 @@ private:
         }
         tree_ = real;
         options_ = options;
+        exclusion_ = TFolderExclusion(options.Exclude);
         visited_.clear();
         tooDeep_ = false;
         const qsizetype before = list_.Count();
@@ -209,8 +211,9 @@ private:
             return;
         }
         const TEntry entry = std::move(top.SubFolders[top.Next++]);
-        // Hidden folders (.thumbnails, .git) hold no photos of the user's.
-        if (entry.Name.startsWith(QLatin1Char('.')))
+        // Hidden folders (.thumbnails, .git) and a file server's own folders
+        // (@eaDir) hold no photos of the user's.
+        if (exclusion_.SkipsFolder(entry.Folded))
             return;
         const QString folder = top.Folder + entry.Name + QLatin1Char('/');
         const QString folded = top.Folded + entry.Folded + QLatin1Char('/');
@@ -356,6 +359,8 @@ private:
             if (!text)
                 continue;
             TEntry named{QByteArray(raw), *text, text->toCaseFolded(), entry->d_type};
+            if (exclusion_.Excludes(named.Folded))
+                continue;
             const QString extension = FoldedExtension(named.Folded);
             const auto group = extensions.constFind(extension);
             if (named.Type != DT_DIR && group != extensions.cend()) {
@@ -441,6 +446,7 @@ private:
     const TExtensionTable& table_;
     QByteArray tree_;  // the real path of the listed folder being walked
     TFolderOptions options_;
+    TFolderExclusion exclusion_;
     QSet<QPair<dev_t, ino_t>> visited_;
     std::vector<TFrame> stack_;
     int openFrames_ = 0;

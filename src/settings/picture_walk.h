@@ -31,8 +31,9 @@ struct TPictureWalkEntry {
 // already; each path is added once), then finishes it. A folder adds its .jpg,
 // then .gif, then .bmp files, each in name order; with AllFormats the other
 // pictures the program reads follow, in name order; with SubFolders each
-// sub-folder (except hidden ones) follows in name order, expanded the same
-// way. Links to folders are followed only into the listed folder's own tree;
+// sub-folder follows in name order, expanded the same way. Hidden folders, a
+// file server's own folders and whatever the folder's exclude patterns name
+// are left out (settings/folder_exclusion.h). Links to folders are followed only into the listed folder's own tree;
 // /proc, /sys and /dev are never walked. Files in picture formats this build
 // cannot read, unreadable files and broken links are left out and counted in
 // the list. Stops between two directory entries once the list is abandoned.

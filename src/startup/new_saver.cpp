@@ -144,6 +144,8 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
                        selection.MusicFolders,
                        selection.MusicTracks, error))
         return Fail(program, error);
+    for (settings::TMediaFolder& pictureFolder : selection.PictureFolders)
+        pictureFolder.Options.Exclude = options.Overrides.Exclude;
 
     // The settings are put together in a private folder, then published
     // under their name in one step that never replaces a file: two runs

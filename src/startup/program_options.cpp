@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "settings/folder_exclusion.h"
 #include "settings/settings_location.h"
 #include "startup/host_arguments.h"
 
@@ -28,7 +29,7 @@ constexpr TLongOption kLongOptions[] = {
     {"saver", TValueKind::Text},        {"xscreensaver-setup", TValueKind::None},
     {"music-subfolders", TValueKind::None},
     {"idle", TValueKind::None},         {"once", TValueKind::None},
-    {"caption", TValueKind::Text},
+    {"caption", TValueKind::Text},      {"exclude", TValueKind::Text},
 };
 
 const TLongOption* FindOption(const QString& name)
@@ -91,8 +92,8 @@ TProgramOptions Failed(const QString& message)
 
 bool TShowOverrides::Any() const
 {
-    return Interval || Speed || !Pictures.isEmpty() || SubFolders || !Music.isEmpty() || MusicSubFolders || PlayMusic ||
-           Shuffle || Caption;
+    return Interval || Speed || !Pictures.isEmpty() || SubFolders || !Exclude.isEmpty() || !Music.isEmpty()
+           || MusicSubFolders || PlayMusic || Shuffle || Caption;
 }
 
 bool ValidSaverName(const QString& name)
@@ -207,6 +208,11 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
             result.Overrides.Shuffle = true;
         } else if (name == QLatin1String("in-order")) {
             result.Overrides.Shuffle = false;
+        } else if (name == QLatin1String("exclude")) {
+            const QStringList patterns = settings::SplitExcludePatterns(value);
+            if (patterns.isEmpty())
+                return Failed(QStringLiteral("invalid --exclude '%1': give a name or a mask such as '*.tmp'").arg(value));
+            result.Overrides.Exclude = settings::MergedExcludePatterns(result.Overrides.Exclude, patterns);
         } else if (name == QLatin1String("caption")) {
             result.Overrides.Caption = value;
         } else if (name == QLatin1String("interval")) {
@@ -293,6 +299,11 @@ QString UsageText(const QString& program)
                "                          program reads) instead of the saver's own; may be\n"
                "                          given more than once, and may name a picture file\n"
                "      --subfolders        let the --pictures folders include their sub-folders\n"
+               "      --exclude=PATTERN   leave out the files and sub-folders of the picture\n"
+               "                          folders whose names match PATTERN ('Old scans',\n"
+               "                          '*.tmp'; repeatable, or several separated by ';').\n"
+               "                          A file server's own folders (@eaDir, #recycle) and\n"
+               "                          hidden ones are always left out\n"
                "      --music=FOLDER      play the music in FOLDER (or a file; repeatable)\n"
                "      --music-subfolders  let the --music folders include their sub-folders\n"
                "                          (an Artist/Album library), album by album\n"
@@ -312,9 +323,9 @@ QString UsageText(const QString& program)
                "      --new-saver=DIR     write the settings file DIR/NAME.002 and the link\n"
                "                          DIR/NAME to this program, then print how to run it\n"
                "      --name=NAME         the new saver's name (required)\n"
-               "  --pictures is required; --subfolders, --music, --music-subfolders and the\n"
-               "  settings above go into the new saver's settings file. An existing saver is\n"
-               "  never replaced.\n"
+               "  --pictures is required; --subfolders, --exclude, --music, --music-subfolders\n"
+               "  and the settings above go into the new saver's settings file. An existing\n"
+               "  saver is never replaced.\n"
                "\n"
                "  -h, --help              display this help and exit\n"
                "      --version           output version information and exit\n"

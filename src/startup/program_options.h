@@ -20,6 +20,9 @@ struct TShowOverrides {
     std::optional<int> Speed;         // 1 (slowest) .. 5 (EffectSpeed)
     QStringList Pictures;             // folders or files, as given (--pictures, repeatable)
     bool SubFolders = false;          // the --pictures folders reach into sub-folders
+    // --exclude (repeatable, each may hold several patterns separated by
+    // ";"): what the picture folders leave out (settings/folder_exclusion.h).
+    QStringList Exclude;
     QStringList Music;                // folders or files, as given (--music, repeatable)
     bool MusicSubFolders = false;     // the --music folders reach into sub-folders
     std::optional<bool> PlayMusic;    // --no-music

@@ -4,6 +4,7 @@
 #include "platform/debug_log.h"
 #include "platform/user_store.h"
 #include "platform/xscreensaver_settings.h"
+#include "settings/folder_exclusion.h"
 #include "settings/listed_entry.h"
 #include "settings/media_lists.h"
 #include "settings/saver_settings.h"
@@ -24,7 +25,7 @@ QList<settings::TPictureWalkEntry> PicturesOf(const QStringList& entries, bool s
     for (const QString& typed : entries) {
         const settings::TListedEntry entry = settings::ResolveListedEntry(UserPath(typed));
         if (entry.IsExistingFolder())
-            pictures.append({entry.Path, settings::TFolderOptions{true, subFolders}});
+            pictures.append({entry.Path, settings::TFolderOptions{true, subFolders, {}}});
         else if (entry.Kind == settings::TListedEntryKind::File)
             pictures.append({entry.Path, {}, true});
         else
@@ -77,6 +78,17 @@ void ApplyShowOverrides(const TShowOverrides& overrides, settings::TSaverSetting
     if (!overrides.Pictures.isEmpty()) {
         settings.PictureEntries = PicturesOf(overrides.Pictures, overrides.SubFolders);
         settings.PictureList.clear();  // walked from the entries
+    }
+    if (!overrides.Exclude.isEmpty()) {
+        bool anyFolder = false;
+        for (settings::TPictureWalkEntry& entry : settings.PictureEntries) {
+            if (!entry.Path.endsWith(QLatin1Char('/')))
+                continue;
+            entry.Options.Exclude = settings::MergedExcludePatterns(entry.Options.Exclude, overrides.Exclude);
+            anyFolder = true;
+        }
+        if (anyFolder)
+            settings.PictureList.clear();  // walked again, leaving them out
     }
     if (!overrides.Music.isEmpty()) {
         QStringList music;

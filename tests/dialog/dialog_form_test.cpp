@@ -666,6 +666,18 @@ TEST_F(DialogTest, MediaPageWritesTheChoiceOnlyWhenChanged)
     EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("4 pictures found"));
     EXPECT_TRUE(page->PictureList->item(0)->text().endsWith(QLatin1String("(+ sub-folders)")));
 
+    // What the selected folder leaves out, typed in its box, is kept in its
+    // options and shown again.
+    page->ExcludeEdit->setText(QStringLiteral("*.PNG; sub ;"));
+    emit page->ExcludeEdit->editingFinished();
+    WaitForCounts(*page);
+    EXPECT_EQ(page->PictureCountLabel->text(), QStringLiteral("1 picture found"));
+    Form->_BtnOK->click();
+    EXPECT_EQ(Text("Folder Options", (photos + QLatin1Char('/')).toUtf8().constData()),
+              QStringLiteral("all-formats subfolders exclude=*.PNG;sub"));
+    Open(QString::fromUtf8(FileBytes()));
+    EXPECT_EQ(Form->MediaPage->ExcludeEdit->text(), QStringLiteral("*.PNG; sub"));
+
     // Cancel writes nothing.
     const QByteArray before = FileBytes();
     Open(QString::fromUtf8(before));

@@ -21,7 +21,7 @@ namespace imagesaver::settings {
 
 namespace {
 
-TPictureWalkEntry Folder(const QString& path, bool subFolders = true) { return {path, TFolderOptions{true, subFolders}}; }
+TPictureWalkEntry Folder(const QString& path, bool subFolders = true) { return {path, TFolderOptions{true, subFolders, {}}}; }
 
 TEST(PictureList, EachPathOnceWithoutRegardToCaseUnlessRepeated)
 {
@@ -95,6 +95,31 @@ TEST_F(PictureWalk, LinksStayInsideTheListedTree)
     EXPECT_EQ(WalkPicturesNow({Folder(QStringLiteral("/proc/")), Folder(QStringLiteral("/sys/")),
                                Folder(QStringLiteral("/dev/"))}),
               QStringList());
+}
+
+// A file server's own folders are never walked; the folder's patterns leave
+// out files and folders anywhere in its tree, but never the listed folder.
+TEST_F(PictureWalk, HousekeepingFoldersAndExcludePatternsAreLeftOut)
+{
+    tree.Write(QStringLiteral("Photos/a.jpg"), "x");
+    tree.Write(QStringLiteral("Photos/@eaDir/a.jpg/SYNOPHOTO_THUMB_XL.jpg"), "x");
+    tree.Write(QStringLiteral("Photos/#recycle/old.jpg"), "x");
+    tree.Write(QStringLiteral("Photos/.@__thumb/a.jpg"), "x");
+    tree.Write(QStringLiteral("Photos/trip/b.jpg"), "x");
+    tree.Write(QStringLiteral("Photos/trip/b.tmp.jpg"), "x");
+    tree.Write(QStringLiteral("Photos/trip/Old Scans/c.jpg"), "x");
+    tree.Write(QStringLiteral("Photos/trip/Old Scans.jpg"), "x");
+    tree.Write(QStringLiteral("@eaDir/d.jpg"), "x");
+    EXPECT_EQ(WalkPicturesNow({Folder(Photos())}),
+              (QStringList{Photos() + "a.jpg", Photos() + "trip/b.jpg", Photos() + "trip/b.tmp.jpg",
+                           Photos() + "trip/Old Scans.jpg", Photos() + "trip/Old Scans/c.jpg"}));
+    TPictureWalkEntry excluding = Folder(Photos());
+    excluding.Options.Exclude = {QStringLiteral("old scans*"), QStringLiteral("*.tmp.*")};
+    EXPECT_EQ(WalkPicturesNow({excluding}), (QStringList{Photos() + "a.jpg", Photos() + "trip/b.jpg"}));
+    excluding.Options.Exclude = {QStringLiteral("*")};
+    EXPECT_EQ(WalkPicturesNow({excluding}), QStringList());
+    EXPECT_EQ(WalkPicturesNow({Folder(tree.Path(QStringLiteral("@eaDir/")))}),
+              QStringList{tree.Path(QStringLiteral("@eaDir/d.jpg"))});
 }
 
 TEST_F(PictureWalk, SkippedFilesAreCountedAndNamedNotListed)

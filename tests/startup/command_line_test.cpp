@@ -154,7 +154,8 @@ TEST(ProgramOptions, SettingsForOneRun)
 {
     const TProgramOptions options = ParseProgramOptions(
         {"--interval=10", "--speed", "5", "--pictures", "~/Photos", "--pictures=/srv/more", "--subfolders",
-         "--music", "/srv/music", "--no-music", "--shuffle", "--in-order", "--caption", "{date} ({camera})", "/s"});
+         "--music", "/srv/music", "--no-music", "--shuffle", "--in-order", "--caption", "{date} ({camera})",
+         "--exclude", "Old scans; *.tmp", "--exclude=OLD SCANS;draft?", "/s"});
     ASSERT_EQ(options.Action, TProgramAction::Run);
     EXPECT_EQ(options.ModeArguments, QStringList{"/s"});
     EXPECT_EQ(options.Overrides.Interval, 10);
@@ -165,7 +166,10 @@ TEST(ProgramOptions, SettingsForOneRun)
     EXPECT_EQ(options.Overrides.PlayMusic, false);
     EXPECT_EQ(options.Overrides.Shuffle, false);  // the last of --shuffle and --in-order counts
     EXPECT_EQ(options.Overrides.Caption, QStringLiteral("{date} ({camera})"));
+    EXPECT_EQ(options.Overrides.Exclude, QStringList({"Old scans", "*.tmp", "draft?"}));
     EXPECT_FALSE(ParseProgramOptions({"/s"}).Overrides.Any());
+    EXPECT_EQ(ParseProgramOptions({"--exclude", " ; "}).Action, TProgramAction::Error);
+    EXPECT_EQ(ParseProgramOptions({"--exclude", "@tmp"}).ModeArguments, QStringList{"/s"});
 }
 
 TEST(ProgramOptions, ErrorsNameTheOptionAndWhereHelpIs)
@@ -175,7 +179,7 @@ TEST(ProgramOptions, ErrorsNameTheOptionAndWhereHelpIs)
     const QString usage = UsageText("imagesaver");
     for (const char* option : {"/s", "/p WINDOW", "--root", "--window-id", "--new-saver", "--name", "--pictures",
                                "--subfolders", "--music", "--no-music", "--interval", "--speed", "--shuffle",
-                               "--in-order", "--caption", "--help", "--version"})
+                               "--in-order", "--caption", "--exclude", "--help", "--version"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 

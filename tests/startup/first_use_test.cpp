@@ -108,8 +108,8 @@ TEST(FirstUse, NewSaverFromFoldersWritesItsSettingsAndTheLinkAndNeverReplacesOne
     tree.Write(QStringLiteral("Photos/beach.jpg"), "x");
     tree.Write(QStringLiteral("Music/song.mp3"), "x");
     const QStringList make = {"--new-saver", "savers", "--name", "Summer 2024", "--pictures", "~/Photos",
-                              "--subfolders", "--music", "Music", "--music-subfolders", "--interval", "8",
-                              "--in-order"};
+                              "--subfolders", "--exclude", "@tmp;Old scans", "--music", "Music",
+                              "--music-subfolders", "--interval", "8", "--in-order"};
     const TRun made = RunProgram(kProgram, make, tree.Path());
     ASSERT_EQ(made.ExitCode, 0) << made.Errors.toStdString();
     EXPECT_TRUE(made.Output.contains(QLatin1String("~/'savers/Summer 2024' /s"))) << made.Output.toStdString();
@@ -127,7 +127,7 @@ TEST(FirstUse, NewSaverFromFoldersWritesItsSettingsAndTheLinkAndNeverReplacesOne
         EXPECT_EQ(pictures, QStringList{photos + QLatin1Char('/')});
         EXPECT_EQ(music, QStringList{tree.Path(QStringLiteral("Music/"))});
         EXPECT_EQ(settings.ReadText(QStringLiteral("Folder Options"), photos + QLatin1Char('/'), QString()),
-                  QStringLiteral("all-formats subfolders"));
+                  QStringLiteral("all-formats subfolders exclude=@tmp;Old scans"));
         EXPECT_EQ(settings.ReadText(QStringLiteral("Folder Options"), tree.Path(QStringLiteral("Music/")), QString()),
                   QStringLiteral("subfolders"));
         EXPECT_EQ(settings.ReadText(QStringLiteral("Set"), QStringLiteral("ScrName"), QString()), "Summer 2024");

@@ -70,6 +70,20 @@ TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
     overrides.Caption = QStringLiteral("none");
     ApplyShowOverrides(overrides, settings);
     EXPECT_EQ(settings.CaptionTemplate, QString());
+
+    // --exclude: the saver's own folders leave out the names given too, and
+    // its list is walked again; files listed singly stay.
+    settings = {};
+    settings.PictureEntries = {{photos + "/", {true, true, {QStringLiteral("*.png")}}},
+                               {tree.Path(QStringLiteral("single.gif")), {}, true}};
+    settings.PictureList = {photos + "/a.jpg"};
+    overrides = {};
+    overrides.Exclude = {QStringLiteral("trip"), QStringLiteral("*.PNG")};
+    ApplyShowOverrides(overrides, settings);
+    EXPECT_TRUE(settings.PictureList.isEmpty());
+    EXPECT_EQ(settings.PictureEntries[0].Options.Exclude, QStringList({"*.png", "trip"}));
+    EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries),
+              QStringList({photos + "/a.jpg", tree.Path("single.gif")}));
 }
 
 TEST(ShowOverrides, XScreenSaverImageFolderOnlyWhenNoPicturesAreListed)

@@ -19,6 +19,7 @@
 #include "platform/file_name_text.h"
 #include "platform/kernel_folders.h"
 #include "settings/folder_exclusion.h"
+#include "settings/listed_entry.h"
 #include "settings/media_lists.h"
 #include "settings/picture_list.h"
 #include "settings/picture_source.h"
@@ -138,9 +139,11 @@ public:
 
     void Run(const QList<TPictureWalkEntry>& entries)
     {
-        for (const TPictureWalkEntry& entry : entries) {
+        for (TPictureWalkEntry entry : entries) {
             if (list_.Abandoned())
                 return;
+            if (entry.LookUp && !LookUp(entry))
+                continue;
             if (entry.Path.endsWith(QLatin1Char('/')) && IsFolder(entry.Path))
                 WalkListedFolder(entry.Path, entry.Options);
             else
@@ -163,6 +166,24 @@ private:
     // Descriptors held open by the stack; deeper folders are reopened from
     // their nearest open ancestor when their turn comes.
     static constexpr int kOpenFrames = 48;
+
+    // Resolves an entry given for one run in place; false when it names
+    // nothing that is there.
+    static bool LookUp(TPictureWalkEntry& entry)
+    {
+        const TListedEntry found = ResolveListedEntry(entry.Path);
+        if (found.Kind == TListedEntryKind::File) {
+            entry.Path = found.Path;
+            entry.KeepRepeats = true;
+            return true;
+        }
+        if (found.IsExistingFolder()) {
+            entry.Path = found.Path;
+            return true;
+        }
+        platform::DebugLog("settings", QStringLiteral("%1: no such folder or file").arg(entry.Path));
+        return false;
+    }
 
     static bool IsFolder(const QString& path)
     {

@@ -24,6 +24,12 @@ struct TPictureWalkEntry {
     // A file entry added even when the list holds it already (a package
     // showing a picture twice lists it twice).
     bool KeepRepeats = false;
+    // A folder or file as a user gave it for one run (an absolute path not
+    // looked at yet, ResolveListedEntry's rule): the walk looks it up, on its
+    // own thread, so that nothing else waits for a stalled disk. A folder is
+    // walked as Options say, a file added, and one not found named in the
+    // debug log.
+    bool LookUp = false;
     bool operator==(const TPictureWalkEntry&) const = default;
 };
 

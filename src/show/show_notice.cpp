@@ -88,7 +88,8 @@ void FindFoldersWithPicturesBelow(const QList<settings::TPictureWalkEntry>& entr
     auto search = std::make_shared<TSearch>();
     search->Done = std::move(done);
     for (settings::TPictureWalkEntry entry : entries) {
-        if (entry.Path.endsWith(QLatin1Char('/')) && !entry.Options.SubFolders) {
+        // A folder, or a path given for one run that may be one.
+        if ((entry.Path.endsWith(QLatin1Char('/')) || entry.LookUp) && !entry.Options.SubFolders) {
             entry.Options.SubFolders = true;
             search->Folders << entry;
         }
@@ -173,7 +174,7 @@ void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const 
             }
             QStringList shown;
             for (const QString& folder : below)
-                shown << platform::HomeShortened(folder.size() > 1 ? folder.chopped(1) : folder);
+                shown << platform::HomeShortened(folder.size() > 1 && folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder);
             tell(PicturesOnlyBelowText(shown, name, command, typed, hosted));
         });
     };

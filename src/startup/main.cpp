@@ -239,11 +239,16 @@ int RunProgram(int argc, char** argv)
     case TProgramAction::Run:
         break;
     }
-    if (const QString missing = MissingOneRunPath(options.Overrides); !missing.isEmpty() && !HostedByXScreenSaver(options)) {
-        // A mistyped folder would otherwise give an empty show. Under
-        // XScreenSaver nobody reads this: the show says it on the screen.
-        platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), missing));
-        return 2;
+    // A mistyped folder would otherwise give an empty show. Under
+    // XScreenSaver nobody reads this: the show says it on the screen. A share
+    // that does not answer within a second holds up nothing: the show starts
+    // and its walk looks the paths up.
+    if (!HostedByXScreenSaver(options)) {
+        const std::optional<QString> missing = MissingOneRunPathWithin(options.Overrides, std::chrono::seconds(1));
+        if (missing && !missing->isEmpty()) {
+            platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), *missing));
+            return 2;
+        }
     }
 
     // A second start ends at once. XScreenSaver's settings tool previews the

@@ -13,24 +13,23 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 namespace imagesaver::startup {
 
 namespace {
 
-// The walk entries of the folders and files given, in the order given: a
-// folder with every picture format, as a folder chosen by a user is read.
+// The walk entries of the folders and files given, in the order given, for
+// the walk to look up: a folder with every picture format, as a folder chosen
+// by a user is read.
 QList<settings::TPictureWalkEntry> PicturesOf(const QStringList& entries, bool subFolders)
 {
     QList<settings::TPictureWalkEntry> pictures;
-    for (const QString& typed : entries) {
-        const settings::TListedEntry entry = settings::ResolveListedEntry(UserPath(typed));
-        if (entry.IsExistingFolder())
-            pictures.append({entry.Path, settings::TFolderOptions{true, subFolders, {}}});
-        else if (entry.Kind == settings::TListedEntryKind::File)
-            pictures.append({entry.Path, {}, true});
-        else
-            platform::DebugLog("settings", QStringLiteral("--pictures %1: no such folder or file").arg(typed));
-    }
+    for (const QString& typed : entries)
+        pictures.append({UserPath(typed), settings::TFolderOptions{true, subFolders, {}}, true, true});
     return pictures;
 }
 
@@ -82,7 +81,7 @@ void ApplyShowOverrides(const TShowOverrides& overrides, settings::TSaverSetting
     if (!overrides.Exclude.isEmpty()) {
         bool anyFolder = false;
         for (settings::TPictureWalkEntry& entry : settings.PictureEntries) {
-            if (!entry.Path.endsWith(QLatin1Char('/')))
+            if (!entry.Path.endsWith(QLatin1Char('/')) && !entry.LookUp)
                 continue;
             entry.Options.Exclude = settings::MergedExcludePatterns(entry.Options.Exclude, overrides.Exclude);
             anyFolder = true;
@@ -91,20 +90,15 @@ void ApplyShowOverrides(const TShowOverrides& overrides, settings::TSaverSetting
             settings.PictureList.clear();  // walked again, leaving them out
     }
     if (!overrides.Music.isEmpty()) {
+        // Taken as given: the music looks at each entry when its turn comes
+        // (a missing one ends the music, as in a saver's own list).
         QStringList music;
-        QStringList deepFolders;
-        for (const QString& typed : overrides.Music) {
-            const settings::TListedEntry entry = settings::ResolveListedEntry(UserPath(typed));
-            if (entry.IsFound())
-                music << entry.Path;
-            else
-                platform::DebugLog("settings", QStringLiteral("--music %1: no such folder or file").arg(typed));
-            if (entry.IsExistingFolder() && overrides.MusicSubFolders)
-                deepFolders << entry.Path;
-        }
+        for (const QString& typed : overrides.Music)
+            music << UserPath(typed);
         settings.MusicList = music;
-        settings.MusicSubFolderEntries = deepFolders;
-        if (!music.isEmpty() && !overrides.PlayMusic)
+        // The music asks this only of the entries that turn out to be folders.
+        settings.MusicSubFolderEntries = overrides.MusicSubFolders ? music : QStringList();
+        if (!overrides.PlayMusic)
             settings.PlayMusic = true;
     }
 }
@@ -122,6 +116,29 @@ QString MissingOneRunPath(const TShowOverrides& overrides)
     return QString();
 }
 
+std::optional<QString> MissingOneRunPathWithin(const TShowOverrides& overrides, std::chrono::milliseconds wait)
+{
+    if (overrides.Pictures.isEmpty() && overrides.Music.isEmpty())
+        return QString();
+    struct TAnswer {
+        std::mutex Mutex;
+        std::condition_variable Ready;
+        std::optional<QString> Missing;
+    };
+    auto answer = std::make_shared<TAnswer>();
+    // Never joined: a look-up stuck on a stalled share finishes alone, with
+    // its own copies.
+    std::thread([answer, overrides] {
+        QString missing = MissingOneRunPath(overrides);
+        std::lock_guard lock(answer->Mutex);
+        answer->Missing = std::move(missing);
+        answer->Ready.notify_all();
+    }).detach();
+    std::unique_lock lock(answer->Mutex);
+    answer->Ready.wait_for(lock, wait, [&] { return answer->Missing.has_value(); });
+    return answer->Missing;
+}
+
 void UseXScreenSaverPicturesWhenNoneListed(settings::TSaverSetting& settings)
 {
     if (!settings.PictureEntries.isEmpty() || !settings.PictureList.isEmpty())
@@ -129,13 +146,8 @@ void UseXScreenSaverPicturesWhenNoneListed(settings::TSaverSetting& settings)
     const QString typed = platform::XScreenSaverImageFolder();
     if (typed.isEmpty())
         return;
-    const QString folder = UserPath(typed);
-    if (!QFileInfo(folder).isDir()) {
-        platform::DebugLog("settings", QStringLiteral("XScreenSaver's image folder %1 does not exist").arg(folder));
-        return;
-    }
-    platform::DebugLog("settings", QStringLiteral("no pictures listed: using XScreenSaver's image folder %1").arg(folder));
-    settings.PictureEntries = PicturesOf({folder}, true);
+    platform::DebugLog("settings", QStringLiteral("no pictures listed: using XScreenSaver's image folder %1").arg(typed));
+    settings.PictureEntries = PicturesOf({typed}, true);
 }
 
 }  // namespace imagesaver::startup

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <optional>
 
 #include "startup/program_options.h"
@@ -14,8 +15,10 @@ namespace imagesaver::startup {
 // Puts the command line's settings for this run into `settings` (after the
 // settings file was read; nothing is written back). --pictures replaces the
 // picture entries by its folders and files (and empties the picture list,
-// which is walked from them), --music the music list; a path that does not
-// exist is left out and named in the debug log.
+// which is walked from them), --music the music list. Nothing here looks at
+// the paths, which may lie on a stalled share: the walk looks up the
+// pictures on its own thread (a path not found is left out and named in the
+// debug log), the music each entry at its turn.
 void ApplyShowOverrides(const TShowOverrides& overrides, settings::TSaverSetting& settings);
 
 // The first folder or file given with --pictures or --music that the show
@@ -24,10 +27,15 @@ void ApplyShowOverrides(const TShowOverrides& overrides, settings::TSaverSetting
 // every one is found.
 QString MissingOneRunPath(const TShowOverrides& overrides);
 
+// MissingOneRunPath on a thread of its own, waiting for its answer at most
+// `wait`: no value when the look-ups have not answered by then (a stalled
+// share), and the show goes on without them.
+std::optional<QString> MissingOneRunPathWithin(const TShowOverrides& overrides, std::chrono::milliseconds wait);
+
 // When the show has no pictures listed at all (no picture entries): the
 // entries become XScreenSaver's image folder (every format, with
-// sub-folders), as XScreenSaver's own picture modules use it. Nothing changes
-// when it is not set.
+// sub-folders), as XScreenSaver's own picture modules use it, for the walk to
+// look up. Nothing changes when it is not set.
 void UseXScreenSaverPicturesWhenNoneListed(settings::TSaverSetting& settings);
 
 // The executable path that selects the saver --saver names (its link, or

@@ -5,7 +5,12 @@
 #include "settings/picture_walk.h"
 #include "settings/saver_settings.h"
 #include "startup/show_overrides.h"
+#include "settings/picture_source.h"
+#include "stalling_share.h"
 #include "temp_tree.h"
+#include "wait_until.h"
+
+#include <chrono>
 
 namespace imagesaver::startup {
 
@@ -36,7 +41,7 @@ TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
     EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries),
               QStringList({photos + "/a.jpg", photos + "/b.png", tree.Path("single.gif")}));
     EXPECT_TRUE(settings.PictureList.isEmpty());  // walked from the entries
-    EXPECT_EQ(settings.MusicList, QStringList{photos + "/"});
+    EXPECT_EQ(settings.MusicList, QStringList{photos});  // looked at when its turn comes
     EXPECT_TRUE(settings.PlayMusic);  // music given is music wanted
 
     overrides = {};
@@ -47,10 +52,11 @@ TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
     EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries),
               QStringList({photos + "/a.jpg", photos + "/b.png", photos + "/trip/c.jpg"}));
     EXPECT_FALSE(settings.PlayMusic);
-    EXPECT_EQ(settings.MusicList, QStringList{photos + "/"});  // unchanged without --music
+    EXPECT_EQ(settings.MusicList, QStringList{photos});  // unchanged without --music
 
-    // --music-subfolders: the --music folders (not its files) take in their
-    // sub-folders, in place of the saver's own choice.
+    // --music-subfolders: the --music entries take in their sub-folders (the
+    // music asks only of those that are folders), in place of the saver's own
+    // choice.
     settings.MusicSubFolderEntries = {QStringLiteral("/old/")};
     overrides = {};
     overrides.Music = {photos, tree.Path(QStringLiteral("single.gif"))};
@@ -58,7 +64,7 @@ TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
     EXPECT_TRUE(settings.MusicSubFolderEntries.isEmpty());
     overrides.MusicSubFolders = true;
     ApplyShowOverrides(overrides, settings);
-    EXPECT_EQ(settings.MusicSubFolderEntries, QStringList{photos + "/"});
+    EXPECT_EQ(settings.MusicSubFolderEntries, QStringList({photos, tree.Path(QStringLiteral("single.gif"))}));
 
     // --caption names a choice, and shows it even where the saver hides its own captions.
     settings.ForceHide = true;
@@ -102,6 +108,46 @@ TEST(ShowOverrides, XScreenSaverImageFolderOnlyWhenNoPicturesAreListed)
     imagesaver::settings::TSaverSetting empty;
     UseXScreenSaverPicturesWhenNoneListed(empty);
     EXPECT_EQ(imagesaver::settings::WalkPicturesNow(empty.PictureEntries), QStringList{tree.Path(QStringLiteral("Pictures/2024/x.webp"))});
+    qputenv("HOME", home);
+}
+
+// A share that stopped answering holds up nothing before the show: the
+// paths given for one run and XScreenSaver's image folder are looked up by
+// the walk on its own thread, and the check for mistyped paths stops
+// waiting.
+TEST(ShowOverrides, NothingBeforeTheShowWaitsForAStalledShare)
+{
+    TTempTree tree;
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(tree.Path()));
+    tree.Write(QStringLiteral(".xscreensaver"), "imageDirectory:\t/stalled-share/Pictures\n");
+    {
+        test::TStallingShare share("/stalled-share/");
+        TShowOverrides overrides;
+        overrides.Pictures = {QStringLiteral("/stalled-share/Photos")};
+        overrides.Music = {QStringLiteral("/stalled-share/Music")};
+        overrides.MusicSubFolders = true;
+        EXPECT_EQ(MissingOneRunPathWithin(overrides, std::chrono::milliseconds(50)), std::nullopt);
+        imagesaver::settings::TSaverSetting settings;
+        ApplyShowOverrides(overrides, settings);
+        imagesaver::settings::TSaverSetting none;
+        UseXScreenSaverPicturesWhenNoneListed(none);
+        EXPECT_FALSE(share.CreatorLooked());
+
+        // The walk waits on its own thread and finishes once the share answers.
+        const std::unique_ptr<imagesaver::settings::TPictureSource> walk =
+            imagesaver::settings::StartPictureWalk(settings.PictureEntries + none.PictureEntries);
+        EXPECT_TRUE(test_support::WaitUntil([&] { return share.Waiting() >= 2; }, 10000));
+        EXPECT_FALSE(walk->IsComplete());
+        share.Release();
+        EXPECT_TRUE(test_support::WaitUntil([&] { return walk->IsComplete(); }, 10000));
+        EXPECT_EQ(walk->Count(), 0);
+    }
+    // With a check that answers in time, a path that is missing is named.
+    TShowOverrides typo;
+    typo.Pictures = {tree.Path(QStringLiteral("Photoz"))};
+    EXPECT_EQ(MissingOneRunPathWithin(typo, std::chrono::seconds(30)),
+              QStringLiteral("--pictures %1: no such folder or file").arg(tree.Path(QStringLiteral("Photoz"))));
     qputenv("HOME", home);
 }
 

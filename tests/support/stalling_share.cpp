@@ -1,0 +1,176 @@
+// The C library's path calls of the test program, taken over so that paths
+// under a chosen folder behave like a network share that stopped answering:
+// the call waits until the test lets the share go (then fails with ENOENT).
+// The program's own calls and Qt's resolve to these definitions before the C
+// library's.
+#include "stalling_share.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace imagesaver::test {
+
+namespace {
+
+struct TShare {
+    std::mutex Mutex;
+    std::condition_variable Released;
+    std::string Prefix;  // empty: nothing stalls
+    bool Stalling = false;
+    std::thread::id Watched;
+    bool WatchedLooked = false;
+    int Waiting = 0;
+};
+
+// Never destroyed: a detached worker may still be waiting at exit.
+TShare& Share()
+{
+    static TShare* share = new TShare;
+    return *share;
+}
+
+bool UnderShare(const char* path)
+{
+    TShare& share = Share();
+    std::lock_guard lock(share.Mutex);
+    return path && !share.Prefix.empty() && std::strncmp(path, share.Prefix.c_str(), share.Prefix.size()) == 0;
+}
+
+// Waits while the share stalls; true (ENOENT set) when `path` lies on it.
+bool Stall(const char* path)
+{
+    if (!UnderShare(path))
+        return false;
+    TShare& share = Share();
+    std::unique_lock lock(share.Mutex);
+    errno = ENOENT;
+    if (std::this_thread::get_id() == share.Watched) {
+        // Answered at once, so that a test that finds this fails rather than hangs.
+        share.WatchedLooked = true;
+        return true;
+    }
+    ++share.Waiting;
+    share.Released.wait_for(lock, std::chrono::seconds(30), [&] { return !share.Stalling; });
+    --share.Waiting;
+    errno = ENOENT;
+    return true;
+}
+
+template <typename F>
+F Next(const char* name)
+{
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+TStallingShare::TStallingShare(const std::string& prefix)
+{
+    std::lock_guard lock(Share().Mutex);
+    Share().Prefix = prefix;
+    Share().Stalling = true;
+    Share().Watched = std::this_thread::get_id();
+    Share().WatchedLooked = false;
+}
+
+TStallingShare::~TStallingShare() { Release(); }
+
+void TStallingShare::Release()
+{
+    std::lock_guard lock(Share().Mutex);
+    Share().Stalling = false;
+    Share().Released.notify_all();
+}
+
+bool TStallingShare::CreatorLooked() const
+{
+    std::lock_guard lock(Share().Mutex);
+    return Share().WatchedLooked;
+}
+
+int TStallingShare::Waiting() const
+{
+    std::lock_guard lock(Share().Mutex);
+    return Share().Waiting;
+}
+
+}  // namespace imagesaver::test
+
+using imagesaver::test::Next;
+using imagesaver::test::Stall;
+
+extern "C" {
+
+int stat(const char* path, struct stat* info)
+{
+    return Stall(path) ? -1 : Next<int (*)(const char*, struct stat*)>("stat")(path, info);
+}
+
+int stat64(const char* path, struct stat64* info)
+{
+    return Stall(path) ? -1 : Next<int (*)(const char*, struct stat64*)>("stat64")(path, info);
+}
+
+int lstat(const char* path, struct stat* info)
+{
+    return Stall(path) ? -1 : Next<int (*)(const char*, struct stat*)>("lstat")(path, info);
+}
+
+int lstat64(const char* path, struct stat64* info)
+{
+    return Stall(path) ? -1 : Next<int (*)(const char*, struct stat64*)>("lstat64")(path, info);
+}
+
+int fstatat(int dir, const char* path, struct stat* info, int flags)
+{
+    return Stall(path) ? -1 : Next<int (*)(int, const char*, struct stat*, int)>("fstatat")(dir, path, info, flags);
+}
+
+int statx(int dir, const char* path, int flags, unsigned int mask, struct statx* info)
+{
+    return Stall(path) ? -1
+                       : Next<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx")(dir, path, flags, mask, info);
+}
+
+int access(const char* path, int mode)
+{
+    return Stall(path) ? -1 : Next<int (*)(const char*, int)>("access")(path, mode);
+}
+
+int open(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    return Stall(path) ? -1 : Next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    return Stall(path) ? -1 : Next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+}
+
+DIR* opendir(const char* path)
+{
+    return Stall(path) ? nullptr : Next<DIR* (*)(const char*)>("opendir")(path);
+}
+
+char* realpath(const char* path, char* resolved)
+{
+    return Stall(path) ? nullptr : Next<char* (*)(const char*, char*)>("realpath")(path, resolved);
+}
+
+}  // extern "C"

@@ -1,6 +1,5 @@
 #include "platform/logind_inhibitors.h"
 
-#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 
 #include "platform/dbus_call.h"
@@ -23,22 +22,11 @@ bool HoldsIdle(const QString& what)
 QStringList IdleBlockers(const QDBusMessage& reply)
 {
     QStringList names;
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return names;
-    const QDBusArgument list = reply.arguments().front().value<QDBusArgument>();
-    if (list.currentType() != QDBusArgument::ArrayType)
-        return names;
-    list.beginArray();
-    while (!list.atEnd()) {
-        QString what, who, why, mode;
-        uint uid = 0, pid = 0;
-        list.beginStructure();
-        list >> what >> who >> why >> mode >> uid >> pid;
-        list.endStructure();
-        if (HoldsIdle(what) && mode == QLatin1String("block"))
-            names << (why.isEmpty() ? who : QStringLiteral("%1 (%2)").arg(who, why));
-    }
-    list.endArray();
+    ForEachReplyStructure<QString, QString, QString, QString, uint, uint>(
+        reply, [&names](const QString& what, const QString& who, const QString& why, const QString& mode, uint, uint) {
+            if (HoldsIdle(what) && mode == QLatin1String("block"))
+                names << (why.isEmpty() ? who : QStringLiteral("%1 (%2)").arg(who, why));
+        });
     return names;
 }
 

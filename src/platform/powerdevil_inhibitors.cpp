@@ -1,6 +1,5 @@
 #include "platform/powerdevil_inhibitors.h"
 
-#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 
 #include "platform/dbus_call.h"
@@ -19,21 +18,7 @@ constexpr uint kChangeScreenSettings = 4;
 QStringList Applications(const QDBusMessage& reply)
 {
     QStringList names;
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return names;
-    const QDBusArgument list = reply.arguments().front().value<QDBusArgument>();
-    if (list.currentType() != QDBusArgument::ArrayType)
-        return names;
-    list.beginArray();
-    while (!list.atEnd()) {
-        QString application;
-        QString reason;
-        list.beginStructure();
-        list >> application >> reason;
-        list.endStructure();
-        names << application;
-    }
-    list.endArray();
+    ForEachReplyStructure<QString, QString>(reply, [&names](const QString& application, const QString&) { names << application; });
     names.removeDuplicates();
     return names;
 }

@@ -7,13 +7,13 @@
 
 #include <QDBusArgument>
 #include <QDBusReply>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 
 #include "platform/instance_lock.h"
 #include "private_session_bus.h"
 #include "temp_tree.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -30,17 +30,9 @@ bool ShowRuns()
 }
 
 // Waits up to 30 s for `condition`.
-template <typename F>
-bool WaitFor(F condition)
+bool WaitFor(const std::function<bool()>& condition)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 30000) {
-        if (condition())
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
+    return test_support::WaitUntil(condition, 30000);
 }
 
 class IdleWatcherTest : public ::testing::Test {

@@ -131,8 +131,10 @@ void TMediaTrackPlayer::LoadSettled()
         return;
     Loading = false;
     LoadTimeout.stop();
-    if (std::exchange(StartWhenLoaded, false))
+    if (StartWhenLoaded && !Paused) {
+        StartWhenLoaded = false;
         Player->play();
+    }
 }
 
 void TMediaTrackPlayer::GiveUpLoading(const QString& why)
@@ -151,7 +153,7 @@ void TMediaTrackPlayer::Play()
 {
     ++PlayNumber;
     PlayPending = true;
-    if (Loading)
+    if (Loading || Paused)
         StartWhenLoaded = true;
     else
         Player->play();
@@ -169,6 +171,22 @@ void TMediaTrackPlayer::Stop()
         return;
     }
     Player->stop();
+}
+
+void TMediaTrackPlayer::Pause(bool paused)
+{
+    Paused = paused;
+    if (paused) {
+        if (Player->playbackState() == QMediaPlayer::PlayingState)
+            Player->pause();
+        return;
+    }
+    if (Loading)
+        return;  // it starts once loaded
+    if (std::exchange(StartWhenLoaded, false))
+        Player->play();
+    else if (Player->playbackState() == QMediaPlayer::PausedState)
+        Player->play();
 }
 
 }  // namespace imagesaver::music

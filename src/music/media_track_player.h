@@ -35,6 +35,7 @@ public:
     // ends or is stopped.
     bool IsPlaying() override;
     void Stop() override;
+    void Pause(bool paused) override;
     void SetOnNotify(std::function<void()> handler) override { OnNotify = std::move(handler); }
 
     static constexpr int kOpenTimeoutMs = 5000;
@@ -53,7 +54,8 @@ private:
     std::function<void()> OnNotify;
     QTimer LoadTimeout;
     bool Loading = false;            // opened, the backend has not answered yet
-    bool StartWhenLoaded = false;    // Play came while loading
+    bool StartWhenLoaded = false;    // Play came while loading (or while paused)
+    bool Paused = false;
     bool PlayPending = false;        // a play whose notify has not been sent
     unsigned long long PlayNumber = 0;  // bumped by Close, Open and Play; a late notify of an older one is dropped
 };

@@ -50,7 +50,7 @@ public:
     void Open() override;
     void Play() override;
     void Restart();
-    void Pause(bool value);
+    void Pause(bool value) override;
     void Stop() override;
     void Close() override;
     std::int32_t GetPlayerMode() override;

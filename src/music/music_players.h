@@ -21,6 +21,8 @@ public:
     virtual std::int32_t GetPlayerMode() = 0;  // 3 while a stream plays
     virtual void Stop() = 0;
     virtual void Close() = 0;
+    // Holds the stream where it is, or plays on from there.
+    virtual void Pause(bool paused) = 0;
     // Raised on the main thread once a started stream has played to its end.
     virtual void SetOnPlayEnd(std::function<void()> handler) = 0;
 };
@@ -37,6 +39,9 @@ public:
     virtual void Play() = 0;  // returns at once; starts once the file is loaded
     virtual bool IsPlaying() = 0;
     virtual void Stop() = 0;
+    // Holds the play where it is, or plays on from there; a play asked for
+    // while paused starts when resumed.
+    virtual void Pause(bool paused) = 0;
     // Raised on the main thread, later, once for every play: when it has
     // ended or was interrupted (by Stop). A play that is closed, or followed
     // by another Open or Play before its report is delivered, reports nothing.

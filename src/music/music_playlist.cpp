@@ -23,6 +23,7 @@ struct MusicModule {
     std::unique_ptr<IMpegTrackPlayer> MpegPlayer;
     std::unique_ptr<IMediaTrackPlayer> MediaPlayer;
     bool ReleaseScheduled = false;
+    bool Paused = false;
 };
 
 MusicModule& Module()
@@ -77,6 +78,8 @@ void PlayMpegTrack(const QString& fileName)
         m.MpegPlayer->SetStreamName(fileName);
         m.MpegPlayer->Open();
         m.MpegPlayer->Play();
+        if (m.Paused)
+            m.MpegPlayer->Pause(true);  // a track that followed the last one as the show paused
     } catch (...) {
         LogDropped("cannot play", fileName);
     }
@@ -88,7 +91,9 @@ void StopMpegTrack()
     if (!m.MpegPlayer)
         return;
     try {
-        if (m.MpegPlayer->GetPlayerMode() == kMpegModePlaying) {
+        // A paused stream is stopped too: the show may end while paused.
+        const std::int32_t mode = m.MpegPlayer->GetPlayerMode();
+        if (mode == kMpegModePlaying || mode == kMpegModePaused) {
             m.MpegPlayer->Stop();
             m.MpegPlayer->Close();
         }
@@ -109,6 +114,7 @@ void PlayMediaTrack(const QString& fileName)
             ScheduleRelease();
         }
         m.MediaPlayer->Close();
+        m.MediaPlayer->Pause(m.Paused);
         m.MediaPlayer->SetFileName(fileName);
         if (!m.MediaPlayer->Open()) {
             platform::DebugLog("music", QStringLiteral("cannot play %1").arg(fileName));
@@ -242,6 +248,7 @@ void StopMusic()
 {
     StopMpegTrack();
     StopMediaTrack();
+    Module().Paused = false;
     Module().Set.CurrentTrack.clear();
 }
 
@@ -255,6 +262,30 @@ void ClearPlaylist()
     set.PlayCount = -1;
     set.FolderTracks.clear();
     set.FolderWalk.reset();
+}
+
+void PauseMusic(bool paused)
+{
+    MusicModule& m = Module();
+    if (m.Paused == paused)
+        return;
+    m.Paused = paused;
+    if (m.MpegPlayer) {
+        try {
+            const std::int32_t mode = m.MpegPlayer->GetPlayerMode();
+            if (mode == (paused ? kMpegModePlaying : kMpegModePaused))
+                m.MpegPlayer->Pause(paused);
+        } catch (...) {
+            LogDropped(paused ? "cannot pause" : "cannot resume", QStringLiteral("MPEG track"));
+        }
+    }
+    if (m.MediaPlayer) {
+        try {
+            m.MediaPlayer->Pause(paused);
+        } catch (...) {
+            LogDropped(paused ? "cannot pause" : "cannot resume", QStringLiteral("media track"));
+        }
+    }
 }
 
 void TrackEnded(QObject* /*sender*/) { PlayNextTrack(QString()); }

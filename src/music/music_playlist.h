@@ -56,6 +56,9 @@ void PlayNextTrack(const QString& fileName = QString());
 void SelectNextTrack();
 void StopMusic();
 void ClearPlaylist();
+// Holds the track that plays where it is, or plays on from there (the
+// show's pause). Stopping the music ends a pause.
+void PauseMusic(bool paused);
 // Bound to both players' end events.
 void TrackEnded(QObject* sender);
 

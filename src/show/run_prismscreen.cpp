@@ -19,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 
 namespace imagesaver::show {
 
@@ -48,6 +49,7 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const settings::T
         Display->SetStretch(false);
         Display->SetStretchFine(false);
         ApplySettings();
+        normalStep_ = Display->Step();
         composer_.ShrinkToFit = true;
         composer_.PreviewMode = preview;
         Display->OnComplete = [this](transition::TCustomPrismscreen*) { DisplayComplete(); };
@@ -165,6 +167,8 @@ void TRunPrismscreen::PicturesFound()
 void TRunPrismscreen::StepTimerTimer()
 {
     StepTimer->stop();
+    if (paused_ && !cutNext_)
+        return;
     captionTimer_->stop();
     StepTimer->setInterval(StepIntervalMs(settings_.ImageInterval));
     if (Display == nullptr || halted_)
@@ -204,9 +208,11 @@ void TRunPrismscreen::TakeStep()
     }
     const bool shown = turn == TTurn::Loaded && StartNextTransition();
     Deck().Turned(seat_, shown);
-    if (shown)
+    if (shown) {
         NoteShowing();  // the transition's end arms the timer
-    else
+        if (OnPictureShown)
+            OnPictureShown(currentFile_);
+    } else
         AfterFailedTurn();
 }
 
@@ -245,11 +251,67 @@ void TRunPrismscreen::DisplayComplete()
     if (captionless_ && !halted_ && settings_.CaptionSeconds > 0)
         captionTimer_->start(StepIntervalMs(settings_.CaptionSeconds));
     // Interval 0 keeps the show on its picture; a Qt timer of interval 0
-    // would instead fire at once, again and again.
-    if (StepTimer->interval() > 0 && !halted_) {
-        StepTimer->start();
+    // would instead fire at once, again and again. Paused, the next picture
+    // is still read, ready for a step.
+    if (!halted_)
         PrepareNextPicture();
+    if (StepTimer->interval() > 0 && !halted_ && !paused_)
+        StepTimer->start();
+}
+
+void TRunPrismscreen::SetPaused(bool paused)
+{
+    if (paused == paused_ || halted_)
+        return;
+    paused_ = paused;
+    platform::TimingTrace(paused ? "paused" : "resumed", QStringLiteral("seat=%1").arg(seat_));
+    if (paused) {
+        StepTimer->stop();
+        return;
     }
+    // A step that waits for its picture, or a transition under way, arms
+    // the timer when it is done.
+    if (!stepWaiting_ && Display != nullptr && !Display->InTransition() && StepTimer->interval() > 0)
+        StepTimer->start();
+}
+
+void TRunPrismscreen::FinishTransitionAtOnce()
+{
+    if (Display == nullptr || !Display->InTransition())
+        return;
+    try {
+        // The frame of the transition's end is the picture it brought.
+        Display->SetProgress(Display->Reverse() ? 0 : 100);
+        Display->StopTransition();
+    } catch (const std::exception& error) {
+        platform::DebugLog("runner", QStringLiteral("finishing the transition failed: %1").arg(error.what()));
+    }
+}
+
+void TRunPrismscreen::StepNow()
+{
+    if (Display == nullptr || halted_)
+        return;
+    FinishTransitionAtOnce();
+    cutNext_ = true;
+    if (stepWaiting_)
+        return;  // the step under way shows its picture when it is ready
+    StepTimerTimer();
+}
+
+void TRunPrismscreen::ReturnPrepared()
+{
+    if (halted_)
+        return;
+    if (preparer_->Busy())
+        preparer_->Abandon();
+    prepared_.reset();
+    if (stepWaiting_) {
+        stepWaiting_ = false;
+        setAsideTimer_->stop();
+    }
+    if (deck_)
+        deck_->Returned(seat_);
 }
 
 void TRunPrismscreen::PrepareNextPicture()
@@ -439,7 +501,10 @@ bool TRunPrismscreen::StartNextTransition()
     try {
         if (Display->InTransition())
             Display->StopTransition();
-        const int style = ChooseTransitionStyle(settings_.EnabledTransitions);
+        // A step the user asked for answers at once: a cut, in one frame.
+        const bool cut = std::exchange(cutNext_, false);
+        const int style = cut ? 0 : ChooseTransitionStyle(settings_.EnabledTransitions);
+        Display->SetStep(cut ? 100 : normalStep_);
         composer_.RandomPosition = settings_.RandomPosition;
         Display->SetStyle(style);
         if (const std::optional<bool> reverse = ChooseReverse(settings_.AllowReverseTransition))

@@ -83,6 +83,25 @@ public:
     // tests).
     void UsePreparation(TPicturePreparer::Preparation prepare) { preparation_ = std::move(prepare); }
 
+    // Called when a step shows a picture (its transition starts), with its
+    // file.
+    std::function<void(const QString& file)> OnPictureShown;
+
+    // The steering keys. Paused, the show stays on its picture (a transition
+    // under way still ends) until resumed; a step taken meanwhile stays
+    // paused. Resumed, the next picture follows after the full pause.
+    void SetPaused(bool paused);
+    bool Paused() const { return paused_; }
+    // Steps at once: a transition under way is finished at once, and the
+    // next picture (as the deck deals it) appears without a transition as
+    // soon as it is ready.
+    void StepNow();
+    // Gives the deck back the picture prepared (or being prepared) for the
+    // next step, when a step back or forward makes it the wrong one.
+    void ReturnPrepared();
+    // Prepares the next picture, when none is prepared or being prepared.
+    void PrepareAhead() { PrepareNextPicture(); }
+
     void StepTimerTimer();
     void DisplayComplete();
     // Ends the show's motion when its window closes: a preparation in
@@ -122,6 +141,8 @@ private:
     void HideCaption();
     // True when a transition was started.
     bool StartNextTransition();
+    // Brings a transition under way to its end picture at once.
+    void FinishTransitionAtOnce();
 
     const settings::TSaverSetting& settings_;
     std::shared_ptr<TPictureDeck> deck_;
@@ -143,6 +164,9 @@ private:
     bool starved_ = false;  // a step found nothing it could show
     bool halted_ = false;
     bool nothingReported_ = false;
+    bool paused_ = false;
+    bool cutNext_ = false;  // the next step shows its picture without a transition
+    int normalStep_ = 0;    // the transition's percent per frame, from the settings
 };
 
 }  // namespace imagesaver::show

@@ -40,11 +40,17 @@ public:
         events.push_back("mpeg:play " + stream.toStdString());
         playing = true;
     }
-    std::int32_t GetPlayerMode() override { return playing ? 3 : (opened ? 2 : 0); }
+    std::int32_t GetPlayerMode() override { return paused ? 4 : playing ? 3 : (opened ? 2 : 0); }
+    void Pause(bool value) override
+    {
+        events.push_back(value ? "mpeg:pause" : "mpeg:resume");
+        paused = value;
+    }
     void Stop() override
     {
         events.push_back("mpeg:stop");
         playing = false;
+        paused = false;
     }
     void Close() override
     {
@@ -63,6 +69,7 @@ public:
     bool loaded = false;
     bool opened = false;
     bool playing = false;
+    bool paused = false;
     QString stream;
     std::function<void()> onEnd;
 };
@@ -88,6 +95,12 @@ public:
         events.push_back("media:stop");
         playing = false;  // the interrupted play still reports, later
     }
+    void Pause(bool value) override
+    {
+        if (value != paused)
+            events.push_back(value ? "media:pause" : "media:resume");
+        paused = value;
+    }
     void SetOnNotify(std::function<void()> handler) override { onNotify = std::move(handler); }
     void End()
     {
@@ -96,6 +109,7 @@ public:
     }
 
     bool playing = false;
+    bool paused = false;
     QString file;
     std::function<void()> onNotify;
 };
@@ -299,6 +313,34 @@ TEST_F(PlaylistTest, AMissingFileEndsTheMusic)
     EXPECT_EQ(Played(), std::vector<std::string>{"a.wav"});
     EXPECT_FALSE(AnythingPlays());
     EXPECT_EQ(MusicSet().TrackIndex, 1);  // not skipped
+}
+
+// The show's pause holds whichever track plays and plays on from there; a
+// track that follows as the pause comes starts held; the show's end stops
+// a held MPEG track like a playing one.
+TEST_F(PlaylistTest, PauseHoldsTheTrackThatPlays)
+{
+    const QStringList list = Files({"a.mp3", "b.wav", "c.mp3"});
+    StartMusic(true, list, false, false);
+    PauseMusic(true);
+    PauseMusic(true);
+    PauseMusic(false);
+    EXPECT_EQ(events, (std::vector<std::string>{"mpeg:create", "mpeg:load", "mpeg:play a.mp3", "mpeg:pause",
+                                                "mpeg:resume"}));
+    events.clear();
+    PauseMusic(true);
+    mpeg->playing = false;  // a.mp3 had ended as the pause came
+    mpeg->paused = false;
+    mpeg->End();
+    ASSERT_TRUE(media);
+    EXPECT_TRUE(media->paused) << "b.wav starts held";
+    PauseMusic(false);
+    EXPECT_FALSE(media->paused);
+    EndTrack();
+    PauseMusic(true);
+    events.clear();
+    StopMusic();
+    EXPECT_EQ(events, (std::vector<std::string>{"mpeg:stop", "mpeg:close"}));
 }
 
 TEST_F(PlaylistTest, TrackThatCannotBeOpenedEndsTheMusic)

@@ -140,6 +140,10 @@ struct TSaverSetting {
     QString Website;
     QString ScrEmail;
     bool MediaPlayerMp3 = false;  // MP3 files go to the platform media player, not the MPEG player
+    // The user's own saver: Space, the arrows, I and H steer its full-screen
+    // show instead of ending it. Written only once set, so a saver package
+    // keeps its exit rules.
+    bool KeysSteerShow = false;
 };
 
 // The one record of the process.

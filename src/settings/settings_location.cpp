@@ -71,6 +71,13 @@ QString FileNameNoExt(const QString& path) { return NameNoExt(FileNamePart(path)
 
 QString SaverBaseNameOf(const QString& executableName) { return NameNoExt(executableName); }
 
+bool SaverIsUsersOwn()
+{
+    if (!SettingsPath.isEmpty() && SettingsPath == platform::UsersOwnSaverPath() + QStringLiteral(".002"))
+        return true;
+    return SettingsFile && SettingsFile->HasKey(QStringLiteral("Set"), QStringLiteral("KeysSteerShow"));
+}
+
 void LocateSettingsFile()
 {
     for (QStringList* list : {&SaverSettings.PictureList, &SaverSettings.MusicList, &SaverSettings.FlashList,

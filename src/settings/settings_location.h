@@ -48,6 +48,12 @@ QString FileNameNoExt(const QString& path);
 // looked up further by LocateSettingsFile.
 QString SaverBaseNameOf(const QString& executableName);
 
+// Whether the saver located is the user's own rather than a saver package:
+// the program's own saver (platform::UsersOwnSaverPath) or one whose
+// settings say whether keys steer its show (--new-saver writes that). Only
+// such savers offer the steering keys; a package keeps its exit rules.
+bool SaverIsUsersOwn();
+
 // Forgets the bound settings file and the located values, so that a test or a
 // tool can locate again as if the process had just started.
 void ResetSettingsLocation();

@@ -4,6 +4,7 @@
 #include "platform/x11_window.h"
 #include "show/run_prismscreen.h"
 #include "show/show_notice.h"
+#include "show/show_overlay.h"
 #include "transition/prismscreen.h"
 
 #include <QCloseEvent>
@@ -81,6 +82,10 @@ void TFullscreenForm::FormShow()
     Runner = new TRunPrismscreen(this, false, settings_);
     Runner->JoinDeck(deck_);
     ConnectNothingToShowNotice(Runner, this, settings_, false);
+    if (steered_) {
+        Overlay = new TShowOverlay(this);
+        Runner->OnPictureShown = [this](const QString& file) { Overlay->PictureShown(file); };
+    }
     if (Runner->Display != nullptr)
         Runner->Display->repaint();
 }

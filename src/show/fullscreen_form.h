@@ -11,6 +11,7 @@ namespace imagesaver::show {
 
 class TPictureDeck;
 class TRunPrismscreen;
+class TShowOverlay;
 
 // One monitor's window of the full-screen show: frameless, above all other
 // windows, black, without a task-bar entry, covering its screen and
@@ -32,7 +33,12 @@ public:
     // Stops the transition, then the runner's timer.
     void Halt();
 
+    // Keys steer this show: its window gets the marks they show (the paused
+    // sign, notices, the information line). Call before ShowFullscreen.
+    void SetSteered(bool steered) { steered_ = steered; }
+
     TRunPrismscreen* Runner = nullptr;
+    TShowOverlay* Overlay = nullptr;  // when steered
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -47,6 +53,7 @@ private:
     std::function<void()> closeRequested_;
     const settings::TSaverSetting& settings_;
     bool shown_ = false;
+    bool steered_ = false;
     QSize exactSize_;  // the monitor in device pixels, when the platform knows it
 };
 

@@ -1,10 +1,13 @@
 #include "show/fullscreen_show.h"
 
 #include "platform/debug_log.h"
+#include "platform/hidden_photos.h"
 #include "platform/random.h"
 #include "platform/timing_trace.h"
 #include "show/fullscreen_form.h"
 #include "show/picture_deck.h"
+#include "show/run_prismscreen.h"
+#include "show/show_overlay.h"
 #include "show/show_pictures.h"
 #include "show/saver_password.h"
 #include "show/screen_plan.h"
@@ -12,6 +15,8 @@
 #include "show/show_rules.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -47,7 +52,8 @@ void EndEventLoop()
 
 }  // namespace
 
-TFullscreenShow::TFullscreenShow(const settings::TSaverSetting& settings) : settings_(settings)
+TFullscreenShow::TFullscreenShow(const settings::TSaverSetting& settings, bool keysSteer)
+    : settings_(settings), keysSteer_(keysSteer)
 {
     platform::RandomizeFromClock();
     MouseMoveCountdown = kMouseMoveAllowance;
@@ -121,7 +127,13 @@ void TFullscreenShow::CoverScreens()
                              .arg(screen->geometry().height()));
         auto* form = new TFullscreenForm(screen, deck_, [this] { EndShow(true); }, settings_);
         forms_.push_back(form);
+        form->SetSteered(keysSteer_);
         form->ShowFullscreen();
+        if (paused_ && form->Runner != nullptr) {
+            form->Runner->SetPaused(true);
+            if (form->Overlay != nullptr)
+                form->Overlay->SetPaused(true);
+        }
     }
     if (keyboardHolder_ == nullptr && started_)
         GrabKeyboard();
@@ -163,6 +175,14 @@ bool TFullscreenShow::eventFilter(QObject* watched, QEvent* event)
     const std::optional<TInputKind> kind = InputKindOf(event);
     if (!kind || !Visible())
         return false;
+    if (*kind == TInputKind::KeyDown && keysSteer_) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const TKeyAction action = SteeringKeyAction(key->key(), key->modifiers(), key->isAutoRepeat());
+        if (action != TKeyAction::ByExitRules) {
+            Steer(action);
+            return true;
+        }
+    }
     const bool escape = *kind == TInputKind::KeyDown && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
     const TExitSettings exitSettings{settings_.MouseMove, settings_.MousePress, settings_.KeyboardPress,
                                      settings_.ShowCursor, settings_.OnlyEscKeyExit};
@@ -173,6 +193,99 @@ bool TFullscreenShow::eventFilter(QObject* watched, QEvent* event)
         TryExit();
     }
     return decision.Swallow;
+}
+
+void TFullscreenShow::Steer(TKeyAction action)
+{
+    if (closing_ || !deck_)
+        return;
+    platform::TimingTrace("steer", QStringLiteral("action=%1").arg(int(action)));
+    platform::DebugLog("show", QStringLiteral("steering key: action %1").arg(int(action)));
+    switch (action) {
+    case TKeyAction::PauseOrResume:
+        paused_ = !paused_;
+        for (TFullscreenForm* form : forms_) {
+            if (form->Runner != nullptr)
+                form->Runner->SetPaused(paused_);
+            if (form->Overlay != nullptr)
+                form->Overlay->SetPaused(paused_);
+        }
+        PauseShowMusic(paused_);
+        break;
+    case TKeyAction::Next:
+    case TKeyAction::Previous: {
+        // The pictures prepared for the next steps are the wrong ones when
+        // the table moves in its history: they go back to the deck first.
+        const bool back = action == TKeyAction::Previous;
+        if (back || deck_->InHistory()) {
+            for (TFullscreenForm* form : forms_) {
+                if (form->Runner != nullptr)
+                    form->Runner->ReturnPrepared();
+            }
+        }
+        // Forward past the history's newest page deals new pictures.
+        const bool moved = back ? deck_->StepBack() : (deck_->StepForward(), true);
+        for (TFullscreenForm* form : forms_) {
+            if (form->Runner == nullptr)
+                continue;
+            if (moved)
+                form->Runner->StepNow();
+            else
+                form->Runner->PrepareAhead();  // nothing older: the show stays
+        }
+        break;
+    }
+    case TKeyAction::ToggleInformation:
+        informationShown_ = !informationShown_;
+        for (TFullscreenForm* form : forms_) {
+            if (form->Overlay != nullptr)
+                form->Overlay->SetInformationShown(informationShown_);
+        }
+        break;
+    case TKeyAction::HideForGood:
+        HideCurrentPhoto();
+        break;
+    case TKeyAction::ByExitRules:
+    case TKeyAction::Ignore:
+        break;
+    }
+}
+
+TFullscreenForm* TFullscreenShow::FormUnderPointer() const
+{
+    const QPoint pointer = QCursor::pos();
+    for (TFullscreenForm* form : forms_) {
+        if (form->geometry().contains(pointer))
+            return form;
+    }
+    return forms_.empty() ? nullptr : forms_.front();
+}
+
+void TFullscreenShow::HideCurrentPhoto()
+{
+    TFullscreenForm* form = FormUnderPointer();
+    if (form == nullptr || form->Runner == nullptr)
+        return;
+    const QString photo = form->Runner->CurrentFile();
+    if (photo.isEmpty() || deck_->IsHidden(photo))
+        return;
+    QString error;
+    const bool kept = platform::AddHiddenPhoto(platform::HiddenPhotosPath(), photo, &error);
+    if (!kept)
+        platform::DebugLog("show", QStringLiteral("%1 hidden for this show only: %2").arg(photo, error));
+    else
+        platform::DebugLog("show", QStringLiteral("%1 hidden").arg(photo));
+    deck_->Hide(photo);
+    if (form->Overlay != nullptr) {
+        const QString name = QFileInfo(photo).fileName();
+        form->Overlay->Notify(kept ? QStringLiteral("Hidden: %1").arg(name)
+                                   : QStringLiteral("Hidden until the show ends: %1").arg(name));
+    }
+    // Every monitor showing it moves on.
+    for (TFullscreenForm* other : forms_) {
+        if (other->Runner != nullptr && other->Runner->CurrentFile() == photo)
+            other->Runner->StepNow();
+    }
 }
 
 void TFullscreenShow::StopShow()

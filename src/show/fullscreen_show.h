@@ -6,6 +6,7 @@
 
 #include "settings/saver_settings.h"
 #include "show/exit_rules.h"
+#include "show/steering_keys.h"
 
 class QMessageBox;
 class QScreen;
@@ -28,7 +29,9 @@ class TPictureDeck;
 class TFullscreenShow : public QObject {
     Q_OBJECT
 public:
-    explicit TFullscreenShow(const settings::TSaverSetting& settings);
+    // `keysSteer`: the keys steer this show (show/steering_keys.h) rather
+    // than end it.
+    TFullscreenShow(const settings::TSaverSetting& settings, bool keysSteer);
     ~TFullscreenShow() override;
 
     // Shows the windows and starts the music.
@@ -44,6 +47,9 @@ public:
 
     const std::vector<TFullscreenForm*>& Forms() const { return forms_; }
 
+    // What a steering key does (TKeyAction).
+    void Steer(TKeyAction action);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -58,6 +64,9 @@ private:
     void StopShow();
     void EndShow(bool withMessage);
     bool Visible() const;
+    // The window whose picture H hides: the one under the pointer.
+    TFullscreenForm* FormUnderPointer() const;
+    void HideCurrentPhoto();
 
     const settings::TSaverSetting& settings_;
     std::vector<TFullscreenForm*> forms_;
@@ -66,6 +75,9 @@ private:
     std::shared_ptr<TPictureDeck> deck_;
     bool started_ = false;
     bool closing_ = false;
+    bool keysSteer_ = false;
+    bool paused_ = false;
+    bool informationShown_ = false;
 };
 
 }  // namespace imagesaver::show

@@ -82,6 +82,8 @@ public:
     // Moves the table one page forward while it is in the history; false
     // when it is not (the next Deal of each seat gives a new card).
     bool StepForward();
+    // Whether any seat shows (or is to show) a picture from the history.
+    bool InHistory() const { return DeepestPage() >= 0; }
     // How many pictures the history holds.
     qsizetype HistorySize() const { return static_cast<qsizetype>(history_.size()); }
     static constexpr qsizetype kHistoryKept = 1000;

@@ -13,7 +13,7 @@
 
 namespace imagesaver::show {
 
-int RunFullscreenShow(const settings::TSaverSetting& settings, std::optional<std::uint32_t> host)
+int RunFullscreenShow(const settings::TSaverSetting& settings, std::optional<std::uint32_t> host, TShowKind kind)
 {
     if (host && !platform::ForeignWindowsReachable()) {
         // XScreenSaver is an X11 program; its window cannot be reached here.
@@ -36,7 +36,9 @@ int RunFullscreenShow(const settings::TSaverSetting& settings, std::optional<std
         return result;
     }
     QApplication::setQuitOnLastWindowClosed(false);
-    TFullscreenShow show(settings);
+    const bool keysSteer = KeysSteer(kind, settings.KeysSteerShow);
+    platform::DebugLog("show", keysSteer ? QStringLiteral("keys steer the show") : QStringLiteral("keys end the show"));
+    TFullscreenShow show(settings, keysSteer);
     // A show ended from outside (logout, Ctrl+C in a terminal, an idle
     // daemon) still stops its music and gives the cursor back.
     platform::InstallTerminationHandler([&show](int signalNumber) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <QtGlobal>
 
+#include "show/steering_keys.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -19,7 +21,9 @@ namespace imagesaver::show {
 // on the command line) the show draws into that window, the way XScreenSaver
 // runs its modules; otherwise it opens its own full-screen window with the
 // saver's exit rules.
-int RunFullscreenShow(const settings::TSaverSetting& settings, std::optional<std::uint32_t> hostWindow);
+// `kind` says whether the keys steer the show (show/steering_keys.h); in
+// XScreenSaver's window they never do.
+int RunFullscreenShow(const settings::TSaverSetting& settings, std::optional<std::uint32_t> hostWindow, TShowKind kind);
 
 // The preview inside the host's window `hostWindow` (an X11 window id); a
 // free window of its own when the id is 0.

@@ -28,4 +28,9 @@ void StopShowMusic()
     }
 }
 
+void PauseShowMusic(bool paused)
+{
+    music::PauseMusic(paused);
+}
+
 }  // namespace imagesaver::show

@@ -10,5 +10,7 @@ namespace imagesaver::show {
 // appears, cleared and stopped first thing when it closes.
 void StartShowMusic(const settings::TSaverSetting& settings);
 void StopShowMusic();
+// The show's pause holds the music, and plays it on when it ends.
+void PauseShowMusic(bool paused);
 
 }  // namespace imagesaver::show

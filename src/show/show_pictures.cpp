@@ -1,11 +1,14 @@
 #include "show/show_pictures.h"
 
+#include "platform/hidden_photos.h"
 #include "settings/picture_source.h"
 #include "settings/saver_settings.h"
 
 namespace imagesaver::show {
 
-std::shared_ptr<TPictureDeck> MakeShowDeck(const settings::TSaverSetting& settings)
+namespace {
+
+std::shared_ptr<TPictureDeck> MakeDeck(const settings::TSaverSetting& settings)
 {
     settings::TPictureSource* source = settings::ShowPictureSource();
     if (source == nullptr)
@@ -18,6 +21,16 @@ std::shared_ptr<TPictureDeck> MakeShowDeck(const settings::TSaverSetting& settin
         TPictureDeck::TSource{[list] { return list->Count(); }, [list](qsizetype i) { return list->At(i); },
                               [list] { return list->IsFinished(); }},
         settings.RandomImage);
+}
+
+}  // namespace
+
+std::shared_ptr<TPictureDeck> MakeShowDeck(const settings::TSaverSetting& settings)
+{
+    std::shared_ptr<TPictureDeck> deck = MakeDeck(settings);
+    // Photos the user hid during a show stay out of every later one.
+    deck->HideAll(platform::ReadHiddenPhotos(platform::HiddenPhotosPath()));
+    return deck;
 }
 
 void WhenPicturesFound(QObject* receiver, const std::function<void()>& found)

@@ -12,7 +12,8 @@ namespace imagesaver::show {
 
 // The deck a show deals from: the pictures the folder walk finds while the
 // show runs, when start-up started one for this process; else the settings'
-// picture list, complete from the start.
+// picture list, complete from the start. The photos the user hid are left
+// out (platform/hidden_photos.h).
 std::shared_ptr<TPictureDeck> MakeShowDeck(const settings::TSaverSetting& settings);
 
 // Calls `found` on `receiver`'s thread whenever the walk beside the show

@@ -28,6 +28,7 @@
 #include "settings/picture_source.h"
 #include "settings/picture_walk.h"
 #include "settings/saver_settings.h"
+#include "settings/settings_location.h"
 #include "show/show_entry.h"
 #include "show/show_notice.h"
 #include "startup/command_line.h"
@@ -60,14 +61,21 @@ void QuietQtUnlessDebugging()
 }
 
 // The window of the mode, with its event loop; the result is the program's.
-int RunModeWindow(TRunMode mode, const QStringList& arguments, settings::TSaverSetting& record)
+// `oneRun`: settings were given on the command line for this show.
+int RunModeWindow(TRunMode mode, const QStringList& arguments, settings::TSaverSetting& record, bool oneRun)
 {
     switch (mode) {
     case TRunMode::Settings:
     case TRunMode::SettingsForHost:
         return dialog::RunConfigDialog(record);
-    case TRunMode::Show:
-        return show::RunFullscreenShow(record, HostWindowFromArguments(arguments, platform::XScreenSaverWindowFromEnvironment()));
+    case TRunMode::Show: {
+        const std::optional<std::uint32_t> host = HostWindowFromArguments(arguments, platform::XScreenSaverWindowFromEnvironment());
+        const show::TShowKind kind = host                           ? show::TShowKind::XScreenSaver
+                                     : oneRun                       ? show::TShowKind::OneRun
+                                     : settings::SaverIsUsersOwn() ? show::TShowKind::OwnSaver
+                                                                    : show::TShowKind::Package;
+        return show::RunFullscreenShow(record, host, kind);
+    }
     case TRunMode::Preview:
         return show::RunPreview(record, HostWindow);
     case TRunMode::PasswordChange:
@@ -325,7 +333,7 @@ int RunProgram(int argc, char** argv)
         pictures = settings::StartPictureWalk(record.PictureEntries);
         settings::SetShowPictureSource(pictures.get());
     }
-    const int result = RunModeWindow(RunMode, arguments, record);
+    const int result = RunModeWindow(RunMode, arguments, record, options.Overrides.Any());
     settings::SetShowPictureSource(nullptr);
     if (RunMode == TRunMode::Show && PreviousForeground != 0)
         platform::SetForegroundWindow(PreviousForeground);

@@ -253,10 +253,11 @@ void TRunPrismscreen::DisplayComplete()
     // Interval 0 keeps the show on its picture; a Qt timer of interval 0
     // would instead fire at once, again and again. Paused, the next picture
     // is still read, ready for a step.
-    if (!halted_)
+    if (StepTimer->interval() > 0 && !halted_) {
+        if (!paused_)
+            StepTimer->start();
         PrepareNextPicture();
-    if (StepTimer->interval() > 0 && !halted_ && !paused_)
-        StepTimer->start();
+    }
 }
 
 void TRunPrismscreen::SetPaused(bool paused)

@@ -202,7 +202,8 @@ void TInformationPanel::Place()
     for (const QString& line : lines_)
         width = std::max(width, metrics.horizontalAdvance(line));
     const int maxWidth = parentWidget()->width() - 6 * unit;  // clear of the corner mark
-    width = std::min(width + 2 * unit, maxWidth);
+    // Room to spare: text drawn hinted may come out a pixel wider than measured.
+    width = std::min(width + 3 * unit, maxWidth);
     const int height = static_cast<int>(lines_.size()) * metrics.lineSpacing() + unit;
     setGeometry(unit, unit, lines_.isEmpty() ? 0 : width, lines_.isEmpty() ? 0 : height);
     raise();
@@ -224,7 +225,7 @@ void TInformationPanel::paintEvent(QPaintEvent*)
     painter.setPen(kInk);
     int y = unit / 2 + metrics.ascent();
     for (const QString& line : lines_) {
-        painter.drawText(unit, y, metrics.elidedText(line, Qt::ElideMiddle, width() - 2 * unit));
+        painter.drawText(unit, y, metrics.elidedText(line, Qt::ElideMiddle, width() - 3 * unit / 2));
         y += metrics.lineSpacing();
     }
 }

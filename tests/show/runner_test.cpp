@@ -398,6 +398,39 @@ TEST_F(RunnerTest, APictureNotReadyLongAfterItsTurnIsSetAsideAndTriedAgainLater)
     EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::blue));
 }
 
+// Paused, the show stays on its picture whatever its timer does, yet a
+// step asked for comes at once, as a cut, and leaves the show paused; the
+// full pause follows the resume.
+TEST_F(RunnerTest, PausedTheShowStaysUntilAStepIsAskedFor)
+{
+    const QString a = Picture("a.png", Qt::red);
+    const QString b = Picture("b.png", Qt::green);
+    settings_.PictureList = {a, b};
+    settings_.RandomImage = false;
+    settings_.ImageInterval = 5;
+    auto runner = MakeRunner();
+    Step(*runner);
+    ASSERT_EQ(runner->CurrentFile(), a);
+    runner->SetPaused(true);
+    EXPECT_FALSE(runner->StepTimer->isActive());
+    runner->StepTimerTimer();  // a timer that fired as the pause came
+    Settle(*runner);
+    EXPECT_EQ(runner->CurrentFile(), a);
+
+    runner->StepNow();
+    Settle(*runner);
+    EXPECT_EQ(runner->CurrentFile(), b);
+    EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::green));
+    EXPECT_EQ(runner->Display->Style(), 0) << "a step asked for is a cut";
+    EXPECT_FALSE(runner->StepTimer->isActive()) << "still paused";
+
+    runner->SetPaused(false);
+    EXPECT_TRUE(runner->StepTimer->isActive());
+    EXPECT_EQ(runner->StepTimer->interval(), 5000);
+    Step(*runner);
+    EXPECT_NE(runner->Display->Style(), 0) << "the show's own steps have their transitions";
+}
+
 // A one-picture show decodes its picture once: dealt again and unchanged,
 // it is shown from its composition on screen; changed, it is read again.
 TEST_F(RunnerTest, AnUnchangedPictureDealtAgainIsNotDecodedAgain)

@@ -2,6 +2,7 @@
 
 #include "platform/x11_connection.h"
 
+#include <X11/Xlib.h>
 #include <X11/Xatom.h>
 
 namespace imagesaver::platform {

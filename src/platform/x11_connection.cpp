@@ -2,6 +2,8 @@
 #include "platform/display_session.h"
 #include "platform/x11_connection.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 
 namespace imagesaver::platform {
@@ -41,13 +43,13 @@ TX11ErrorTrap::TX11ErrorTrap(Display* display) : display_(display)
 {
     XSync(display_, False);
     errorsSeen = 0;
-    previous_ = XSetErrorHandler(CountingErrorHandler);
+    previous_ = reinterpret_cast<TErasedHandler>(XSetErrorHandler(CountingErrorHandler));
 }
 
 TX11ErrorTrap::~TX11ErrorTrap()
 {
     XSync(display_, False);
-    XSetErrorHandler(previous_);
+    XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_));
 }
 
 bool TX11ErrorTrap::Failed()

@@ -7,6 +7,7 @@
 
 #include "platform/x11_connection.h"
 
+#include <X11/Xlib.h>
 #include <X11/Xatom.h>
 
 #include <cstdlib>

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -263,6 +264,39 @@ struct PictureColourConverter::Transform {
     }
 };
 
+std::unique_ptr<PictureColourConverter::Transform> PictureColourConverter::MakeTransform(void* source, std::uint32_t in,
+                                                                                       void* srgb, std::uint32_t out)
+{
+    // No cache: the transforms run on several threads at once.
+    auto t = std::make_unique<Transform>();
+    t->handle = cmsCreateTransform(source, in, srgb, out, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+    return t->handle ? std::move(t) : nullptr;
+}
+
+// Making the 16-bit transform costs as much as converting a fitted 8-bit
+// photo; the profiles wait here until a wide row asks for it.
+struct PictureColourConverter::WideTransform {
+    Profile Source;
+    Profile Srgb;
+    cmsUInt32Number In = 0;
+    std::once_flag Made;
+    std::unique_ptr<Transform> Handle;
+};
+
+const PictureColourConverter::Transform* PictureColourConverter::Wide() const
+{
+    if (!wide_)
+        return nullptr;
+    std::call_once(wide_->Made, [w = wide_.get()] {
+        w->Handle = MakeTransform(w->Source.get(), w->In, w->Srgb.get(), TYPE_RGB_16);
+        if (!w->Handle)
+            platform::DebugLog("picture", QStringLiteral("no 16-bit colour transform for the picture's profile, shown as sRGB"));
+        w->Source.reset();
+        w->Srgb.reset();
+    });
+    return wide_->Handle.get();
+}
+
 PictureColourConverter::PictureColourConverter(const PictureColour& colour)
 {
     const bool hdr = colour.Icc.isEmpty() && colour.Gamma <= 0 && !colour.Chromaticities &&
@@ -278,55 +312,52 @@ PictureColourConverter::PictureColourConverter(const PictureColour& colour)
             hdrLevels_[code] = std::uint16_t(std::lround(encoded * 65535.0));
         }
     }
-    const Profile source = ProfileFor(colour);
+    Profile source = ProfileFor(colour);
     if (!source)
         return;
-    const Profile srgb(cmsCreate_sRGBProfile());
+    Profile srgb(cmsCreate_sRGBProfile());
     if (!srgb)
         return;
-    // No cache: the transforms run on several threads at once.
-    const cmsUInt32Number flags = cmsFLAGS_NOCACHE;
-    auto make = [&](cmsUInt32Number in, cmsUInt32Number out) {
-        auto t = std::make_unique<Transform>();
-        t->handle = cmsCreateTransform(source.get(), in, srgb.get(), out, INTENT_PERCEPTUAL, flags);
-        return t->handle ? std::move(t) : nullptr;
-    };
     const cmsColorSpaceSignature space = cmsGetColorSpace(source.get());
     if (space == cmsSigCmykData) {
-        transformInk_ = make(TYPE_CMYK_8_REV, TYPE_RGB_8);
+        transformInk_ = MakeTransform(source.get(), TYPE_CMYK_8_REV, srgb.get(), TYPE_RGB_8);
         if (!transformInk_)
             platform::DebugLog("picture", QStringLiteral("no colour transform for the CMYK profile, converted plainly"));
         return;
     }
-    transform16_ = make(InputFormat(space, 2), TYPE_RGB_16);
-    if (!transform16_) {
-        platform::DebugLog("picture", QStringLiteral("no colour transform for the picture's profile, shown as sRGB"));
-        return;
-    }
-    if (hdr)
-        return;
-    if ((matrix8_ = MatrixShaperTables::For(source.get()))) {
-        if (ShowsAsSrgb([this](unsigned char* rgb, int width) { matrix8_->ConvertRow(rgb, width); })) {
-            matrix8_.reset();
-            transform16_.reset();
+    bool needed = true;  // false: the profile shows as sRGB
+    if (!hdr) {
+        if ((matrix8_ = MatrixShaperTables::For(source.get()))) {
+            if (ShowsAsSrgb([this](unsigned char* rgb, int width) { matrix8_->ConvertRow(rgb, width); })) {
+                matrix8_.reset();
+                needed = false;
+            }
+        } else if (!(transform8_ = MakeTransform(source.get(), InputFormat(space, 1), srgb.get(), TYPE_RGB_8))) {
+            platform::DebugLog("picture", QStringLiteral("no colour transform for the picture's profile, shown as sRGB"));
+            return;
+        } else if (space == cmsSigGrayData) {
+            // One level in, one colour out: a table of all 256.
+            gray8_ = std::make_unique<std::array<std::array<unsigned char, 3>, 256>>();
+            unsigned char levels[256 * 3];
+            for (int v = 0; v < 256; ++v)
+                levels[3 * v] = levels[3 * v + 1] = levels[3 * v + 2] = static_cast<unsigned char>(v);
+            cmsDoTransform(transform8_->handle, levels, gray8_->data(), 256);
+            transform8_.reset();
+        } else if (ShowsAsSrgb([this](unsigned char* rgb, int width) {
+                       cmsDoTransform(transform8_->handle, rgb, rgb, cmsUInt32Number(width));
+                   })) {
+            transform8_.reset();
+            needed = false;
         }
+    }
+    if (!needed)
         return;
-    }
-    transform8_ = make(InputFormat(space, 1), TYPE_RGB_8);
-    if (transform8_ && space == cmsSigGrayData) {
-        // One level in, one colour out: a table of all 256.
-        gray8_ = std::make_unique<std::array<std::array<unsigned char, 3>, 256>>();
-        unsigned char levels[256 * 3];
-        for (int v = 0; v < 256; ++v)
-            levels[3 * v] = levels[3 * v + 1] = levels[3 * v + 2] = static_cast<unsigned char>(v);
-        cmsDoTransform(transform8_->handle, levels, gray8_->data(), 256);
-        transform8_.reset();
-    } else if (transform8_ && ShowsAsSrgb([this](unsigned char* rgb, int width) {
-                   cmsDoTransform(transform8_->handle, rgb, rgb, cmsUInt32Number(width));
-               })) {
-        transform8_.reset();
-        transform16_.reset();
-    }
+    wide_ = std::make_unique<WideTransform>();
+    wide_->Source = std::move(source);
+    wide_->Srgb = std::move(srgb);
+    wide_->In = InputFormat(space, 2);
+    if (hdr && !Wide())
+        wide_.reset();  // every HDR row takes the transform: made now
 }
 
 PictureColourConverter::~PictureColourConverter() = default;
@@ -338,16 +369,17 @@ void PictureColourConverter::ConvertWideRow(const std::uint16_t* rgb16, unsigned
     const std::size_t samples = std::size_t(width) * 3;
     std::vector<std::uint16_t> converted;
     const std::uint16_t* source = rgb16;
+    const Transform* wide = Wide();
     if (hdrLevels_) {
         converted.resize(samples);
         for (std::size_t i = 0; i < samples; ++i)
             converted[i] = hdrLevels_[rgb16[i]];
-        if (transform16_)
-            cmsDoTransform(transform16_->handle, converted.data(), converted.data(), cmsUInt32Number(width));
+        if (wide)
+            cmsDoTransform(wide->handle, converted.data(), converted.data(), cmsUInt32Number(width));
         source = converted.data();
-    } else if (transform16_) {
+    } else if (wide) {
         converted.resize(samples);
-        cmsDoTransform(transform16_->handle, rgb16, converted.data(), cmsUInt32Number(width));
+        cmsDoTransform(wide->handle, rgb16, converted.data(), cmsUInt32Number(width));
         source = converted.data();
     }
     for (int i = 0; i < width; ++i) {

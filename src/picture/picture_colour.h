@@ -64,11 +64,19 @@ public:
 
 private:
     struct Transform;
+    struct WideTransform;
+    // The 16-bit transform, made when the first wide row comes: most
+    // profiled pictures have 8 bits and never need it. Null for identity.
+    const Transform* Wide() const;
+    // A Little CMS transform from `source` to `srgb` (profile handles) in
+    // the given formats; null when Little CMS makes none.
+    static std::unique_ptr<Transform> MakeTransform(void* source, std::uint32_t in, void* srgb, std::uint32_t out);
+
     // 8 bits to 8, by the first of these there is; none for identity.
     std::unique_ptr<MatrixShaperTables> matrix8_;
     std::unique_ptr<std::array<std::array<unsigned char, 3>, 256>> gray8_;  // a gray profile's levels
     std::unique_ptr<Transform> transform8_;
-    std::unique_ptr<Transform> transform16_;  // 16 bits to 16
+    std::unique_ptr<WideTransform> wide_;  // 16 bits to 16
     std::unique_ptr<Transform> transformInk_; // inverted CMYK to RGB, 8 bits
     // HDR: 16-bit code value to tone-mapped light, encoded with sRGB's curve.
     std::unique_ptr<std::uint16_t[]> hdrLevels_;

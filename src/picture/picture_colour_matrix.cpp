@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <lcms2.h>
 #include <lcms2_plugin.h>
@@ -38,13 +39,13 @@ std::unique_ptr<MatrixShaperTables> MatrixShaperTables::For(void* handle)
     if (cmsGetColorSpace(profile) != cmsSigRgbData || !cmsIsMatrixShaper(profile))
         return nullptr;
     const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
-    auto tables = std::unique_ptr<MatrixShaperTables>(new MatrixShaperTables);
+    std::array<std::array<float, 256>, 3> linear{};
     for (int c = 0; c < 3; ++c) {
         const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, curves[c]));
         if (!curve)
             return nullptr;
         for (int v = 0; v < 256; ++v)
-            tables->linear_[std::size_t(c)][std::size_t(v)] = cmsEvalToneCurveFloat(curve, float(v / 255.0));
+            linear[std::size_t(c)][std::size_t(v)] = cmsEvalToneCurveFloat(curve, float(v / 255.0));
     }
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsMAT3 source, target, inverse, combined;
@@ -55,30 +56,45 @@ std::unique_ptr<MatrixShaperTables> MatrixShaperTables::For(void* handle)
     if (!ok)
         return nullptr;
     _cmsMAT3per(&combined, &inverse, &source);
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            tables->matrix_[std::size_t(r * 3 + c)] = float(combined.v[r].n[c]);
-    tables->encode_.resize(kEncodeSteps);
-    for (int i = 0; i < kEncodeSteps; ++i)
-        tables->encode_[std::size_t(i)] =
-            static_cast<unsigned char>(std::lround(255.0 * SrgbEncode(i / double(kEncodeSteps - 1))));
+    auto tables = std::unique_ptr<MatrixShaperTables>(new MatrixShaperTables);
+    const double steps = kEncodeSteps - 1;
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t v = 0; v < 256; ++v)
+            for (std::size_t r = 0; r < 3; ++r)
+                tables->columns_[c][v].Lanes[r] = float(combined.v[r].n[c] * linear[c][v] * steps);
+    // The same for every picture: made once.
+    static const std::vector<unsigned char> encode = [] {
+        std::vector<unsigned char> levels(kEncodeSteps);
+        for (int i = 0; i < kEncodeSteps; ++i)
+            levels[std::size_t(i)] = static_cast<unsigned char>(std::lround(255.0 * SrgbEncode(i / double(kEncodeSteps - 1))));
+        return levels;
+    }();
+    tables->encode_ = encode.data();
     return tables;
 }
 
 void MatrixShaperTables::ConvertRow(unsigned char* rgb, int width) const
 {
-    const float* m = matrix_.data();
-    const float scale = float(kEncodeSteps - 1);
-    const unsigned char* encode = encode_.data();
-    auto encoded = [&](float linear) {
-        const float clamped = std::clamp(linear, 0.0f, 1.0f);
-        return encode[int(clamped * scale + 0.5f)];
-    };
+    // Four lanes at once (SSE on x86-64, NEON on ARM): the three columns'
+    // sum, clamped to the table, rounded to its nearest step.
+    typedef float Lanes __attribute__((vector_size(16)));
+    typedef int Steps __attribute__((vector_size(16)));
+    const Lanes low = {0.5f, 0.5f, 0.5f, 0.5f};
+    const float top = float(kEncodeSteps - 1) + 0.5f;
+    const Lanes high = {top, top, top, top};
+    const unsigned char* encode = encode_;
     for (int x = 0; x < width; ++x, rgb += 3) {
-        const float r = linear_[0][rgb[0]], g = linear_[1][rgb[1]], b = linear_[2][rgb[2]];
-        rgb[0] = encoded(m[0] * r + m[1] * g + m[2] * b);
-        rgb[1] = encoded(m[3] * r + m[4] * g + m[5] * b);
-        rgb[2] = encoded(m[6] * r + m[7] * g + m[8] * b);
+        Lanes r, g, b;
+        std::memcpy(&r, columns_[0][rgb[0]].Lanes, sizeof r);
+        std::memcpy(&g, columns_[1][rgb[1]].Lanes, sizeof g);
+        std::memcpy(&b, columns_[2][rgb[2]].Lanes, sizeof b);
+        Lanes sum = r + g + b + low;
+        sum = sum < low ? low : sum;
+        sum = sum > high ? high : sum;
+        const Steps step = __builtin_convertvector(sum, Steps);
+        rgb[0] = encode[step[0]];
+        rgb[1] = encode[step[1]];
+        rgb[2] = encode[step[2]];
     }
 }
 

@@ -23,9 +23,14 @@ public:
 
 private:
     static constexpr int kEncodeSteps = 16384;
-    std::array<std::array<float, 256>, 3> linear_{};  // per channel
-    std::array<float, 9> matrix_{};                    // to linear sRGB, row by row
-    std::vector<unsigned char> encode_;                // linear [0, 1] in kEncodeSteps
+    // For each channel and level, that level's linear light times the
+    // matrix's column (linear sRGB red, green, blue and a spare lane) in
+    // steps of the encoding table: a pixel is the sum of three rows.
+    struct alignas(16) TColumn {
+        float Lanes[4];
+    };
+    std::array<std::array<TColumn, 256>, 3> columns_{};
+    const unsigned char* encode_ = nullptr;  // sRGB levels of linear [0, 1] in kEncodeSteps, shared
 };
 
 }  // namespace imagesaver::picture

@@ -9,6 +9,8 @@
 #include "picture_encoders.h"
 #include "picture_test_files.h"
 
+#include <QColorSpace>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -137,6 +139,49 @@ TEST_F(JxlFiles, SixteenBitGradientsComeOutWithoutBands)
     ASSERT_TRUE(Encode(Save(QStringLiteral("ramp.png"), ramp, "PNG"), path, {QStringLiteral("-d"), QStringLiteral("0")}));
     const QImage picture = Read(path);
     ExpectRampWithoutBands(picture, 0);
+}
+
+// A 16-bit photo in Display P3, as phones and raw converters export it:
+// large enough that the reader feeds it to libjxl in several pieces, and
+// shown as the colour-managed reference shows it.
+TEST_F(JxlFiles, SixteenBitDisplayP3PhotosAreConverted)
+{
+    SKIP_WITHOUT_TOOL("cjxl");
+    const QByteArray p3 = test::DisplayP3Profile();
+    QImage photo(640, 480, QImage::Format_RGBX64);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* row = reinterpret_cast<quint16*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            // Saturated colours, where P3 and sRGB differ most, and fine
+            // noise that keeps the file from compressing well.
+            row[4 * x] = quint16(40000 + 20000 * x / photo.width() + (noise >> 24));
+            row[4 * x + 1] = quint16(8000 + 30000 * y / photo.height() + ((noise >> 16) & 0xff));
+            row[4 * x + 2] = quint16(12000 + ((noise >> 8) & 0xff));
+            row[4 * x + 3] = 0xffff;
+        }
+    }
+    photo.setColorSpace(QColorSpace::fromIccProfile(p3));
+    ASSERT_TRUE(photo.colorSpace().isValid());
+    const QString path = Path(QStringLiteral("p3.jxl"));
+    ASSERT_TRUE(Encode(Save(QStringLiteral("p3.png"), photo, "PNG"), path,
+                       {QStringLiteral("-d"), QStringLiteral("0"), QStringLiteral("-e"), QStringLiteral("1")}));
+    ASSERT_GT(QFileInfo(path).size(), 512 * 1024);
+
+    std::vector<quint16> samples;
+    for (int y = 0; y < photo.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint16*>(photo.constScanLine(y));
+        for (int x = 0; x < photo.width(); ++x)
+            samples.insert(samples.end(), row + 4 * x, row + 4 * x + 3);
+    }
+    QImage expected(photo.size(), QImage::Format_RGB888);  // rows of 1920 bytes, without padding
+    test::ToSrgb(p3, TYPE_RGB_16, samples.data(), expected.bits(), photo.width() * photo.height());
+    const QImage picture = Read(path);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_LT(CompareImages(picture, expected).Mean, 0.8);
+    // Checked, so that the comparison could not pass unconverted.
+    EXPECT_GT(CompareImages(photo.convertToFormat(QImage::Format_RGB888), expected).Mean, 3.0);
 }
 
 // Everything written on standard error while `run` runs.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/debug_log.h"
 #include "platform/executable_path.h"
@@ -29,12 +30,33 @@ QString MinutesText(int minutes)
     return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
 }
 
+// IMAGESAVER_IDLE_SECONDS: the idle time in seconds in place of the
+// settings' minutes, to try the watcher out (and for its tests) without
+// waiting minutes; unset or not a positive number, the settings hold.
+std::optional<std::chrono::seconds> IdleSecondsOverride()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("IMAGESAVER_IDLE_SECONDS", &ok);
+    if (!ok || seconds <= 0)
+        return std::nullopt;
+    return std::chrono::seconds(seconds);
+}
+
+QString StartAfterText(const settings::TIdleSettings& settings)
+{
+    if (const auto seconds = IdleSecondsOverride())
+        return QStringLiteral("%1 s (IMAGESAVER_IDLE_SECONDS)").arg(seconds->count());
+    return MinutesText(settings.StartAfterMinutes);
+}
+
 // The rules' plan from the user's settings and, on GNOME, GNOME's own.
 TIdlePlan PlanFor(const settings::TIdleSettings& settings, const platform::TSessionServices& services, bool once)
 {
     using std::chrono::minutes;
     TIdlePlan plan;
     plan.StartAfter = minutes(settings.StartAfterMinutes);
+    if (const auto seconds = IdleSecondsOverride())
+        plan.StartAfter = *seconds;
     if (settings.LockScreen)
         plan.LockAfterShow = minutes(settings.LockAfterMinutes);
     plan.Once = once;
@@ -86,7 +108,7 @@ int RunIdleWatcher(const TProgramOptions& options, const QString& program, int a
 
     const TIdlePlan plan = PlanFor(settings, services, options.Once);
     Say(program, QStringLiteral("the show after %1 without input; %2")
-                     .arg(MinutesText(settings.StartAfterMinutes), services.Describe()));
+                     .arg(StartAfterText(settings), services.Describe()));
     TIdleWatcher watcher(plan, show, services);
     QObject::connect(&watcher, &TIdleWatcher::Finished, &application, &QCoreApplication::exit);
     platform::InstallTerminationHandler([](int) { QCoreApplication::exit(0); });
@@ -98,7 +120,7 @@ int RunIdleWatcher(const TProgramOptions& options, const QString& program, int a
     QObject::connect(&control, &platform::IdleWatcherControl::QuitAsked, &application, [] { QCoreApplication::exit(0); });
     QObject::connect(&control, &platform::IdleWatcherControl::ReloadAsked, &watcher, [&watcher, &services, &options] {
         const settings::TIdleSettings changed = settings::ReadIdleSettings();
-        platform::DebugLog("idle", QStringLiteral("settings read again: the show after %1").arg(MinutesText(changed.StartAfterMinutes)));
+        platform::DebugLog("idle", QStringLiteral("settings read again: the show after %1").arg(StartAfterText(changed)));
         if (services.Players)
             services.Players->SetAnyPlayer(changed.NotWhileMusic);
         watcher.SetPlan(PlanFor(changed, services, options.Once));

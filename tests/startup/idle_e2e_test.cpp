@@ -147,12 +147,12 @@ protected:
     bool PressKey()
     {
         if (compositor)
-            return compositor->PressKey(QStringLiteral("space"));
+            return compositor->PressKey(QStringLiteral("a"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), x->name);
         QProcess tool;
         tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")});
+        tool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")});
         return tool.waitForFinished(10000) && tool.exitCode() == 0;
     }
 

@@ -1,3 +1,4 @@
+#include "picture/picture_blur.h"
 #include "picture/picture_canvas.h"
 #include "picture/picture_composer.h"
 #include "platform/random.h"
@@ -27,22 +28,28 @@ void TPictureComposer::ComposeBackground()
     if (picture.isNull() || control.isEmpty())
         return;
     const bool random = RandomPosition && (pw < W || ph < H);
-    if (!random && BackgroundFill == 0)
+    const bool blur = Layout == TPictureLayout::Blur && (pw < W || ph < H);
+    if (!random && !blur && BackgroundFill == 0)
         return;
 
-    QImage canvas = NewCanvas(control, ControlColor);
+    const int x = PlaceAlong(W, pw, random, PlacementRandom);
+    const int y = PlaceAlong(H, ph, random, PlacementRandom);
+    // The blurred backdrop takes the place of the background colour or
+    // picture; it leaves out what the picture covers.
+    QImage canvas = blur ? BlurredBackdrop(picture, control, QRect(QPoint(x, y), picture.size())) : QImage();
+    const bool backdrop = !canvas.isNull();
+    if (!backdrop)
+        canvas = NewCanvas(control, ControlColor);
     if (canvas.isNull())
         return;
     const bool haveImage = BackgroundImage && !BackgroundImage->isNull();
-    if (BackgroundFill == 1 && haveImage) {
+    if (!backdrop && BackgroundFill == 1 && haveImage) {
         TilePictureInto(canvas, *BackgroundImage);
-    } else if (BackgroundFill == 2 && haveImage) {
+    } else if (!backdrop && BackgroundFill == 2 && haveImage) {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRect(QPoint(0, 0), control), *BackgroundImage);
     }
-    const int x = PlaceAlong(W, pw, random, PlacementRandom);
-    const int y = PlaceAlong(H, ph, random, PlacementRandom);
     CopyPictureInto(canvas, picture, QPoint(x, y));
     Picture = canvas;
 }

@@ -20,7 +20,12 @@ bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bo
     try {
         // A JPEG needs no more detail than the fitted picture keeps, so the
         // control's size lets it decode at a reduced scale.
-        const QSize fitWithin = (PrepareOnLoad && ShrinkToFit) ? ControlSize : QSize();
+        // Fill crops the picture, so it is read as much larger as the crop
+        // needs.
+        const bool fill = Layout == TPictureLayout::Fill;
+        const QSize fitWithin = (PrepareOnLoad && ShrinkToFit)
+                                    ? (fill ? FillReadSize(ControlSize, FillCropPercent) : ControlSize)
+                                    : QSize();
         QImage picture;
         QSize fullSize;
         ReadPictureFile(picture, path, ControlColor, fitWithin, &fullSize, cancelled);
@@ -30,7 +35,9 @@ bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bo
         CaptionlessPicture.reset();
         if (!PrepareOnLoad)
             return true;
-        if (ShrinkToFit)
+        if (ShrinkToFit && fill)
+            FillPictureToControl();
+        else if (ShrinkToFit)
             FitPictureToControl(fullSize);
         if (ReadCancelled(cancelled))
             return false;

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+#include "picture/picture_layout.h"
+
 namespace imagesaver::picture {
 
 // Composes a picture for the show: fit, background, caption, padding to the
@@ -38,6 +40,11 @@ public:
     bool ShrinkToFit = false;
     bool EnlargeToFit = false;
     bool RandomPosition = false;
+    // Fit, Fill (cropping at most FillCropPercent of each side) or Blur
+    // (over a blurred copy of itself in place of the background). Pairs
+    // composes like Fit here: the show pairs the pictures.
+    TPictureLayout Layout = TPictureLayout::Fit;
+    int FillCropPercent = 15;
     std::uint8_t BackgroundFill = 0;  // 0 colour, 1 BackgroundImage tiled, 2 stretched
     std::optional<QImage> BackgroundImage;
     QString CaptionText;
@@ -79,6 +86,8 @@ protected:
     // `fullSize` is the picture's size at full scale when it was read at a
     // reduced scale; the fitted size is computed from it.
     void FitPictureToControl(QSize fullSize = QSize());
+    // Fill's step in place of FitPictureToControl.
+    void FillPictureToControl();
     void ComposeBackground();
     void ComposeCaption();
     void DrawCaption(QImage& canvas);

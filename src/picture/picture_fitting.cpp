@@ -2,6 +2,7 @@
 
 #include "picture/picture_canvas.h"
 #include "picture/picture_composer.h"
+#include "picture/picture_layout.h"
 #include "picture/picture_resample.h"
 #include "platform/debug_log.h"
 
@@ -58,6 +59,30 @@ void TPictureComposer::FitPictureToControl(QSize fullSize)
         return;
     }
     Picture = scaled;
+}
+
+}  // namespace imagesaver::picture
+
+namespace imagesaver::picture {
+
+void TPictureComposer::FillPictureToControl()
+{
+    if (Picture.isNull())
+        return;
+    const std::optional<TFillPlan> plan = PlanFill(Picture.size(), ControlSize, FillCropPercent);
+    if (!plan)
+        return;
+    const QImage rgb = ToRgb888(Picture);
+    const QRect part = plan->Source;
+    // The part kept, read in place; scaled into a picture of its own.
+    const QImage view(rgb.constBits() + std::size_t(part.y()) * rgb.bytesPerLine() + std::size_t(part.x()) * 3,
+                      part.width(), part.height(), rgb.bytesPerLine(), QImage::Format_RGB888);
+    QImage filled = plan->Size == part.size() ? view.copy() : ScalePictureSmooth(view, plan->Size);
+    if (filled.isNull()) {
+        platform::DebugLog("picture", QStringLiteral("no memory to fill %1 x %2").arg(plan->Size.width()).arg(plan->Size.height()));
+        return;
+    }
+    Picture = filled;
 }
 
 }  // namespace imagesaver::picture

@@ -24,7 +24,7 @@ PaddingPlan PlanPadding(QSize picture, QSize reference, bool previewMode)
 
 void TPictureComposer::PadToPrevious()
 {
-    if (BackgroundFill != 0)
+    if (BackgroundFill != 0 || Layout == TPictureLayout::Blur)
         return;  // the picture already covers the control
     const QImage picture = Picture;
     if (picture.isNull())

@@ -11,6 +11,7 @@
 #include "dialog/idle_page.h"
 #include "dialog/media_page.h"
 #include "dialog/readme_text.h"
+#include "picture/picture_layout.h"
 #include "platform/debug_log.h"
 #include "platform/user_store.h"
 #include "settings/bgr_color.h"
@@ -21,6 +22,7 @@
 #include "settings/settings_record_io.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -244,7 +246,9 @@ void TDistributeConfigForm::CreateComponents()
     setTabOrder(NormalizeRadio, RandomizeRadio);
     setTabOrder(RandomizeRadio, PlayMusicCheck);
     setTabOrder(PlayMusicCheck, CaptionCheck);
-    setTabOrder(CaptionCheck, MediaPage->PictureList);
+    setTabOrder(CaptionCheck, LayoutBox);
+    setTabOrder(LayoutBox, FillCropEdit);
+    setTabOrder(FillCropEdit, MediaPage->PictureList);
     setTabOrder(MediaPage->PictureList, MediaPage->ExcludeEdit);
     setTabOrder(MediaPage->ExcludeEdit, MediaPage->AddPictureFolderButton);
     setTabOrder(MediaPage->AddPictureFolderButton, MediaPage->AddPicturesButton);
@@ -313,6 +317,28 @@ void TDistributeConfigForm::CreateOptionsPage()
         Place(new QCheckBox(QStringLiteral("Play background music"), page), "PlayMusicCheck", 20, 126, 141, 17);
     CaptionCheck =
         Place(new QCheckBox(QStringLiteral("Show Image Caption"), page), "CaptionCheck", 20, 146, 141, 17);
+
+    // The layout, in the order of picture::TPictureLayout.
+    LayoutLabel = new QLabel(QStringLiteral("Layout:"), page);
+    LayoutLabel->setObjectName(QStringLiteral("LayoutLabel"));
+    LayoutLabel->move(214, 127);
+    LayoutBox = Place(new QComboBox(page), "LayoutBox", 258, 123, 121, 22);
+    LayoutBox->addItems({QStringLiteral("Whole picture"), QStringLiteral("Fill the screen"),
+                         QStringLiteral("Blurred background")});
+    LayoutBox->setToolTip(QStringLiteral("Whole picture: bars in the background colour beside it.\n"
+                                         "Fill the screen: cropped a little at the sides that stick out.\n"
+                                         "Blurred background: the whole picture over a blurred copy of itself."));
+    FillCropLabel = new QLabel(QStringLiteral("Crop each side at most (%):"), page);
+    FillCropLabel->setObjectName(QStringLiteral("FillCropLabel"));
+    FillCropLabel->move(214, 153);
+    FillCropEdit = Place(new TFlatSpinEdit(0, 40, 15, page), "FillCropEdit", 339, 150, 40, 20);
+    for (QLabel* label : {LayoutLabel, FillCropLabel})
+        label->setTextFormat(Qt::PlainText);
+    connect(LayoutBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const bool fill = index == static_cast<int>(picture::TPictureLayout::Fill);
+        FillCropLabel->setEnabled(fill);
+        FillCropEdit->setEnabled(fill);
+    });
 }
 
 void TDistributeConfigForm::CreateMediaPage()
@@ -510,6 +536,11 @@ void TDistributeConfigForm::ShowValues(const TFormValues& values)
     if (values.CaptionShown)
         CaptionCheck->setChecked(values.ShowCaption);
     CaptionPage->Load(values.CaptionTemplate, values.CaptionSeconds);
+    LayoutBox->setCurrentIndex(values.Layout);
+    FillCropEdit->SetValue(values.FillCrop);
+    const bool fill = values.Layout == static_cast<int>(picture::TPictureLayout::Fill);
+    FillCropLabel->setEnabled(fill);
+    FillCropEdit->setEnabled(fill);
 
     MouseMoveCheck->setChecked(values.MouseMove);
     MousePressCheck->setChecked(values.MousePress);
@@ -533,6 +564,8 @@ TFormValues TDistributeConfigForm::ShownValues() const
     values.ShowCaption = CaptionCheck->isChecked();
     values.CaptionTemplate = CaptionPage->Template();
     values.CaptionSeconds = CaptionPage->Seconds();
+    values.Layout = LayoutBox->currentIndex();
+    values.FillCrop = FillCropEdit->Value();
     values.MouseMove = MouseMoveCheck->isChecked();
     values.MousePress = MousePressCheck->isChecked();
     values.KeyboardPress = KeyboardCheck->isChecked();

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -87,6 +88,10 @@ public:
     QRadioButton* RandomizeRadio;  // "Shuffle"
     QCheckBox* PlayMusicCheck;
     QCheckBox* CaptionCheck;
+    QLabel* LayoutLabel;         // "Layout:"
+    QComboBox* LayoutBox;        // fit, fill, blurred background
+    QLabel* FillCropLabel;       // "Fill crops each side at most (%):"
+    TFlatSpinEdit* FillCropEdit;  // shown for Fill only
 
     // Page "Pictures & Music"
     TMediaPage* MediaPage;

@@ -1,5 +1,6 @@
 #include "dialog/form_values.h"
 
+#include "picture/picture_layout.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_location.h"
 
@@ -19,6 +20,8 @@ TFormValues FormValuesOf(const settings::TSaverSetting& record)
     values.ShowCaption = !record.ForceHide;
     values.CaptionTemplate = record.CaptionTemplate;
     values.CaptionSeconds = record.CaptionSeconds;
+    values.Layout = static_cast<int>(picture::LayoutFromNumber(record.Layout));
+    values.FillCrop = picture::ClampedCropPercent(record.FillCrop);
     values.MouseMove = record.MouseMove;
     values.MousePress = record.MousePress;
     values.KeyboardPress = record.KeyboardPress;
@@ -44,6 +47,8 @@ void CopyFormValues(const TFormValues& values, settings::TSaverSetting& record)
     record.ForceHide = !(values.CaptionShown && values.ShowCaption);
     record.CaptionTemplate = values.CaptionTemplate;
     record.CaptionSeconds = values.CaptionSeconds;
+    record.Layout = values.Layout;
+    record.FillCrop = values.FillCrop;
     // Captions from the photos chosen for a saver that placed none: they go
     // at the foot of the screen, shown.
     if (!values.CaptionTemplate.isEmpty() && !values.CaptionShown) {

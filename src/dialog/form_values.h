@@ -34,6 +34,10 @@ struct TFormValues {
     // saver's own captions) and how long it shows (0: always).
     QString CaptionTemplate;
     int CaptionSeconds = 0;
+    // Page "Options": how pictures are laid out (0 fit, 1 fill, 2 blurred
+    // background) and how much of each side filling may crop, in percent.
+    int Layout = 0;
+    int FillCrop = 15;
     // Page "Exit Conditions"
     bool MouseMove = false;
     bool MousePress = true;

@@ -18,12 +18,12 @@ constexpr int kRadius = 1;       // box radius at that size: 32 pixels at full s
 constexpr int kPasses = 3;       // three box blurs come close to a Gaussian
 constexpr int kBrightness = 150;  // of 256: the backdrop stays behind the picture
 
-// One box blur of `count` RGB triples spaced `stride` bytes apart, edges
-// repeated, from `line` (kept intact) into `out`.
+// One box blur of `count` RGB triples in a row at `line` (kept intact),
+// edges repeated, into `out`, whose triples are `stride` bytes apart.
 void BoxBlurLine(const uchar* line, uchar* out, int count, int stride)
 {
     const int window = 2 * kRadius + 1;
-    const auto at = [&](int i) { return line + std::size_t(std::clamp(i, 0, count - 1)) * stride; };
+    const auto at = [&](int i) { return line + std::size_t(std::clamp(i, 0, count - 1)) * 3; };
     int sum[3] = {0, 0, 0};
     for (int i = -kRadius; i <= kRadius; ++i) {
         for (int c = 0; c < 3; ++c)

@@ -41,8 +41,7 @@ public:
     bool EnlargeToFit = false;
     bool RandomPosition = false;
     // Fit, Fill (cropping at most FillCropPercent of each side) or Blur
-    // (over a blurred copy of itself in place of the background). Pairs
-    // composes like Fit here: the show pairs the pictures.
+    // (over a blurred copy of itself in place of the background).
     TPictureLayout Layout = TPictureLayout::Fit;
     int FillCropPercent = 15;
     std::uint8_t BackgroundFill = 0;  // 0 colour, 1 BackgroundImage tiled, 2 stretched

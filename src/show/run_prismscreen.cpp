@@ -2,6 +2,7 @@
 
 #include "picture/caption_template.h"
 #include "picture/gazetteer.h"
+#include "picture/picture_layout.h"
 #include "platform/debug_log.h"
 #include "platform/random.h"
 #include "platform/timing_trace.h"
@@ -103,6 +104,8 @@ TRunPrismscreen::~TRunPrismscreen()
 void TRunPrismscreen::ApplySettings()
 {
     composer_.EnlargeToFit = settings_.StetchImage;
+    composer_.Layout = picture::LayoutFromNumber(settings_.Layout);
+    composer_.FillCropPercent = picture::ClampedCropPercent(settings_.FillCrop);
     Display->SetColor(settings::ColorFromBgr(settings_.BackgroundColor));
     if (const std::optional<TEffectSpeed> speed = SpeedForEffect(settings_.EffectSpeed)) {
         Display->SetStep(speed->Step);

@@ -90,6 +90,8 @@ bool WriteSettings(const TShowOverrides& overrides, const QString& name, QString
     written = file.WriteFlag(set, QStringLiteral("PlayMusic"), overrides.PlayMusic.value_or(!overrides.Music.isEmpty()),
                              &error)
               && written;
+    if (overrides.Layout)
+        written = file.WriteNumber(set, QStringLiteral("Layout"), *overrides.Layout, &error) && written;
     if (overrides.Caption) {
         const QString caption = QStringLiteral("Caption");
         written = file.WriteText(caption, QStringLiteral("CaptionTemplate"),

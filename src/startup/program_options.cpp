@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "picture/picture_layout.h"
 #include "settings/folder_exclusion.h"
 #include "settings/settings_location.h"
 #include "startup/host_arguments.h"
@@ -30,6 +31,7 @@ constexpr TLongOption kLongOptions[] = {
     {"music-subfolders", TValueKind::None},
     {"idle", TValueKind::None},         {"once", TValueKind::None},
     {"caption", TValueKind::Text},      {"exclude", TValueKind::Text},
+    {"layout", TValueKind::Text},
 };
 
 const TLongOption* FindOption(const QString& name)
@@ -93,7 +95,7 @@ TProgramOptions Failed(const QString& message)
 bool TShowOverrides::Any() const
 {
     return Interval || Speed || !Pictures.isEmpty() || SubFolders || !Exclude.isEmpty() || !Music.isEmpty()
-           || MusicSubFolders || PlayMusic || Shuffle || Caption;
+           || MusicSubFolders || PlayMusic || Shuffle || Caption || Layout;
 }
 
 bool ValidSaverName(const QString& name)
@@ -215,6 +217,11 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
             result.Overrides.Exclude = settings::MergedExcludePatterns(result.Overrides.Exclude, patterns);
         } else if (name == QLatin1String("caption")) {
             result.Overrides.Caption = value;
+        } else if (name == QLatin1String("layout")) {
+            const std::optional<picture::TPictureLayout> layout = picture::LayoutFromName(value);
+            if (!layout)
+                return Failed(QStringLiteral("invalid layout '%1': give %2").arg(value, picture::LayoutNames().join(QStringLiteral(", "))));
+            result.Overrides.Layout = static_cast<int>(*layout);
         } else if (name == QLatin1String("interval")) {
             // The step timer counts milliseconds in an int.
             const std::optional<int> seconds = WholeNumber(value, 0, std::numeric_limits<int>::max() / 1000);
@@ -316,6 +323,10 @@ QString UsageText(const QString& program)
                "                          'date-and-place', or a template of the fields {date}\n"
                "                          {time} {place} {camera} {title} {folder} {file}\n"
                "                          {years-ago}; 'none' for the saver's own captions\n"
+               "      --layout=LAYOUT     'fit' (the whole picture, bars beside it), 'fill'\n"
+               "                          (the screen covered, at most 15 % of each side\n"
+               "                          cropped), 'blur' (the whole picture over a blurred\n"
+               "                          copy of itself)\n"
                "      --saver=SAVER       show the saver SAVER (its link or its .002 file)\n"
                "                          instead of the one this program's name selects\n"
                "\n"

@@ -30,6 +30,8 @@ struct TShowOverrides {
     // --caption: "date", "date-and-place", "none" or a template of fields
     // (picture/caption_template.h), as typed.
     std::optional<QString> Caption;
+    // --layout: how pictures are laid out (picture/picture_layout.h).
+    std::optional<int> Layout;
 
     bool Any() const;
 };

@@ -74,6 +74,8 @@ void ApplyShowOverrides(const TShowOverrides& overrides, settings::TSaverSetting
         if (!settings.CaptionTemplate.isEmpty())
             settings.ForceHide = false;
     }
+    if (overrides.Layout)
+        settings.Layout = *overrides.Layout;
     if (!overrides.Pictures.isEmpty()) {
         settings.PictureEntries = PicturesOf(overrides.Pictures, overrides.SubFolders);
         settings.PictureList.clear();  // walked from the entries

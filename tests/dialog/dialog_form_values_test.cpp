@@ -172,3 +172,23 @@ TEST(FormValues, ChosenPhotoCaptionsAreShownWhereTheSaverPlacedNone)
 }
 
 }  // namespace imagesaver::dialog
+
+namespace imagesaver::dialog {
+
+// A layout or crop limit the dialog cannot show (a garbled file) shows as
+// the nearest it can, and OK writes what is shown.
+TEST(FormValues, LayoutAndCropLimitShowWhatTheShowUses)
+{
+    settings::TSaverSetting record;
+    record.Layout = 7;
+    record.FillCrop = 99;
+    TFormValues values = FormValuesOf(record);
+    EXPECT_EQ(values.Layout, 0);
+    EXPECT_EQ(values.FillCrop, 40);
+    values.Layout = 2;
+    CopyFormValues(values, record);
+    EXPECT_EQ(record.Layout, 2);
+    EXPECT_EQ(record.FillCrop, 40);
+}
+
+}  // namespace imagesaver::dialog

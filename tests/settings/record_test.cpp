@@ -48,7 +48,7 @@ TEST_F(SettingsRecord, EmptyFileGivesTheDefaults)
     EXPECT_EQ(styles.back(), 127);
     for (int off : {0, 119, 120, 121, 122})
         EXPECT_FALSE(SaverSettings.EnabledTransitions.test(static_cast<size_t>(off)));
-    EXPECT_EQ(SettingKeys().size(), 80u);
+    EXPECT_EQ(SettingKeys().size(), 82u);
 }
 
 TEST_F(SettingsRecord, TransitionsSectionOnlyDisables)
@@ -166,6 +166,8 @@ TEST_F(SettingsRecord, KeysAddedLaterAreWrittenOnlyOnceSet)
     ASSERT_TRUE(SaveSettings(SaverSettings));
     EXPECT_FALSE(SettingsFile->HasKey(QStringLiteral("Caption"), QStringLiteral("CaptionTemplate")));
     EXPECT_FALSE(SettingsFile->HasKey(QStringLiteral("Caption"), QStringLiteral("CaptionSeconds")));
+    EXPECT_FALSE(SettingsFile->HasKey(QStringLiteral("Set"), QStringLiteral("Layout")));
+    EXPECT_FALSE(SettingsFile->HasKey(QStringLiteral("Set"), QStringLiteral("FillCrop")));
     // ...until its user chooses one, which is read back as chosen...
     SaverSettings.CaptionTemplate = QStringLiteral("{date} \u00B7 {place}");
     SaverSettings.CaptionSeconds = 5;

@@ -155,7 +155,7 @@ TEST(ProgramOptions, SettingsForOneRun)
     const TProgramOptions options = ParseProgramOptions(
         {"--interval=10", "--speed", "5", "--pictures", "~/Photos", "--pictures=/srv/more", "--subfolders",
          "--music", "/srv/music", "--no-music", "--shuffle", "--in-order", "--caption", "{date} ({camera})",
-         "--exclude", "Old scans; *.tmp", "--exclude=OLD SCANS;draft?", "/s"});
+         "--exclude", "Old scans; *.tmp", "--exclude=OLD SCANS;draft?", "--layout=Blur", "/s"});
     ASSERT_EQ(options.Action, TProgramAction::Run);
     EXPECT_EQ(options.ModeArguments, QStringList{"/s"});
     EXPECT_EQ(options.Overrides.Interval, 10);
@@ -170,6 +170,11 @@ TEST(ProgramOptions, SettingsForOneRun)
     EXPECT_FALSE(ParseProgramOptions({"/s"}).Overrides.Any());
     EXPECT_EQ(ParseProgramOptions({"--exclude", " ; "}).Action, TProgramAction::Error);
     EXPECT_EQ(ParseProgramOptions({"--exclude", "@tmp"}).ModeArguments, QStringList{"/s"});
+    EXPECT_EQ(options.Overrides.Layout, 2);
+    // Alone, a layout starts the show; an unknown one is refused by name.
+    EXPECT_EQ(ParseProgramOptions({"--layout", "fill"}).ModeArguments, QStringList{"/s"});
+    EXPECT_EQ(ParseProgramOptions({"--layout", "stretch"}).Error,
+              QStringLiteral("invalid layout 'stretch': give fit, fill, blur"));
 }
 
 TEST(ProgramOptions, ErrorsNameTheOptionAndWhereHelpIs)
@@ -179,7 +184,7 @@ TEST(ProgramOptions, ErrorsNameTheOptionAndWhereHelpIs)
     const QString usage = UsageText("imagesaver");
     for (const char* option : {"/s", "/p WINDOW", "--root", "--window-id", "--new-saver", "--name", "--pictures",
                                "--subfolders", "--music", "--no-music", "--interval", "--speed", "--shuffle",
-                               "--in-order", "--caption", "--exclude", "--help", "--version"})
+                               "--in-order", "--caption", "--exclude", "--layout", "--help", "--version"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 

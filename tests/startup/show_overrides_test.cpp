@@ -90,6 +90,15 @@ TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
     EXPECT_EQ(settings.PictureEntries[0].Options.Exclude, QStringList({"*.png", "trip"}));
     EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries),
               QStringList({photos + "/a.jpg", tree.Path("single.gif")}));
+
+    // --layout takes the saver's place for the run; without it the saver's own stays.
+    settings.Layout = 1;
+    ApplyShowOverrides({}, settings);
+    EXPECT_EQ(settings.Layout, 1);
+    overrides = {};
+    overrides.Layout = 2;
+    ApplyShowOverrides(overrides, settings);
+    EXPECT_EQ(settings.Layout, 2);
 }
 
 TEST(ShowOverrides, XScreenSaverImageFolderOnlyWhenNoPicturesAreListed)

@@ -287,6 +287,54 @@ TEST_F(ShowEndToEnd, ACaptionFromThePhotosOwnMetadataIsDrawnAtTheFoot)
     EXPECT_TRUE(Ends(show, 10000));
 }
 
+// Each layout as it shows on screen, chosen in the settings file or for one
+// run: what the show draws at the left edge (beside a picture that does not
+// cover the screen) and in the middle.
+TEST_F(ShowEndToEnd, EachLayoutShowsOnScreen)
+{
+    // A portrait picture, half the picture colour and half green, and the
+    // 4:3 red picture, which Fill crops a little to cover a 5:4 screen.
+    const QString portrait = dir_.filePath("portrait.png");
+    QImage tall(300, 600, QImage::Format_RGB32);
+    tall.fill(kPictureColour);
+    for (int y = 0; y < tall.height(); ++y)
+        for (int x = tall.width() / 2; x < tall.width(); ++x)
+            tall.setPixelColor(x, y, QColor(20, 160, 40));
+    ASSERT_TRUE(tall.save(portrait));
+    const auto background = [](QColor c) { return c == kBackgroundColour; };
+    const auto picture = [](QColor c) { return c == kPictureColour; };
+    // The picture colour blurred and darkened: reddish, dimmer, no blue.
+    const auto backdrop = [](QColor c) { return c.red() > 50 && c.red() < 190 && c.blue() < 40; };
+    struct Case {
+        const char* Name;
+        QStringList Settings;
+        QStringList Arguments;
+        QString Picture;
+        std::function<bool(QColor)> Edge;
+    };
+    const Case cases[] = {
+        {"fit", {}, {"/s"}, {}, background},
+        {"fit portrait", {"Layout=0"}, {"/s"}, portrait, background},
+        {"fill", {"Layout=1"}, {"/s"}, {}, picture},
+        {"blur", {"Layout=2"}, {"/s"}, portrait, backdrop},
+        {"blur for one run", {"Layout=1"}, {"--layout", "blur"}, portrait, backdrop},
+    };
+    const QSize screen = ScreenSize();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteSettings(c.Settings, c.Picture.isEmpty() ? QStringList() : QStringList{c.Picture});
+        QProcess* show = Start(c.Arguments);
+        QColor edge, middle;
+        EXPECT_TRUE(WaitUntil([&] {
+            middle = RootPixel(QPoint(screen.width() / 2 - 20, screen.height() / 2));
+            edge = RootPixel(QPoint(5, screen.height() / 2));
+            return picture(middle) && c.Edge(edge);
+        }, 15000)) << "middle " << middle.name().toStdString() << ", edge " << edge.name().toStdString();
+        show->terminate();
+        EXPECT_TRUE(Ends(show, 10000));
+    }
+}
+
 TEST_F(ShowEndToEnd, AShowWithoutPicturesSaysWhyOnScreenAndOnceOnStandardError)
 {
     QFile settings(dir_.filePath("TestSaver.002"));

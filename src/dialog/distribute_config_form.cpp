@@ -328,10 +328,11 @@ void TDistributeConfigForm::CreateOptionsPage()
     LayoutBox->setToolTip(QStringLiteral("Whole picture: bars in the background colour beside it.\n"
                                          "Fill the screen: cropped a little at the sides that stick out.\n"
                                          "Blurred background: the whole picture over a blurred copy of itself."));
-    FillCropLabel = new QLabel(QStringLiteral("Crop each side at most (%):"), page);
+    FillCropLabel = new QLabel(QStringLiteral("Crop at most (%):"), page);
     FillCropLabel->setObjectName(QStringLiteral("FillCropLabel"));
     FillCropLabel->move(214, 153);
     FillCropEdit = Place(new TFlatSpinEdit(0, 40, 15, page), "FillCropEdit", 339, 150, 40, 20);
+    FillCropEdit->setToolTip(QStringLiteral("How much of each side Fill may crop; a picture that would lose more is fitted"));
     for (QLabel* label : {LayoutLabel, FillCropLabel})
         label->setTextFormat(Qt::PlainText);
     connect(LayoutBox, &QComboBox::currentIndexChanged, this, [this](int index) {

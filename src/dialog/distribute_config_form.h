@@ -90,7 +90,7 @@ public:
     QCheckBox* CaptionCheck;
     QLabel* LayoutLabel;         // "Layout:"
     QComboBox* LayoutBox;        // fit, fill, blurred background
-    QLabel* FillCropLabel;       // "Fill crops each side at most (%):"
+    QLabel* FillCropLabel;       // "Crop at most (%):"
     TFlatSpinEdit* FillCropEdit;  // shown for Fill only
 
     // Page "Pictures & Music"

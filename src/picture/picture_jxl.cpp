@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -350,27 +351,46 @@ QImage DecodeJxlFile(const QString& path, const QColor& color, QSize fitWithin, 
 
 // Debian's libjxl 0.7 is built to print a trace line for every failure
 // inside it on standard error ("dec_frame.cc:123: JXL_FAILURE: ..."), with
-// no switch to stop it, so one damaged picture in a folder would write lines
-// into the user's terminal or session log. Those lines reach the C library
-// through __vfprintf_chk, which the program defines here: libjxl's traces go
-// to the debug log, everything else is printed as it would have been.
-extern "C" int __vfprintf_chk(std::FILE* stream, int, const char* format, std::va_list arguments)
+// no switch to stop it. The show moves standard error away from the terminal
+// once it runs (platform/library_output.h), but the traces would still come
+// before that, in the tools, and unmarked in the debug log. Moving descriptor
+// 2 only around libjxl's calls cannot work: decodes run on several threads
+// beside the music, the log and Qt, which would lose their lines meanwhile.
+// So the lines are caught where they reach the C library: libjxl prints them
+// through glibc's fortified __vfprintf_chk, which the program defines here.
+// libjxl's traces go to the debug log; every other call is handed to the C
+// library's own __vfprintf_chk, with its check level. (Handing it to
+// vfprintf instead would, in a build with _FORTIFY_SOURCE as Debian's
+// packages have, call this function again, for ever.)
+namespace {
+
+using VfprintfChk = int (*)(std::FILE*, int, const char*, std::va_list);
+
+// Its traces all begin with the source file and line.
+bool IsJxlTrace(std::FILE* stream, const char* format, std::va_list arguments)
 {
-    // Its traces all begin with the source file and line.
-    if (stream == stderr && format && std::strncmp(format, "%s:%d: ", 7) == 0) {
-        std::va_list peek;
-        va_copy(peek, arguments);
-        const char* file = va_arg(peek, const char*);
-        va_end(peek);
-        if (file && std::strstr(file, "lib/jxl/")) {
-            if (imagesaver::platform::DebugLogEnabled()) {
-                char text[1024];
-                std::vsnprintf(text, sizeof text, format, arguments);
-                imagesaver::platform::DebugLog(
-                    "picture", QStringLiteral("libjxl: %1").arg(QString::fromLocal8Bit(text).trimmed()));
-            }
-            return 0;
+    if (stream != stderr || !format || std::strncmp(format, "%s:%d: ", 7) != 0)
+        return false;
+    std::va_list peek;
+    va_copy(peek, arguments);
+    const char* file = va_arg(peek, const char*);
+    va_end(peek);
+    return file && std::strstr(file, "lib/jxl/");
+}
+
+}  // namespace
+
+extern "C" int __vfprintf_chk(std::FILE* stream, int check, const char* format, std::va_list arguments)
+{
+    if (IsJxlTrace(stream, format, arguments)) {
+        if (imagesaver::platform::DebugLogEnabled()) {
+            char text[1024];
+            std::vsnprintf(text, sizeof text, format, arguments);
+            imagesaver::platform::DebugLog("picture",
+                                           QStringLiteral("libjxl: %1").arg(QString::fromLocal8Bit(text).trimmed()));
         }
+        return 0;
     }
-    return std::vfprintf(stream, format, arguments);
+    static const auto next = reinterpret_cast<VfprintfChk>(::dlsym(RTLD_NEXT, "__vfprintf_chk"));
+    return next ? next(stream, check, format, arguments) : -1;
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -279,6 +280,37 @@ TEST_F(JxlFiles, CmykKeepsItsBlack)
             EXPECT_NEAR(got.blue(), expected[2], 1) << "patch " << patch;
         }
     }
+}
+
+// What fortified C code calls for fprintf and vfprintf, which the reader
+// defines to catch libjxl's traces.
+extern "C" int __vfprintf_chk(std::FILE* stream, int check, const char* format, std::va_list arguments);
+
+void Print(std::FILE* stream, const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    __vfprintf_chk(stream, 1, format, arguments);
+    va_end(arguments);
+}
+
+// Every line but libjxl's traces reaches its stream as it was formatted.
+TEST(JxlTraces, OnlyLibjxlsTracesAreCaught)
+{
+    QTemporaryFile capture;
+    ASSERT_TRUE(capture.open());
+    std::FILE* stream = fdopen(dup(capture.handle()), "w");
+    ASSERT_TRUE(stream);
+    Print(stream, "%s:%d: %s\n", "lib/jxl/dec_frame.cc", 1, "to a file of the program's own");
+    Print(stream, "%d pictures\n", 3);
+    std::fclose(stream);
+    capture.seek(0);
+    EXPECT_EQ(capture.readAll(), QByteArray("lib/jxl/dec_frame.cc:1: to a file of the program's own\n3 pictures\n"));
+    const QByteArray printed = StandardErrorOf([] {
+        Print(stderr, "%s:%d: %s\n", "src/png/pngread.c", 2, "another library's");
+        Print(stderr, "%s:%d: %s\n", "lib/jxl/dec_frame.cc", 3, "JXL_FAILURE: caught");
+    });
+    EXPECT_EQ(printed, QByteArray("src/png/pngread.c:2: another library's\n"));
 }
 
 TEST_F(JxlFiles, DamagedOrCancelledReadsFail)

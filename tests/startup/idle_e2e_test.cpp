@@ -135,13 +135,17 @@ protected:
         if (HasFailure()) {
             std::cout << "The watcher's output:\n" << WatcherLog().toStdString() << std::endl;
         }
+        QDBusConnection::disconnectFromBus(ConnectionName());
         if (sessionManager.state() != QProcess::NotRunning) {
             sessionManager.terminate();
             sessionManager.waitForFinished(5000);
         }
     }
 
-    QDBusConnection Bus() const { return QDBusConnection::connectToBus(busAddress, QStringLiteral("idle-e2e")); }
+    // The test's own connection to this run's bus (a name of its own: Qt
+    // hands back an open connection of the same name, to whatever bus).
+    QString ConnectionName() const { return QStringLiteral("idle-e2e-%1").arg(reinterpret_cast<quintptr>(this)); }
+    QDBusConnection Bus() const { return QDBusConnection::connectToBus(busAddress, ConnectionName()); }
     bool Registered(const QString& name) const { return Bus().interface()->isServiceRegistered(name).value(); }
 
     bool PressKey()

@@ -8,7 +8,7 @@
 # time over the same run.
 #
 #   scripts/show-timing.sh [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED]
-#                          [-T STYLES] [-p SAVER] [-L N] [-s] [-m] [-d] [-x key|term] [-b BUILD]
+#                          [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-s] [-m] [-d] [-x key|term] [-b BUILD]
 #                          [-o OUTPUT]
 #
 #   -r  size of each monitor of the Xvfb server (default 1920x1080)
@@ -25,6 +25,7 @@
 #       with its sub-folders, holding N small JPEGs in folders of 100 (links
 #       to ten 640 x 480 pictures: the point is the walk). The library is
 #       kept in OUTPUT/cache for later runs (a warm cache)
+#   -l  the generated saver's layout: fit (default), fill or blur ([Set] Layout)
 #   -s  the generated saver shuffles (RandomImage=1)
 #   -m  background music: a generated MP3 played into a private PulseAudio
 #       null sink (generated saver only)
@@ -54,15 +55,16 @@ saver=""
 music=0
 decode=0
 library=0
+layout=0
 shuffle=0
 exit_kind=term
 build=${IMAGESAVER_BUILD:-build}
 out=$repo/show-timing-output
 usage() {
-  echo "usage: $0 [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-T STYLES] [-p SAVER] [-L N] [-s] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
+  echo "usage: $0 [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-s] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
   exit 2
 }
-while getopts "r:M:t:i:e:T:p:L:smdx:b:o:" option; do
+while getopts "r:M:t:i:e:T:p:L:l:smdx:b:o:" option; do
   case $option in
     r) resolution=$OPTARG ;;
     M) monitors=$OPTARG ;;
@@ -72,6 +74,7 @@ while getopts "r:M:t:i:e:T:p:L:smdx:b:o:" option; do
     e) speed=$OPTARG ;;
     p) saver=$(realpath -s "$OPTARG") ;;  # the link itself: it names the saver
     L) library=$OPTARG ;;
+    l) case $OPTARG in fit) layout=0 ;; fill) layout=1 ;; blur) layout=2 ;; *) usage ;; esac ;;
     s) shuffle=1 ;;
     m) music=1 ;;
     d) decode=1 ;;
@@ -257,6 +260,7 @@ ScrName=Show timing
 ImageInterval=$interval
 EffectSpeed=$speed
 RandomImage=$shuffle
+Layout=$layout
 StetchImage=0
 BackgroundColor=0
 PlayMusic=$music

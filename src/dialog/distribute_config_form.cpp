@@ -13,6 +13,8 @@
 #include "dialog/readme_text.h"
 #include "picture/picture_layout.h"
 #include "platform/debug_log.h"
+#include "platform/hidden_photos.h"
+#include "platform/shell_words.h"
 #include "platform/user_store.h"
 #include "settings/bgr_color.h"
 #include "settings/media_selection.h"
@@ -385,6 +387,28 @@ void TDistributeConfigForm::CreateExitPage()
 
     for (QCheckBox* box : {MouseMoveCheck, MousePressCheck, KeyboardCheck, ShowCursorCheck, EscKeyCheck})
         connect(box, &QCheckBox::clicked, this, &TDistributeConfigForm::ShowCursorCheckClick);
+
+    KeysSteerCheck = Place(new QCheckBox(QStringLiteral("Keys steer the show (Space, arrows, I, H)"), page),
+                           "KeysSteerCheck", 30, 157, 257, 17);
+    KeysSteerCheck->setToolTip(QStringLiteral("Space pauses, Left and Right step back and on, I shows what the "
+                                              "photo is, H hides it for good; any other key ends the show"));
+    UnhideButton = Place(new QPushButton(QStringLiteral("Unhide photos"), page), "UnhideButton", 285, 16, 100, 25);
+    connect(UnhideButton, &QPushButton::clicked, this, [this] {
+        QString error;
+        if (!platform::ClearHiddenPhotos(platform::HiddenPhotosPath(), &error))
+            platform::DebugLog("dialog", QStringLiteral("hidden photos not cleared: %1").arg(error));
+        ShowHiddenCount();
+    });
+}
+
+void TDistributeConfigForm::ShowHiddenCount()
+{
+    const qsizetype hidden = platform::ReadHiddenPhotos(platform::HiddenPhotosPath()).size();
+    UnhideButton->setEnabled(hidden > 0);
+    UnhideButton->setToolTip(hidden > 0 ? QStringLiteral("Shows again the %1 photo(s) hidden with the H key (listed in %2)")
+                                              .arg(hidden)
+                                              .arg(platform::HomeShortened(platform::HiddenPhotosPath()))
+                                        : QStringLiteral("No photo is hidden"));
 }
 
 void TDistributeConfigForm::CreateIdlePage()
@@ -438,7 +462,7 @@ void TDistributeConfigForm::FitTexts()
     const int pageWidth = PageControl1->width() - 4;
     for (QCheckBox* box : {MouseMoveCheck, MousePressCheck, KeyboardCheck})
         Widen(box, FlatGroupBox6->width() - 3);
-    for (QCheckBox* box : {PlayMusicCheck, CaptionCheck, ShowCursorCheck, EscKeyCheck})
+    for (QCheckBox* box : {PlayMusicCheck, CaptionCheck, ShowCursorCheck, EscKeyCheck, KeysSteerCheck})
         Widen(box, pageWidth);
     // The credit line's second half follows its first.
     _TextWebsite->move(std::max(_TextWebsite->x(), _Textnimbus->x() + _Textnimbus->width() + 3), _TextWebsite->y());
@@ -486,7 +510,9 @@ void TDistributeConfigForm::FormShow()
         readme = OwnSaverHelpText(settings::SettingsPath);
     Memo1->setPlainText(readme);
     MediaPage->Load(settings::ReadMediaSelection());
-    ShowValues(FormValuesOf(s));
+    TFormValues values = FormValuesOf(s);
+    values.KeysSteerShown = settings::SaverIsUsersOwn();
+    ShowValues(values);
     // Starting by itself belongs to the user, not to a saver package: only
     // the user's own saver offers it.
     const bool idleShown = IsUsersOwnSaver() && !s.NoUserSetting;
@@ -548,6 +574,10 @@ void TDistributeConfigForm::ShowValues(const TFormValues& values)
     KeyboardCheck->setChecked(values.KeyboardPress);
     ShowCursorCheck->setChecked(values.ShowCursor);
     EscKeyCheck->setChecked(values.OnlyEscKeyExit);
+    KeysSteerCheck->setVisible(values.KeysSteerShown);
+    KeysSteerCheck->setChecked(values.KeysSteer);
+    UnhideButton->setVisible(values.KeysSteerShown);
+    ShowHiddenCount();
     ShowCursorCheckClick();
 }
 
@@ -572,6 +602,8 @@ TFormValues TDistributeConfigForm::ShownValues() const
     values.KeyboardPress = KeyboardCheck->isChecked();
     values.ShowCursor = ShowCursorCheck->isChecked();
     values.OnlyEscKeyExit = EscKeyCheck->isChecked();
+    values.KeysSteerShown = !KeysSteerCheck->isHidden();
+    values.KeysSteer = KeysSteerCheck->isChecked();
     return values;
 }
 

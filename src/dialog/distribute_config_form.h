@@ -104,6 +104,10 @@ public:
     QCheckBox* KeyboardCheck;
     QCheckBox* ShowCursorCheck;
     QCheckBox* EscKeyCheck;
+    // The user's own saver: whether keys steer its show, and the button
+    // that shows the photos hidden with H again (at once).
+    QCheckBox* KeysSteerCheck;
+    QPushButton* UnhideButton;
 
     // Page "Idle"
     TIdlePage* IdlePage;
@@ -125,6 +129,8 @@ public:
     // Any of the five exit boxes: the three input boxes count only while
     // neither the cursor box nor the ESC box is checked.
     void ShowCursorCheckClick();
+    // The unhide button, enabled while photos are hidden.
+    void ShowHiddenCount();
     // Any link label: opens its hint when that is a web or mail address.
     void _TextWebsiteClick(TFormLabel* sender);
 

@@ -27,6 +27,7 @@ TFormValues FormValuesOf(const settings::TSaverSetting& record)
     values.KeyboardPress = record.KeyboardPress;
     values.ShowCursor = record.ShowCursor;
     values.OnlyEscKeyExit = record.OnlyEscKeyExit;
+    values.KeysSteer = record.KeysSteerShow;
     return values;
 }
 
@@ -37,6 +38,8 @@ void CopyFormValues(const TFormValues& values, settings::TSaverSetting& record)
     record.KeyboardPress = values.KeyboardPress;
     record.ShowCursor = values.ShowCursor;
     record.OnlyEscKeyExit = values.OnlyEscKeyExit;
+    if (values.KeysSteerShown)
+        record.KeysSteerShow = values.KeysSteer;
     record.BackgroundColor = values.BackgroundColor;
     record.ImageInterval = values.Interval;
     record.StetchImage = values.Stretch;

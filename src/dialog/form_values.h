@@ -44,6 +44,10 @@ struct TFormValues {
     bool KeyboardPress = true;
     bool ShowCursor = false;
     bool OnlyEscKeyExit = false;
+    // "Keys steer the show": offered by the user's own savers alone (a saver
+    // package keeps its exit rules); a hidden box leaves the setting alone.
+    bool KeysSteerShown = false;
+    bool KeysSteer = false;
 
     bool operator==(const TFormValues&) const = default;
 };

@@ -330,6 +330,37 @@ TEST_F(DialogTest, CursorAndEscapeBoxesDisableTheOtherThreeWithoutChangingThem)
     EXPECT_EQ(Number("Set", "OnlyEscKeyExit"), 1);
 }
 
+// "Keys steer the show" and the unhide button belong to the user's own
+// savers (--new-saver writes the key): a saver package shows neither and
+// never gets the key. The button empties the list of hidden photos at once.
+TEST_F(DialogTest, OwnSaversOfferTheSteeringKeysAndUnhidePhotos)
+{
+    const QString state = Dir.filePath(QStringLiteral("state"));
+    qputenv("XDG_STATE_HOME", state.toUtf8());
+    const QString hidden = state + QStringLiteral("/imagesaver/hidden.txt");
+
+    Open(QStringLiteral("[Set]\nScrName=Package\n"));
+    Form->PageControl1->setCurrentWidget(Form->TabSheet4);
+    EXPECT_TRUE(Form->KeysSteerCheck->isHidden());
+    EXPECT_TRUE(Form->UnhideButton->isHidden());
+    Form->_BtnOK->click();
+    EXPECT_EQ(Text("Set", "KeysSteerShow"), QStringLiteral("<missing>"));
+
+    WriteFile(hidden, "/photos/a.jpg\n/photos/b.jpg\n");
+    Open(QStringLiteral("[Set]\nKeysSteerShow=0\n"));
+    Form->PageControl1->setCurrentWidget(Form->TabSheet4);
+    EXPECT_FALSE(Form->KeysSteerCheck->isHidden());
+    EXPECT_FALSE(Form->KeysSteerCheck->isChecked());
+    EXPECT_TRUE(Form->UnhideButton->isEnabled());
+    Form->UnhideButton->click();
+    EXPECT_FALSE(QFileInfo::exists(hidden));
+    EXPECT_FALSE(Form->UnhideButton->isEnabled());
+    Form->KeysSteerCheck->click();
+    Form->_BtnOK->click();
+    EXPECT_EQ(Number("Set", "KeysSteerShow"), 1);
+    qunsetenv("XDG_STATE_HOME");
+}
+
 TEST_F(DialogTest, IntervalAndSpeedAreClamped)
 {
     struct Case {

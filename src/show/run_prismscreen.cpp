@@ -287,6 +287,7 @@ void TRunPrismscreen::FinishTransitionAtOnce()
         // The frame of the transition's end is the picture it brought.
         Display->SetProgress(Display->Reverse() ? 0 : 100);
         Display->StopTransition();
+        platform::TimingTrace("transition-finished", QStringLiteral("seat=%1").arg(seat_));
     } catch (const std::exception& error) {
         platform::DebugLog("runner", QStringLiteral("finishing the transition failed: %1").arg(error.what()));
     }

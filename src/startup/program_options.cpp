@@ -32,6 +32,7 @@ constexpr TLongOption kLongOptions[] = {
     {"idle", TValueKind::None},         {"once", TValueKind::None},
     {"caption", TValueKind::Text},      {"exclude", TValueKind::Text},
     {"layout", TValueKind::Text},
+    {"keys-steer", TValueKind::None},
 };
 
 const TLongOption* FindOption(const QString& name)
@@ -95,7 +96,7 @@ TProgramOptions Failed(const QString& message)
 bool TShowOverrides::Any() const
 {
     return Interval || Speed || !Pictures.isEmpty() || SubFolders || !Exclude.isEmpty() || !Music.isEmpty()
-           || MusicSubFolders || PlayMusic || Shuffle || Caption || Layout;
+           || MusicSubFolders || PlayMusic || Shuffle || Caption || Layout || KeysSteer;
 }
 
 bool ValidSaverName(const QString& name)
@@ -222,6 +223,8 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
             if (!layout)
                 return Failed(QStringLiteral("invalid layout '%1': give %2").arg(value, picture::LayoutNames().join(QStringLiteral(", "))));
             result.Overrides.Layout = static_cast<int>(*layout);
+        } else if (name == QLatin1String("keys-steer")) {
+            result.Overrides.KeysSteer = true;
         } else if (name == QLatin1String("interval")) {
             // The step timer counts milliseconds in an int.
             const std::optional<int> seconds = WholeNumber(value, 0, std::numeric_limits<int>::max() / 1000);
@@ -327,6 +330,8 @@ QString UsageText(const QString& program)
                "                          (the screen covered, at most 15 % of each side\n"
                "                          cropped), 'blur' (the whole picture over a blurred\n"
                "                          copy of itself)\n"
+               "      --keys-steer        let the keys steer the show (see Keys below); a show\n"
+               "                          of settings for one run always lets them\n"
                "      --saver=SAVER       show the saver SAVER (its link or its .002 file)\n"
                "                          instead of the one this program's name selects\n"
                "\n"
@@ -337,6 +342,18 @@ QString UsageText(const QString& program)
                "  --pictures is required; --subfolders, --exclude, --music, --music-subfolders\n"
                "  and the settings above go into the new saver's settings file. An existing\n"
                "  saver is never replaced.\n"
+               "\n"
+               "Keys during a show of settings for one run, or of your own saver with \"Keys\n"
+               "steer the show\" ticked in its settings (a saver package ends on any key, and\n"
+               "under XScreenSaver the keys are XScreenSaver's):\n"
+               "  Space                   pause or resume the show and its music\n"
+               "  Right, Page Down        the next picture at once\n"
+               "  Left, Page Up           the picture before, back through the last 1000 shown\n"
+               "  I                       show or hide the picture's name, folder, date, size\n"
+               "  H                       never show this photo again (the photo itself stays;\n"
+               "                          the list is ~/.local/state/imagesaver/hidden.txt, and\n"
+               "                          the settings dialog's Unhide button empties it)\n"
+               "  Escape, any other key   end the show, as the exit settings say\n"
                "\n"
                "  -h, --help              display this help and exit\n"
                "      --version           output version information and exit\n"

@@ -32,6 +32,9 @@ struct TShowOverrides {
     std::optional<QString> Caption;
     // --layout: how pictures are laid out (picture/picture_layout.h).
     std::optional<int> Layout;
+    // --keys-steer: the keys steer the show (a one-run show's always do); a
+    // new saver gets the setting ticked.
+    bool KeysSteer = false;
 
     bool Any() const;
 };

@@ -168,6 +168,10 @@ TEST(ProgramOptions, SettingsForOneRun)
     EXPECT_EQ(options.Overrides.Caption, QStringLiteral("{date} ({camera})"));
     EXPECT_EQ(options.Overrides.Exclude, QStringList({"Old scans", "*.tmp", "draft?"}));
     EXPECT_FALSE(ParseProgramOptions({"/s"}).Overrides.Any());
+    EXPECT_FALSE(options.Overrides.KeysSteer);
+    const TProgramOptions steered = ParseProgramOptions({"--keys-steer"});
+    EXPECT_TRUE(steered.Overrides.KeysSteer);
+    EXPECT_EQ(steered.ModeArguments, QStringList{"/s"});
     EXPECT_EQ(ParseProgramOptions({"--exclude", " ; "}).Action, TProgramAction::Error);
     EXPECT_EQ(ParseProgramOptions({"--exclude", "@tmp"}).ModeArguments, QStringList{"/s"});
     EXPECT_EQ(options.Overrides.Layout, 2);
@@ -184,7 +188,7 @@ TEST(ProgramOptions, ErrorsNameTheOptionAndWhereHelpIs)
     const QString usage = UsageText("imagesaver");
     for (const char* option : {"/s", "/p WINDOW", "--root", "--window-id", "--new-saver", "--name", "--pictures",
                                "--subfolders", "--music", "--no-music", "--interval", "--speed", "--shuffle",
-                               "--in-order", "--caption", "--exclude", "--layout", "--help", "--version"})
+                               "--in-order", "--caption", "--exclude", "--layout", "--keys-steer", "--help", "--version", "Space", "Left"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 

@@ -134,6 +134,9 @@ TEST(FirstUse, NewSaverFromFoldersWritesItsSettingsAndTheLinkAndNeverReplacesOne
         EXPECT_EQ(settings.ReadNumber(QStringLiteral("Set"), QStringLiteral("ImageInterval"), 0), 8);
         EXPECT_FALSE(settings.ReadFlag(QStringLiteral("Set"), QStringLiteral("RandomImage"), true));
         EXPECT_TRUE(settings.ReadFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"), false));
+        // Written unticked: the user's own saver, whose dialog offers the tick.
+        EXPECT_TRUE(settings.HasKey(QStringLiteral("Set"), QStringLiteral("KeysSteerShow")));
+        EXPECT_FALSE(settings.ReadFlag(QStringLiteral("Set"), QStringLiteral("KeysSteerShow"), true));
     }
 
     // The saver loads what was chosen, started through its link.

@@ -84,6 +84,8 @@ void TFullscreenForm::FormShow()
     ConnectNothingToShowNotice(Runner, this, settings_, false);
     if (steered_) {
         Overlay = new TShowOverlay(this);
+        // A step back to the last few pictures shows them at once.
+        Runner->RecentPicturesKept = 3;
         Runner->OnPictureShown = [this](const QString& file) { Overlay->PictureShown(file); };
     }
     if (Runner->Display != nullptr)

@@ -374,6 +374,18 @@ void TRunPrismscreen::PrepareTurn(const QString& file, bool readAgain)
         && composer_.ControlSize == job.Composer.ControlSize && composer_.PixelRatio == job.Composer.PixelRatio
         && composer_.ControlColor == job.Composer.ControlColor && composer_.CaptionText == job.Composer.CaptionText)
         job.Shown = TShownPicture{*composedStamp_, composer_};
+    // A picture shown a little earlier (a step back): its composition again.
+    // Padded to the picture it followed then, the padding is the background
+    // colour, as the cut that steps to it shows it anyway.
+    if (!job.Shown && !readAgain && !TemplateCaptions() && !job.Composer.RandomPosition) {
+        for (const TRecentPicture& recent : recent_) {
+            const picture::TPictureComposer& kept = recent.Shown.Composer;
+            if (recent.File == file && kept.ControlSize == job.Composer.ControlSize
+                && kept.PixelRatio == job.Composer.PixelRatio && kept.ControlColor == job.Composer.ControlColor
+                && kept.CaptionText == job.Composer.CaptionText)
+                job.Shown = recent.Shown;
+        }
+    }
     if (job.Composer.RandomPosition) {
         // The worker may not touch the process's random source: placement
         // draws from a generator seeded from it now.
@@ -453,11 +465,26 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
     composer_.CaptionlessPicture.reset();
     composedFile_ = job.File;
     composedStamp_ = job.Loaded ? std::optional<TFileStamp>(job.Stamp) : std::nullopt;
+    KeepRecent();
     // A picture that could not be read leaves the composed picture as it
     // was; the transition then shows it again.
     if (composer_.Picture.cacheKey() != Display->Picture().cacheKey())
         Display->SetPicture(composer_.Picture);
     return job.Loaded ? TTurn::Loaded : TTurn::NotLoaded;
+}
+
+void TRunPrismscreen::KeepRecent()
+{
+    if (RecentPicturesKept <= 0 || !composedStamp_)
+        return;
+    std::erase_if(recent_, [this](const TRecentPicture& recent) { return recent.File == composedFile_; });
+    TShownPicture shown{*composedStamp_, composer_};
+    // Only its own picture is kept, not the one it followed.
+    shown.Composer.PreviousPicture.reset();
+    shown.Composer.PlacementRandom = nullptr;
+    recent_.push_back(TRecentPicture{composedFile_, std::move(shown)});
+    while (static_cast<int>(recent_.size()) > RecentPicturesKept)
+        recent_.pop_front();
 }
 
 void TRunPrismscreen::NoteShowing()

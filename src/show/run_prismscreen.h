@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -99,6 +100,10 @@ public:
     // Gives the deck back the picture prepared (or being prepared) for the
     // next step, when a step back or forward makes it the wrong one.
     void ReturnPrepared();
+    // How many pictures shown last keep their composition, so that stepping
+    // back to them (the steering keys) shows them without reading them
+    // again; 0 keeps only the one on screen.
+    int RecentPicturesKept = 0;
     // Prepares the next picture, when none is prepared or being prepared.
     void PrepareAhead() { PrepareNextPicture(); }
 
@@ -153,6 +158,12 @@ private:
     // The file composer_ last composed without failure, as it was read.
     QString composedFile_;
     std::optional<TFileStamp> composedStamp_;
+    struct TRecentPicture {
+        QString File;
+        TShownPicture Shown;
+    };
+    std::deque<TRecentPicture> recent_;  // newest last, RecentPicturesKept at most
+    void KeepRecent();
     TPicturePreparer* preparer_ = nullptr;
     TPicturePreparer::Preparation preparation_;
     std::optional<TPictureJob> prepared_;

@@ -431,6 +431,46 @@ TEST_F(RunnerTest, PausedTheShowStaysUntilAStepIsAskedFor)
     EXPECT_NE(runner->Display->Style(), 0) << "the show's own steps have their transitions";
 }
 
+// Stepping back to a picture shown a little earlier takes its composition
+// again (a step back answers at once) when the runner keeps recent ones; a
+// picture changed since is read again.
+TEST_F(RunnerTest, StepsBackToRecentPicturesWithoutReadingThemAgain)
+{
+    const QString a = Picture("a.png", Qt::red);
+    const QString b = Picture("b.png", Qt::green);
+    const QString c = Picture("c.png", Qt::blue);
+    settings_.PictureList = {a, b, c};
+    settings_.RandomImage = false;
+    settings_.ImageInterval = 5;
+    auto deck = std::make_shared<TPictureDeck>(TPictureDeck::SourceOfList(settings_.PictureList), false);
+    auto runner = MakeRunner();
+    // As in the show: each transition ends after its step has been taken.
+    runner->Display->SetThreaded(true);
+    runner->RecentPicturesKept = 3;
+    runner->JoinDeck(deck);
+    Step(*runner);
+    const qint64 firstA = runner->Display->Picture().cacheKey();
+    Step(*runner);
+    const qint64 firstB = runner->Display->Picture().cacheKey();
+    Step(*runner);
+    ASSERT_EQ(runner->CurrentFile(), c);
+
+    const auto back = [&] {
+        runner->ReturnPrepared();
+        ASSERT_TRUE(deck->StepBack());
+        runner->StepNow();
+        Settle(*runner);
+    };
+    back();
+    EXPECT_EQ(runner->CurrentFile(), b);
+    EXPECT_EQ(runner->Display->Picture().cacheKey(), firstB);
+    Picture("a.png", Qt::yellow);
+    back();
+    EXPECT_EQ(runner->CurrentFile(), a);
+    EXPECT_NE(runner->Display->Picture().cacheKey(), firstA);
+    EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::yellow));
+}
+
 // A one-picture show decodes its picture once: dealt again and unchanged,
 // it is shown from its composition on screen; changed, it is read again.
 TEST_F(RunnerTest, AnUnchangedPictureDealtAgainIsNotDecodedAgain)

@@ -133,7 +133,13 @@ bool RunDecode(JpegSession& s)
     jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
     jpeg_read_header(cinfo, TRUE);
 
-    if (auto tooLarge = PixelLimitFailure(cinfo->image_width, cinfo->image_height)) {
+    // A picture read smaller is decoded at a reduced DCT scale, row by row
+    // into the fitted picture, so beyond the whole-decode limit it needs no
+    // full-size pixels (the decoded size is checked below; a progressive
+    // file's coefficients stay within kMaxJpegMemory, libjpeg failing past it).
+    const bool reduced = !s.fitWithin.isEmpty();
+    if (auto tooLarge = PixelLimitFailure(cinfo->image_width, cinfo->image_height,
+                                          reduced ? kTiledPicturePixelLimit : kPicturePixelLimit)) {
         s.failure = std::move(*tooLarge);
         return false;
     }
@@ -176,6 +182,10 @@ bool RunDecode(JpegSession& s)
         cinfo->do_fancy_upsampling = FALSE;
     }
     jpeg_calc_output_dimensions(cinfo);
+    if (auto tooLarge = PixelLimitFailure(cinfo->output_width, cinfo->output_height)) {
+        s.failure = std::move(*tooLarge);
+        return false;
+    }
     if (cinfo->output_components != (cmyk ? 4 : 3)) {
         s.failure = QStringLiteral("unexpected %1 output components").arg(cinfo->output_components);
         return false;

@@ -15,7 +15,8 @@ constexpr qint64 kPicturePixelLimit = 100'000'000;
 
 // The largest picture read in pieces that are each within
 // kPicturePixelLimit and shrunk to the fitted size as they come (a HEIF grid
-// decoded one row of tiles at a time): twice the 200 megapixels of the
+// decoded one row of tiles at a time, a JPEG decoded at a reduced DCT scale
+// row by row): twice the 200 megapixels of the
 // largest phone sensors. Its memory is that of one row of tiles and the
 // fitted picture, whatever the picture's own size; the limit only bounds the
 // time a decode takes.

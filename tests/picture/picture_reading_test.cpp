@@ -100,10 +100,11 @@ QByteArray JpegBytes(const QImage& image, int quality = 95)
 }
 
 // A JPEG written by libjpeg itself, for what Qt's writer cannot make:
-// CMYK and YCCK with the Adobe marker, grayscale, progressive. An empty
+// CMYK and YCCK with the Adobe marker, grayscale, progressive, and RGB
+// of any size (written row by row). An empty
 // `pixel` asks for RGB noise, which makes every scan of a progressive file
 // carry data for every block (slow to decode for its size).
-enum class Kind { Cmyk, Ycck, Gray, Progressive };
+enum class Kind { Cmyk, Ycck, Gray, Progressive, Rgb };
 QByteArray LibjpegBytes(Kind kind, int w, int h, const std::vector<unsigned char>& pixel)
 {
     jpeg_compress_struct cinfo;
@@ -279,6 +280,26 @@ TEST_F(PictureFiles, ReducedScaleKeepsTheFittedSizeAndReportsTheFullSize)
 // and shrunk, at the reduced DCT scales and at the full one: no channel comes
 // out darker or lighter on average (colour planes decoded by a less exact
 // inverse DCT made red and blue about a level darker).
+// A JPEG from the largest sensors (151 MP here) shows fitted to a 4K
+// screen, decoded at a reduced DCT scale straight into the fitted size; read
+// at full size it is still refused.
+TEST_F(PictureFiles, JpegsBeyondTheWholeDecodeLimitAreReadReduced)
+{
+    const QString path = Write(QStringLiteral("huge.jpg"), LibjpegBytes(Kind::Rgb, 12288, 12288, {200, 80, 40}));
+    ASSERT_GT(qint64(12288) * 12288, kPicturePixelLimit);
+    QImage picture;
+    QSize full;
+    ReadPictureFile(picture, path, kFill, QSize(3840, 2160), &full);
+    EXPECT_EQ(full, QSize(12288, 12288));
+    ASSERT_EQ(picture.size(), QSize(2160, 2160));
+    const QColor centre = picture.pixelColor(1080, 1080);
+    EXPECT_NEAR(centre.red(), 200, 2);
+    EXPECT_NEAR(centre.green(), 80, 2);
+    EXPECT_NEAR(centre.blue(), 40, 2);
+    QImage whole;
+    EXPECT_THROW(ReadPictureFile(whole, path, kFill), PictureReadError);
+}
+
 TEST_F(PictureFiles, FittedJpegKeepsTheLevelsOfTheFullSizeDecode)
 {
     QImage photo(1600, 1200, QImage::Format_RGB888);

@@ -246,7 +246,8 @@ void TDistributeConfigForm::CreateComponents()
     setTabOrder(OriginalRadio, StretchRadio);
     setTabOrder(StretchRadio, NormalizeRadio);
     setTabOrder(NormalizeRadio, RandomizeRadio);
-    setTabOrder(RandomizeRadio, PlayMusicCheck);
+    setTabOrder(RandomizeRadio, ShuffleOrderCombo);
+    setTabOrder(ShuffleOrderCombo, PlayMusicCheck);
     setTabOrder(PlayMusicCheck, CaptionCheck);
     setTabOrder(CaptionCheck, LayoutBox);
     setTabOrder(LayoutBox, FillCropEdit);
@@ -308,12 +309,22 @@ void TDistributeConfigForm::CreateOptionsPage()
         label->setTextFormat(Qt::PlainText);
 
     FlatGroupBox2 =
-        Place(new QGroupBox(QStringLiteral("Image Sequence"), page), "FlatGroupBox2", 212, 71, 167, 46);
+        Place(new QGroupBox(QStringLiteral("Image Sequence"), page), "FlatGroupBox2", 212, 71, 167, 70);
     NormalizeRadio =
         Place(new QRadioButton(QStringLiteral("Normalize"), FlatGroupBox2), "NormalizeRadio", 8, 20, 93, 17);
     NormalizeRadio->setChecked(true);
     RandomizeRadio =
         Place(new QRadioButton(QStringLiteral("Shuffle"), FlatGroupBox2), "RandomizeRadio", 92, 20, 65, 17);
+    ShuffleOrderCombo = Place(new QComboBox(FlatGroupBox2), "ShuffleOrderCombo", 8, 42, 151, 20);
+    // The items' data are the settings file's words.
+    ShuffleOrderCombo->addItem(QStringLiteral("In random order"), QString());
+    ShuffleOrderCombo->addItem(QStringLiteral("On this day first"), QStringLiteral("on-this-day"));
+    ShuffleOrderCombo->addItem(QStringLiteral("Recent first"), QStringLiteral("recent-first"));
+    ShuffleOrderCombo->setToolTip(QStringLiteral(
+        "On this day first: each round begins with the photos taken on today's date in earlier years, then "
+        "this week's. Recent first: recent photos are more likely early in each round. Both read the photos' "
+        "dates beside the show (kept in ~/.cache/imagesaver); until that is done the others come at random"));
+    connect(RandomizeRadio, &QRadioButton::toggled, ShuffleOrderCombo, &QWidget::setEnabled);
 
     PlayMusicCheck =
         Place(new QCheckBox(QStringLiteral("Play background music"), page), "PlayMusicCheck", 20, 126, 141, 17);
@@ -553,6 +564,12 @@ void TDistributeConfigForm::ShowValues(const TFormValues& values)
     StretchRadio->setChecked(values.Stretch);
     NormalizeRadio->setChecked(!values.Shuffle);
     RandomizeRadio->setChecked(values.Shuffle);
+    ShuffleOrderCombo->setEnabled(values.Shuffle);
+    // A word this program does not know shows as random, and stays unless
+    // the user chooses.
+    const int order = ShuffleOrderCombo->findData(values.ShuffleOrder);
+    ShuffleOrderCombo->setCurrentIndex(std::max(order, 0));
+    FShownShuffleOrder = values.ShuffleOrder;
     BackcolorCb->SetValue(values.BackgroundColor);
     IntervalEdit->SetValue(values.Interval);
     SpeedEdit->SetValue(values.Speed);
@@ -586,6 +603,9 @@ TFormValues TDistributeConfigForm::ShownValues() const
     TFormValues values;
     values.Stretch = StretchRadio->isChecked();
     values.Shuffle = RandomizeRadio->isChecked();
+    const int shownOrder = std::max(ShuffleOrderCombo->findData(FShownShuffleOrder), 0);
+    values.ShuffleOrder = ShuffleOrderCombo->currentIndex() == shownOrder ? FShownShuffleOrder
+                                                                          : ShuffleOrderCombo->currentData().toString();
     values.BackgroundColor = BackcolorCb->Value();
     values.Interval = IntervalEdit->Value();
     values.Speed = SpeedEdit->Value();

@@ -86,6 +86,8 @@ public:
     QGroupBox* FlatGroupBox2;      // "Image Sequence"
     QRadioButton* NormalizeRadio;  // "Normalize": the pictures in list order
     QRadioButton* RandomizeRadio;  // "Shuffle"
+    // The order of the shuffle: random, on this day first, recent first.
+    QComboBox* ShuffleOrderCombo;
     QCheckBox* PlayMusicCheck;
     QCheckBox* CaptionCheck;
     QLabel* LayoutLabel;         // "Layout:"
@@ -159,6 +161,8 @@ private:
 
     settings::TSaverSetting& FRecord;
     bool FShown = false;
+    // The shuffle order as loaded: kept as it was unless the user chooses.
+    QString FShownShuffleOrder;
 };
 
 }  // namespace imagesaver::dialog

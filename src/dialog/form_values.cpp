@@ -11,6 +11,7 @@ TFormValues FormValuesOf(const settings::TSaverSetting& record)
     TFormValues values;
     values.Stretch = record.StetchImage;
     values.Shuffle = record.RandomImage;
+    values.ShuffleOrder = record.ShuffleOrder;
     values.BackgroundColor = record.BackgroundColor;
     values.Interval = record.ImageInterval;
     values.Speed = record.EffectSpeed;
@@ -44,6 +45,7 @@ void CopyFormValues(const TFormValues& values, settings::TSaverSetting& record)
     record.ImageInterval = values.Interval;
     record.StetchImage = values.Stretch;
     record.RandomImage = values.Shuffle;
+    record.ShuffleOrder = values.ShuffleOrder;
     record.EffectSpeed = values.Speed;
     if (values.MusicShown)
         record.PlayMusic = values.PlayMusic;

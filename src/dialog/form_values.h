@@ -19,6 +19,9 @@ struct TFormValues {
     // Page "Options"
     bool Stretch = false;  // "Stretch", else "Original Size"
     bool Shuffle = true;   // "Shuffle", else "Normalize"
+    // The order of the shuffle: empty (random), "on-this-day" or
+    // "recent-first" (show/date_order.h).
+    QString ShuffleOrder;
     std::int32_t BackgroundColor = 0;  // 0x00BBGGRR
     int Interval = 3;  // seconds per picture
     int Speed = 3;     // 1 (slowest) to 5

@@ -86,6 +86,9 @@ struct TSaverSetting {
     // otherwise.
     std::int32_t Layout = 0;
     std::int32_t FillCrop = 15;
+    // The order of a shuffled show (show/date_order.h): empty for the plain
+    // shuffle, "on-this-day" or "recent-first". Written only once set.
+    QString ShuffleOrder;
     // Exit conditions
     bool MouseMove = false;
     bool MousePress = true;

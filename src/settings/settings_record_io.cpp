@@ -42,7 +42,7 @@ const std::vector<TKeyField>& KeyFields()
         KEY(kCaption, FontName, T), KEY(kCaption, FontSize, N), KEY(kCaption, FontColor, N),
         KEY(kCaption, FontBold, F), KEY(kCaption, FontItalic, F), KEY(kCaption, FontUnderline, F),
         KEY(kCaption, FontStrikeout, F), ONCE_SET_KEY(kCaption, CaptionTemplate, T),
-        ONCE_SET_KEY(kCaption, CaptionSeconds, N),
+        ONCE_SET_KEY(kCaption, CaptionSeconds, N), ONCE_SET_KEY(kSet, ShuffleOrder, T),
 
         KEY(kSet, MouseMove, F), KEY(kSet, MousePress, F), KEY(kSet, KeyboardPress, F),
         KEY(kSet, ShowCursor, F), KEY(kSet, OnlyEscKeyExit, F), KEY(kSet, FlashRandom, F),

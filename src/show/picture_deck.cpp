@@ -3,6 +3,7 @@
 #include "platform/random.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace imagesaver::show {
 
@@ -245,6 +246,15 @@ std::optional<qsizetype> TPictureDeck::DrawUndealt(const std::function<bool(qsiz
 {
     if (undealt_.empty())
         return std::nullopt;
+    if (preferenceOfDraw_) {
+        const std::optional<std::size_t> slot = DrawPreferred(allowed);
+        if (!slot)
+            return std::nullopt;
+        const qsizetype card = undealt_[*slot];
+        undealt_[*slot] = undealt_.back();
+        undealt_.pop_back();
+        return card;
+    }
     // One draw mostly finds an allowed card: only a few cards are held. When
     // it does not, draw again among the allowed ones alone, which keeps the
     // choice uniform over them.
@@ -263,6 +273,39 @@ std::optional<qsizetype> TPictureDeck::DrawUndealt(const std::function<bool(qsiz
     undealt_[slot] = undealt_.back();
     undealt_.pop_back();
     return card;
+}
+
+std::optional<std::size_t> TPictureDeck::DrawPreferred(const std::function<bool(qsizetype)>& allowed)
+{
+    const TPreference preference = preferenceOfDraw_();
+    int tier = std::numeric_limits<int>::max();
+    double total = 0;
+    std::vector<std::pair<std::size_t, double>> candidates;  // of the lowest tier seen so far
+    for (std::size_t i = 0; i < undealt_.size(); ++i) {
+        if (!allowed(undealt_[i]))
+            continue;
+        const TCardPreference card = preference(undealt_[i]);
+        if (card.Tier > tier)
+            continue;
+        if (card.Tier < tier) {
+            tier = card.Tier;
+            candidates.clear();
+            total = 0;
+        }
+        const double weight = card.Weight > 0 ? card.Weight : 1e-9;
+        candidates.emplace_back(i, weight);
+        total += weight;
+    }
+    if (candidates.empty())
+        return std::nullopt;
+    constexpr int kSteps = 1 << 30;
+    double pick = total * platform::Random(kSteps) / kSteps;
+    for (const auto& [slot, weight] : candidates) {
+        pick -= weight;
+        if (pick < 0)
+            return slot;
+    }
+    return candidates.back().first;
 }
 
 qsizetype TPictureDeck::DealShuffled(const TSeat& seat)

@@ -58,6 +58,19 @@ public:
 
     TPictureDeck(TSource source, bool shuffled);
 
+    // How a shuffled round orders its cards: the cards of the lowest Tier
+    // left in the round come first; among them each is drawn with a chance
+    // in proportion to its Weight (> 0). Every card still comes once a round.
+    struct TCardPreference {
+        int Tier = 0;
+        double Weight = 1;
+        bool operator==(const TCardPreference&) const = default;
+    };
+    using TPreference = std::function<TCardPreference(qsizetype position)>;
+    // Asked once per draw for the preference of that draw (so it can follow
+    // what is known by then); without one every card is as likely.
+    void Prefer(std::function<TPreference()> preferenceOfDraw) { preferenceOfDraw_ = std::move(preferenceOfDraw); }
+
     // A place at the table for one monitor's show; seats lead in the order
     // they joined. A seat that leaves hands back the cards it held.
     int Join();
@@ -141,8 +154,12 @@ private:
     // no value when it accepts none.
     std::optional<qsizetype> DrawUndealt(const std::function<bool(qsizetype)>& allowed);
 
+    // DrawUndealt with a preference: the slot in undealt_ of the card drawn.
+    std::optional<std::size_t> DrawPreferred(const std::function<bool(qsizetype)>& allowed);
+
     TSource source_;
     bool shuffled_;
+    std::function<TPreference()> preferenceOfDraw_;
     std::vector<TSeat> seats_;
     int nextSeat_ = 0;
     qsizetype known_ = 0;          // entries taken in so far

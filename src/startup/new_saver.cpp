@@ -87,6 +87,8 @@ bool WriteSettings(const TShowOverrides& overrides, const QString& name, QString
         written = file.WriteNumber(set, QStringLiteral("EffectSpeed"), *overrides.Speed, &error) && written;
     if (overrides.Shuffle)
         written = file.WriteFlag(set, QStringLiteral("RandomImage"), *overrides.Shuffle, &error) && written;
+    if (overrides.Order && !overrides.Order->isEmpty())
+        written = file.WriteText(set, QStringLiteral("ShuffleOrder"), *overrides.Order, &error) && written;
     written = file.WriteFlag(set, QStringLiteral("PlayMusic"), overrides.PlayMusic.value_or(!overrides.Music.isEmpty()),
                              &error)
               && written;

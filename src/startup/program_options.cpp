@@ -33,6 +33,7 @@ constexpr TLongOption kLongOptions[] = {
     {"caption", TValueKind::Text},      {"exclude", TValueKind::Text},
     {"layout", TValueKind::Text},
     {"keys-steer", TValueKind::None},
+    {"order", TValueKind::Text},
 };
 
 const TLongOption* FindOption(const QString& name)
@@ -96,7 +97,7 @@ TProgramOptions Failed(const QString& message)
 bool TShowOverrides::Any() const
 {
     return Interval || Speed || !Pictures.isEmpty() || SubFolders || !Exclude.isEmpty() || !Music.isEmpty()
-           || MusicSubFolders || PlayMusic || Shuffle || Caption || Layout || KeysSteer;
+           || MusicSubFolders || PlayMusic || Shuffle || Order || Caption || Layout || KeysSteer;
 }
 
 bool ValidSaverName(const QString& name)
@@ -216,6 +217,12 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
             if (patterns.isEmpty())
                 return Failed(QStringLiteral("invalid --exclude '%1': give a name or a mask such as '*.tmp'").arg(value));
             result.Overrides.Exclude = settings::MergedExcludePatterns(result.Overrides.Exclude, patterns);
+        } else if (name == QLatin1String("order")) {
+            if (value != QLatin1String("random") && value != QLatin1String("on-this-day")
+                && value != QLatin1String("recent-first"))
+                return Failed(QStringLiteral("invalid order '%1': give random, on-this-day or recent-first").arg(value));
+            result.Overrides.Order = value == QLatin1String("random") ? QString() : value;
+            result.Overrides.Shuffle = true;
         } else if (name == QLatin1String("caption")) {
             result.Overrides.Caption = value;
         } else if (name == QLatin1String("layout")) {
@@ -322,6 +329,13 @@ QString UsageText(const QString& program)
                "      --speed=N           transition speed from 1 (slowest) to 5 (fastest)\n"
                "      --shuffle           shuffled: every picture once before any again\n"
                "      --in-order          pictures in the order listed\n"
+               "      --order=ORDER       shuffled, in the order ORDER: 'random', 'on-this-day'\n"
+               "                          (each round begins with the photos taken on today's\n"
+               "                          date in earlier years, then this week's) or\n"
+               "                          'recent-first' (recent photos more likely early in\n"
+               "                          each round); both read the photos' dates beside the\n"
+               "                          show into ~/.cache/imagesaver and deal as 'random'\n"
+               "                          what is not indexed yet\n"
                "      --caption=TEMPLATE  caption each photo from its own metadata: 'date',\n"
                "                          'date-and-place', or a template of the fields {date}\n"
                "                          {time} {place} {camera} {title} {folder} {file}\n"

@@ -27,6 +27,9 @@ struct TShowOverrides {
     bool MusicSubFolders = false;     // the --music folders reach into sub-folders
     std::optional<bool> PlayMusic;    // --no-music
     std::optional<bool> Shuffle;      // --shuffle / --in-order (RandomImage)
+    // --order: "random", "on-this-day" or "recent-first" (ShuffleOrder; the
+    // settings file's word, empty for random); it shuffles too.
+    std::optional<QString> Order;
     // --caption: "date", "date-and-place", "none" or a template of fields
     // (picture/caption_template.h), as typed.
     std::optional<QString> Caption;

@@ -66,6 +66,8 @@ void ApplyShowOverrides(const TShowOverrides& overrides, settings::TSaverSetting
         settings.EffectSpeed = *overrides.Speed;
     if (overrides.Shuffle)
         settings.RandomImage = *overrides.Shuffle;
+    if (overrides.Order)
+        settings.ShuffleOrder = *overrides.Order;
     if (overrides.PlayMusic)
         settings.PlayMusic = *overrides.PlayMusic;
     if (overrides.Caption) {

@@ -718,6 +718,30 @@ TEST_F(DialogTest, MediaPageWritesTheChoiceOnlyWhenChanged)
     EXPECT_EQ(FileBytes(), before);
 }
 
+// The order of the shuffle is written once chosen, follows the shuffle
+// choice, and a word this program does not know stays unless changed.
+TEST_F(DialogTest, ShuffleOrderIsWrittenOnlyOnceChosen)
+{
+    Open(QStringLiteral("[Set]\nRandomImage=1\n"));
+    EXPECT_EQ(Form->ShuffleOrderCombo->currentIndex(), 0);
+    Form->_BtnOK->click();
+    EXPECT_EQ(Text("Set", "ShuffleOrder"), QStringLiteral("<missing>"));
+
+    Open(QStringLiteral("[Set]\nRandomImage=1\n"));
+    Form->ShuffleOrderCombo->setCurrentIndex(1);
+    Form->_BtnOK->click();
+    EXPECT_EQ(Text("Set", "ShuffleOrder"), QStringLiteral("on-this-day"));
+    Open(QString::fromUtf8(FileBytes()));
+    EXPECT_EQ(Form->ShuffleOrderCombo->currentText(), QStringLiteral("On this day first"));
+    Form->NormalizeRadio->click();
+    EXPECT_FALSE(Form->ShuffleOrderCombo->isEnabled());
+
+    Open(QStringLiteral("[Set]\nRandomImage=1\nShuffleOrder=by-colour\n"));
+    EXPECT_EQ(Form->ShuffleOrderCombo->currentIndex(), 0);
+    Form->_BtnOK->click();
+    EXPECT_EQ(Text("Set", "ShuffleOrder"), QStringLiteral("by-colour"));
+}
+
 TEST_F(DialogTest, ChoosingTheFirstMusicTurnsMusicOn)
 {
     const QString tunes = Dir.filePath(QStringLiteral("Tunes"));

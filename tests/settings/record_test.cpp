@@ -48,7 +48,7 @@ TEST_F(SettingsRecord, EmptyFileGivesTheDefaults)
     EXPECT_EQ(styles.back(), 127);
     for (int off : {0, 119, 120, 121, 122})
         EXPECT_FALSE(SaverSettings.EnabledTransitions.test(static_cast<size_t>(off)));
-    EXPECT_EQ(SettingKeys().size(), 83u);
+    EXPECT_EQ(SettingKeys().size(), 84u);
 }
 
 TEST_F(SettingsRecord, TransitionsSectionOnlyDisables)

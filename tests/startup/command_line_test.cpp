@@ -173,6 +173,14 @@ TEST(ProgramOptions, SettingsForOneRun)
     EXPECT_TRUE(steered.Overrides.KeysSteer);
     EXPECT_EQ(steered.ModeArguments, QStringList{"/s"});
     EXPECT_EQ(ParseProgramOptions({"--exclude", " ; "}).Action, TProgramAction::Error);
+    // --order names a shuffle; "random" is the plain one.
+    for (const auto& [word, stored] : {std::pair{"on-this-day", "on-this-day"}, std::pair{"recent-first", "recent-first"},
+                                        std::pair{"random", ""}}) {
+        const TProgramOptions ordered = ParseProgramOptions({"--in-order", "--order", word});
+        EXPECT_EQ(ordered.Overrides.Order, QString::fromLatin1(stored)) << word;
+        EXPECT_EQ(ordered.Overrides.Shuffle, true) << word;
+    }
+    EXPECT_EQ(ParseProgramOptions({"--order", "newest"}).Action, TProgramAction::Error);
     EXPECT_EQ(ParseProgramOptions({"--exclude", "@tmp"}).ModeArguments, QStringList{"/s"});
     EXPECT_EQ(options.Overrides.Layout, 2);
     // Alone, a layout starts the show; an unknown one is refused by name.
@@ -188,7 +196,7 @@ TEST(ProgramOptions, ErrorsNameTheOptionAndWhereHelpIs)
     const QString usage = UsageText("imagesaver");
     for (const char* option : {"/s", "/p WINDOW", "--root", "--window-id", "--new-saver", "--name", "--pictures",
                                "--subfolders", "--music", "--no-music", "--interval", "--speed", "--shuffle",
-                               "--in-order", "--caption", "--exclude", "--layout", "--keys-steer", "--help", "--version", "Space", "Left"})
+                               "--in-order", "--caption", "--exclude", "--layout", "--order", "--keys-steer", "--help", "--version", "Space", "Left"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 

@@ -57,7 +57,7 @@ void BM_WalkLibrary(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const TLibraryTree& tree = Tree(count);
-    const imagesaver::settings::TFolderOptions options{true, true};
+    const imagesaver::settings::TFolderOptions options{true, true, {}};
     for (auto _ : state) {
         QStringList list;
         imagesaver::settings::AddPictureFolder(tree.Top, list, options);

@@ -64,7 +64,7 @@ TPictureTree& Tree()
 void BM_AddPictureFolder(benchmark::State& state)
 {
     const TPictureTree& tree = Tree();
-    const imagesaver::settings::TFolderOptions options{state.range(0) == 1, state.range(0) == 1};
+    const imagesaver::settings::TFolderOptions options{state.range(0) == 1, state.range(0) == 1, {}};
     for (auto _ : state) {
         QStringList list;
         imagesaver::settings::AddPictureFolder(tree.Pictures, list, options);

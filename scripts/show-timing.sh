@@ -8,8 +8,8 @@
 # time over the same run.
 #
 #   scripts/show-timing.sh [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED]
-#                          [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-s] [-m] [-d] [-x key|term] [-b BUILD]
-#                          [-o OUTPUT]
+#                          [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-s] [-O ORDER] [-K] [-m]
+#                          [-d] [-x key|term] [-b BUILD] [-o OUTPUT]
 #
 #   -r  size of each monitor of the Xvfb server (default 1920x1080)
 #   -M  monitors side by side, 1 or 2 (default 1): one wide screen split by
@@ -27,6 +27,10 @@
 #       kept in OUTPUT/cache for later runs (a warm cache)
 #   -l  the generated saver's layout: fit (default), fill or blur ([Set] Layout)
 #   -s  the generated saver shuffles (RandomImage=1)
+#   -O  the generated saver shuffles in this order (ShuffleOrder: on-this-day
+#       or recent-first), building the date index while it runs; the index
+#       is kept in OUTPUT/index-cache ($XDG_CACHE_HOME of the run), emptied
+#       first unless -K (then the run is a second start)
 #   -m  background music: a generated MP3 played into a private PulseAudio
 #       null sink (generated saver only)
 #   -d  the second picture is a 10000 x 10000 progressive JPEG of 98 scans;
@@ -57,14 +61,16 @@ decode=0
 library=0
 layout=0
 shuffle=0
+order=""
+keep_index=0
 exit_kind=term
 build=${IMAGESAVER_BUILD:-build}
 out=$repo/show-timing-output
 usage() {
-  echo "usage: $0 [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-s] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
+  echo "usage: $0 [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-s] [-O ORDER] [-K] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
   exit 2
 }
-while getopts "r:M:t:i:e:T:p:L:l:smdx:b:o:" option; do
+while getopts "r:M:t:i:e:T:p:L:l:sO:Kmdx:b:o:" option; do
   case $option in
     r) resolution=$OPTARG ;;
     M) monitors=$OPTARG ;;
@@ -76,6 +82,8 @@ while getopts "r:M:t:i:e:T:p:L:l:smdx:b:o:" option; do
     L) library=$OPTARG ;;
     l) case $OPTARG in fit) layout=0 ;; fill) layout=1 ;; blur) layout=2 ;; *) usage ;; esac ;;
     s) shuffle=1 ;;
+    O) order=$OPTARG; shuffle=1 ;;
+    K) keep_index=1 ;;
     m) music=1 ;;
     d) decode=1 ;;
     x) exit_kind=$OPTARG ;;
@@ -92,6 +100,7 @@ monitor_width=${resolution%x*}
 monitor_height=${resolution#*x}
 [[ $seconds =~ ^[0-9]+$ && $interval =~ ^[0-9]+$ && $speed =~ ^[0-9]+$ && $library =~ ^[0-9]+$ ]] || usage
 [[ $exit_kind == key || $exit_kind == term ]] || usage
+[[ -z $order || $order == on-this-day || $order == recent-first ]] || usage
 build=$(realpath -m "$build")
 out=$(realpath -m "$out")
 
@@ -114,7 +123,7 @@ if [ "${SHOW_TIMING_INSIDE_XVFB:-0}" = 1 ]; then
   xticks() { if [ -n "$xserver" ]; then sed 's/.*) //' "/proc/$xserver/stat" | awk '{print $12 + $13}'; else echo 0; fi; }
   xserver_start=$(xticks)
   echo "launched $(date +%s.%N)" >"$out/process.txt"
-  IMAGESAVER_TIMING=$trace IMAGESAVER_DEBUG=1 "$program" /s 2>"$out/show.log" &
+  XDG_CACHE_HOME=$out/index-cache IMAGESAVER_TIMING=$trace IMAGESAVER_DEBUG=1 "$program" /s 2>"$out/show.log" &
   pid=$!
   start=$(date +%s)
   if [ "$decode" = 1 ]; then
@@ -173,6 +182,7 @@ mkdir -p "$cache"
 mkdir -p "$out/run"
 chmod 700 "$out/run"
 export XDG_RUNTIME_DIR=$out/run
+if [ "$keep_index" != 1 ]; then rm -rf "$out/index-cache"; fi
 
 source "$repo/scripts/timing-pictures.sh"
 # 98 scans (cjpeg's limit is 100): every band of the luminance two
@@ -203,6 +213,10 @@ photo_library() {
   for n in 0 1 2 3 4 5 6 7 8 9; do
     convert -size 640x480 "gradient:hsb($((n * 36)),80%,90%)-hsb($((n * 36 + 90)),60%,30%)" -quality 85 \
       "$root/.originals/$n.jpg"
+    # Each with a date taken, ten years apart by one, for the date index.
+    if command -v exiv2 >/dev/null; then
+      exiv2 -q -M"set Exif.Photo.DateTimeOriginal Ascii 201$n:$(date +%m:%d) 12:00:00" "$root/.originals/$n.jpg"
+    fi
   done
   mkdir -p "$root/first"
   for n in $(seq 0 99); do ln "$root/.originals/$((n % 10)).jpg" "$root/first/photo-$(printf %03d "$n").jpg"; done
@@ -261,6 +275,7 @@ ImageInterval=$interval
 EffectSpeed=$speed
 RandomImage=$shuffle
 Layout=$layout
+$(if [ -n "$order" ]; then echo "ShuffleOrder=$order"; fi)
 StetchImage=0
 BackgroundColor=0
 PlayMusic=$music
@@ -295,6 +310,7 @@ EOF
   description+=", interval $interval s, effect speed $speed"
   if [ -n "$styles" ]; then description+=", styles $styles"; fi
   if [ "$shuffle" = 1 ]; then description+=", shuffled"; fi
+  if [ -n "$order" ]; then description+=" ($order, date index $([ "$keep_index" = 1 ] && echo kept || echo built anew))"; fi
   if [ "$music" = 1 ]; then description+=", MP3 music"; fi
 fi
 

@@ -3,6 +3,7 @@
 #include "dialog/flat_spin_edit.h"
 #include "picture/caption_template.h"
 #include "picture/gazetteer.h"
+#include "platform/owned_worker.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -11,8 +12,8 @@
 #include <QLocale>
 #include <QRadioButton>
 
+#include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace imagesaver::dialog {
 
@@ -72,6 +73,10 @@ TCaptionPage::~TCaptionPage()
         const std::lock_guard<std::mutex> lock(FRead->Mutex);
         FRead->Receiver = nullptr;
     }
+    // One deadline for them all: closing the dialog waits a moment at most.
+    const auto deadline = std::chrono::steady_clock::now() + platform::TOwnedWorker::kPatience;
+    for (const std::unique_ptr<platform::TOwnedWorker>& reader : FReaders)
+        reader->Finish(deadline);
 }
 
 TCaptionPage::TChoice TCaptionPage::ChoiceOf(const QString& captionTemplate)
@@ -148,7 +153,8 @@ void TCaptionPage::SetExamplePicture(const QString& path)
     // Read beside the user interface: the picture may lie on a slow disk.
     FRead = std::make_shared<TRead>();
     FRead->Receiver = this;
-    std::thread([read = FRead, path] {
+    std::erase_if(FReaders, [](const std::unique_ptr<platform::TOwnedWorker>& reader) { return reader->Done(); });
+    FReaders.push_back(std::make_unique<platform::TOwnedWorker>(QStringLiteral("caption example"), [read = FRead, path] {
         const picture::TPhotoMetadata metadata = picture::ReadPhotoMetadata(path);
         if (metadata.Position)
             picture::TGazetteer::Shared();  // read here, not when the example is drawn
@@ -157,7 +163,7 @@ void TCaptionPage::SetExamplePicture(const QString& path)
             QMetaObject::invokeMethod(read->Receiver, [receiver = read->Receiver, path, metadata] {
                 receiver->MetadataRead(path, metadata);
             }, Qt::QueuedConnection);
-    }).detach();
+    }));
 }
 
 void TCaptionPage::MetadataRead(const QString& path, const picture::TPhotoMetadata& metadata)

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 #include <optional>
 
 #include "picture/photo_metadata.h"
@@ -12,6 +13,10 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+
+namespace imagesaver::platform {
+class TOwnedWorker;
+}
 
 namespace imagesaver::dialog {
 
@@ -69,6 +74,10 @@ private:
     std::optional<picture::TPhotoMetadata> FExampleMetadata;  // of FExamplePath, once read
     struct TRead;
     std::shared_ptr<TRead> FRead;  // the read under way, shared with its worker
+    // The workers of the reads started, the one under way last: a read no
+    // longer wanted is not waited for, but every one is joined (or, stuck,
+    // left) when the page goes, so none runs on at exit.
+    std::vector<std::unique_ptr<platform::TOwnedWorker>> FReaders;
 };
 
 }  // namespace imagesaver::dialog

@@ -11,6 +11,7 @@
 #include "picture/photo_metadata.h"
 #include "platform/background_thread.h"
 #include "platform/debug_log.h"
+#include "platform/owned_worker.h"
 
 namespace imagesaver::picture {
 
@@ -20,8 +21,6 @@ using TClock = std::chrono::steady_clock;
 // How often the worker hands out what it found, and writes it down.
 constexpr auto kPublishEvery = std::chrono::milliseconds(500);
 constexpr auto kSaveEvery = std::chrono::seconds(60);
-// How long the index's owner waits for a worker to stop.
-constexpr auto kStopWait = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -29,11 +28,11 @@ struct TPhotoDateIndex::TState {
     TSource Source;
     QString IndexFile;
     TReader Reader;
+    bool Background = true;
 
     mutable std::mutex Mutex;
     mutable std::condition_variable Changed;
     bool Stop = false;      // the owner is gone or going
-    bool Done = false;      // the worker touches nothing of the owner's any more
     bool Complete = false;  // every picture of the finished list looked at
     std::shared_ptr<const std::vector<std::int32_t>> Days = std::make_shared<const std::vector<std::int32_t>>();
 
@@ -69,7 +68,8 @@ TIndexedPhoto TPhotoDateIndex::ReadPhoto(const QString& path)
 
 void TPhotoDateIndex::TState::Run()
 {
-    platform::MakeThisThreadBackground();
+    if (Background)
+        platform::MakeThisThreadBackground();
     // The index file's entries not met yet; each met is moved to `found`,
     // so the two together hold one copy of the library.
     TDateIndexEntries known;
@@ -152,36 +152,29 @@ void TPhotoDateIndex::TState::Run()
                                       .arg(days.size())
                                       .arg(read)
                                       .arg(complete ? QString() : QStringLiteral(" (stopped before the end)")));
-    const std::lock_guard lock(Mutex);
-    Done = true;
-    Changed.notify_all();
 }
 
-TPhotoDateIndex::TPhotoDateIndex(TSource source, QString indexFile, TReader reader)
+TPhotoDateIndex::TPhotoDateIndex(TSource source, QString indexFile, TReader reader, bool background)
     : state_(std::make_shared<TState>())
 {
+    state_->Background = background;
     state_->Source = std::move(source);
     state_->IndexFile = std::move(indexFile);
     state_->Reader = std::move(reader);
-    worker_ = std::thread([state = state_] { state->Run(); });
+    worker_ = std::make_unique<platform::TOwnedWorker>(QStringLiteral("date index"), [state = state_] { state->Run(); });
 }
 
 TPhotoDateIndex::~TPhotoDateIndex()
 {
-    std::unique_lock lock(state_->Mutex);
-    state_->Stop = true;
-    state_->Changed.notify_all();
-    // The worker holds its own share of the state, so one that does not stop
-    // in time is left behind safely; one that stops is joined, and leaves
-    // nothing running at exit.
-    const bool done = state_->Changed.wait_for(lock, kStopWait, [this] { return state_->Done; });
-    lock.unlock();
-    if (done) {
-        worker_.join();
-    } else {
-        platform::DebugLog("picture", QStringLiteral("date index: its worker is still reading; left to end on its own"));
-        worker_.detach();
+    {
+        const std::lock_guard lock(state_->Mutex);
+        state_->Stop = true;
+        state_->Changed.notify_all();
     }
+    // The worker ends at its next picture, writes what it found and is
+    // joined; one stuck in a read is left behind with its own share of the
+    // state.
+    worker_.reset();
 }
 
 std::shared_ptr<const std::vector<std::int32_t>> TPhotoDateIndex::Days() const

@@ -5,10 +5,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "picture/date_index_file.h"
+
+namespace imagesaver::platform {
+class TOwnedWorker;
+}
 
 namespace imagesaver::picture {
 
@@ -36,7 +39,8 @@ public:
     static TIndexedPhoto ReadPhoto(const QString& path);
 
     // Starts the worker. `indexFile` empty: nothing is read or written.
-    TPhotoDateIndex(TSource source, QString indexFile, TReader reader = ReadPhoto);
+    // `background` false keeps the worker's priority (for measuring its work).
+    TPhotoDateIndex(TSource source, QString indexFile, TReader reader = ReadPhoto, bool background = true);
     // Stops the worker: it ends at its next photo and writes what it found.
     // One stuck in a read (a network folder that stopped answering) is
     // waited for a moment, then left to end on its own; it owns everything
@@ -59,7 +63,7 @@ public:
 private:
     struct TState;
     std::shared_ptr<TState> state_;
-    std::thread worker_;
+    std::unique_ptr<platform::TOwnedWorker> worker_;
 };
 
 }  // namespace imagesaver::picture

@@ -3,6 +3,7 @@
 #include "picture/caption_template.h"
 #include "picture/gazetteer.h"
 #include "picture/picture_layout.h"
+#include "platform/owned_worker.h"
 #include "platform/debug_log.h"
 #include "platform/random.h"
 #include "platform/timing_trace.h"
@@ -72,7 +73,8 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const settings::T
     if (TemplateCaptions() && picture::CaptionTemplateNeedsPlace(settings_.CaptionTemplate)) {
         // Place names are read once, beside the show, while its first
         // picture is read: by its caption they are there.
-        std::thread([] { picture::TGazetteer::Shared(); }).detach();
+        placeNames_ = std::make_unique<platform::TOwnedWorker>(QStringLiteral("place names"),
+                                                               [] { picture::TGazetteer::Shared(); });
     }
     preparer_ = new TPicturePreparer(this);
     captionTimer_ = new QTimer(this);

@@ -13,6 +13,10 @@
 #include "show/picture_preparation.h"
 #include "show/show_rules.h"
 
+namespace imagesaver::platform {
+class TOwnedWorker;
+}
+
 class QWidget;
 namespace imagesaver::transition {
 class TPrismscreen;
@@ -165,6 +169,9 @@ private:
     std::deque<TRecentPicture> recent_;  // newest last, RecentPicturesKept at most
     void KeepRecent();
     TPicturePreparer* preparer_ = nullptr;
+    // Reads the place names beside the show; joined (or, stuck, left) when
+    // the show goes.
+    std::unique_ptr<platform::TOwnedWorker> placeNames_;
     TPicturePreparer::Preparation preparation_;
     std::optional<TPictureJob> prepared_;
     QTimer* setAsideTimer_ = nullptr;

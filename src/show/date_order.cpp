@@ -69,12 +69,41 @@ void PreferByDate(TPictureDeck& deck, TShuffleOrder order, std::shared_ptr<const
 {
     if (order == TShuffleOrder::Plain || !index)
         return;
-    deck.Prefer([order, index]() -> TPictureDeck::TPreference {
-        // The dates as far as known now, and today's date, for this draw.
-        return [order, days = index->Days(), today = QDate::currentDate()](qsizetype position) {
-            const std::int32_t day =
-                position >= 0 && static_cast<std::size_t>(position) < days->size() ? (*days)[static_cast<std::size_t>(position)] : 0;
-            return DatePreference(order, day, today);
+    // A draw weighs every card left in the round, 100,000 of them in a large
+    // library: each day's preference is worked out once (until the date
+    // changes) and then looked up. The deck calls this on its thread only.
+    struct TDayTable {
+        QDate Today;
+        std::int32_t First = 0;  // the Julian day of Preferences[0]
+        std::vector<TPictureDeck::TCardPreference> Preferences;
+        std::vector<bool> Known;
+    };
+    auto table = std::make_shared<TDayTable>();
+    deck.Prefer([order, index, table]() -> TPictureDeck::TPreference {
+        const QDate today = QDate::currentDate();
+        if (table->Today != today) {
+            // From 1826 (the oldest photograph) to a year ahead of today.
+            table->Today = today;
+            table->First = static_cast<std::int32_t>(QDate(1826, 1, 1).toJulianDay());
+            const auto size = static_cast<std::size_t>(today.addYears(1).toJulianDay() - table->First);
+            table->Preferences.assign(size, {});
+            table->Known.assign(size, false);
+        }
+        // The dates as far as known now, for this draw.
+        return [order, table, days = index->Days(), unknown = DatePreference(order, 0, today)](qsizetype position) {
+            const std::int32_t day = position >= 0 && static_cast<std::size_t>(position) < days->size()
+                                         ? (*days)[static_cast<std::size_t>(position)]
+                                         : 0;
+            if (day <= 0)
+                return unknown;
+            const std::size_t slot = static_cast<std::size_t>(day - table->First);
+            if (day < table->First || slot >= table->Preferences.size())
+                return DatePreference(order, day, table->Today);
+            if (!table->Known[slot]) {
+                table->Preferences[slot] = DatePreference(order, day, table->Today);
+                table->Known[slot] = true;
+            }
+            return table->Preferences[slot];
         };
     });
 }

@@ -1,11 +1,15 @@
 // The orders of a shuffled show that follow the photos' capture dates.
 #include "show/date_order.h"
 
+#include "picture/photo_date_index.h"
 #include "platform/random.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 
 namespace imagesaver::show {
 
@@ -89,6 +93,47 @@ TEST(DateOrder, DeckDealsPreferredCardsFirstInEveryRound)
         EXPECT_EQ(QSet<qsizetype>(next.begin(), next.end()), (QSet<qsizetype>{20, 21, 22, 23, 24})) << round;
         EXPECT_EQ(QSet<qsizetype>(dealt.begin(), dealt.end()).size(), photos.size()) << round;
     }
+}
+
+// The show's wiring: the deck follows the dates its index found, and deals
+// as the plain shuffle what it does not know.
+TEST(DateOrder, DeckFollowsTheIndex)
+{
+    platform::SeedRandom(3);
+    const QDate today = QDate::currentDate();
+    QStringList photos;
+    for (int i = 0; i < 30; ++i)
+        photos << QStringLiteral("/p/%1.jpg").arg(i);
+    // Photos 10 and 20 were taken on this day years ago; the rest a month off.
+    const auto reader = [today](const QString& path) {
+        picture::TIndexedPhoto photo;
+        const bool memory = path == QLatin1String("/p/10.jpg") || path == QLatin1String("/p/20.jpg");
+        photo.TakenDay = static_cast<std::int32_t>(today.addYears(-5).addDays(memory ? 0 : 40).toJulianDay());
+        return photo;
+    };
+    // The index looks at files that exist; the reader goes by their names.
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 30; ++i) {
+        QFile file(dir.filePath(QStringLiteral("%1.jpg").arg(i)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        files << file.fileName();
+    }
+    const auto byName = [reader](const QString& path) { return reader(QStringLiteral("/p/") + QFileInfo(path).fileName()); };
+    auto index = std::make_shared<picture::TPhotoDateIndex>(
+        picture::TPhotoDateIndex::TSource{[files] { return files.size(); }, [files](qsizetype i) { return files.at(i); },
+                                          [] { return true; }},
+        QString(), byName, false);
+    ASSERT_TRUE(index->WaitUntilComplete(30000));
+    TPictureDeck deck(TPictureDeck::SourceOfList(files), true);
+    PreferByDate(deck, TShuffleOrder::OnThisDay, index);
+    const int seat = deck.Join();
+    QSet<QString> first;
+    for (int i = 0; i < 2; ++i) {
+        first << QFileInfo(deck.At(*deck.Deal(seat))).fileName();
+        deck.Turned(seat, true);
+    }
+    EXPECT_EQ(first, (QSet<QString>{"10.jpg", "20.jpg"}));
 }
 
 // Weighted: heavy cards tend to come early, light ones still come.

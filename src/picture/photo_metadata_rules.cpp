@@ -221,6 +221,20 @@ std::optional<TGeoPosition> Position(const TMetadataFields& fields)
     return TGeoPosition{*latitude, *longitude};
 }
 
+// A text longer than a caption can hold, cut at a word where one ends late
+// enough, and marked as cut.
+QString Shortened(const QString& text)
+{
+    if (text.size() <= kLongestText)
+        return text;
+    qsizetype cut = text.lastIndexOf(u' ', kLongestText - 1);
+    if (cut < kLongestText / 2)
+        cut = kLongestText - 1;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut).trimmed() + QChar(0x2026);
+}
+
 // Valid UTF-8 without control characters, blanks run together and the ends
 // trimmed; empty when the bytes are not such text.
 QString CleanText(const QString& decoded)
@@ -242,15 +256,7 @@ QString CleanText(const QString& decoded)
         else
             text += c;
     }
-    text = text.simplified();
-    if (text.size() > kLongestText) {
-        qsizetype cut = text.lastIndexOf(u' ', kLongestText - 1);
-        if (cut < kLongestText / 2)
-            cut = kLongestText - 1;
-        if (text.at(cut - 1).isHighSurrogate())
-            --cut;
-        text = text.left(cut) + QChar(0x2026);
-    }
+    text = Shortened(text.simplified());
     bool letterOrDigit = false;
     for (const QChar c : text)
         letterOrDigit = letterOrDigit || c.isLetterOrNumber();
@@ -341,7 +347,8 @@ QString Camera(const TMetadataFields& fields)
     const QString makeWord = make.section(u' ', 0, 0);
     if (model.startsWith(makeWord, Qt::CaseInsensitive))
         return model;
-    return make + u' ' + model;
+    // Each is within the limit; the two together need not be.
+    return Shortened(make + u' ' + model);
 }
 
 QString FirstText(const TMetadataFields& fields, std::initializer_list<const char*> keys, const QString& camera)

@@ -178,7 +178,10 @@ TEST(PhotoCameraAndPlace, CameraNamesItsMakeOnceAndXmpPlaceWins)
                                           {"NIKON CORPORATION", "NIKON D750", QStringLiteral("NIKON D750")},
                                           {"Apple", "iPhone 12", QStringLiteral("Apple iPhone 12")},
                                           {"", "DMC-GX80", QStringLiteral("DMC-GX80")},
-                                          {"  FUJIFILM ", "", QStringLiteral("FUJIFILM")}}) {
+                                          {"  FUJIFILM ", "", QStringLiteral("FUJIFILM")},
+                                          // Each within the length a caption holds, the two together not.
+                                          {QByteArray(150, 'M'), "X" + QByteArray(120, 'y') + " Z",
+                                           QString(150, u'M') + QChar(0x2026)}}) {
         EXPECT_EQ(InterpretMetadata({{"Exif.Image.Make", c.make}, {"Exif.Image.Model", c.model}}, QString()).Camera,
                   c.expected);
     }

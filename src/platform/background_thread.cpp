@@ -1,4 +1,5 @@
 #include "platform/background_thread.h"
+#include "platform/xdg_folders.h"
 
 #include <QDir>
 
@@ -29,10 +30,7 @@ void MakeThisThreadBackground()
 
 QString UserCacheFolder()
 {
-    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.cache");
-    return QDir::cleanPath(base) + QStringLiteral("/imagesaver");
+    return QDir::cleanPath(XdgBaseFolder("XDG_CACHE_HOME", "/.cache")) + QStringLiteral("/imagesaver");
 }
 
 }  // namespace imagesaver::platform

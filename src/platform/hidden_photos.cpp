@@ -1,4 +1,5 @@
 #include "platform/hidden_photos.h"
+#include "platform/xdg_folders.h"
 
 #include "platform/whole_file_write.h"
 
@@ -20,10 +21,7 @@ const char kHeader[] = "# Photos Image Saver does not show (the H key during a s
 
 QString HiddenPhotosPath()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || !QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/imagesaver/hidden.txt");
+    return XdgBaseFolder("XDG_STATE_HOME", "/.local/state") + QStringLiteral("/imagesaver/hidden.txt");
 }
 
 QStringList ReadHiddenPhotos(const QString& listPath)

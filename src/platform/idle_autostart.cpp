@@ -1,4 +1,5 @@
 #include "platform/idle_autostart.h"
+#include "platform/xdg_folders.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -42,10 +43,7 @@ QString ExecWord(const QString& word)
 
 QString IdleAutostartPath()
 {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/autostart/imagesaver-idle.desktop");
+    return XdgBaseFolder("XDG_CONFIG_HOME", "/.config") + QStringLiteral("/autostart/imagesaver-idle.desktop");
 }
 
 bool IdleAutostartInstalled()

@@ -1,4 +1,5 @@
 #include "platform/user_store.h"
+#include "platform/xdg_folders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,10 +64,7 @@ std::optional<QString> FindSection(const TIniDocument& store, const QString& key
 
 QString UserStorePath()
 {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/imagesaver/registry.ini");
+    return XdgBaseFolder("XDG_CONFIG_HOME", "/.config") + QStringLiteral("/imagesaver/registry.ini");
 }
 
 QString UsersOwnSaverPath()

@@ -127,9 +127,13 @@ TEST_F(SteeringKeys, HiddenPhotosStayOutOfLaterShows)
     QProcess* show = Start({"/s"}, {"XDG_STATE_HOME=" + dir_.filePath("state")});
     ASSERT_TRUE(FindWindow("Screen Show"));
     ASSERT_TRUE(Shows(kGreen));
-    for (int i = 0; i < 6; ++i) {
-        QThread::msleep(400);
-        EXPECT_EQ(Middle(), kGreen) << "only the green picture is left";
+    // The one picture left goes on to itself every second, and some styles
+    // pass through the background on the way: anything but the hidden two.
+    for (int i = 0; i < 12; ++i) {
+        QThread::msleep(200);
+        const QColor middle = Middle();
+        EXPECT_NE(middle, kPictureColour) << "a hidden picture is shown";
+        EXPECT_NE(middle, kYellow) << "a hidden picture is shown";
     }
     XdoTool({"key", "a"});
     EXPECT_TRUE(Ends(show, 10000));

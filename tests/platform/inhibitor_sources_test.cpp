@@ -208,3 +208,12 @@ TEST_F(InhibitorSourcesTest, ServedScreenSaverHoldsUntilUnInhibitOrTheClientLeav
     EXPECT_TRUE(holders.Becomes(QString()));
     QDBusConnection::disconnectFromBus(QStringLiteral("browser"));
 }
+
+// The stand-ins themselves: one that ends right after taking its name (here
+// on parameters it cannot read) is reported at once, not found missing by a
+// test that then waits out its timeout.
+TEST_F(InhibitorSourcesTest, StandInThatEndsAfterTakingItsNameIsReported)
+{
+    EXPECT_FALSE(bus.StartMock(QStringLiteral("logind"), QStringLiteral("org.freedesktop.login1"), QStringLiteral("{not json")));
+    EXPECT_TRUE(bus.StartMock(QStringLiteral("logind"), QStringLiteral("org.freedesktop.login1")));
+}

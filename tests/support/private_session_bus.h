@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -78,7 +79,11 @@ public:
 
     // Starts the stand-in of template `name` (a file in
     // tests/support/dbusmock, without ".py") and waits until `busName` is on
-    // the bus. `parameters` is a Python dict literal for the template.
+    // the bus and the stand-in answers. `parameters` is a Python dict literal
+    // for the template. False, with a line on stderr, when the stand-in ends
+    // instead: python3-dbusmock takes the bus name before it reads its
+    // parameters and loads the template, so a stand-in that fails there
+    // shows its name for a moment and is gone.
     bool StartMock(const QString& name, const QString& busName, const QString& parameters = QString())
     {
         std::unique_ptr<QProcess, TProcessEnd> mock(new QProcess);
@@ -93,8 +98,33 @@ public:
         mock->start(Python(), arguments);
         if (!mock->waitForStarted(10000))
             return false;
+        QProcess& process = *mock;
         mocks_.push_back(std::move(mock));
-        return WaitForName(busName, true);
+        const auto ended = [&] {
+            std::fprintf(stderr, "the stand-in %s ended (exit code %d) before it served %s\n", qPrintable(name),
+                         process.exitCode(), qPrintable(busName));
+            return false;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!Connection().interface()->isServiceRegistered(busName).value()) {
+            // Waiting for its end doubles as the pause between two looks.
+            if (process.waitForFinished(20) || process.state() == QProcess::NotRunning)
+                return ended();
+            if (waited.elapsed() > 30000)
+                return false;
+        }
+        // Answered by its main loop only, which runs once the template is
+        // loaded; a stand-in that ended has no name to answer from.
+        const QDBusMessage ping = Connection().call(
+            QDBusMessage::createMethodCall(busName, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"),
+                                           QStringLiteral("Ping")),
+            QDBus::Block, 30000);
+        if (ping.type() != QDBusMessage::ReplyMessage) {
+            process.waitForFinished(5000);
+            return process.state() == QProcess::NotRunning ? ended() : false;
+        }
+        return true;
     }
 
     // Ends every stand-in started (as a crashing service would vanish).

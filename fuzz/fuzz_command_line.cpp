@@ -91,20 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    RunMode = static_cast<TRunMode>(0);  // no mode: the parser must set one
-    HostWindow = 0;
-    PreviousForeground = 0;
-    bool asked = false;
-    ParseCommandLine(arguments, [&asked] {
-        asked = true;
-        return quint32(0x2a00001);
-    });
-    FUZZ_CHECK(RunMode >= TRunMode::Settings && RunMode <= TRunMode::PasswordChange);
-    FUZZ_CHECK(asked == (RunMode == TRunMode::Show));
-    FUZZ_CHECK(PreviousForeground == (RunMode == TRunMode::Show ? 0x2a00001u : 0u));
-    if (RunMode == TRunMode::Preview || RunMode == TRunMode::PasswordChange)
-        FUZZ_CHECK(HostWindow == ParseWindowArgument(arguments[1]));
+    const TCommandLine line = ParseCommandLine(arguments);
+    FUZZ_CHECK(line.Mode >= TRunMode::Settings && line.Mode <= TRunMode::PasswordChange);
+    if (line.Mode == TRunMode::Preview || line.Mode == TRunMode::PasswordChange)
+        FUZZ_CHECK(line.HostWindow == ParseWindowArgument(arguments[1]));
     else
-        FUZZ_CHECK(HostWindow == 0);
+        FUZZ_CHECK(line.HostWindow == 0);
     return 0;
 }

@@ -4,20 +4,16 @@
 
 namespace imagesaver::startup {
 
-TRunMode RunMode = TRunMode::Settings;
-quint32 HostWindow = 0;
-quint32 PreviousForeground = 0;
-
 quint32 ParseWindowArgument(const QString& text)
 {
     return static_cast<quint32>(settings::ParseStrictInt32(text).value_or(0));
 }
 
-void ParseCommandLine(const QStringList& arguments, const std::function<quint32()>& foreground)
+TCommandLine ParseCommandLine(const QStringList& arguments)
 {
-    RunMode = TRunMode::Settings;
+    TCommandLine line;
     if (arguments.isEmpty())
-        return;
+        return line;
     // Only a..z are upper-cased; the first character is dropped whatever it is.
     const QString first = arguments.front();
     const QChar letter = first.size() >= 2 ? first[1] : QChar();
@@ -28,25 +24,25 @@ void ParseCommandLine(const QStringList& arguments, const std::function<quint32(
     switch (mode) {
     case u'A':
         if (hasSecond) {
-            RunMode = TRunMode::PasswordChange;
-            HostWindow = ParseWindowArgument(arguments[1]);
+            line.Mode = TRunMode::PasswordChange;
+            line.HostWindow = ParseWindowArgument(arguments[1]);
         }
         break;
     case u'C':
-        RunMode = TRunMode::SettingsForHost;
+        line.Mode = TRunMode::SettingsForHost;
         break;
     case u'P':
         if (hasSecond) {
-            RunMode = TRunMode::Preview;
-            HostWindow = ParseWindowArgument(arguments[1]);
+            line.Mode = TRunMode::Preview;
+            line.HostWindow = ParseWindowArgument(arguments[1]);
         }
         break;
     default:
         // Any other letter, and a first argument of one character, is the show.
-        RunMode = TRunMode::Show;
-        PreviousForeground = foreground ? foreground() : 0;
+        line.Mode = TRunMode::Show;
         break;
     }
+    return line;
 }
 
 }  // namespace imagesaver::startup

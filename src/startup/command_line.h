@@ -1,7 +1,6 @@
 #pragma once
 #include <QStringList>
 #include <QtGlobal>
-#include <functional>
 
 namespace imagesaver::startup {
 
@@ -15,23 +14,24 @@ enum class TRunMode {
     PasswordChange = 5,   // the password change with the host's window as parent: "/a ID"
 };
 
-// Process-wide values fixed once by start-up.
-extern TRunMode RunMode;
-// The host's window (X11 id) given as the second argument for Preview and
-// PasswordChange; 0 when absent or not a number.
-extern quint32 HostWindow;
-// Show only: the window that was active when the program started; 0 if none.
-extern quint32 PreviousForeground;
+// The screen-saver mode arguments read into what they ask for.
+struct TCommandLine {
+    TRunMode Mode = TRunMode::Settings;
+    // The host's window (X11 id) given as the second argument for Preview and
+    // PasswordChange; 0 when absent or not a number.
+    quint32 HostWindow = 0;
 
-// Sets RunMode, HostWindow and PreviousForeground from the arguments (the
-// program path not included). The first character of argument 1 is dropped
-// whatever it is (/s, -s and xs are read alike); the next one, upper-cased,
-// decides: A (with a second argument) password change, C settings dialog,
-// P (with a second argument) preview, anything else the show. A first
-// argument of one character runs the show. `foreground` is asked for the
-// active window only when the show is chosen.
-void ParseCommandLine(const QStringList& arguments,
-                      const std::function<quint32()>& foreground);
+    bool IsDialog() const { return Mode == TRunMode::Settings || Mode == TRunMode::SettingsForHost; }
+    // The modes that show pictures: they list them beside themselves.
+    bool ShowsPictures() const { return Mode == TRunMode::Show || Mode == TRunMode::Preview; }
+};
+
+// Reads the mode arguments (the program path not included). The first
+// character of argument 1 is dropped whatever it is (/s, -s and xs are read
+// alike); the next one, upper-cased, decides: A (with a second argument)
+// password change, C settings dialog, P (with a second argument) preview,
+// anything else the show. A first argument of one character runs the show.
+TCommandLine ParseCommandLine(const QStringList& arguments);
 
 // The host window argument: the strict 32-bit integer rule of the settings
 // file with leading blanks, a sign, "$" or "0x" hexadecimal; 0 when invalid.

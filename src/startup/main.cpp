@@ -62,14 +62,15 @@ void QuietQtUnlessDebugging()
 
 // The window of the mode, with its event loop; the result is the program's.
 // `oneRun`: settings were given on the command line for this show.
-int RunModeWindow(TRunMode mode, const QStringList& arguments, settings::TSaverSetting& record, bool oneRun)
+// `host`: the window XScreenSaver named for the show.
+int RunModeWindow(const TProgramOptions& options, std::optional<std::uint32_t> host, settings::TSaverSetting& record)
 {
-    switch (mode) {
+    const bool oneRun = options.Overrides.Any();
+    switch (options.Command.Mode) {
     case TRunMode::Settings:
     case TRunMode::SettingsForHost:
         return dialog::RunConfigDialog(record);
     case TRunMode::Show: {
-        const std::optional<std::uint32_t> host = HostWindowFromArguments(arguments, platform::XScreenSaverWindowFromEnvironment());
         const show::TShowKind kind = host                           ? show::TShowKind::XScreenSaver
                                      : oneRun                       ? show::TShowKind::OneRun
                                      : settings::SaverIsUsersOwn() ? show::TShowKind::OwnSaver
@@ -77,9 +78,9 @@ int RunModeWindow(TRunMode mode, const QStringList& arguments, settings::TSaverS
         return show::RunFullscreenShow(record, host, kind);
     }
     case TRunMode::Preview:
-        return show::RunPreview(record, HostWindow);
+        return show::RunPreview(record, options.Command.HostWindow);
     case TRunMode::PasswordChange:
-        show::RunPasswordChange(HostWindow);  // its result is ignored
+        show::RunPasswordChange(options.Command.HostWindow);  // its result is ignored
         return 0;
     }
     return 0;
@@ -108,22 +109,19 @@ QString ProgramName(int argc, char** argv)
 // Only the show runs in such a window: a dialog, preview or password change
 // started beside a running instance ends as before, whatever window its
 // arguments name.
-bool RunsOnAnotherXScreenSaverScreen(const QStringList& arguments)
+bool RunsOnAnotherXScreenSaverScreen(const TProgramOptions& options, std::optional<std::uint32_t> window)
 {
-    ParseCommandLine(arguments, {});  // the mode alone; start-up reads the line again
-    if (RunMode != TRunMode::Show)
+    if (options.Command.Mode != TRunMode::Show)
         return false;
-    const std::optional<std::uint32_t> window = HostWindowFromArguments(arguments, platform::XScreenSaverWindowFromEnvironment());
     return window && *window != 0
            && platform::AcquireInstanceSlot(QStringLiteral("orbitecscreensaverimage-windows"), *window)
                   != platform::TInstanceLockResult::ilAlreadyRunning;
 }
 
 // XScreenSaver's small settings preview: the show in a "-window-id" window.
-bool IsSettingsPreviewShow(const QStringList& arguments)
+bool IsSettingsPreviewShow(const TProgramOptions& options)
 {
-    ParseCommandLine(arguments, {});  // the mode alone; start-up reads the line again
-    return RunMode == TRunMode::Show && HostIsSettingsPreview(arguments);
+    return options.Command.Mode == TRunMode::Show && HostIsSettingsPreview(options.ModeArguments);
 }
 
 // One show of a user plays music at a time. XScreenSaver's small settings
@@ -146,13 +144,6 @@ void ChooseWhetherThisShowPlaysMusic(const QStringList& arguments, settings::TSa
     }
 }
 
-// Whether XScreenSaver runs this show in its window, where nobody reads
-// standard error.
-bool HostedByXScreenSaver(const TProgramOptions& options)
-{
-    return HostWindowFromArguments(options.ModeArguments, platform::XScreenSaverWindowFromEnvironment()).has_value();
-}
-
 // What the process holding the single-instance lock runs, from its
 // arguments: "its settings dialog", "XScreenSaver's preview of it", ...
 QString HolderRunDescription(const QStringList& arguments)
@@ -165,8 +156,7 @@ QString HolderRunDescription(const QStringList& arguments)
     const TProgramOptions options = ParseProgramOptions(arguments);
     if (options.Action != TProgramAction::Run)
         return QString();
-    ParseCommandLine(options.ModeArguments, {});
-    switch (RunMode) {
+    switch (options.Command.Mode) {
     case TRunMode::Settings:
     case TRunMode::SettingsForHost:
         return QStringLiteral("its settings dialog");
@@ -198,13 +188,15 @@ QString AlreadyRunningText()
 // who opened the settings dialog, typed /s at a terminal or asked for a show
 // of folders for one run is told why nothing happens, in a message box too
 // when the dialog was started from a desktop menu.
-int EndSecondStart(const TProgramOptions& options, int argc, char** argv)
+// `hostedByXScreenSaver`: XScreenSaver runs this show in its window, where
+// nobody reads standard error.
+int EndSecondStart(const TProgramOptions& options, bool hostedByXScreenSaver, int argc, char** argv)
 {
-    ParseCommandLine(options.ModeArguments, {});
-    const bool dialog = RunMode == TRunMode::Settings || RunMode == TRunMode::SettingsForHost;
-    const bool oneRun = RunMode == TRunMode::Show && (options.Overrides.Any() || !options.Saver.isEmpty());
-    const bool typedShow = RunMode == TRunMode::Show && platform::UserReadsStandardError();
-    if (!(dialog || oneRun || typedShow) || HostedByXScreenSaver(options))
+    const TRunMode mode = options.Command.Mode;
+    const bool dialog = options.Command.IsDialog();
+    const bool oneRun = mode == TRunMode::Show && (options.Overrides.Any() || !options.Saver.isEmpty());
+    const bool typedShow = mode == TRunMode::Show && platform::UserReadsStandardError();
+    if (!(dialog || oneRun || typedShow) || hostedByXScreenSaver)
         return 0;
     const QString text = AlreadyRunningText();
     platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), text));
@@ -247,11 +239,16 @@ int RunProgram(int argc, char** argv)
     case TProgramAction::Run:
         break;
     }
+    const TCommandLine& command = options.Command;
+    // The window XScreenSaver names for the show: it runs the show there,
+    // where nobody reads standard error.
+    const std::optional<std::uint32_t> xscreensaverWindow =
+        HostWindowFromArguments(options.ModeArguments, platform::XScreenSaverWindowFromEnvironment());
     // A mistyped folder would otherwise give an empty show. Under
     // XScreenSaver nobody reads this: the show says it on the screen. A share
     // that does not answer within a second holds up nothing: the show starts
     // and its walk looks the paths up.
-    if (!HostedByXScreenSaver(options)) {
+    if (!xscreensaverWindow) {
         const std::optional<QString> missing = MissingOneRunPathWithin(options.Overrides, std::chrono::seconds(1));
         if (missing && !missing->isEmpty()) {
             platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), *missing));
@@ -264,15 +261,15 @@ int RunProgram(int argc, char** argv)
     // on to the saver's own settings: that preview takes only its window's
     // slot, so it keeps nobody out of the dialog.
     bool anotherScreen = false;
-    if (IsSettingsPreviewShow(options.ModeArguments)
+    if (IsSettingsPreviewShow(options)
         || platform::AcquireInstanceLock() == platform::TInstanceLockResult::ilAlreadyRunning) {
-        anotherScreen = RunsOnAnotherXScreenSaverScreen(options.ModeArguments);
+        anotherScreen = RunsOnAnotherXScreenSaverScreen(options, xscreensaverWindow);
         if (!anotherScreen)
-            return EndSecondStart(options, argc, argv);
+            return EndSecondStart(options, xscreensaverWindow.has_value(), argc, argv);
     }
 
     // Qt and the platform layer agree on the session before anything asks
-    // the desktop (the active window is read while parsing).
+    // the desktop (the show reads the active window, to give it back).
     platform::ChooseQtPlatform();
     platform::SetExecutableArgument(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
     show::TNothingToShowContext notice;
@@ -294,29 +291,25 @@ int RunProgram(int argc, char** argv)
         QDir().mkpath(QFileInfo(*personal).path());
         platform::SetExecutableArgument(*personal);
     }
-    const QStringList& arguments = options.ModeArguments;
-    ParseCommandLine(arguments, platform::CurrentForegroundWindow);
-    // A show lists its pictures beside itself; the dialog and the password
-    // change need no list.
-    const bool show = RunMode == TRunMode::Show || RunMode == TRunMode::Preview;
+    const quint32 previousForeground = command.Mode == TRunMode::Show ? platform::CurrentForegroundWindow() : 0;
     settings::LoadSaverData(settings::TPictureListing::InBackground);
     // The loaded saver's record: from here on it is handed to what needs it.
     settings::TSaverSetting& record = settings::SaverSettings;
-    if (RunMode != TRunMode::Show)
+    if (command.Mode != TRunMode::Show)
         notice.OneRunPictures.clear();  // settings for one run change the show alone
     show::SetNothingToShowContext(notice);
-    if (RunMode == TRunMode::Show) {
+    if (command.Mode == TRunMode::Show) {
         ApplyShowOverrides(options.Overrides, record);
         // Folders given for this run stand even when they hold nothing.
         if (options.Overrides.Pictures.isEmpty())
             UseXScreenSaverPicturesWhenNoneListed(record);
-        ChooseWhetherThisShowPlaysMusic(arguments, record);
+        ChooseWhetherThisShowPlaysMusic(options.ModeArguments, record);
     }
     QuietQtUnlessDebugging();
     platform::QuietSoundLibraries();
 
     // A password change without a parent window has nothing to do.
-    if (RunMode == TRunMode::PasswordChange && HostWindow == 0)
+    if (command.Mode == TRunMode::PasswordChange && command.HostWindow == 0)
         return 0;
     if (!DisplayAvailable())
         return 1;
@@ -329,14 +322,16 @@ int RunProgram(int argc, char** argv)
     // The walk runs beside the show, which starts with the first picture
     // found; the source's end abandons the walk, so the exit never waits.
     std::unique_ptr<settings::TPictureSource> pictures;
-    if (show) {
+    // A show lists its pictures beside itself; the dialog and the password
+    // change need no list.
+    if (command.ShowsPictures()) {
         pictures = settings::StartPictureWalk(record.PictureEntries);
         settings::SetShowPictureSource(pictures.get());
     }
-    const int result = RunModeWindow(RunMode, arguments, record, options.Overrides.Any());
+    const int result = RunModeWindow(options, xscreensaverWindow, record);
     settings::SetShowPictureSource(nullptr);
-    if (RunMode == TRunMode::Show && PreviousForeground != 0)
-        platform::SetForegroundWindow(PreviousForeground);
+    if (previousForeground != 0)
+        platform::SetForegroundWindow(previousForeground);
     return result;
 }
 

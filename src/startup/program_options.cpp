@@ -285,6 +285,7 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
         return Failed(QStringLiteral("--name belongs to --new-saver"));
     if (result.ModeArguments.isEmpty() && (result.Overrides.Any() || !result.Saver.isEmpty()))
         result.ModeArguments << QStringLiteral("/s");
+    result.Command = ParseCommandLine(result.ModeArguments);
     return result;
 }
 

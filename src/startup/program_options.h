@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "startup/command_line.h"
+
 namespace imagesaver::startup {
 
 // The program's GNU-style options, read before the screen-saver mode
@@ -57,6 +59,8 @@ struct TProgramOptions {
     // What is left for the run-mode parser. When only overrides were given
     // this is "/s": settings for one run make sense for the show alone.
     QStringList ModeArguments;
+    // Run: ModeArguments read into the mode and its host window.
+    TCommandLine Command;
     TShowOverrides Overrides;
     // --saver: the saver to show, by its link or settings file, in place of
     // the one the program's own name selects (XScreenSaver starts

@@ -16,48 +16,38 @@ TEST(CommandLine, RunModes)
         QStringList Arguments;
         TRunMode Mode;
         quint32 Host;
-        quint32 Foreground;
     };
-    const quint32 active = 0x1234567;
     const Case cases[] = {
-        {{}, TRunMode::Settings, 0, 0},
-        {{QStringLiteral("/c")}, TRunMode::SettingsForHost, 0, 0},
-        {{QStringLiteral("/C")}, TRunMode::SettingsForHost, 0, 0},
-        {{QStringLiteral("-c")}, TRunMode::SettingsForHost, 0, 0},
-        {{QStringLiteral("/c:1234")}, TRunMode::SettingsForHost, 0, 0},
-        {{QStringLiteral("/s")}, TRunMode::Show, 0, active},
-        {{QStringLiteral("/S")}, TRunMode::Show, 0, active},
-        {{QStringLiteral("-s")}, TRunMode::Show, 0, active},
-        {{QStringLiteral("xs")}, TRunMode::Show, 0, active},
-        {{QStringLiteral("/x")}, TRunMode::Show, 0, active},
-        {{QStringLiteral("/screen")}, TRunMode::Show, 0, active},
-        {{QStringLiteral("-root")}, TRunMode::Show, 0, active},
-        {{QStringLiteral("-window-id"), QStringLiteral("0x400007")}, TRunMode::Show, 0, active},
-        {{QStringLiteral("s")}, TRunMode::Show, 0, active},  // one character: the show
-        {{QString()}, TRunMode::Show, 0, active},
-        {{QStringLiteral("/p"), QStringLiteral("1234")}, TRunMode::Preview, 1234, 0},
-        {{QStringLiteral("/P"), QStringLiteral("1234"), QStringLiteral("extra")}, TRunMode::Preview, 1234, 0},
-        {{QStringLiteral("/p")}, TRunMode::Settings, 0, 0},
-        {{QStringLiteral("/p:1234")}, TRunMode::Settings, 0, 0},
-        {{QStringLiteral("/p"), QStringLiteral("abc")}, TRunMode::Preview, 0, 0},
-        {{QStringLiteral("/a"), QStringLiteral("1234")}, TRunMode::PasswordChange, 1234, 0},
-        {{QStringLiteral("/a"), QStringLiteral("abc")}, TRunMode::PasswordChange, 0, 0},
-        {{QStringLiteral("/a")}, TRunMode::Settings, 0, 0},
-        {{QStringLiteral("/\u00e4")}, TRunMode::Show, 0, active},  // only a..z are upper-cased
+        {{}, TRunMode::Settings, 0},
+        {{QStringLiteral("/c")}, TRunMode::SettingsForHost, 0},
+        {{QStringLiteral("/C")}, TRunMode::SettingsForHost, 0},
+        {{QStringLiteral("-c")}, TRunMode::SettingsForHost, 0},
+        {{QStringLiteral("/c:1234")}, TRunMode::SettingsForHost, 0},
+        {{QStringLiteral("/s")}, TRunMode::Show, 0},
+        {{QStringLiteral("/S")}, TRunMode::Show, 0},
+        {{QStringLiteral("-s")}, TRunMode::Show, 0},
+        {{QStringLiteral("xs")}, TRunMode::Show, 0},
+        {{QStringLiteral("/x")}, TRunMode::Show, 0},
+        {{QStringLiteral("/screen")}, TRunMode::Show, 0},
+        {{QStringLiteral("-root")}, TRunMode::Show, 0},
+        {{QStringLiteral("-window-id"), QStringLiteral("0x400007")}, TRunMode::Show, 0},
+        {{QStringLiteral("s")}, TRunMode::Show, 0},  // one character: the show
+        {{QString()}, TRunMode::Show, 0},
+        {{QStringLiteral("/p"), QStringLiteral("1234")}, TRunMode::Preview, 1234},
+        {{QStringLiteral("/P"), QStringLiteral("1234"), QStringLiteral("extra")}, TRunMode::Preview, 1234},
+        {{QStringLiteral("/p")}, TRunMode::Settings, 0},
+        {{QStringLiteral("/p:1234")}, TRunMode::Settings, 0},
+        {{QStringLiteral("/p"), QStringLiteral("abc")}, TRunMode::Preview, 0},
+        {{QStringLiteral("/a"), QStringLiteral("1234")}, TRunMode::PasswordChange, 1234},
+        {{QStringLiteral("/a"), QStringLiteral("abc")}, TRunMode::PasswordChange, 0},
+        {{QStringLiteral("/a")}, TRunMode::Settings, 0},
+        {{QStringLiteral("/\u00e4")}, TRunMode::Show, 0},  // only a..z are upper-cased
     };
     for (const Case& c : cases) {
-        HostWindow = 0;
-        PreviousForeground = 0;
-        int asked = 0;
-        ParseCommandLine(c.Arguments, [&] {
-            ++asked;
-            return active;
-        });
+        const TCommandLine line = ParseCommandLine(c.Arguments);
         const std::string name = c.Arguments.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(RunMode, c.Mode) << name;
-        EXPECT_EQ(HostWindow, c.Host) << name;
-        EXPECT_EQ(PreviousForeground, c.Foreground) << name;
-        EXPECT_EQ(asked, c.Mode == TRunMode::Show ? 1 : 0) << name;  // the desktop is asked only for the show
+        EXPECT_EQ(line.Mode, c.Mode) << name;
+        EXPECT_EQ(line.HostWindow, c.Host) << name;
     }
 }
 
@@ -145,6 +135,10 @@ TEST(ProgramOptions, ModesPassThroughAndOptionsAreTaken)
         EXPECT_EQ(options.Action, c.Action) << name;
         if (c.Action == TProgramAction::Run) {
             EXPECT_EQ(options.ModeArguments, c.Mode) << name;
+            // Start-up reads the mode from here alone.
+            const TCommandLine line = ParseCommandLine(c.Mode);
+            EXPECT_EQ(options.Command.Mode, line.Mode) << name;
+            EXPECT_EQ(options.Command.HostWindow, line.HostWindow) << name;
         }
         EXPECT_EQ(options.Action == TProgramAction::Error, !options.Error.isEmpty()) << name;
     }

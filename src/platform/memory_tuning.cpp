@@ -1,6 +1,8 @@
 #include "platform/memory_tuning.h"
 
-#if defined(__GLIBC__)
+// Included before the test for glibc: __GLIBC__ comes from the C library's
+// own headers, so without one of them first the tuning would quietly vanish.
+#if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
 

@@ -4,13 +4,6 @@
 
 namespace imagesaver::settings {
 
-namespace {
-TPictureSource* showSource = nullptr;
-}  // namespace
-
-TPictureSource* ShowPictureSource() { return showSource; }
-void SetShowPictureSource(TPictureSource* source) { showSource = source; }
-
 TPictureSource::TPictureSource(std::shared_ptr<TPictureList> list, QObject* parent)
     : QObject(parent), list_(std::move(list))
 {

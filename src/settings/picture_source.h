@@ -53,10 +53,4 @@ private:
     bool completed_ = false;
 };
 
-// The source of this process's show, set by start-up before the show's
-// window opens and cleared before it is destroyed; nullptr when start-up set
-// none (tests: the show then takes its settings' PictureList). Main thread.
-TPictureSource* ShowPictureSource();
-void SetShowPictureSource(TPictureSource* source);
-
 }  // namespace imagesaver::settings

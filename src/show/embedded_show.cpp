@@ -13,8 +13,8 @@
 
 namespace imagesaver::show {
 
-TEmbeddedShowForm::TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const settings::TSaverSetting& settings)
-    : kind_(kind), host_(hostWindow), settings_(settings)
+TEmbeddedShowForm::TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const TShowInput& input)
+    : kind_(kind), host_(hostWindow), input_(input), settings_(input.Settings)
 {
     setWindowTitle(kind == Kind::Preview ? QStringLiteral("PreviewForm") : QStringLiteral("Screen Show"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -70,8 +70,8 @@ void TEmbeddedShowForm::showEvent(QShowEvent* event)
 
 void TEmbeddedShowForm::FormShow()
 {
-    Runner = new TRunPrismscreen(this, kind_ == Kind::Preview, settings_);
-    ConnectNothingToShowNotice(Runner, this, settings_, kind_ == Kind::Hosted);
+    Runner = new TRunPrismscreen(this, kind_ == Kind::Preview, settings_, input_.Pictures);
+    ConnectNothingToShowNotice(Runner, this, input_, kind_ == Kind::Hosted);
     if (kind_ == Kind::Hosted)
         StartShowMusic(settings_);
     if (Runner->Display != nullptr)
@@ -90,7 +90,7 @@ void TEmbeddedShowForm::EndShow()
     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
-TPreviewForm::TPreviewForm(const settings::TSaverSetting& settings) : settings_(settings)
+TPreviewForm::TPreviewForm(const TShowInput& input) : input_(input), settings_(input.Settings)
 {
     setWindowTitle(QStringLiteral("PreviewForm"));
     QPalette black = palette();
@@ -108,8 +108,8 @@ void TPreviewForm::showEvent(QShowEvent* event)
         return;
     shown_ = true;
     platform::X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
-    Runner = new TRunPrismscreen(this, true, settings_);
-    ConnectNothingToShowNotice(Runner, this, settings_, false);
+    Runner = new TRunPrismscreen(this, true, settings_, input_.Pictures);
+    ConnectNothingToShowNotice(Runner, this, input_, false);
 }
 
 }  // namespace imagesaver::show

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "settings/saver_settings.h"
+#include "show/show_input.h"
 
 namespace imagesaver::platform {
 class THostWindowWatcher;
@@ -25,7 +26,7 @@ public:
         Preview,  // small preview: no captions, background picture or music
         Hosted,   // the full show in a host's window; the host owns all input
     };
-    TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const settings::TSaverSetting& settings);
+    TEmbeddedShowForm(Kind kind, std::uint32_t hostWindow, const TShowInput& input);
 
     // Embeds into the host and shows. False when the host window does not
     // exist: nothing was shown and the caller ends.
@@ -43,6 +44,7 @@ private:
     void FormShow();
     Kind kind_;
     std::uint32_t host_;
+    const TShowInput& input_;
     const settings::TSaverSetting& settings_;
     platform::THostWindowWatcher* watcher_ = nullptr;
     bool shown_ = false;
@@ -54,13 +56,14 @@ private:
 class TPreviewForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TPreviewForm(const settings::TSaverSetting& settings);
+    explicit TPreviewForm(const TShowInput& input);
     TRunPrismscreen* Runner = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    const TShowInput& input_;
     const settings::TSaverSetting& settings_;
     bool shown_ = false;
 };

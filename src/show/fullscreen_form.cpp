@@ -13,8 +13,9 @@
 namespace imagesaver::show {
 
 TFullscreenForm::TFullscreenForm(QScreen* screen, std::shared_ptr<TPictureDeck> deck,
-                                 std::function<void()> closeRequested, const settings::TSaverSetting& settings)
-    : screen_(screen), deck_(std::move(deck)), closeRequested_(std::move(closeRequested)), settings_(settings)
+                                 std::function<void()> closeRequested, const TShowInput& input)
+    : screen_(screen), deck_(std::move(deck)), closeRequested_(std::move(closeRequested)), input_(input),
+      settings_(input.Settings)
 {
     setWindowTitle(QStringLiteral("Screen Show"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -79,9 +80,9 @@ void TFullscreenForm::showEvent(QShowEvent* event)
 void TFullscreenForm::FormShow()
 {
     platform::X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
-    Runner = new TRunPrismscreen(this, false, settings_);
+    Runner = new TRunPrismscreen(this, false, settings_, input_.Pictures);
     Runner->JoinDeck(deck_);
-    ConnectNothingToShowNotice(Runner, this, settings_, false);
+    ConnectNothingToShowNotice(Runner, this, input_, false);
     if (steered_) {
         Overlay = new TShowOverlay(this);
         // A step back to the last few pictures shows them at once.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "settings/saver_settings.h"
+#include "show/show_input.h"
 
 namespace imagesaver::show {
 
@@ -25,7 +26,7 @@ public:
     // `deck` deals the pictures of every monitor of the show;
     // `closeRequested` runs when the desktop asks the window to close.
     TFullscreenForm(QScreen* screen, std::shared_ptr<TPictureDeck> deck, std::function<void()> closeRequested,
-                    const settings::TSaverSetting& settings);
+                    const TShowInput& input);
 
     // Covers the screen and shows the window.
     void ShowFullscreen();
@@ -51,6 +52,7 @@ private:
     QPointer<QScreen> screen_;
     std::shared_ptr<TPictureDeck> deck_;
     std::function<void()> closeRequested_;
+    const TShowInput& input_;
     const settings::TSaverSetting& settings_;
     bool shown_ = false;
     bool steered_ = false;

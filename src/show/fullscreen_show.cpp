@@ -52,8 +52,8 @@ void EndEventLoop()
 
 }  // namespace
 
-TFullscreenShow::TFullscreenShow(const settings::TSaverSetting& settings, bool keysSteer)
-    : settings_(settings), keysSteer_(keysSteer)
+TFullscreenShow::TFullscreenShow(const TShowInput& input, bool keysSteer)
+    : input_(input), settings_(input.Settings), keysSteer_(keysSteer)
 {
     platform::RandomizeFromClock();
     MouseMoveCountdown = kMouseMoveAllowance;
@@ -75,7 +75,7 @@ void TFullscreenShow::Start()
     if (started_)
         return;
     started_ = true;
-    deck_ = MakeShowDeck(settings_);
+    deck_ = MakeShowDeck(settings_, input_.Pictures);
     SetSaverRunning(true, !settings_.ShowCursor);
     CoverScreens();
     StartShowMusic(settings_);
@@ -125,7 +125,7 @@ void TFullscreenShow::CoverScreens()
                              .arg(screen->geometry().y())
                              .arg(screen->geometry().width())
                              .arg(screen->geometry().height()));
-        auto* form = new TFullscreenForm(screen, deck_, [this] { EndShow(true); }, settings_);
+        auto* form = new TFullscreenForm(screen, deck_, [this] { EndShow(true); }, input_);
         forms_.push_back(form);
         form->SetSteered(keysSteer_);
         form->ShowFullscreen();

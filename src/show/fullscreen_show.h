@@ -6,6 +6,7 @@
 
 #include "settings/saver_settings.h"
 #include "show/exit_rules.h"
+#include "show/show_input.h"
 #include "show/steering_keys.h"
 
 class QMessageBox;
@@ -31,7 +32,7 @@ class TFullscreenShow : public QObject {
 public:
     // `keysSteer`: the keys steer this show (show/steering_keys.h) rather
     // than end it.
-    TFullscreenShow(const settings::TSaverSetting& settings, bool keysSteer);
+    TFullscreenShow(const TShowInput& input, bool keysSteer);
     ~TFullscreenShow() override;
 
     // Shows the windows and starts the music.
@@ -68,6 +69,7 @@ private:
     TFullscreenForm* FormUnderPointer() const;
     void HideCurrentPhoto();
 
+    const TShowInput& input_;
     const settings::TSaverSetting& settings_;
     std::vector<TFullscreenForm*> forms_;
     std::unique_ptr<QMessageBox> closingMessage_;

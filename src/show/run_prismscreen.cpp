@@ -38,8 +38,9 @@ std::optional<QString> CaptionFromSettingsFile(const QString& fileName)
 
 }  // namespace
 
-TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const settings::TSaverSetting& settings)
-    : QObject(owner), IsPreview(preview), CaptionLookup(CaptionFromSettingsFile), settings_(settings)
+TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const settings::TSaverSetting& settings,
+                                 settings::TPictureSource* pictures)
+    : QObject(owner), IsPreview(preview), CaptionLookup(CaptionFromSettingsFile), settings_(settings), pictures_(pictures)
 {
     try {
         Display = new transition::TPrismscreen(owner);
@@ -94,7 +95,7 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const settings::T
     // said which deck it deals from; pictures the walk finds later start a
     // show that had none at once.
     QTimer::singleShot(0, this, [this] { PrepareNextPicture(); });
-    WhenPicturesFound(this, [this] { PicturesFound(); });
+    WhenPicturesFound(pictures_, this, [this] { PicturesFound(); });
 }
 
 TRunPrismscreen::~TRunPrismscreen()
@@ -153,7 +154,7 @@ void TRunPrismscreen::JoinDeck(std::shared_ptr<TPictureDeck> deck)
 TPictureDeck& TRunPrismscreen::Deck()
 {
     if (!deck_)
-        JoinDeck(MakeShowDeck(settings_));
+        JoinDeck(MakeShowDeck(settings_, pictures_));
     return *deck_;
 }
 

@@ -13,6 +13,10 @@
 #include "show/picture_preparation.h"
 #include "show/show_rules.h"
 
+namespace imagesaver::settings {
+class TPictureSource;
+}
+
 namespace imagesaver::platform {
 class TOwnedWorker;
 }
@@ -44,7 +48,10 @@ class TRunPrismscreen : public QObject {
 public:
     // `settings` is read at every step and must outlive the runner. The
     // timer runs from construction: the first step comes after 100 ms.
-    TRunPrismscreen(QWidget* owner, bool preview, const settings::TSaverSetting& settings);
+    // `pictures`: the walk beside the show that fills the show's list (null:
+    // the settings' PictureList); it outlives the runner.
+    TRunPrismscreen(QWidget* owner, bool preview, const settings::TSaverSetting& settings,
+                    settings::TPictureSource* pictures = nullptr);
     ~TRunPrismscreen() override;
 
     transition::TPrismscreen* Display = nullptr;  // child of the owner window
@@ -154,6 +161,7 @@ private:
     void FinishTransitionAtOnce();
 
     const settings::TSaverSetting& settings_;
+    settings::TPictureSource* pictures_;
     std::shared_ptr<TPictureDeck> deck_;
     int seat_ = -1;
     QString preparedFile_;  // the picture being prepared or prepared

@@ -13,7 +13,7 @@
 
 namespace imagesaver::show {
 
-int RunFullscreenShow(const settings::TSaverSetting& settings, std::optional<std::uint32_t> host, TShowKind kind)
+int RunFullscreenShow(const TShowInput& input, std::optional<std::uint32_t> host, TShowKind kind)
 {
     if (host && !platform::ForeignWindowsReachable()) {
         // XScreenSaver is an X11 program; its window cannot be reached here.
@@ -24,7 +24,7 @@ int RunFullscreenShow(const settings::TSaverSetting& settings, std::optional<std
         // XScreenSaver runs us: draw into its window, leave input, locking
         // and ending to it, and end cleanly when it signals. (Start-up has
         // switched the music off for its small settings preview.)
-        TEmbeddedShowForm form(TEmbeddedShowForm::Kind::Hosted, *host, settings);
+        TEmbeddedShowForm form(TEmbeddedShowForm::Kind::Hosted, *host, input);
         platform::InstallTerminationHandler([&form](int signalNumber) {
             platform::DebugLog("show", QStringLiteral("signal %1: ending the show").arg(signalNumber));
             form.EndShow();
@@ -36,9 +36,9 @@ int RunFullscreenShow(const settings::TSaverSetting& settings, std::optional<std
         return result;
     }
     QApplication::setQuitOnLastWindowClosed(false);
-    const bool keysSteer = KeysSteer(kind, settings.KeysSteerShow);
+    const bool keysSteer = KeysSteer(kind, input.Settings.KeysSteerShow);
     platform::DebugLog("show", keysSteer ? QStringLiteral("keys steer the show") : QStringLiteral("keys end the show"));
-    TFullscreenShow show(settings, keysSteer);
+    TFullscreenShow show(input, keysSteer);
     // A show ended from outside (logout, Ctrl+C in a terminal, an idle
     // daemon) still stops its music and gives the cursor back.
     platform::InstallTerminationHandler([&show](int signalNumber) {
@@ -52,10 +52,10 @@ int RunFullscreenShow(const settings::TSaverSetting& settings, std::optional<std
     return result;
 }
 
-int RunPreview(const settings::TSaverSetting& settings, quint32 hostWindow)
+int RunPreview(const TShowInput& input, quint32 hostWindow)
 {
     if (hostWindow == 0) {
-        TPreviewForm form(settings);
+        TPreviewForm form(input);
         platform::X11SetSkipTaskbar(static_cast<std::uint32_t>(form.winId()));
         form.show();
         return QApplication::exec();
@@ -66,7 +66,7 @@ int RunPreview(const settings::TSaverSetting& settings, quint32 hostWindow)
                      .arg(hostWindow));
         return 0;
     }
-    TEmbeddedShowForm form(TEmbeddedShowForm::Kind::Preview, hostWindow, settings);
+    TEmbeddedShowForm form(TEmbeddedShowForm::Kind::Preview, hostWindow, input);
     if (!form.Start())
         return 0;
     return QApplication::exec();

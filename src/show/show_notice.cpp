@@ -28,12 +28,6 @@ namespace {
 
 const char* const kNoticeName = "NothingToShowNotice";
 
-TNothingToShowContext& Context()
-{
-    static TNothingToShowContext context;
-    return context;
-}
-
 void PrintOnce(const QString& text)
 {
     static std::atomic<bool> printed{false};
@@ -127,11 +121,6 @@ void FindFoldersWithPicturesBelow(const QList<settings::TPictureWalkEntry>& entr
 
 }  // namespace
 
-void SetNothingToShowContext(const TNothingToShowContext& context)
-{
-    Context() = context;
-}
-
 QString SaverCommandForUser()
 {
     const QString path = platform::ExecutablePath();
@@ -141,18 +130,16 @@ QString SaverCommandForUser()
     return platform::ShellWord(platform::HomeShortened(path));
 }
 
-void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const settings::TSaverSetting& settings,
-                                bool hosted)
+void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const TShowInput& input, bool hosted)
 {
     QPointer<QWidget> target(window);
-    const QColor background = settings::ColorFromBgr(settings.BackgroundColor);
-    const QList<settings::TPictureWalkEntry> entries = settings.PictureEntries;
-    runner->OnNothingToShow = [target, background, hosted, entries](int listed) {
-        const TNothingToShowContext& context = Context();
-        const bool ownSettings = QFileInfo(settings::SettingsPath).isFile();
+    const QColor background = settings::ColorFromBgr(input.Settings.BackgroundColor);
+    const QList<settings::TPictureWalkEntry> entries = input.Settings.PictureEntries;
+    runner->OnNothingToShow = [target, background, hosted, entries, context = input.Notice](int listed) {
+        const bool ownSettings = QFileInfo(context.SettingsPath).isFile();
         const QString own = context.SettingsCommand.isEmpty() ? SaverCommandForUser() : context.SettingsCommand;
         const QString command = hosted && !ownSettings ? QString() : own;
-        const QString name = settings::SaverBaseName.isEmpty() ? QStringLiteral("Image Saver") : settings::SaverBaseName;
+        const QString name = context.SaverName.isEmpty() ? QStringLiteral("Image Saver") : context.SaverName;
         const QString text = !context.OneRunPictures.isEmpty()
                                  ? OneRunNothingToShowText(context.OneRunPictures, listed, hosted)
                                  : NothingToShowText(name, listed, command);

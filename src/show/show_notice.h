@@ -2,11 +2,9 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
+#include "show/show_input.h"
 
-namespace imagesaver::settings {
-struct TSaverSetting;
-}
+class QWidget;
 
 namespace imagesaver::show {
 
@@ -18,21 +16,7 @@ class TRunPrismscreen;
 // error once per process (a terminal, or XScreenSaver's log). The line goes
 // away when a picture is shown after all. `hosted`: XScreenSaver runs the
 // show, so the hint names its settings when the saver has no settings file.
-void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const settings::TSaverSetting& settings,
-                                bool hosted);
-
-// What start-up knows that the line needs, set once before the show starts.
-struct TNothingToShowContext {
-    // How the user opens this saver's settings dialog from a shell, when that
-    // is not the saver's own path (the user's own saver, kept under
-    // ~/.config, is opened by running the program itself). Empty: the
-    // saver's path (SaverCommandForUser).
-    QString SettingsCommand;
-    // The folders and files given for this run (--pictures), as typed: the
-    // line names them instead of the saver's settings.
-    QStringList OneRunPictures;
-};
-void SetNothingToShowContext(const TNothingToShowContext& context);
+void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const TShowInput& input, bool hosted);
 
 // How a user runs this saver from a shell: its name when it was found in
 // PATH, else its path with "~" for the home folder, quoted when needed.

@@ -22,9 +22,8 @@ QStringList LibraryOf(const settings::TSaverSetting& settings)
     return library.isEmpty() ? settings.PictureList : library;
 }
 
-std::shared_ptr<TPictureDeck> MakeDeck(const settings::TSaverSetting& settings)
+std::shared_ptr<TPictureDeck> MakeDeck(const settings::TSaverSetting& settings, settings::TPictureSource* source)
 {
-    settings::TPictureSource* source = settings::ShowPictureSource();
     std::shared_ptr<TPictureDeck> deck;
     picture::TPhotoDateIndex::TSource indexed;
     if (source == nullptr) {
@@ -32,8 +31,8 @@ std::shared_ptr<TPictureDeck> MakeDeck(const settings::TSaverSetting& settings)
         indexed = {[count = settings.PictureList.size()] { return count; },
                    [list = settings.PictureList](qsizetype i) { return list.value(i); }, [] { return true; }};
     } else {
-        // The source lives as long as the process's show: start-up keeps it
-        // until every window of the show is gone. It shares its list, which
+        // The source lives as long as the show: start-up keeps it until
+        // every window of the show is gone. It shares its list, which
         // outlives even the source, and which any thread may read.
         std::shared_ptr<settings::TPictureList> list = source->List();
         deck = std::make_shared<TPictureDeck>(
@@ -55,17 +54,16 @@ std::shared_ptr<TPictureDeck> MakeDeck(const settings::TSaverSetting& settings)
 
 }  // namespace
 
-std::shared_ptr<TPictureDeck> MakeShowDeck(const settings::TSaverSetting& settings)
+std::shared_ptr<TPictureDeck> MakeShowDeck(const settings::TSaverSetting& settings, settings::TPictureSource* pictures)
 {
-    std::shared_ptr<TPictureDeck> deck = MakeDeck(settings);
+    std::shared_ptr<TPictureDeck> deck = MakeDeck(settings, pictures);
     // Photos the user hid during a show stay out of every later one.
     deck->HideAll(platform::ReadHiddenPhotos(platform::HiddenPhotosPath()));
     return deck;
 }
 
-void WhenPicturesFound(QObject* receiver, const std::function<void()>& found)
+void WhenPicturesFound(settings::TPictureSource* source, QObject* receiver, const std::function<void()>& found)
 {
-    settings::TPictureSource* source = settings::ShowPictureSource();
     if (source == nullptr)
         return;
     QObject::connect(source, &settings::TPictureSource::Grown, receiver, [found](qsizetype) { found(); });

@@ -61,9 +61,10 @@ void QuietQtUnlessDebugging()
 }
 
 // The window of the mode, with its event loop; the result is the program's.
-// `oneRun`: settings were given on the command line for this show.
-// `host`: the window XScreenSaver named for the show.
-int RunModeWindow(const TProgramOptions& options, std::optional<std::uint32_t> host, settings::TSaverSetting& record)
+// `host`: the window XScreenSaver named for the show; `show`: what a show
+// or preview shows (`record` as this run left it).
+int RunModeWindow(const TProgramOptions& options, std::optional<std::uint32_t> host, settings::TSaverSetting& record,
+                  const show::TShowInput& show)
 {
     const bool oneRun = options.Overrides.Any();
     switch (options.Command.Mode) {
@@ -75,10 +76,10 @@ int RunModeWindow(const TProgramOptions& options, std::optional<std::uint32_t> h
                                      : oneRun                       ? show::TShowKind::OneRun
                                      : settings::SaverIsUsersOwn() ? show::TShowKind::OwnSaver
                                                                     : show::TShowKind::Package;
-        return show::RunFullscreenShow(record, host, kind);
+        return show::RunFullscreenShow(show, host, kind);
     }
     case TRunMode::Preview:
-        return show::RunPreview(record, options.Command.HostWindow);
+        return show::RunPreview(show, options.Command.HostWindow);
     case TRunMode::PasswordChange:
         show::RunPasswordChange(options.Command.HostWindow);  // its result is ignored
         return 0;
@@ -297,7 +298,8 @@ int RunProgram(int argc, char** argv)
     settings::TSaverSetting& record = settings::SaverSettings;
     if (command.Mode != TRunMode::Show)
         notice.OneRunPictures.clear();  // settings for one run change the show alone
-    show::SetNothingToShowContext(notice);
+    notice.SaverName = settings::SaverBaseName;
+    notice.SettingsPath = settings::SettingsPath;
     if (command.Mode == TRunMode::Show) {
         ApplyShowOverrides(options.Overrides, record);
         // Folders given for this run stand even when they hold nothing.
@@ -324,12 +326,10 @@ int RunProgram(int argc, char** argv)
     std::unique_ptr<settings::TPictureSource> pictures;
     // A show lists its pictures beside itself; the dialog and the password
     // change need no list.
-    if (command.ShowsPictures()) {
+    if (command.ShowsPictures())
         pictures = settings::StartPictureWalk(record.PictureEntries);
-        settings::SetShowPictureSource(pictures.get());
-    }
-    const int result = RunModeWindow(options, xscreensaverWindow, record);
-    settings::SetShowPictureSource(nullptr);
+    const show::TShowInput show{record, pictures.get(), notice};
+    const int result = RunModeWindow(options, xscreensaverWindow, record, show);
     if (previousForeground != 0)
         platform::SetForegroundWindow(previousForeground);
     return result;

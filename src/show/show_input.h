@@ -1,0 +1,41 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace imagesaver::settings {
+struct TSaverSetting;
+class TPictureSource;
+}  // namespace imagesaver::settings
+
+namespace imagesaver::show {
+
+// What the line that says why a show stays empty needs to know of the saver
+// and of this run.
+struct TNothingToShowContext {
+    // The saver's name, as the line names it; empty: "Image Saver".
+    QString SaverName;
+    // The saver's settings file: a saver without one (XScreenSaver runs the
+    // program's own saver) is set up in XScreenSaver's settings.
+    QString SettingsPath;
+    // How the user opens this saver's settings dialog from a shell, when that
+    // is not the saver's own path (the user's own saver, kept under
+    // ~/.config, is opened by running the program itself). Empty: the
+    // saver's path (SaverCommandForUser).
+    QString SettingsCommand;
+    // The folders and files given for this run (--pictures), as typed: the
+    // line names them instead of the saver's settings.
+    QStringList OneRunPictures;
+};
+
+// What start-up hands a show: the record of the saver as set for this run,
+// the pictures the folder walk beside the show finds, and what the empty
+// show's line says. Everything it names outlives the show.
+struct TShowInput {
+    const settings::TSaverSetting& Settings;
+    // Filled while the show runs; null: the show takes the settings'
+    // PictureList, complete from the start.
+    settings::TPictureSource* Pictures = nullptr;
+    TNothingToShowContext Notice;
+};
+
+}  // namespace imagesaver::show

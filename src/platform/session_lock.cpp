@@ -2,7 +2,6 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
-#include <QProcess>
 
 #include "platform/dbus_call.h"
 #include "platform/debug_log.h"
@@ -70,7 +69,7 @@ void SessionLock::WatchLogindSession(const QString& path)
     GetPropertyAsync(SystemBus, kLogind, path, kLogindSession, QStringLiteral("LockedHint"), this,
                      [this](const QVariant& value, bool ok) {
                          if (ok)
-                             Update(&LogindLocked, value.toBool());
+                             LockedHintChanged(value.toBool());
                      });
 }
 
@@ -99,10 +98,24 @@ void SessionLock::FreedesktopChanged(bool active) { Update(&FreedesktopActive, a
 void SessionLock::LogindLock() { Update(&LogindLocked, true); }
 void SessionLock::LogindUnlock() { Update(&LogindLocked, false); }
 
+void SessionLock::LockedHintChanged(bool locked)
+{
+    LockedHintSeen = LockedHintSeen || locked;
+    Update(&LogindLocked, locked);
+}
+
 void SessionLock::LogindPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
 {
     if (interface == kLogindSession && changed.contains(QStringLiteral("LockedHint")))
-        Update(&LogindLocked, changed.value(QStringLiteral("LockedHint")).toBool());
+        LockedHintChanged(changed.value(QStringLiteral("LockedHint")).toBool());
+}
+
+void SessionLock::InputSeen()
+{
+    if (LogindLocked && !LockedHintSeen) {
+        DebugLog("idle", QStringLiteral("input after logind's Lock, and its locker reports no state: counted as unlocked"));
+        Update(&LogindLocked, false);
+    }
 }
 
 void SessionLock::RequestLock()
@@ -115,10 +128,16 @@ void SessionLock::RequestLock()
         DebugLog("idle", QStringLiteral("asking org.freedesktop.ScreenSaver to lock"));
         Bus.call(QDBusMessage::createMethodCall(kFreedesktop, kFreedesktopPath, kFreedesktop, QStringLiteral("Lock")),
                  QDBus::NoBlock);
+    } else if (!LogindSession.isEmpty()) {
+        // Asked over the bus, as loginctl would: no program to find.
+        DebugLog("idle", QStringLiteral("asking logind to lock %1").arg(LogindSession));
+        CallAsync(SystemBus, QDBusMessage::createMethodCall(kLogind, LogindSession, kLogindSession, QStringLiteral("Lock")),
+                  this, [](const QDBusMessage& reply) {
+                      if (reply.type() != QDBusMessage::ReplyMessage)
+                          DebugLog("idle", QStringLiteral("logind did not lock: %1").arg(reply.errorMessage()));
+                  });
     } else {
-        DebugLog("idle", QStringLiteral("asking logind to lock: loginctl lock-session"));
-        if (!QProcess::startDetached(QStringLiteral("loginctl"), {QStringLiteral("lock-session")}))
-            DebugLog("idle", QStringLiteral("loginctl could not be started"));
+        DebugLog("idle", QStringLiteral("no locker in this session: the screen stays unlocked"));
     }
 }
 

@@ -2,8 +2,14 @@
 // The desktop's own lock screen: whether it is up (the watcher then ends the
 // show, so the user unlocks onto their desktop), and asking it to lock.
 // Heard from GNOME's org.gnome.ScreenSaver, the freedesktop
-// org.freedesktop.ScreenSaver (KDE, others) and logind's session (LockedHint,
-// Lock/Unlock).
+// org.freedesktop.ScreenSaver (KDE's screen locker, others) and logind's
+// session (LockedHint, Lock/Unlock).
+//
+// logind's Lock signal asks the session's locker to lock; a locker that
+// reports its state sets LockedHint, but many do not (swaylock, run by
+// swayidle on that signal; i3lock under xss-lock), and say nothing when the
+// user unlocks. A Lock that no LockedHint followed therefore counts as
+// locked until the next input, which is the user at the lock screen.
 
 #include <QDBusConnection>
 #include <QObject>
@@ -23,8 +29,11 @@ public:
     QStringList Sources() const;
 
     // Asks the first locker the session offers: org.gnome.ScreenSaver.Lock,
-    // org.freedesktop.ScreenSaver.Lock, else `loginctl lock-session`.
+    // org.freedesktop.ScreenSaver.Lock, else logind's Lock of this session
+    // (what `loginctl lock-session` asks).
     void RequestLock();
+    // The user touched the input.
+    void InputSeen();
 
 signals:
     void ActiveChanged(bool active);
@@ -38,6 +47,7 @@ private slots:
 
 private:
     void Update(bool* part, bool value);
+    void LockedHintChanged(bool locked);
     void WatchLogindSession(const QString& path);
 
     QDBusConnection Bus;
@@ -46,6 +56,7 @@ private:
     bool GnomeActive = false;
     bool FreedesktopActive = false;
     bool LogindLocked = false;
+    bool LockedHintSeen = false;  // LockedHint has been true: logind's state is the locker's word
     QString LogindSession;  // this session's object path, once known
 };
 

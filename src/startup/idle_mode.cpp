@@ -30,17 +30,20 @@ QString MinutesText(int minutes)
     return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
 }
 
-// IMAGESAVER_IDLE_SECONDS: the idle time in seconds in place of the
-// settings' minutes, to try the watcher out (and for its tests) without
-// waiting minutes; unset or not a positive number, the settings hold.
-std::optional<std::chrono::seconds> IdleSecondsOverride()
+// IMAGESAVER_IDLE_SECONDS and IMAGESAVER_LOCK_SECONDS: the idle time and
+// the lock's time in seconds in place of the settings' minutes, to try the
+// watcher out (and for its tests) without waiting minutes; unset or not a
+// positive number, the settings hold.
+std::optional<std::chrono::seconds> SecondsOverride(const char* variable)
 {
     bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("IMAGESAVER_IDLE_SECONDS", &ok);
+    const int seconds = qEnvironmentVariableIntValue(variable, &ok);
     if (!ok || seconds <= 0)
         return std::nullopt;
     return std::chrono::seconds(seconds);
 }
+
+std::optional<std::chrono::seconds> IdleSecondsOverride() { return SecondsOverride("IMAGESAVER_IDLE_SECONDS"); }
 
 QString StartAfterText(const settings::TIdleSettings& settings)
 {
@@ -57,8 +60,11 @@ TIdlePlan PlanFor(const settings::TIdleSettings& settings, const platform::TSess
     plan.StartAfter = minutes(settings.StartAfterMinutes);
     if (const auto seconds = IdleSecondsOverride())
         plan.StartAfter = *seconds;
-    if (settings.LockScreen)
+    if (settings.LockScreen) {
         plan.LockAfterShow = minutes(settings.LockAfterMinutes);
+        if (const auto seconds = SecondsOverride("IMAGESAVER_LOCK_SECONDS"))
+            plan.LockAfterShow = *seconds;
+    }
     plan.Once = once;
     if (services.Hold) {
         plan.HoldDesktopAwake = true;

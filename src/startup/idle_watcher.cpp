@@ -106,6 +106,8 @@ void TIdleWatcher::UserActive()
 {
     IdleUndecided = false;
     FullscreenCheck.stop();
+    if (Services.Lock)
+        Services.Lock->InputSeen();
     Apply(Rules.UserActive(Now()));
     // Asked again at the next idle period.
     Apply(Rules.InhibitorChanged(kFullscreen, QString(), Now()));

@@ -18,6 +18,7 @@
 #include "platform/screensaver_service.h"
 #include "platform/session_lock.h"
 #include "private_session_bus.h"
+#include "wait_until.h"
 
 using namespace imagesaver::platform;
 
@@ -139,6 +140,32 @@ TEST_F(InhibitorSourcesTest, LogindNamesIdleBlockersOnlyAndItsLockEndsTheShow)
     EXPECT_TRUE(lock.Active());
     bus.CallMock(service, path, QStringLiteral("SetLockedHint"), {false});
     ASSERT_TRUE(active.wait(kWaitMs));
+    EXPECT_FALSE(lock.Active());
+    // A locker that has once set LockedHint is trusted: input at its lock
+    // screen does not unlock.
+    bus.CallMock(service, path, QStringLiteral("SetLockedHint"), {true});
+    ASSERT_TRUE(active.wait(kWaitMs));
+    lock.InputSeen();
+    EXPECT_TRUE(lock.Active());
+}
+
+// logind's Lock signal where the locker never sets LockedHint (swaylock run by
+// swayidle, i3lock by xss-lock) and says nothing on unlocking: locked until
+// the user's next input. The watcher asks logind to lock the same way.
+TEST_F(InhibitorSourcesTest, LogindLockWithoutLockedHintLastsUntilInput)
+{
+    const QString service = QStringLiteral("org.freedesktop.login1");
+    ASSERT_TRUE(bus.StartMock(QStringLiteral("logind"), service));
+    SessionLock lock(bus.Connection(), bus.Connection(), false);
+    QSignalSpy active(&lock, &SessionLock::ActiveChanged);
+    // Once its session is known, the watcher's lock request reaches logind,
+    // which sends the Lock signal.
+    ASSERT_TRUE(test_support::WaitUntil([&] {
+        lock.RequestLock();
+        return active.wait(500);
+    }, kWaitMs));
+    EXPECT_TRUE(lock.Active());
+    lock.InputSeen();
     EXPECT_FALSE(lock.Active());
 }
 

@@ -10,13 +10,16 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
 
 #include <iostream>
+#include <limits>
 #include <memory>
 
 #include "headless_compositor.h"
@@ -91,26 +94,20 @@ protected:
             const QString missing = HeadlessCompositor::Missing(kind);
             if (!missing.isEmpty())
                 GTEST_SKIP() << missing.toStdString() << " is needed";
-            compositor = std::make_unique<HeadlessCompositor>(kind);
+            compositor = std::make_unique<HeadlessCompositor>(kind, 1, QSize(800, 600), lockScreen);
             ASSERT_TRUE(compositor->ready) << "see " << compositor->LogPath().toStdString();
             environment = compositor->ClientEnvironment(runtime);
         }
         // mutter and KWin come with a bus of their own; sway and X11 get one.
-        busAddress = compositor ? compositor->BusAddress() : QString();
-        if (busAddress.isEmpty()) {
+        if (compositor && !compositor->BusAddress().isEmpty())
+            bus = std::make_unique<PrivateSessionBus>(compositor->BusAddress());
+        else
             bus = std::make_unique<PrivateSessionBus>();
-            ASSERT_TRUE(bus->ready);
-            busAddress = bus->address;
-        }
+        ASSERT_TRUE(bus->ready);
+        busAddress = bus->address;
         if (GetParam() == Server::Mutter) {
             // gnome-session cannot run here: its stand-in holds the inhibitor list.
-            sessionManager.setProcessEnvironment(compositor->ClientEnvironment(runtime));
-            sessionManager.setStandardOutputFile(QProcess::nullDevice());
-            sessionManager.start(PrivateSessionBus::Python(),
-                                 {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
-                                  QStringLiteral("--template"),
-                                  QStringLiteral(IMAGESAVER_TEST_SUPPORT "/dbusmock/gnome_session.py")});
-            ASSERT_TRUE(test_support::WaitUntil([&] { return Registered(QStringLiteral("org.gnome.SessionManager")); }, kWaitMs));
+            ASSERT_TRUE(bus->StartMock(QStringLiteral("gnome_session"), QStringLiteral("org.gnome.SessionManager")));
         }
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress);  // no logind there
@@ -136,10 +133,6 @@ protected:
             std::cout << "The watcher's output:\n" << WatcherLog().toStdString() << std::endl;
         }
         QDBusConnection::disconnectFromBus(ConnectionName());
-        if (sessionManager.state() != QProcess::NotRunning) {
-            sessionManager.terminate();
-            sessionManager.waitForFinished(5000);
-        }
     }
 
     // The test's own connection to this run's bus (a name of its own: Qt
@@ -258,12 +251,12 @@ protected:
         }
     }
 
+    bool lockScreen = false;  // KWin with its screen locker
     TTempTree tree;
     std::unique_ptr<HeadlessCompositor> compositor;
     std::unique_ptr<PrivateXServer> x;
     std::unique_ptr<PrivateSessionBus> bus;
     QString busAddress;
-    QProcess sessionManager;
     QProcess watcher;
     QProcess inhibitor;
     uint cookie = 0;
@@ -295,4 +288,168 @@ TEST_P(IdleEndToEnd, IdleStartsTheShowAKeyEndsItAndAnInhibitorHoldsItOff)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, IdleEndToEnd, ::testing::Values(Server::Sway, Server::Mutter, Server::KWin, Server::X11),
+                         [](const ::testing::TestParamInfo<Server>& info) { return std::string(ServerName(info.param)); });
+
+namespace {
+
+const QString kGnome = QStringLiteral("org.gnome.ScreenSaver");
+const QString kGnomePath = QStringLiteral("/org/gnome/ScreenSaver");
+const QString kFreedesktop = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kLogind = QStringLiteral("org.freedesktop.login1");
+const QString kLogindSession = QStringLiteral("org.freedesktop.login1.Session");
+const QString kSessionPath = QStringLiteral("/org/freedesktop/login1/session/c1");
+constexpr int kLockSeconds = 2;
+
+// The desktop's lock screen on each server. KWin's own screen locker runs in
+// the compositor: it serves org.freedesktop.ScreenSaver, and logind's Unlock
+// (a stand-in on the compositor's bus, as `loginctl unlock-session` sends
+// it) takes it down. gnome-shell's lock screen cannot run here: a stand-in
+// of org.gnome.ScreenSaver beside the real mutter. On sway the locker is
+// swaylock, run by swayidle on logind's Lock; it sets no LockedHint and says
+// nothing when the user unlocks: a logind stand-in that only sends Lock. On
+// X11 a locker that sets LockedHint, as light-locker does.
+class IdleLockEndToEnd : public IdleEndToEnd {
+protected:
+    IdleLockEndToEnd() { lockScreen = true; }
+
+    void SetUp() override
+    {
+        IdleEndToEnd::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        switch (GetParam()) {
+        case Server::Mutter: ASSERT_TRUE(bus->StartMock(QStringLiteral("gnome_screensaver"), kGnome)); break;
+        case Server::KWin:
+            ASSERT_TRUE(bus->WaitForName(kFreedesktop, true)) << "KWin's screen locker is not on the bus";
+            ASSERT_TRUE(bus->StartMock(QStringLiteral("logind"), kLogind));
+            break;
+        case Server::Sway: ASSERT_TRUE(bus->StartMock(QStringLiteral("logind"), kLogind)); break;
+        case Server::X11:
+            ASSERT_TRUE(bus->StartMock(QStringLiteral("logind"), kLogind, QStringLiteral(R"({"locker_sets_hint": true})")));
+            break;
+        }
+        QProcessEnvironment environment = watcher.processEnvironment();
+        environment.insert(QStringLiteral("IMAGESAVER_LOCK_SECONDS"), QString::number(kLockSeconds));
+        watcher.setProcessEnvironment(environment);
+    }
+
+    QDBusMessage Call(const QString& service, const QString& path, const QString& interface, const QString& method,
+                      const QVariantList& arguments = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+        call.setArguments(arguments);
+        return Bus().call(call, QDBus::Block, kWaitMs);
+    }
+
+    // How often logind was asked to lock the session.
+    int LogindLocks()
+    {
+        const QDBusMessage reply = bus->CallMock(kLogind, kSessionPath, QStringLiteral("GetMethodCalls"), {QStringLiteral("Lock")});
+        const QDBusArgument calls = reply.arguments().value(0).value<QDBusArgument>();
+        int count = 0;
+        calls.beginArray();
+        while (!calls.atEnd()) {
+            quint64 time = 0;
+            QVariantList arguments;
+            calls.beginStructure();
+            calls >> time >> arguments;
+            calls.endStructure();
+            ++count;
+        }
+        calls.endArray();
+        return count;
+    }
+
+    // The user locks the screen the way their desktop offers.
+    void Lock()
+    {
+        switch (GetParam()) {
+        case Server::Mutter: bus->CallMock(kGnome, kGnomePath, QStringLiteral("SetActive"), {true}); break;
+        case Server::KWin: Call(kFreedesktop, QStringLiteral("/ScreenSaver"), kFreedesktop, QStringLiteral("Lock")); break;
+        case Server::Sway:
+        case Server::X11: Call(kLogind, kSessionPath, kLogindSession, QStringLiteral("Lock")); break;
+        }
+    }
+
+    // Whether the lock screen is up; on sway, whether logind has been asked
+    // to lock more than `logindLocksBefore` times (swaylock then comes up).
+    bool LockActive(int logindLocksBefore)
+    {
+        switch (GetParam()) {
+        case Server::Mutter:
+            return Call(kGnome, kGnomePath, kGnome, QStringLiteral("GetActive")).arguments().value(0).toBool();
+        case Server::KWin:
+            return Call(kFreedesktop, QStringLiteral("/ScreenSaver"), kFreedesktop, QStringLiteral("GetActive"))
+                .arguments()
+                .value(0)
+                .toBool();
+        case Server::Sway: return LogindLocks() > logindLocksBefore;
+        case Server::X11:
+            return Call(kLogind, kSessionPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                        {kLogindSession, QStringLiteral("LockedHint")})
+                .arguments()
+                .value(0)
+                .value<QDBusVariant>()
+                .variant()
+                .toBool();
+        }
+        return false;
+    }
+
+    // The user unlocks. swaylock says nothing when it goes.
+    void Unlock()
+    {
+        switch (GetParam()) {
+        case Server::Mutter: bus->CallMock(kGnome, kGnomePath, QStringLiteral("SetActive"), {false}); break;
+        case Server::KWin:
+        case Server::X11: bus->CallMock(kLogind, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("SetLockedHint"), {false}); break;
+        case Server::Sway: break;
+        }
+        ASSERT_TRUE(test_support::WaitUntil([&] { return !LockActive(std::numeric_limits<int>::max()); }, kWaitMs));
+    }
+
+    // Waits for the lock screen, then for the show to go: the time between
+    // is the figure noted.
+    void ExpectLockEndsTheShow(const std::string& figure, int logindLocksBefore)
+    {
+        ASSERT_TRUE(test_support::WaitUntil([&] { return LockActive(logindLocksBefore); }, kWaitMs)) << "no lock screen";
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(test_support::WaitUntil([] { return !ShowRuns(); }, kWaitMs)) << "the show runs under the lock screen";
+        Note(figure, clock.elapsed());
+    }
+};
+
+}  // namespace
+
+TEST_P(IdleLockEndToEnd, TheLockEndsTheShowAndLockAfterAsksTheDesktopToLock)
+{
+    watcher.start(QStringLiteral(IMAGESAVER_BINARY_DIR "/bin/imagesaver"), {QStringLiteral("--idle")});
+    ASSERT_TRUE(watcher.waitForStarted(10000));
+    ExpectShowStarts("watcher started, idle time 2000 ms");
+
+    // The user locks the screen: the show goes, and stays gone while the
+    // screen is locked, however long the input is left alone.
+    const int locksBefore = GetParam() == Server::Sway ? LogindLocks() : 0;
+    Lock();
+    ExpectLockEndsTheShow("lock active -> show gone", locksBefore);
+    EXPECT_FALSE(test_support::WaitUntil(ShowRuns, kHeldOffMs)) << "a show started under the lock screen";
+    Unlock();
+    EXPECT_FALSE(ShowRuns()) << "the show waits behind the lock screen";
+
+    // "Lock the screen after the show has run M minutes" (here seconds):
+    // once back at work and idle again, the show starts, and after M the
+    // watcher asks the desktop's own locker, whose lock ends the show.
+    tree.Write(QStringLiteral("config/imagesaver/idle.ini"), "[Idle]\nStartAfterMinutes=1\nLockScreen=1\nLockAfterMinutes=1\n");
+    const QDBusMessage reload = Call(QStringLiteral("invalid.imagesaver.IdleWatcher"), QStringLiteral("/invalid/imagesaver/IdleWatcher"),
+                                     QStringLiteral("invalid.imagesaver.IdleWatcher"), QStringLiteral("Reload"));
+    ASSERT_EQ(reload.type(), QDBusMessage::ReplyMessage) << reload.errorMessage().toStdString();
+    ASSERT_TRUE(PressKey());
+    const int locksAfterReload = GetParam() == Server::Sway ? LogindLocks() : 0;
+    ExpectShowStarts("unlocked, input, idle again");
+    ExpectLockEndsTheShow("lock after 2 s: lock active -> show gone", locksAfterReload);
+    EXPECT_EQ(watcher.state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, IdleLockEndToEnd, ::testing::Values(Server::Sway, Server::Mutter, Server::KWin, Server::X11),
                          [](const ::testing::TestParamInfo<Server>& info) { return std::string(ServerName(info.param)); });

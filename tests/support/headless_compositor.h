@@ -73,9 +73,12 @@ public:
     }
 
     // `outputs` outputs of `output` pixels side by side (sway: a third can be
-    // added with `swaymsg create_output`; the others have one).
-    explicit HeadlessCompositor(Kind kind, int outputs = 1, QSize output = QSize(800, 600))
-        : kind_(kind)
+    // added with `swaymsg create_output`; the others have one). `lockScreen`:
+    // KWin runs its screen locker, which serves org.freedesktop.ScreenSaver
+    // and hears logind's Lock and Unlock on the compositor's bus, standing in
+    // for the system bus.
+    explicit HeadlessCompositor(Kind kind, int outputs = 1, QSize output = QSize(800, 600), bool lockScreen = false)
+        : kind_(kind), lockScreen_(lockScreen)
     {
         if (!home_.isValid())
             return;
@@ -381,16 +384,20 @@ private:
         QProcessEnvironment environment = CompositorEnvironment();
         environment.insert("KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1");
         environment.insert("KWIN_COMPOSE", "Q");  // QPainter: no GL emulation to pay for
-        StartProcess(copy,
-                     {"--virtual", "--width", QString::number(output.width()), "--height",
-                      QString::number(output.height()), "--output-count", QString::number(outputs), "--socket",
-                      "wayland-test", "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"},
-                     environment);
+        QStringList arguments{"--virtual", "--width", QString::number(output.width()), "--height",
+                              QString::number(output.height()), "--output-count", QString::number(outputs), "--socket",
+                              "wayland-test", "--no-global-shortcuts", "--no-kactivities"};
+        if (lockScreen_)
+            environment.insert("DBUS_SYSTEM_BUS_ADDRESS", busAddress_);
+        else
+            arguments << "--no-lockscreen";
+        StartProcess(copy, arguments, environment);
         const QString socket = runtime_ + "/wayland-test";
         ready = WaitForSocket([&] { return QFileInfo::exists(socket) ? socket : QString(); });
     }
 
     Kind kind_;
+    bool lockScreen_ = false;
     QTemporaryDir home_{QDir::tempPath() + "/imagesaver-compositor-XXXXXX"};
     QString runtime_;
     QProcess compositor_;

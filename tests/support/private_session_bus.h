@@ -4,7 +4,8 @@
 // tests/support/dbusmock), so that no test ever meets the machine's bus.
 // `ready` is true once the bus answers; `Connection()` is a connection of
 // the test to it. Tests skip when dbus-daemon or python3-dbusmock is missing
-// (Installed()). Everything started ends with the object.
+// (Installed()). Everything started ends with the object. A bus started by
+// someone else (a compositor's own) takes stand-ins the same way.
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -55,11 +56,19 @@ public:
         name_ = QStringLiteral("test-bus-%1").arg(reinterpret_cast<quintptr>(this));
         ready = Connection().isConnected();
     }
+    // Stand-ins on a bus that is already there, at `existingAddress`.
+    explicit PrivateSessionBus(const QString& existingAddress) : address(existingAddress)
+    {
+        name_ = QStringLiteral("test-bus-%1").arg(reinterpret_cast<quintptr>(this));
+        ready = Connection().isConnected();
+    }
     ~PrivateSessionBus()
     {
         mocks_.clear();
         if (!name_.isEmpty())
             QDBusConnection::disconnectFromBus(name_);
+        if (daemon_.state() == QProcess::NotRunning)
+            return;
         daemon_.terminate();
         if (!daemon_.waitForFinished(5000))
             daemon_.kill();

@@ -1,8 +1,12 @@
 '''Stand-in for logind (org.freedesktop.login1) as the idle watcher uses it:
 the manager's BlockInhibited and ListInhibitors, GetSession, and one session
-with LockedHint and the Lock/Unlock signals. On the mock interface,
-AddInhibitor(what, who, why, mode) and RemoveInhibitors() play programs
-taking and dropping locks, SetLockedHint(b) the lock screen coming and going.
+with LockedHint, the Lock/Unlock signals and the Lock method (it sends the
+Lock signal, as logind does, for the session's locker to answer). On the mock
+interface, AddInhibitor(what, who, why, mode) and RemoveInhibitors() play
+programs taking and dropping locks, SetLockedHint(b) the lock screen coming
+and going. Parameter "locker_sets_hint": a locker that answers the Lock signal
+and sets LockedHint (as gnome-shell and light-locker do; swaylock and i3lock
+do not).
 '''
 
 import dbus
@@ -24,8 +28,12 @@ def load(mock, parameters):
     mock.AddMethods(MAIN_IFACE, [
         ('ListInhibitors', '', 'a(ssssuu)', 'ret = dbus.Array(self.inhibitors, signature="(ssssuu)")'),
         ('GetSession', 's', 'o', 'ret = dbus.ObjectPath("%s")' % SESSION_OBJ),
+        ('GetSessionByPID', 'u', 'o', 'ret = dbus.ObjectPath("%s")' % SESSION_OBJ),
     ])
-    mock.AddObject(SESSION_OBJ, SESSION_IFACE, {'LockedHint': dbus.Boolean(False)}, [])
+    lock = "self.EmitSignal('%s', 'Lock', '', [])" % SESSION_IFACE
+    if (parameters or {}).get('locker_sets_hint', False):
+        lock += "\nself.UpdateProperties('%s', {'LockedHint': dbus.Boolean(True)})" % SESSION_IFACE
+    mock.AddObject(SESSION_OBJ, SESSION_IFACE, {'LockedHint': dbus.Boolean(False)}, [('Lock', '', '', lock)])
 
 
 def _update(self):

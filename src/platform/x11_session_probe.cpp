@@ -1,6 +1,10 @@
 #include "platform/x11_session_probe.h"
 
 #include <QByteArray>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <vector>
 
 #include "platform/debug_log.h"
 #include "platform/display_session.h"
@@ -49,22 +53,34 @@ std::vector<T> Property(Display* display, Window window, Atom property, Atom typ
 
 struct X11SessionProbe::TConnection {
     Display* X = nullptr;
+    std::unique_ptr<QSocketNotifier> Readable;
+    Window Active = 0;  // the window whose properties are selected, while watching
+    Atom ActiveAtom = 0;
+    Atom StateAtom = 0;
+    Atom NameAtom = 0;
 };
 
-X11SessionProbe::X11SessionProbe() : Connection(std::make_unique<TConnection>())
+X11SessionProbe::X11SessionProbe(QObject* parent) : QObject(parent), Connection(std::make_unique<TConnection>())
 {
     if (SessionForEnvironment(CurrentSessionEnvironment()) != TDisplaySession::dsX11)
         return;
-    Connection->X = XOpenDisplay(nullptr);
-    if (Connection->X == nullptr) {
+    Display* display = XOpenDisplay(nullptr);
+    Connection->X = display;
+    if (display == nullptr) {
         DebugLog("idle", QStringLiteral("no X display reachable"));
         return;
     }
     XSetErrorHandler(&IgnoreErrors);
+    Connection->ActiveAtom = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    Connection->StateAtom = XInternAtom(display, "_NET_WM_STATE", False);
+    Connection->NameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+    Connection->Readable = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
+    connect(Connection->Readable.get(), &QSocketNotifier::activated, this, &X11SessionProbe::ReadEvents);
 }
 
 X11SessionProbe::~X11SessionProbe()
 {
+    Connection->Readable.reset();
     if (Connection->X != nullptr)
         XCloseDisplay(Connection->X);
 }
@@ -88,6 +104,80 @@ bool X11SessionProbe::XScreenSaverDaemonRuns() const
     if (children != nullptr)
         XFree(children);
     return found;
+}
+
+void X11SessionProbe::WatchFullscreen(bool watch)
+{
+    Display* display = Connection->X;
+    if (display == nullptr || watch == Watching)
+        return;
+    Watching = watch;
+    XSelectInput(display, DefaultRootWindow(display), watch ? PropertyChangeMask : NoEventMask);
+    if (watch) {
+        FollowActiveWindow();
+        LastFullscreen = FullscreenActiveWindow();
+    } else {
+        if (Connection->Active != 0)
+            XSelectInput(display, Connection->Active, NoEventMask);
+        Connection->Active = 0;
+        LastFullscreen.clear();
+    }
+    XFlush(display);
+    // The requests above read whatever the server had sent into Xlib's
+    // queue, where the socket notifier cannot see it.
+    QMetaObject::invokeMethod(this, &X11SessionProbe::ReadEvents, Qt::QueuedConnection);
+}
+
+// Selects the property changes of the window that is active now, and no
+// longer those of the one before.
+void X11SessionProbe::FollowActiveWindow()
+{
+    Display* display = Connection->X;
+    const std::vector<Window> windows = Property<Window>(display, DefaultRootWindow(display), Connection->ActiveAtom, XA_WINDOW);
+    const Window active = windows.empty() ? 0 : windows.front();
+    if (active == Connection->Active)
+        return;
+    if (Connection->Active != 0)
+        XSelectInput(display, Connection->Active, NoEventMask);
+    Connection->Active = active;
+    if (active != 0)
+        XSelectInput(display, active, PropertyChangeMask);
+}
+
+void X11SessionProbe::ReadEvents()
+{
+    Display* display = Connection->X;
+    if (display == nullptr)
+        return;
+    bool changed = false;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (!Watching || event.type != PropertyNotify)
+            continue;
+        const XPropertyEvent& property = event.xproperty;
+        if (property.window == DefaultRootWindow(display) && property.atom == Connection->ActiveAtom) {
+            FollowActiveWindow();
+            changed = true;
+        } else if (property.window == Connection->Active
+                   && (property.atom == Connection->StateAtom || property.atom == Connection->NameAtom)) {
+            changed = true;
+        }
+    }
+    if (changed)
+        Recheck();
+}
+
+void X11SessionProbe::Recheck()
+{
+    const QString now = FullscreenActiveWindow();
+    if (now != LastFullscreen) {
+        LastFullscreen = now;
+        emit FullscreenChanged(now);
+    }
+    // Recheck's own requests may have queued events.
+    if (XPending(Connection->X) > 0)
+        QMetaObject::invokeMethod(this, &X11SessionProbe::ReadEvents, Qt::QueuedConnection);
 }
 
 QString X11SessionProbe::FullscreenActiveWindow() const

@@ -14,7 +14,6 @@ namespace imagesaver::startup {
 namespace {
 
 const QString kFullscreen = QStringLiteral("full-screen window");
-constexpr int kFullscreenCheckMs = 60 * 1000;
 constexpr int kShowEndGraceMs = 5000;
 
 }  // namespace
@@ -25,8 +24,6 @@ TIdleWatcher::TIdleWatcher(const TIdlePlan& plan, TShowCommand show, platform::T
     Clock.start();
     Deadline.setSingleShot(true);
     connect(&Deadline, &QTimer::timeout, this, [this] { Apply(Rules.TimeReached(Now())); });
-    FullscreenCheck.setInterval(kFullscreenCheckMs);
-    connect(&FullscreenCheck, &QTimer::timeout, this, &TIdleWatcher::CheckFullscreen);
     KillTimer.setSingleShot(true);
     connect(&KillTimer, &QTimer::timeout, this, [this] {
         if (ShowProcess != nullptr) {
@@ -70,6 +67,13 @@ void TIdleWatcher::Start()
         connect(Services.Lock.get(), &platform::SessionLock::ActiveChanged, this,
                 [this](bool active) { Apply(Rules.LockChanged(active, Now())); });
     }
+    if (Services.X11) {
+        // While the show runs, the full-screen window is the show's own.
+        connect(Services.X11.get(), &platform::X11SessionProbe::FullscreenChanged, this, [this](const QString& window) {
+            if (!Rules.ShowRunning())
+                Apply(Rules.InhibitorChanged(kFullscreen, window, Now()));
+        });
+    }
     idle->Watch(StartAfter);
 }
 
@@ -105,7 +109,8 @@ void TIdleWatcher::UserIdle()
 void TIdleWatcher::UserActive()
 {
     IdleUndecided = false;
-    FullscreenCheck.stop();
+    if (Services.X11)
+        Services.X11->WatchFullscreen(false);
     if (Services.Lock)
         Services.Lock->InputSeen();
     Apply(Rules.UserActive(Now()));
@@ -113,19 +118,15 @@ void TIdleWatcher::UserActive()
     Apply(Rules.InhibitorChanged(kFullscreen, QString(), Now()));
 }
 
-// X11 tells about window changes only to those who listen on every window;
-// the watcher asks at the moment it decides, and again now and then while a
-// full-screen window is all that holds the show off.
+// On X11, the active window is asked at the moment the watcher decides, and
+// followed through the server's events while the user stays away (a film
+// that leaves full screen lets the show start); input ends the following.
 void TIdleWatcher::CheckFullscreen()
 {
     if (!Services.X11 || !Services.X11->Connected())
         return;
-    const QString window = Services.X11->FullscreenActiveWindow();
-    Apply(Rules.InhibitorChanged(kFullscreen, window, Now()));
-    if (window.isEmpty())
-        FullscreenCheck.stop();
-    else if (!FullscreenCheck.isActive())
-        FullscreenCheck.start();
+    Services.X11->WatchFullscreen(true);
+    Apply(Rules.InhibitorChanged(kFullscreen, Services.X11->FullscreenActiveWindow(), Now()));
 }
 
 void TIdleWatcher::Apply(const TIdleActions& actions)
@@ -218,6 +219,9 @@ void TIdleWatcher::ShowGone()
     if (Services.Served != nullptr)
         Services.Served->SetActive(false);
     Apply(Rules.ShowEnded(Now()));
+    // The show's own full-screen window was passed over while it ran.
+    if (Services.X11 && Services.X11->WatchingFullscreen())
+        Apply(Rules.InhibitorChanged(kFullscreen, Services.X11->FullscreenActiveWindow(), Now()));
 }
 
 }  // namespace imagesaver::startup

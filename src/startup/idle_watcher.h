@@ -54,7 +54,6 @@ private:
     QElapsedTimer Clock;
     TMillis StartAfter;
     QTimer Deadline;        // the rules' next deadline
-    QTimer FullscreenCheck; // while idle and held off by a full-screen window only
     QTimer KillTimer;       // a show that ignores SIGTERM
     QProcess* ShowProcess = nullptr;
     bool IdleUndecided = false;  // idle came while an inhibitor source was still asking

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -28,6 +29,10 @@
 #include "private_x_server.h"
 #include "temp_tree.h"
 #include "wait_until.h"
+
+// After every Qt header: Xlib's macros clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -452,4 +457,87 @@ TEST_P(IdleLockEndToEnd, TheLockEndsTheShowAndLockAfterAsksTheDesktopToLock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, IdleLockEndToEnd, ::testing::Values(Server::Sway, Server::Mutter, Server::KWin, Server::X11),
+                         [](const ::testing::TestParamInfo<Server>& info) { return std::string(ServerName(info.param)); });
+
+namespace {
+
+// The window manager's part, played by the test on its own X server: windows
+// of the test's own, the root's _NET_ACTIVE_WINDOW naming the active one and
+// a window's _NET_WM_STATE saying it is full screen.
+class WindowManagerPart {
+public:
+    explicit WindowManagerPart(const QString& display) : x_(XOpenDisplay(display.toLocal8Bit().constData())) {}
+    ~WindowManagerPart()
+    {
+        if (x_ != nullptr)
+            XCloseDisplay(x_);
+    }
+    bool Connected() const { return x_ != nullptr; }
+
+    Window Create(const char* title)
+    {
+        const Window window = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 200, 100, 0, 0, 0);
+        XChangeProperty(x_, window, Intern("_NET_WM_NAME"), Intern("UTF8_STRING"), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title), int(std::strlen(title)));
+        XFlush(x_);
+        return window;
+    }
+    void Activate(Window window)
+    {
+        const unsigned long value = window;
+        XChangeProperty(x_, DefaultRootWindow(x_), Intern("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&value), 1);
+        XFlush(x_);
+    }
+    void SetFullscreen(Window window, bool fullscreen)
+    {
+        const unsigned long state = Intern("_NET_WM_STATE_FULLSCREEN");
+        XChangeProperty(x_, window, Intern("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&state), fullscreen ? 1 : 0);
+        XFlush(x_);
+    }
+
+private:
+    Atom Intern(const char* name) { return XInternAtom(x_, name, False); }
+    Display* x_;
+};
+
+// On X11 a full-screen active window holds the show off (a film, a
+// presentation), and the watcher hears the moment it stops holding: another
+// window becomes active, or the window leaves full screen.
+class FullscreenEndToEnd : public IdleEndToEnd {
+protected:
+    qsizetype HeldOffByFullscreen() const { return WatcherLog().count("held off by full-screen window: full-screen Film"); }
+};
+
+}  // namespace
+
+TEST_P(FullscreenEndToEnd, FullscreenWindowHoldsTheShowOffUntilItGoes)
+{
+    WindowManagerPart windows(x->name);
+    ASSERT_TRUE(windows.Connected());
+    const Window film = windows.Create("Film");
+    const Window editor = windows.Create("Editor");
+    windows.SetFullscreen(film, true);
+    windows.Activate(film);
+
+    watcher.start(QStringLiteral(IMAGESAVER_BINARY_DIR "/bin/imagesaver"), {QStringLiteral("--idle")});
+    ASSERT_TRUE(watcher.waitForStarted(10000));
+    ASSERT_TRUE(test_support::WaitUntil([&] { return HeldOffByFullscreen() == 1; }, kWaitMs));
+    EXPECT_FALSE(ShowRuns());
+    // Another window comes to the front: the show starts without input.
+    windows.Activate(editor);
+    ExpectShowStarts("the full-screen window is no longer active");
+    EndShowWithAKey();
+
+    // The active window goes full screen, and after an idle period leaves it.
+    windows.Activate(film);
+    ASSERT_TRUE(PressKey());
+    ASSERT_TRUE(test_support::WaitUntil([&] { return HeldOffByFullscreen() == 2; }, kWaitMs));
+    EXPECT_FALSE(ShowRuns());
+    windows.SetFullscreen(film, false);
+    ExpectShowStarts("the active window left full screen");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FullscreenEndToEnd, ::testing::Values(Server::X11),
                          [](const ::testing::TestParamInfo<Server>& info) { return std::string(ServerName(info.param)); });

@@ -16,7 +16,9 @@ TPictureDeck::TPictureDeck(TSource source, bool shuffled) : source_(std::move(so
 
 int TPictureDeck::Join()
 {
-    seats_.push_back(TSeat{nextSeat_});
+    TSeat seat;
+    seat.Id = nextSeat_;
+    seats_.push_back(std::move(seat));
     return nextSeat_++;
 }
 
@@ -42,6 +44,8 @@ std::optional<qsizetype> TPictureDeck::Deal(int seat)
     taker->PageBefore = taker->Page;
     taker->PendingBefore = taker->Pending;
     taker->ComingReplayed = false;
+    taker->ComingPartner = -1;
+    taker->Peeked.clear();
     // A seat in the history shows its next page (the one a step asked for,
     // else the next newer one) before it is dealt new cards again.
     for (int page = taker->Pending >= 0 ? taker->Pending : taker->Page - 1; page >= 0; --page) {
@@ -58,7 +62,7 @@ std::optional<qsizetype> TPictureDeck::Deal(int seat)
     const qsizetype dealable = shuffled_ ? static_cast<qsizetype>(cards_.size()) : known_ - hiddenInList_;
     if (dealable <= 0)
         return std::nullopt;
-    const qsizetype card = shuffled_ ? DealShuffled(*taker) : DealInOrder(*taker);
+    const qsizetype card = shuffled_ ? DealShuffled(*taker) : PassPulled(*taker, DealInOrder(*taker));
     taker->Last = card;
     taker->Coming = card;
     return card;
@@ -72,6 +76,14 @@ void TPictureDeck::Returned(int seat)
     if (!taker->ComingReplayed && shuffled_ && Dealable(taker->Coming)
         && std::find(undealt_.begin(), undealt_.end(), taker->Coming) == undealt_.end())
         undealt_.push_back(taker->Coming);
+    if (taker->ComingPartner >= 0 && !taker->ComingReplayed) {
+        if (shuffled_ && Dealable(taker->ComingPartner)
+            && std::find(undealt_.begin(), undealt_.end(), taker->ComingPartner) == undealt_.end())
+            undealt_.push_back(taker->ComingPartner);
+        std::erase(taker->Pulled, taker->ComingPartner);
+    }
+    taker->ComingPartner = -1;
+    taker->Peeked.clear();
     taker->Last = taker->LastBefore;
     taker->Page = taker->PageBefore;
     taker->Pending = taker->PendingBefore;
@@ -84,10 +96,17 @@ void TPictureDeck::Turned(int seat, bool shown)
     TSeat* taker = Find(seat);
     if (taker == nullptr || taker->Coming < 0)
         return;
+    taker->Peeked.clear();
     if (shown) {
         taker->OnScreen = taker->Coming;
-        if (!taker->ComingReplayed)
+        taker->OnScreenPartner = taker->ComingPartner;
+        if (!taker->ComingReplayed) {
             Remember(taker->Coming);
+            if (taker->ComingPartner >= 0)
+                partners_.insert(taker->Coming, taker->ComingPartner);
+            else
+                partners_.remove(taker->Coming);
+        }
         if (failedCount_ > 0) {
             std::fill(failed_.begin(), failed_.end(), false);
             failedCount_ = 0;
@@ -96,7 +115,73 @@ void TPictureDeck::Turned(int seat, bool shown)
         Failed(taker->Coming);
     }
     taker->Coming = -1;
+    taker->ComingPartner = -1;
     taker->ComingReplayed = false;
+}
+
+std::vector<qsizetype> TPictureDeck::Peek(int seat, int count)
+{
+    TSeat* taker = Find(seat);
+    std::vector<qsizetype> cards;
+    if (taker == nullptr || taker->Coming < 0 || count <= 0)
+        return cards;
+    taker->Peeked.clear();
+    TakeInNewEntries();
+    if (taker->ComingReplayed) {
+        const auto partner = partners_.constFind(taker->Coming);
+        if (partner != partners_.constEnd() && *partner < known_ && Dealable(*partner))
+            cards.push_back(*partner);
+    } else if (shuffled_) {
+        // Drawn as the next deals would draw them, then put back: the round
+        // keeps them until one is pulled forward.
+        const auto free = [&](qsizetype card) {
+            return FreeFor(card, *taker) && std::find(cards.begin(), cards.end(), card) == cards.end();
+        };
+        while (static_cast<int>(cards.size()) < count) {
+            const std::optional<qsizetype> card = DrawUndealt(free);
+            if (!card)
+                break;
+            cards.push_back(*card);
+        }
+        undealt_.insert(undealt_.end(), cards.begin(), cards.end());
+    } else {
+        // The entries after the seat's card, once round the list at most,
+        // passing over those it pulled forward before.
+        for (qsizetype step = 1; step < known_ && static_cast<int>(cards.size()) < count; ++step) {
+            const qsizetype card = (taker->Coming + step) % known_;
+            if (Dealable(card) && std::find(taker->Pulled.begin(), taker->Pulled.end(), card) == taker->Pulled.end())
+                cards.push_back(card);
+        }
+    }
+    taker->Peeked = cards;
+    return cards;
+}
+
+bool TPictureDeck::PullForward(int seat, qsizetype card)
+{
+    TSeat* taker = Find(seat);
+    if (taker == nullptr || taker->Coming < 0
+        || std::find(taker->Peeked.begin(), taker->Peeked.end(), card) == taker->Peeked.end())
+        return false;
+    taker->Peeked.clear();
+    taker->ComingPartner = card;
+    if (taker->ComingReplayed)
+        return true;
+    if (shuffled_)
+        std::erase(undealt_, card);
+    else
+        taker->Pulled.push_back(card);
+    return true;
+}
+
+qsizetype TPictureDeck::PassPulled(TSeat& seat, qsizetype card)
+{
+    for (auto pulled = std::find(seat.Pulled.begin(), seat.Pulled.end(), card); pulled != seat.Pulled.end();
+         pulled = std::find(seat.Pulled.begin(), seat.Pulled.end(), card)) {
+        seat.Pulled.erase(pulled);
+        card = NextDealable(card + 1);
+    }
+    return card;
 }
 
 void TPictureDeck::Remember(qsizetype card)
@@ -196,6 +281,8 @@ void TPictureDeck::Hide(const QString& path)
             --failedCount_;
         }
     }
+    for (TSeat& seat : seats_)
+        std::erase_if(seat.Peeked, isPath);
     for (qsizetype i = static_cast<qsizetype>(history_.size()) - 1; i >= 0; --i) {
         if (!isPath(history_[static_cast<std::size_t>(i)]))
             continue;
@@ -238,7 +325,10 @@ void TPictureDeck::TakeInNewEntries()
 bool TPictureDeck::HeldElsewhere(qsizetype card, const TSeat& seat) const
 {
     return std::any_of(seats_.begin(), seats_.end(), [&](const TSeat& other) {
-        return other.Id != seat.Id && (other.OnScreen == card || other.Coming == card);
+        return other.Id != seat.Id
+               && (other.OnScreen == card || other.Coming == card || other.OnScreenPartner == card
+                   || other.ComingPartner == card
+                   || std::find(other.Peeked.begin(), other.Peeked.end(), card) != other.Peeked.end());
     });
 }
 
@@ -315,9 +405,7 @@ qsizetype TPictureDeck::DealShuffled(const TSeat& seat)
     // A card that failed since a picture was last shown is dealt again only
     // when every card failed: the show tries the others first.
     const auto untried = [&](qsizetype card) { return !failed_[static_cast<std::size_t>(card)]; };
-    const auto dealable = [&](qsizetype card) {
-        return card != seat.OnScreen && untried(card) && !HeldElsewhere(card, seat);
-    };
+    const auto dealable = [&](qsizetype card) { return FreeFor(card, seat); };
     if (std::optional<qsizetype> card = DrawUndealt(dealable))
         return *card;
     // The round is over, or what is left of it is on screen: the next round
@@ -348,6 +436,11 @@ qsizetype TPictureDeck::DealShuffled(const TSeat& seat)
     if (std::optional<qsizetype> card = DrawUndealt([&](qsizetype c) { return c != seat.OnScreen; }))
         return *card;
     return cards_.front();
+}
+
+bool TPictureDeck::FreeFor(qsizetype card, const TSeat& seat) const
+{
+    return card != seat.OnScreen && card != seat.OnScreenPartner && !failed_[static_cast<std::size_t>(card)] && !HeldElsewhere(card, seat);
 }
 
 qsizetype TPictureDeck::NextDealable(qsizetype from) const

@@ -38,6 +38,13 @@ namespace imagesaver::show {
 // A monitor stepped back walks forward through the remembered pictures at
 // its own pace (or by a step forward) before it is dealt new ones again.
 //
+// Portrait pairs: a seat may take a second card beside the one it holds.
+// The deck shows the seat the cards that would come next (Peek), set aside
+// for it meanwhile; the one it takes (PullForward) is dealt with its card,
+// so it is not dealt again in the round (in list order the seat passes over
+// it when it gets there). The history remembers a pair by its first card and
+// shows it as a pair again.
+//
 // Pictures the user hid (Hide) are never dealt again, nor shown again from
 // the history.
 //
@@ -89,6 +96,17 @@ public:
     void Turned(int seat, bool shown);
     QString At(qsizetype position) const { return source_.At(position); }
 
+    // Portrait pairs: up to `count` cards that would come to `seat` after
+    // the one it holds, in the order they would come (shuffled: drawn as a
+    // deal draws). They are set aside for the seat, away from the other
+    // seats, until its next deal, turn or return. A card from the history
+    // offers the card it was shown beside, if any.
+    std::vector<qsizetype> Peek(int seat, int count);
+    // `seat` takes `card` (from its last Peek) beside the card it holds: the
+    // two come on screen together, and `card` counts as dealt. False when it
+    // is not among the cards set aside for the seat.
+    bool PullForward(int seat, qsizetype card);
+
     // Moves the whole table one page back in the history; false when nothing
     // older is remembered. Each seat's next Deal gives its picture of that page.
     bool StepBack();
@@ -125,6 +143,10 @@ private:
         qsizetype Last = -1;      // the card dealt last
         qsizetype Coming = -1;    // dealt, its turn still to come
         qsizetype OnScreen = -1;  // shown at its turn, still on screen
+        qsizetype ComingPartner = -1;    // pulled forward beside Coming
+        qsizetype OnScreenPartner = -1;  // shown beside OnScreen
+        std::vector<qsizetype> Peeked;   // set aside for the seat (Peek)
+        std::vector<qsizetype> Pulled;   // in order: pulled forward, passed over later
         bool ComingReplayed = false;  // Coming comes from the history
         int Page = -1;     // the history page shown; -1: new cards
         int Pending = -1;  // the page a step back or forward asks for next
@@ -144,6 +166,10 @@ private:
     void TakeInNewEntries();
     qsizetype DealShuffled(const TSeat& seat);
     qsizetype DealInOrder(const TSeat& seat);
+    // In order: `card`, or the next one on when the seat pulled it forward.
+    qsizetype PassPulled(TSeat& seat, qsizetype card);
+    // Shuffled: whether `seat` may be dealt `card` now, failed cards aside.
+    bool FreeFor(qsizetype card, const TSeat& seat) const;
     // The first entry from `from` on (wrapping) that is not hidden.
     qsizetype NextDealable(qsizetype from) const;
     // How many cards a round has: entries in order, paths shuffled.
@@ -169,6 +195,7 @@ private:
     std::vector<bool> failed_;        // by list position, since the last picture shown
     qsizetype failedCount_ = 0;
     std::deque<qsizetype> history_;  // cards shown, oldest first
+    QHash<qsizetype, qsizetype> partners_;  // the card shown beside a card of the history
     // The history's size when the table first stepped back: pages count back
     // from there, so new cards shown meanwhile do not shift them.
     qsizetype anchor_ = 0;

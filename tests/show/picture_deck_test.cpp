@@ -360,6 +360,111 @@ TEST(PictureDeck, HiddenPicturesAreLeftOut)
     }
 }
 
+// Portrait pairs as the show deals them: each card dealt, and when it is a
+// portrait the first portrait among the next `lookAhead` pulled forward.
+// Each turn reads "a" or "a+b".
+QStringList DealPairs(TPictureDeck& deck, int seat, int turns, const QSet<QString>& portraits, int lookAhead = 3)
+{
+    QStringList turnsShown;
+    for (int i = 0; i < turns; ++i) {
+        const std::optional<qsizetype> card = deck.Deal(seat);
+        if (!card)
+            break;
+        QString shown = deck.At(*card);
+        const std::vector<qsizetype> coming = deck.Peek(seat, lookAhead);
+        if (portraits.contains(shown)) {
+            for (qsizetype next : coming) {
+                if (portraits.contains(deck.At(next))) {
+                    EXPECT_TRUE(deck.PullForward(seat, next));
+                    shown += "+" + deck.At(next);
+                    break;
+                }
+            }
+        }
+        deck.Turned(seat, true);
+        turnsShown << shown;
+    }
+    return turnsShown;
+}
+
+// In list order the partner is the next portrait within the look-ahead,
+// across the list's end too; the order passes over it when it gets there.
+TEST(PictureDeck, PairsPullTheNextPortraitForwardInListOrder)
+{
+    TPictureDeck deck(TPictureDeck::SourceOfList({"a", "b", "c", "d", "e", "f", "g", "h"}), false);
+    const int seat = deck.Join();
+    EXPECT_EQ(DealPairs(deck, seat, 10, {"a", "c", "g"}),
+              QStringList({"a+c", "b", "d", "e", "f", "g+a", "h", "b", "c", "d"}));
+    // Stepped back, a pair comes back as the same pair.
+    ASSERT_TRUE(deck.StepBack());
+    ASSERT_TRUE(deck.StepBack());
+    EXPECT_EQ(deck.At(*deck.Deal(seat)), "b");
+    deck.Turned(seat, true);
+    ASSERT_TRUE(deck.StepBack());
+    ASSERT_TRUE(deck.StepBack());
+    EXPECT_EQ(deck.At(*deck.Deal(seat)), "g");
+    const std::vector<qsizetype> partner = deck.Peek(seat, 3);
+    ASSERT_EQ(partner.size(), 1u);
+    EXPECT_EQ(deck.At(partner.front()), "a");
+    EXPECT_TRUE(deck.PullForward(seat, partner.front()));
+    EXPECT_FALSE(deck.PullForward(seat, 1)) << "only a card the seat was shown";
+}
+
+// Shuffled, a card pulled forward counts as dealt: every card still comes
+// exactly once a round, pairs or not.
+TEST(PictureDeck, PairsKeepEveryCardOnceARound)
+{
+    const QStringList photos = Photos(12);
+    QSet<QString> portraits;
+    for (int i = 0; i < photos.size(); i += 2)
+        portraits << photos[i];
+    for (std::uint32_t seed : {3u, 8u, 21u}) {
+        imagesaver::platform::SeedRandom(seed);
+        TPictureDeck deck(TPictureDeck::SourceOfList(photos), true);
+        const QStringList turns = DealPairs(deck, deck.Join(), 40, portraits, 4);
+        const QStringList cards = turns.join('+').split('+');
+        EXPECT_LT(turns.size(), cards.size()) << "some pairs";
+        for (int start = 0; start + 12 <= cards.size(); start += 12) {
+            QStringList round = cards.mid(start, 12);
+            round.sort();
+            QStringList all = photos;
+            all.sort();
+            EXPECT_EQ(round, all) << "seed " << seed << ": " << turns.join(' ').toStdString();
+        }
+    }
+}
+
+// Cards looked at for a pair, and the partner taken, are kept from the other
+// monitors; a turn returned gives its partner back.
+TEST(PictureDeck, PairsHoldTheirCardsAndGiveThemBack)
+{
+    imagesaver::platform::SeedRandom(4);
+    TPictureDeck deck(TPictureDeck::SourceOfList(Photos(6)), true);
+    const int first = deck.Join(), second = deck.Join();
+    const qsizetype card = *deck.Deal(first);
+    const std::vector<qsizetype> peeked = deck.Peek(first, 2);
+    ASSERT_EQ(peeked.size(), 2u);
+    for (int i = 0; i < 20; ++i) {
+        const qsizetype other = *deck.Deal(second);
+        EXPECT_TRUE(other != card && other != peeked[0] && other != peeked[1]);
+        deck.Returned(second);
+    }
+    ASSERT_TRUE(deck.PullForward(first, peeked[0]));
+    deck.Turned(first, true);
+    for (int i = 0; i < 20; ++i) {
+        const qsizetype other = *deck.Deal(second);
+        EXPECT_TRUE(other != card && other != peeked[0]) << "the pair on the first monitor";
+        deck.Returned(second);
+    }
+
+    TPictureDeck inOrder(TPictureDeck::SourceOfList(Photos(5)), false);
+    const int seat = inOrder.Join();
+    inOrder.Deal(seat);
+    ASSERT_TRUE(inOrder.PullForward(seat, inOrder.Peek(seat, 2).back()));
+    inOrder.Returned(seat);
+    EXPECT_EQ(Draw(inOrder, seat, 3), Photos(5).mid(0, 3)) << "the returned partner keeps its place";
+}
+
 }  // namespace
 
 }  // namespace imagesaver::show

@@ -337,10 +337,12 @@ void TDistributeConfigForm::CreateOptionsPage()
     LayoutLabel->move(214, 127);
     LayoutBox = Place(new QComboBox(page), "LayoutBox", 258, 123, 121, 22);
     LayoutBox->addItems({QStringLiteral("Whole picture"), QStringLiteral("Fill the screen"),
-                         QStringLiteral("Blurred background")});
+                         QStringLiteral("Blurred background"), QStringLiteral("Portrait pairs")});
     LayoutBox->setToolTip(QStringLiteral("Whole picture: bars in the background colour beside it.\n"
                                          "Fill the screen: cropped a little at the sides that stick out.\n"
-                                         "Blurred background: the whole picture over a blurred copy of itself."));
+                                         "Blurred background: the whole picture over a blurred copy of itself.\n"
+                                         "Portrait pairs: two portrait photos side by side on a landscape screen,\n"
+                                         "each with its caption; any other photo as a whole picture."));
     FillCropLabel = new QLabel(QStringLiteral("Crop at most (%):"), page);
     FillCropLabel->setObjectName(QStringLiteral("FillCropLabel"));
     FillCropLabel->move(214, 153);

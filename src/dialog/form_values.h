@@ -38,7 +38,7 @@ struct TFormValues {
     QString CaptionTemplate;
     int CaptionSeconds = 0;
     // Page "Options": how pictures are laid out (0 fit, 1 fill, 2 blurred
-    // background) and how much of each side filling may crop, in percent.
+    // background, 3 portrait pairs) and how much of each side filling may crop, in percent.
     int Layout = 0;
     int FillCrop = 15;
     // Page "Exit Conditions"

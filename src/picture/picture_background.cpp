@@ -42,16 +42,23 @@ void TPictureComposer::ComposeBackground()
         canvas = NewCanvas(control, ControlColor);
     if (canvas.isNull())
         return;
-    const bool haveImage = BackgroundImage && !BackgroundImage->isNull();
-    if (!backdrop && BackgroundFill == 1 && haveImage) {
-        TilePictureInto(canvas, *BackgroundImage);
-    } else if (!backdrop && BackgroundFill == 2 && haveImage) {
-        QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(QPoint(0, 0), control), *BackgroundImage);
-    }
+    if (!backdrop)
+        PaintBackgroundImage(canvas);
     CopyPictureInto(canvas, picture, QPoint(x, y));
     Picture = canvas;
+}
+
+void TPictureComposer::PaintBackgroundImage(QImage& canvas) const
+{
+    if (!BackgroundImage || BackgroundImage->isNull())
+        return;
+    if (BackgroundFill == 1) {
+        TilePictureInto(canvas, *BackgroundImage);
+    } else if (BackgroundFill == 2) {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(canvas.rect(), *BackgroundImage);
+    }
 }
 
 }  // namespace imagesaver::picture

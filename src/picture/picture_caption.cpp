@@ -46,7 +46,18 @@ QPoint CaptionPlace(int position, QSize control, QSize text, int loadedHeight, i
 
 void TPictureComposer::DrawCaption(QImage& canvas)
 {
-    if (canvas.isNull())
+    DrawCaptionText(canvas, CaptionText, QRect(QPoint(0, 0), ControlSize), LoadedPictureRect.height(), std::nullopt);
+}
+
+void TPictureComposer::DrawCaptionIn(QImage& canvas, const QString& text, QRect picture, QRect half)
+{
+    DrawCaptionText(canvas, text, half, picture.height(), picture.center().x());
+}
+
+void TPictureComposer::DrawCaptionText(QImage& canvas, const QString& text, QRect area, int pictureHeight,
+                                       std::optional<int> centreX)
+{
+    if (canvas.isNull() || text.isEmpty())
         return;
     // On a HiDPI screen the canvas is in device pixels: the caption keeps its
     // size as seen by growing with the ratio.
@@ -58,12 +69,17 @@ void TPictureComposer::DrawCaption(QImage& canvas)
             font.setPixelSize(qRound(font.pixelSize() * PixelRatio));
     }
     QPainter painter(&canvas);
+    painter.setClipRect(area);
     painter.setFont(font);
     // Measured on the canvas itself so the size matches what is drawn.
     const QFontMetrics metrics(font, &canvas);
-    const QSize text(metrics.horizontalAdvance(CaptionText), metrics.height());
-    const QPoint at =
-        CaptionPlace(CaptionPosition, ControlSize, text, LoadedPictureRect.height(), CaptionX, CaptionY, PixelRatio);
+    const QSize size(metrics.horizontalAdvance(text), metrics.height());
+    QPoint at = CaptionPlace(CaptionPosition, area.size(), size, pictureHeight, CaptionX, CaptionY, PixelRatio)
+                + area.topLeft();
+    // Beside another picture, centred on its own picture as far as its half
+    // of the screen allows.
+    if (centreX && CaptionPosition != 5)
+        at.setX(std::max(area.left(), std::min(*centreX - size.width() / 2, area.right() + 1 - size.width())));
     painter.setBackgroundMode(Qt::TransparentMode);
     // (x, y) is the top of the text cell; QPainter places text by baseline.
     const QPoint baseline(at.x(), at.y() + metrics.ascent());
@@ -75,10 +91,10 @@ void TPictureComposer::DrawCaption(QImage& canvas)
         painter.setPen(outline);
         for (const QPoint& offset : {QPoint(-1, -1), QPoint(0, -1), QPoint(1, -1), QPoint(-1, 0), QPoint(1, 0),
                                      QPoint(-1, 1), QPoint(0, 1), QPoint(1, 1)})
-            painter.drawText(baseline + offset * width, CaptionText);
+            painter.drawText(baseline + offset * width, text);
     }
     painter.setPen(CaptionColor);
-    painter.drawText(baseline, CaptionText);
+    painter.drawText(baseline, text);
 }
 
 void TPictureComposer::ComposeCaption()

@@ -33,6 +33,7 @@ bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bo
             return false;
         Picture = picture;
         CaptionlessPicture.reset();
+        PartnerFile.clear();
         if (!PrepareOnLoad)
             return true;
         if (ShrinkToFit && fill)

@@ -40,13 +40,16 @@ public:
     bool ShrinkToFit = false;
     bool EnlargeToFit = false;
     bool RandomPosition = false;
-    // Fit, Fill (cropping at most FillCropPercent of each side) or Blur
-    // (over a blurred copy of itself in place of the background).
+    // Fit, Fill (cropping at most FillCropPercent of each side), Blur
+    // (over a blurred copy of itself in place of the background) or Pairs
+    // (composed by LoadPicturePair; a picture alone is fitted).
     TPictureLayout Layout = TPictureLayout::Fit;
     int FillCropPercent = 15;
     std::uint8_t BackgroundFill = 0;  // 0 colour, 1 BackgroundImage tiled, 2 stretched
     std::optional<QImage> BackgroundImage;
     QString CaptionText;
+    // Pairs: the caption of the picture beside this one.
+    QString PartnerCaptionText;
     QFont CaptionFont;
     QColor CaptionColor = Qt::white;  // the caption font's colour
     std::uint8_t CaptionPosition = 0;  // 0 none, 1..5 placements
@@ -71,6 +74,8 @@ public:
     std::optional<QImage> CaptionlessPicture;
     // Composition state.
     QRect LoadedPictureRect;
+    // The file shown beside this one (LoadPicturePair); empty for one alone.
+    QString PartnerFile;
     std::optional<QImage> PreviousPicture;
 
     // Reads `path` into Picture and composes it when PrepareOnLoad is set.
@@ -78,6 +83,12 @@ public:
     // leaves Picture unchanged). Returns false on failure. When `cancelled`
     // becomes true the load is abandoned as early as it can be (a failure).
     bool LoadPictureFile(const QString& path, const std::atomic<bool>* cancelled = nullptr);
+    // Reads `path` and `partnerPath` and composes them side by side as a
+    // portrait pair (picture/picture_pairs.h), each with its caption
+    // (CaptionText, PartnerCaptionText). Never throws; false when either
+    // cannot be read, leaving Picture unchanged.
+    bool LoadPicturePair(const QString& path, const QString& partnerPath,
+                         const std::atomic<bool>* cancelled = nullptr);
 
 protected:
     // The composition steps, in the order LoadPictureFile runs them. Each one
@@ -90,6 +101,14 @@ protected:
     void ComposeBackground();
     void ComposeCaption();
     void DrawCaption(QImage& canvas);
+    // One picture's caption of a pair: placed against `picture` as a single
+    // picture's caption is against the screen, kept inside `half`.
+    void DrawCaptionIn(QImage& canvas, const QString& text, QRect picture, QRect half);
+    void DrawCaptionText(QImage& canvas, const QString& text, QRect area, int pictureHeight,
+                         std::optional<int> centreX);
+    // The background picture tiled or stretched over `canvas` as
+    // BackgroundFill says; nothing for the background colour.
+    void PaintBackgroundImage(QImage& canvas) const;
     void RememberPicture();
     void PadToPrevious();
 };

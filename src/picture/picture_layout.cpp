@@ -14,10 +14,11 @@ struct TLayoutName {
     TPictureLayout Layout;
     const char* Name;
 };
-constexpr std::array<TLayoutName, 3> kLayoutNames{{
+constexpr std::array<TLayoutName, 4> kLayoutNames{{
     {TPictureLayout::Fit, "fit"},
     {TPictureLayout::Fill, "fill"},
     {TPictureLayout::Blur, "blur"},
+    {TPictureLayout::Pairs, "pairs"},
 }};
 
 // The extent kept of `extent` pixels to come as close as the limit allows

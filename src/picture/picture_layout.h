@@ -14,11 +14,12 @@ enum class TPictureLayout : std::uint8_t {
     Fit = 0,    // fitted, the rest in the background colour (or picture)
     Fill = 1,   // covering the screen, cropped at most a set share of each side
     Blur = 2,   // fitted, over a blurred, darkened copy of itself that covers the screen
+    Pairs = 3,  // two portraits side by side on a landscape screen, else fitted
 };
 
 // The layout a settings value stands for; Fit for any value it does not know.
 TPictureLayout LayoutFromNumber(std::int32_t value);
-// The layout an option names ("fit", "fill", "blur"), any case.
+// The layout an option names ("fit", "fill", "blur", "pairs"), any case.
 std::optional<TPictureLayout> LayoutFromName(const QString& name);
 QString LayoutName(TPictureLayout layout);
 QStringList LayoutNames();

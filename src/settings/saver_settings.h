@@ -80,7 +80,8 @@ struct TSaverSetting {
     // How long such a caption stays on each picture, in seconds; 0: always.
     std::int32_t CaptionSeconds = 0;
     // How pictures are laid out (picture/picture_layout.h): 0 fitted, 1
-    // filling the screen, 2 over a blurred copy of themselves; and how much
+    // filling the screen, 2 over a blurred copy of themselves, 3 portraits in
+    // pairs; and how much
     // of each side filling may crop, in percent. Written only once set, so
     // a saver package keeps its fitted pictures unless its user chooses
     // otherwise.

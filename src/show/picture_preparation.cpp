@@ -2,6 +2,7 @@
 
 #include "picture/caption_template.h"
 #include "picture/photo_metadata.h"
+#include "picture/picture_pairs.h"
 #include "platform/debug_log.h"
 #include "platform/timing_trace.h"
 #include "show/scrambled_picture.h"
@@ -26,20 +27,48 @@ TFileStamp TFileStamp::Of(const QString& path)
 
 namespace {
 
-// The caption of a template, from the metadata of the file at `readable`
-// (the picture itself, or its restored copy) and the name it is listed by.
+// The caption a template makes of `file`, from the metadata of the file at
+// `readable` (the picture itself, or its restored copy).
+QString TemplateCaption(const QString& pattern, const QString& file, const QString& readable)
+{
+    picture::TPhotoMetadata metadata;
+    if (picture::CaptionTemplateNeedsMetadata(pattern)) {
+        platform::TimingTrace("metadata-begin", file);
+        metadata = picture::InterpretMetadata(picture::ReadMetadataFields(readable), QFileInfo(file).fileName());
+        platform::TimingTrace("metadata-end", file);
+    }
+    return picture::PhotoCaption(pattern, metadata, file, QLocale(), QDate::currentDate());
+}
+
 void MakeTemplateCaption(TPictureJob& job, const QString& readable)
 {
-    if (job.CaptionTemplate.isEmpty())
-        return;
-    picture::TPhotoMetadata metadata;
-    if (picture::CaptionTemplateNeedsMetadata(job.CaptionTemplate)) {
-        platform::TimingTrace("metadata-begin", job.File);
-        metadata = picture::InterpretMetadata(picture::ReadMetadataFields(readable), QFileInfo(job.File).fileName());
-        platform::TimingTrace("metadata-end", job.File);
+    if (!job.CaptionTemplate.isEmpty())
+        job.Composer.CaptionText = TemplateCaption(job.CaptionTemplate, job.File, readable);
+}
+
+// Portrait pairs: when the picture is a portrait, the first portrait among
+// the candidates composed beside it. False when there is none, or when the
+// two cannot be composed (the picture is then laid out alone).
+bool LoadPair(TPictureJob& job, const std::atomic<bool>* cancelled)
+{
+    if (job.PairCandidates.empty() || !picture::IsPortrait(picture::ReadUprightSize(job.File, cancelled).value_or(QSize())))
+        return false;
+    for (std::size_t i = 0; i < job.PairCandidates.size() && !(cancelled && cancelled->load()); ++i) {
+        const TPairCandidate& candidate = job.PairCandidates[i];
+        if (!picture::IsPortrait(picture::ReadUprightSize(candidate.File, cancelled).value_or(QSize())))
+            continue;
+        MakeTemplateCaption(job, job.File);
+        job.Composer.PartnerCaptionText = job.CaptionTemplate.isEmpty()
+                                              ? candidate.Caption
+                                              : TemplateCaption(job.CaptionTemplate, candidate.File, candidate.File);
+        if (!job.Composer.LoadPicturePair(job.File, candidate.File, cancelled))
+            return false;
+        job.PairedWith = static_cast<int>(i);
+        if (platform::DebugLogEnabled())
+            platform::DebugLog("runner", QStringLiteral("%1 shown beside %2").arg(candidate.File, job.File));
+        return true;
     }
-    job.Composer.CaptionText =
-        picture::PhotoCaption(job.CaptionTemplate, metadata, job.File, QLocale(), QDate::currentDate());
+    return false;
 }
 
 }  // namespace
@@ -72,6 +101,8 @@ void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)
             MakeTemplateCaption(job, restored->Path());
             job.Loaded = job.Composer.LoadPictureFile(restored->Path(), cancelled);
         }
+    } else if (LoadPair(job, cancelled)) {
+        job.Loaded = true;
     } else {
         MakeTemplateCaption(job, job.File);
         job.Loaded = job.Composer.LoadPictureFile(job.File, cancelled);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "picture/picture_composer.h"
 #include "show/decode_slot.h"
@@ -33,6 +34,22 @@ struct TShownPicture {
     picture::TPictureComposer Composer;
 };
 
+// Portrait pairs: a card that may be shown beside the job's picture, with
+// its caption and its place in the deck.
+struct TPairCandidate {
+    QString File;
+    QString Caption;
+    qsizetype Position = -1;
+};
+
+// How many of the cards that come next a portrait looks at for a partner.
+// Each look reads a file's header (a few kilobytes; a small decode for
+// HEIF, AVIF, JPEG XL and RAW), so a dozen stays well inside a picture's
+// hold even on a slow disk, and the partner is never far from its place in
+// the order. A library of one portrait in three finds one within 8 cards
+// 96 % of the time.
+constexpr int kPairLookAhead = 8;
+
 // One picture's preparation: the composer carries everything the picture is
 // composed with (control size and colour, settings, caption, the previous
 // picture) and, afterwards, the result and the composition state that
@@ -55,6 +72,12 @@ struct TPictureJob {
     // the file is still as it was then, its composition is taken again
     // instead of decoding it again.
     std::optional<TShownPicture> Shown;
+    // Portrait pairs (the composer's layout is Pairs, the screen landscape):
+    // the cards that come next, in order. When the picture is a portrait the
+    // first portrait among them is composed beside it, and PairedWith is
+    // its index.
+    std::vector<TPairCandidate> PairCandidates;
+    int PairedWith = -1;
 };
 
 // Fills `job.TurnStamp`: a look at the file at its turn, which on a stalled

@@ -3,6 +3,7 @@
 #include "picture/caption_template.h"
 #include "picture/gazetteer.h"
 #include "picture/picture_layout.h"
+#include "picture/picture_pairs.h"
 #include "platform/owned_worker.h"
 #include "platform/debug_log.h"
 #include "platform/random.h"
@@ -213,6 +214,8 @@ void TRunPrismscreen::TakeStep()
         return;
     }
     const bool shown = turn == TTurn::Loaded && StartNextTransition();
+    if (shown && turnPartner_ >= 0)
+        Deck().PullForward(seat_, turnPartner_);
     Deck().Turned(seat_, shown);
     if (shown) {
         NoteShowing();  // the transition's end arms the timer
@@ -335,6 +338,12 @@ void TRunPrismscreen::PrepareNextPicture()
         if (!position)
             return;
         preparedFile_ = deck.At(*position);
+        preparedCandidates_.clear();
+        if (composer_.Layout == picture::TPictureLayout::Pairs && !settings_.ImageEncrypt
+            && picture::ScreenTakesPairs(Display->DeviceSize())) {
+            for (qsizetype card : deck.Peek(seat_, kPairLookAhead))
+                preparedCandidates_.push_back(TPairCandidate{deck.At(card), CaptionFor(deck.At(card)), card});
+        }
         PrepareTurn(preparedFile_, false);
     } catch (const std::exception& error) {
         platform::DebugLog("runner", QStringLiteral("preparing failed: %1").arg(QString::fromLocal8Bit(error.what())));
@@ -366,6 +375,11 @@ void TRunPrismscreen::PrepareTurn(const QString& file, bool readAgain)
         job.Composer.KeepCaptionless = settings_.CaptionSeconds > 0;
     }
     job.DecodeSlot = Deck().DecodeSlot();
+    job.PairCandidates = preparedCandidates_;
+    // A composition is taken again only as the same pair, or alone when
+    // nothing may come beside it.
+    const QString partner = preparedCandidates_.size() == 1 ? preparedCandidates_.front().File : QString();
+    const bool samePair = preparedCandidates_.size() <= 1;
     // The file composed last, dealt again and composed the same way: the
     // preparation takes that composition again when the file is unchanged
     // (a one-picture show would otherwise decode its picture every turn).
@@ -374,6 +388,7 @@ void TRunPrismscreen::PrepareTurn(const QString& file, bool readAgain)
     const bool padded = composer_.BackgroundFill == 0 && !composer_.PreviewMode
                         && (!composer_.PreviousPicture || composer_.PreviousPicture->size() != composer_.Picture.size());
     if (!readAgain && !TemplateCaptions() && composedStamp_ && composedFile_ == file && !job.Composer.RandomPosition && !padded
+        && samePair && composer_.PartnerFile == partner
         && composer_.ControlSize == job.Composer.ControlSize && composer_.PixelRatio == job.Composer.PixelRatio
         && composer_.ControlColor == job.Composer.ControlColor && composer_.CaptionText == job.Composer.CaptionText)
         job.Shown = TShownPicture{*composedStamp_, composer_};
@@ -383,7 +398,7 @@ void TRunPrismscreen::PrepareTurn(const QString& file, bool readAgain)
     if (!job.Shown && !readAgain && !TemplateCaptions() && !job.Composer.RandomPosition) {
         for (const TRecentPicture& recent : recent_) {
             const picture::TPictureComposer& kept = recent.Shown.Composer;
-            if (recent.File == file && kept.ControlSize == job.Composer.ControlSize
+            if (recent.File == file && samePair && kept.PartnerFile == partner && kept.ControlSize == job.Composer.ControlSize
                 && kept.PixelRatio == job.Composer.PixelRatio && kept.ControlColor == job.Composer.ControlColor
                 && kept.CaptionText == job.Composer.CaptionText)
                 job.Shown = recent.Shown;
@@ -439,6 +454,7 @@ void TRunPrismscreen::SetAsideSlowPicture()
 
 TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
 {
+    turnPartner_ = -1;
     if (!prepared_)
         return TTurn::NoPicture;
     TPictureJob job = std::move(*prepared_);
@@ -461,6 +477,9 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
         WaitForPicture();
         return TTurn::ReadAgain;
     }
+    turnPartner_ = job.Loaded && job.PairedWith >= 0
+                       ? job.PairCandidates[static_cast<std::size_t>(job.PairedWith)].Position
+                       : -1;
     composer_ = std::move(job.Composer);
     composer_.PlacementRandom = nullptr;
     captionTimer_->stop();

@@ -165,6 +165,10 @@ private:
     std::shared_ptr<TPictureDeck> deck_;
     int seat_ = -1;
     QString preparedFile_;  // the picture being prepared or prepared
+    // Portrait pairs: the cards that may be shown beside preparedFile_, and
+    // the deck position of the one composed beside the picture of the turn.
+    std::vector<TPairCandidate> preparedCandidates_;
+    qsizetype turnPartner_ = -1;
     QString currentFile_;
     picture::TPictureComposer composer_;
     // The file composer_ last composed without failure, as it was read.

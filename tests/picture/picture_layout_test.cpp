@@ -1,8 +1,10 @@
-// Screen-filling layouts: Fill's crop geometry and its limit as a table, and
-// loads that show what Fill and the blurred background compose.
+// Screen-filling layouts: Fill's crop geometry and its limit as a table, the
+// geometry of portrait pairs as a table, and loads that show what Fill, the
+// blurred background and a pair compose.
 #include "picture/picture_blur.h"
 #include "picture/picture_composer.h"
 #include "picture/picture_layout.h"
+#include "picture/picture_pairs.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -100,11 +102,51 @@ TEST(FillPlan, CropsUpToTheLimitThenFits)
     EXPECT_EQ(FillReadSize({1920, 1080}, 0), QSize(1920, 1080));
 }
 
+TEST(PairPlan, EachFittedIntoItsHalfTheGapBetweenThemCentred)
+{
+    struct Case {
+        QSize left, right, control;
+        bool enlarge;
+        QRect leftAt, rightAt;
+    };
+    const Case cases[] = {
+        // 3:4 photos on 16:9: the full height, 40 pixels apart, centred.
+        {{3000, 4000}, {3000, 4000}, {1920, 1080}, false, {130, 0, 810, 1080}, {980, 0, 810, 1080}},
+        // ... at 4K, 80 pixels apart.
+        {{3000, 4000}, {3000, 4000}, {3840, 2160}, false, {260, 0, 1620, 2160}, {1960, 0, 1620, 2160}},
+        // Two shapes: each keeps its own, the pair is centred as a whole.
+        {{3000, 4000}, {1080, 1920}, {1920, 1080}, false, {231, 0, 810, 1080}, {1081, 0, 607, 1080}},
+        // A 5:4 screen: the halves are narrower than the photos' shape, so
+        // each fills its half's width, centred vertically.
+        {{3000, 4000}, {3000, 4000}, {1280, 1024}, false, {0, 94, 627, 836}, {653, 94, 627, 836}},
+        // Small photos keep their size unless enlarging is asked for.
+        {{300, 400}, {300, 400}, {1920, 1080}, false, {640, 340, 300, 400}, {980, 340, 300, 400}},
+        {{300, 400}, {300, 400}, {1920, 1080}, true, {130, 0, 810, 1080}, {980, 0, 810, 1080}},
+    };
+    for (const Case& c : cases) {
+        const std::optional<TPairPlan> plan = PlanPair(c.left, c.right, c.control, c.enlarge);
+        ASSERT_TRUE(plan);
+        EXPECT_EQ(plan->Left, c.leftAt) << c.control.width() << " " << c.right.width() << " " << c.enlarge;
+        EXPECT_EQ(plan->Right, c.rightAt) << c.control.width() << " " << c.right.width() << " " << c.enlarge;
+    }
+    EXPECT_FALSE(PlanPair({0, 100}, {300, 400}, {1920, 1080}, false));
+    EXPECT_FALSE(PlanPair({300, 400}, {300, 400}, {}, false));
+    // Only portraits pair, and only on a landscape screen.
+    EXPECT_TRUE(IsPortrait({3, 4}));
+    EXPECT_FALSE(IsPortrait({4, 4}));
+    EXPECT_FALSE(IsPortrait({}));
+    EXPECT_TRUE(ScreenTakesPairs({1920, 1080}));
+    EXPECT_FALSE(ScreenTakesPairs({1080, 1920}));
+    EXPECT_FALSE(ScreenTakesPairs({1000, 1000}));
+}
+
 TEST(LayoutNames, OptionNamesAndStoredNumbers)
 {
     EXPECT_EQ(LayoutFromName(QStringLiteral("Fill")), TPictureLayout::Fill);
     EXPECT_EQ(LayoutFromName(QStringLiteral("blur")), TPictureLayout::Blur);
     EXPECT_EQ(LayoutFromName(QStringLiteral("fit")), TPictureLayout::Fit);
+    EXPECT_EQ(LayoutFromName(QStringLiteral("PAIRS")), TPictureLayout::Pairs);
+    EXPECT_EQ(LayoutFromNumber(3), TPictureLayout::Pairs);
     EXPECT_FALSE(LayoutFromName(QStringLiteral("stretch")));
     EXPECT_EQ(LayoutFromNumber(1), TPictureLayout::Fill);
     // A number from a garbled file is Fit.
@@ -170,6 +212,63 @@ TEST_F(Layouts, APictureThatCoversTheControlNeedsNoBackdrop)
     EXPECT_TRUE(BlurredBackdrop(QImage(), {800, 600}).isNull());
     EXPECT_TRUE(BlurredBackdrop(QImage(1, 1, QImage::Format_RGB888), {0, 0}).isNull());
     EXPECT_EQ(BlurredBackdrop(QImage(1, 5000, QImage::Format_RGB888), {3, 2}).size(), QSize(3, 2));
+}
+
+// Two portraits side by side, each with its caption in its own half; the
+// gap and the sides in the background colour. A partner that cannot be read
+// leaves the picture as it was, for the show to lay its photo out alone.
+TEST_F(Layouts, APairShowsBothPortraitsEachWithItsCaption)
+{
+    composer.Layout = TPictureLayout::Pairs;
+    composer.CaptionText = QStringLiteral("LLLL");
+    composer.PartnerCaptionText = QStringLiteral("RRRR");
+    composer.CaptionPosition = 3;
+    composer.CaptionColor = Qt::white;
+    composer.CaptionFont.setPixelSize(40);
+    composer.KeepCaptionless = true;
+    const QString left = SavePicture(dir, {300, 600}, Qt::red, Qt::red);
+    const QString right = dir.filePath(QStringLiteral("blue.bmp"));
+    QImage blue(300, 600, QImage::Format_RGB888);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(right, "BMP"));
+    ASSERT_TRUE(composer.LoadPicturePair(left, right));
+    const QImage& shown = composer.Picture;
+    ASSERT_EQ(shown.size(), QSize(800, 600));
+    EXPECT_EQ(composer.PartnerFile, right);
+    // 300 + 16 + 300 pixels, centred: from 92 to 708.
+    EXPECT_EQ(shown.pixelColor(93, 100), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(391, 100), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(400, 100), kFill);
+    EXPECT_EQ(shown.pixelColor(408, 100), QColor(Qt::blue));
+    EXPECT_EQ(shown.pixelColor(707, 100), QColor(Qt::blue));
+    EXPECT_EQ(shown.pixelColor(50, 100), kFill);
+    EXPECT_EQ(shown.pixelColor(750, 100), kFill);
+    // Each caption at the foot, over its own photo.
+    const auto whiteIn = [](const QImage& image, int from, int to) {
+        int white = 0;
+        for (int y = 500; y < 600; ++y)
+            for (int x = from; x < to; ++x)
+                white += image.pixelColor(x, y) == QColor(Qt::white);
+        return white;
+    };
+    EXPECT_GT(whiteIn(shown, 92, 392), 50);
+    EXPECT_GT(whiteIn(shown, 408, 708), 50);
+    EXPECT_EQ(whiteIn(shown, 0, 92) + whiteIn(shown, 708, 800), 0);
+    ASSERT_TRUE(composer.CaptionlessPicture);
+    EXPECT_EQ(whiteIn(*composer.CaptionlessPicture, 0, 800), 0);
+
+    const qint64 before = shown.cacheKey();
+    EXPECT_FALSE(composer.LoadPicturePair(left, dir.filePath(QStringLiteral("missing.bmp"))));
+    EXPECT_EQ(composer.Picture.cacheKey(), before);
+    // A single photo clears the partner.
+    ASSERT_TRUE(composer.LoadPictureFile(left));
+    EXPECT_TRUE(composer.PartnerFile.isEmpty());
+    // A file whose size cannot be read has no orientation.
+    QFile garbled(dir.filePath(QStringLiteral("garbled.jpg")));
+    ASSERT_TRUE(garbled.open(QIODevice::WriteOnly));
+    garbled.write("\xff\xd8\xff\xe0 not a picture");
+    garbled.close();
+    EXPECT_FALSE(ReadUprightSize(garbled.fileName()));
 }
 
 }  // namespace imagesaver::picture

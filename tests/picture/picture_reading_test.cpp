@@ -4,6 +4,7 @@
 #include "picture/picture_exif.h"
 #include "picture/picture_fitting.h"
 #include "picture/picture_jpeg.h"
+#include "picture/picture_pairs.h"
 #include "picture/picture_reading.h"
 #include "picture/picture_resample.h"
 #include "../support/image_difference.h"
@@ -175,9 +176,12 @@ TEST_F(PictureFiles, ExifOrientationShowsPhotosUpright)
             bytes.insert(2, ExifSegment(o, bigEndian));
             QImage picture;
             QSize full;
-            ReadPictureFile(picture, Write(QStringLiteral("photo.jpg"), bytes), kFill, QSize(), &full);
+            const QString path = Write(QStringLiteral("photo.jpg"), bytes);
+            ReadPictureFile(picture, path, kFill, QSize(), &full);
             ASSERT_EQ(picture.size(), QSize(64, 32));
             EXPECT_EQ(full, QSize(64, 32));
+            // The header alone (portrait pairs) says the same.
+            EXPECT_EQ(ReadUprightSize(path), QSize(64, 32));
             EXPECT_TRUE(Near(picture.pixelColor(4, 4), Qt::red));
             EXPECT_TRUE(Near(picture.pixelColor(59, 4), Qt::green));
             EXPECT_TRUE(Near(picture.pixelColor(4, 27), Qt::blue));

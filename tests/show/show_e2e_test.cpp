@@ -289,7 +289,8 @@ TEST_F(ShowEndToEnd, ACaptionFromThePhotosOwnMetadataIsDrawnAtTheFoot)
 
 // Each layout as it shows on screen, chosen in the settings file or for one
 // run: what the show draws at the left edge (beside a picture that does not
-// cover the screen) and in the middle.
+// cover the screen) and in the middle. Portrait pairs are read along the
+// middle row: two portraits, the gap between them in the background colour.
 TEST_F(ShowEndToEnd, EachLayoutShowsOnScreen)
 {
     // A portrait picture, half the picture colour and half green, and the
@@ -301,6 +302,14 @@ TEST_F(ShowEndToEnd, EachLayoutShowsOnScreen)
         for (int x = tall.width() / 2; x < tall.width(); ++x)
             tall.setPixelColor(x, y, QColor(20, 160, 40));
     ASSERT_TRUE(tall.save(portrait));
+    // Two portraits of the picture colour alone, for a pair.
+    QStringList pair;
+    for (const char* name : {"tall-1.png", "tall-2.png"}) {
+        QImage plain(300, 600, QImage::Format_RGB32);
+        plain.fill(kPictureColour);
+        pair << dir_.filePath(name);
+        ASSERT_TRUE(plain.save(pair.back()));
+    }
     const auto background = [](QColor c) { return c == kBackgroundColour; };
     const auto picture = [](QColor c) { return c == kPictureColour; };
     // The picture colour blurred and darkened: reddish, dimmer, no blue.
@@ -309,24 +318,42 @@ TEST_F(ShowEndToEnd, EachLayoutShowsOnScreen)
         const char* Name;
         QStringList Settings;
         QStringList Arguments;
-        QString Picture;
+        QStringList Pictures;
         std::function<bool(QColor)> Edge;
+        bool Pair = false;
     };
     const Case cases[] = {
         {"fit", {}, {"/s"}, {}, background},
-        {"fit portrait", {"Layout=0"}, {"/s"}, portrait, background},
+        {"fit portrait", {"Layout=0"}, {"/s"}, {portrait}, background},
         {"fill", {"Layout=1"}, {"/s"}, {}, picture},
-        {"blur", {"Layout=2"}, {"/s"}, portrait, backdrop},
-        {"blur for one run", {"Layout=1"}, {"--layout", "blur"}, portrait, backdrop},
+        {"blur", {"Layout=2"}, {"/s"}, {portrait}, backdrop},
+        {"blur for one run", {"Layout=1"}, {"--layout", "blur"}, {portrait}, backdrop},
+        {"pairs", {"Layout=3"}, {"/s"}, pair, background, true},
+        {"pairs for one run", {}, {"--layout", "pairs"}, pair, background, true},
     };
     const QSize screen = ScreenSize();
+    const int W = screen.width(), gap = W / 48;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        WriteSettings(c.Settings, c.Picture.isEmpty() ? QStringList() : QStringList{c.Picture});
+        WriteSettings(c.Settings, c.Pictures);
         QProcess* show = Start(c.Arguments);
         QColor edge, middle;
+        QImage row;
         EXPECT_TRUE(WaitUntil([&] {
-            middle = RootPixel(QPoint(screen.width() / 2 - 20, screen.height() / 2));
+            if (c.Pair) {
+                // One grab of the middle row: both portraits unscaled, the
+                // gap between them centred, nothing beyond them.
+                row = Grab(DefaultRootWindow(display_), QRect(0, screen.height() / 2, W, 1));
+                if (row.isNull())
+                    return false;
+                const int inner = W / 2 - gap / 2;
+                const int outer = W / 2 + (gap + 1) / 2;
+                return c.Edge(row.pixelColor(5, 0)) && background(row.pixelColor(W / 2, 0))
+                       && picture(row.pixelColor(inner - 10, 0)) && picture(row.pixelColor(inner - 290, 0))
+                       && background(row.pixelColor(inner - 320, 0)) && picture(row.pixelColor(outer + 10, 0))
+                       && picture(row.pixelColor(outer + 290, 0)) && background(row.pixelColor(outer + 320, 0));
+            }
+            middle = RootPixel(QPoint(W / 2 - 20, screen.height() / 2));
             edge = RootPixel(QPoint(5, screen.height() / 2));
             return picture(middle) && c.Edge(edge);
         }, 15000)) << "middle " << middle.name().toStdString() << ", edge " << edge.name().toStdString();

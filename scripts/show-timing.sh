@@ -25,7 +25,9 @@
 #       with its sub-folders, holding N small JPEGs in folders of 100 (links
 #       to ten 640 x 480 pictures: the point is the walk). The library is
 #       kept in OUTPUT/cache for later runs (a warm cache)
-#   -l  the generated saver's layout: fit (default), fill or blur ([Set] Layout)
+#   -l  the generated saver's layout: fit (default), fill, blur or pairs
+#       ([Set] Layout); for pairs four of the six camera pictures are
+#       portraits as phones store them (landscape pixels, Exif orientation 6)
 #   -s  the generated saver shuffles (RandomImage=1)
 #   -O  the generated saver shuffles in this order (ShuffleOrder: on-this-day
 #       or recent-first), building the date index while it runs; the index
@@ -80,7 +82,7 @@ while getopts "r:M:t:i:e:T:p:L:l:sO:Kmdx:b:o:" option; do
     e) speed=$OPTARG ;;
     p) saver=$(realpath -s "$OPTARG") ;;  # the link itself: it names the saver
     L) library=$OPTARG ;;
-    l) case $OPTARG in fit) layout=0 ;; fill) layout=1 ;; blur) layout=2 ;; *) usage ;; esac ;;
+    l) case $OPTARG in fit) layout=0 ;; fill) layout=1 ;; blur) layout=2 ;; pairs) layout=3 ;; *) usage ;; esac ;;
     s) shuffle=1 ;;
     O) order=$OPTARG; shuffle=1 ;;
     K) keep_index=1 ;;
@@ -252,7 +254,12 @@ else
   else
     for n in 1 2 3 4 5 6; do
       camera_picture "$cache/camera-$n.jpg" "$n"
-      pictures+=("$cache/camera-$n.jpg")
+      if [ "$layout" = 3 ] && [ "$n" -le 4 ]; then
+        portrait_picture "$cache/camera-$n.jpg" "$cache/camera-portrait-$n.jpg"
+        pictures+=("$cache/camera-portrait-$n.jpg")
+      else
+        pictures+=("$cache/camera-$n.jpg")
+      fi
     done
   fi
   if [ "$decode" = 1 ]; then

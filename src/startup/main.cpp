@@ -19,6 +19,7 @@
 #include "platform/foreground_window.h"
 #include "platform/instance_lock.h"
 #include "platform/library_output.h"
+#include "platform/platform_start.h"
 #include "platform/memory_tuning.h"
 #include "platform/quiet_sound_libraries.h"
 #include "platform/shell_words.h"
@@ -318,7 +319,9 @@ int RunProgram(int argc, char** argv)
     // Past the messages for the person at the terminal, libraries speak only
     // into the debug log.
     platform::KeepLibraryOutputForDebugLog();
+    platform::BeginQuietPlatformStart();
     QApplication application(argc, argv);
+    platform::EndQuietPlatformStart();
     // After the application: Qt sets a handler of its own that prints.
     platform::X11EndQuietlyWhenServerGoes();
     // The walk runs beside the show, which starts with the first picture

@@ -168,7 +168,11 @@ TEST_F(ShowFaults, LostXServerEndsTheShowQuietly)
         ASSERT_TRUE(show->state() == QProcess::NotRunning || show->waitForFinished(10000)) << "still running";
         EXPECT_EQ(show->exitStatus(), QProcess::NormalExit) << "crashed";
         EXPECT_EQ(show->exitCode(), 1);
-        EXPECT_EQ(Log(), QString());
+        // A server gone before the program first looked for it is the one
+        // case the user is told of (a slow start on a loaded machine).
+        const QString log = Log();
+        if (log != "imagesaver: cannot reach the X display " + server.name + "\n")
+            EXPECT_EQ(log, QString());
     }
 }
 

@@ -5,7 +5,21 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace imagesaver::picture {
+
+namespace {
+
+#if defined(__x86_64__)
+const bool kHaveSse41 = __builtin_cpu_supports("sse4.1");
+#else
+constexpr bool kHaveSse41 = false;
+#endif
+
+}  // namespace
 
 // Output pixel i covers source [i * s / t, (i + 1) * s / t). The overlaps
 // with source pixels, in 4096ths, are rounded and the largest one corrected
@@ -34,7 +48,8 @@ std::vector<std::vector<AreaShrinker::Tap>> AreaShrinker::Taps(int source, int t
     return taps;
 }
 
-AreaShrinker::AreaShrinker(QSize source, QSize target) : source_(source), target_(target, QImage::Format_RGB888)
+AreaShrinker::AreaShrinker(QSize source, QSize target, Kernel kernel)
+    : source_(source), target_(target, QImage::Format_RGB888)
 {
     if (target_.isNull())
         return;
@@ -51,6 +66,30 @@ AreaShrinker::AreaShrinker(QSize source, QSize target) : source_(source), target
             columnOffsets_[at] = unsigned(t.index) * 3;
             columnWeights_[at] = real ? unsigned(t.weight) : 0;
         }
+    // The vector rows read 16 bytes from each column's first source pixel:
+    // its taps must be side by side within four pixels, and the read within
+    // the row (the columns after the first one whose read would pass its end
+    // go the plain way).
+    if (kernel == Kernel::Fastest && kHaveSse41) {
+        bool sideBySide = columnTaps_ <= 4;
+        for (std::size_t i = 0; sideBySide && i < columns.size(); ++i)
+            for (std::size_t k = 0; k < columns[i].size(); ++k)
+                sideBySide = sideBySide && columns[i][k].index == columns[i][0].index + int(k);
+        if (sideBySide) {
+            const unsigned rowBytes = unsigned(source.width()) * 3;
+            while (vectorColumns_ < int(columns.size())
+                   && unsigned(columns[std::size_t(vectorColumns_)][0].index) * 3 + 16 <= rowBytes)
+                ++vectorColumns_;
+            vectorOffsets_.resize(std::size_t(vectorColumns_));
+            vectorWeights_.assign(std::size_t(vectorColumns_) * 8, 0);
+            for (std::size_t i = 0; i < std::size_t(vectorColumns_); ++i) {
+                vectorOffsets_[i] = unsigned(columns[i][0].index) * 3;
+                for (std::size_t k = 0; k < columns[i].size(); ++k)
+                    vectorWeights_[8 * i + k] = vectorWeights_[8 * i + 4 + k] = short(columns[i][k].weight);
+            }
+        }
+        vectorAccumulate_ = true;
+    }
     const std::vector<std::vector<Tap>> perOutputRow = Taps(source.height(), target.height());
     rows_.resize(std::size_t(source.height()));
     lastSourceRow_.resize(std::size_t(target.height()));
@@ -67,14 +106,14 @@ AreaShrinker::AreaShrinker(QSize source, QSize target) : source_(source), target
 // One source row shrunk horizontally into horizontal_, with `taps` source
 // pixels per output pixel (0: columnTaps_, not known when compiled).
 template <int taps>
-void AreaShrinker::ShrinkRow(const uchar* __restrict rgb)
+void AreaShrinker::ShrinkRow(const uchar* __restrict rgb, int from)
 {
     const int n = taps > 0 ? taps : columnTaps_;
     const int tw = target_.width();
-    const unsigned* __restrict offsets = columnOffsets_.data();
-    const unsigned* __restrict weights = columnWeights_.data();
+    const unsigned* __restrict offsets = columnOffsets_.data() + std::size_t(from) * std::size_t(n);
+    const unsigned* __restrict weights = columnWeights_.data() + std::size_t(from) * std::size_t(n);
     unsigned* __restrict h = horizontal_.data();
-    for (int i = 0; i < tw; ++i, offsets += n, weights += n) {
+    for (int i = from; i < tw; ++i, offsets += n, weights += n) {
         unsigned r = 0, g = 0, b = 0;
         for (int k = 0; k < n; ++k) {
             const uchar* p = rgb + offsets[k];
@@ -88,26 +127,90 @@ void AreaShrinker::ShrinkRow(const uchar* __restrict rgb)
     }
 }
 
+#if defined(__x86_64__)
+// A column's four source pixels, R G B R G B ..., are spread into 16-bit
+// lanes R0 R1 R2 R3 G0 G1 G2 G3 and B0 B1 B2 B3 0 0 0 0; one multiply-add by
+// the column's weights and one horizontal add leave its R, G and B sums,
+// the very integers the plain loop adds up.
+__attribute__((target("sse4.1"))) void AreaShrinker::ShrinkRowVector(const uchar* rgb)
+{
+    const __m128i redGreen = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 1, -1, 4, -1, 7, -1, 10, -1);
+    const __m128i blue = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const unsigned* offsets = vectorOffsets_.data();
+    const short* weights = vectorWeights_.data();
+    unsigned* h = horizontal_.data();
+    const int n = vectorColumns_;
+    for (int i = 0; i < n; ++i) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + offsets[i]));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8 * i));
+        const __m128i rg = _mm_madd_epi16(_mm_shuffle_epi8(p, redGreen), w);
+        const __m128i b = _mm_madd_epi16(_mm_shuffle_epi8(p, blue), w);
+        const __m128i sums = _mm_srli_epi32(_mm_hadd_epi32(rg, b), 4);  // R G B 0
+        // Three lanes wanted; the fourth lands on the next column's R, which
+        // that column then writes.
+        if (3 * i + 4 <= int(horizontal_.size()))
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 3 * i), sums);
+        else {
+            h[3 * i] = unsigned(_mm_extract_epi32(sums, 0));
+            h[3 * i + 1] = unsigned(_mm_extract_epi32(sums, 1));
+            h[3 * i + 2] = unsigned(_mm_extract_epi32(sums, 2));
+        }
+    }
+}
+
+__attribute__((target("sse4.1"))) void AreaShrinker::AccumulateVector(unsigned* acc, unsigned weight) const
+{
+    const std::size_t n = horizontal_.size();
+    const unsigned* h = horizontal_.data();
+    const __m128i w = _mm_set1_epi32(int(weight));
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + k));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + k), _mm_add_epi32(a, _mm_mullo_epi32(v, w)));
+    }
+    for (; k < n; ++k)
+        acc[k] += h[k] * weight;
+}
+#else
+void AreaShrinker::ShrinkRowVector(const uchar*) {}
+void AreaShrinker::AccumulateVector(unsigned*, unsigned) const {}
+#endif
+
+void AreaShrinker::Accumulate(unsigned* __restrict acc, unsigned weight) const
+{
+    if (vectorAccumulate_) {
+        AccumulateVector(acc, weight);
+        return;
+    }
+    const std::size_t n = horizontal_.size();
+    const unsigned* __restrict h = horizontal_.data();
+    for (std::size_t k = 0; k < n; ++k)
+        acc[k] += h[k] * weight;
+}
+
 void AreaShrinker::PushRow(const uchar* rgb)
 {
     if (target_.isNull() || row_ >= source_.height())
         return;
+    int from = 0;
+    if (vectorColumns_ > 0) {
+        ShrinkRowVector(rgb);
+        from = vectorColumns_;
+    }
     switch (columnTaps_) {
-    case 1: ShrinkRow<1>(rgb); break;
-    case 2: ShrinkRow<2>(rgb); break;
-    case 3: ShrinkRow<3>(rgb); break;
-    case 4: ShrinkRow<4>(rgb); break;
-    default: ShrinkRow<0>(rgb); break;
+    case 1: ShrinkRow<1>(rgb, from); break;
+    case 2: ShrinkRow<2>(rgb, from); break;
+    case 3: ShrinkRow<3>(rgb, from); break;
+    case 4: ShrinkRow<4>(rgb, from); break;
+    default: ShrinkRow<0>(rgb, from); break;
     }
     // Each source row feeds at most two neighbouring output rows, kept in
     // two accumulators by the parity of the output row.
     const std::size_t n = horizontal_.size();
-    const unsigned* __restrict h = horizontal_.data();
     for (const Tap& t : rows_[std::size_t(row_)]) {
         unsigned* __restrict acc = accumulator_[t.index & 1].data();
-        const unsigned w = unsigned(t.weight);
-        for (std::size_t k = 0; k < n; ++k)
-            acc[k] += h[k] * w;
+        Accumulate(acc, unsigned(t.weight));
         if (lastSourceRow_[std::size_t(t.index)] == row_) {
             uchar* __restrict out = target_.scanLine(t.index);
             for (std::size_t k = 0; k < n; ++k)

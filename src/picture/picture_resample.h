@@ -13,7 +13,11 @@ namespace imagesaver::picture {
 // Both output sides must be at most the source's (and at least 1).
 class AreaShrinker {
 public:
-    AreaShrinker(QSize source, QSize target);
+    // How a row is shrunk: with the processor's vector instructions where it
+    // has them, or in plain C++ alone. Both give the same bytes.
+    enum class Kernel { Fastest, Portable };
+
+    AreaShrinker(QSize source, QSize target, Kernel kernel = Kernel::Fastest);
     // The output; complete after the last source row was pushed. Null when
     // it could not be allocated.
     QImage& Result() { return target_; }
@@ -26,8 +30,15 @@ private:
         int weight;  // 1/4096ths of the output pixel
     };
     static std::vector<std::vector<Tap>> Taps(int source, int target);
+    // Output columns from `from` on.
     template <int taps>
-    void ShrinkRow(const uchar* rgb);
+    void ShrinkRow(const uchar* rgb, int from);
+    // The first vectorColumns_ output columns, each from its four source
+    // pixels at once.
+    void ShrinkRowVector(const uchar* rgb);
+    // acc += horizontal_ * weight; AccumulateVector needs vectorAccumulate_.
+    void Accumulate(unsigned* acc, unsigned weight) const;
+    void AccumulateVector(unsigned* acc, unsigned weight) const;
 
     QSize source_;
     QImage target_;
@@ -37,6 +48,14 @@ private:
     int columnTaps_ = 0;
     std::vector<unsigned> columnOffsets_;
     std::vector<unsigned> columnWeights_;
+    // For the vector rows, when every column's taps are at most four source
+    // pixels side by side: where each column's first pixel starts in the
+    // row, and its four weights twice over as 16-bit lanes (0 past its
+    // taps). Empty otherwise.
+    std::vector<unsigned> vectorOffsets_;
+    std::vector<short> vectorWeights_;
+    int vectorColumns_ = 0;  // the columns whose 16-byte read stays in the row
+    bool vectorAccumulate_ = false;
     std::vector<std::vector<Tap>> rows_;     // output rows each source row feeds
     std::vector<int> lastSourceRow_;         // per output row
     std::vector<unsigned> horizontal_;       // one shrunk source row, 8.8 fixed point

@@ -18,10 +18,11 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "music/music_folder.h"
+#include "platform/owned_worker.h"
 #include "settings/folder_exclusion.h"
 #include "settings/listed_entry.h"
 #include "settings/media_lists.h"
@@ -533,10 +534,14 @@ struct TMediaPage::TTrackCount {
 
 TMediaPage::~TMediaPage()
 {
-    // Neither count is waited for: the walk is abandoned with its source,
-    // the track count finishes on its own and finds no one to tell.
+    // The walk is abandoned with its source; the track counts are waited
+    // for a moment at most (one stuck in a read ends on its own and finds
+    // no one to tell).
     if (FTrackCount)
         FTrackCount->Forget();
+    const auto deadline = std::chrono::steady_clock::now() + platform::TOwnedWorker::kPatience;
+    for (const std::unique_ptr<platform::TOwnedWorker>& counter : FTrackCounters)
+        counter->Finish(deadline);
 }
 
 void TMediaPage::Recount()
@@ -578,12 +583,14 @@ void TMediaPage::Recount()
             },
             Qt::QueuedConnection);
     };
-    std::thread([count = FTrackCount, resolved = FResolved] {
-        const qsizetype tracks = CountTracks(resolved);
-        const std::lock_guard lock(count->Mutex);
-        if (count->Deliver)
-            count->Deliver(tracks);
-    }).detach();
+    std::erase_if(FTrackCounters, [](const std::unique_ptr<platform::TOwnedWorker>& counter) { return counter->Done(); });
+    FTrackCounters.push_back(std::make_unique<platform::TOwnedWorker>(
+        QStringLiteral("track count"), [count = FTrackCount, resolved = FResolved] {
+            const qsizetype tracks = CountTracks(resolved);
+            const std::lock_guard lock(count->Mutex);
+            if (count->Deliver)
+                count->Deliver(tracks);
+        }));
 }
 
 QString TMediaPage::FirstPicture() const

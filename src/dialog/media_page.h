@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "settings/media_selection.h"
 #include "settings/picture_list.h"
@@ -18,6 +19,9 @@ class QListWidget;
 class QPushButton;
 namespace imagesaver::settings {
 class TPictureSource;
+}
+namespace imagesaver::platform {
+class TOwnedWorker;
 }
 
 namespace imagesaver::dialog {
@@ -142,6 +146,8 @@ private:
     std::unique_ptr<settings::TPictureSource> FPictureCount;
     struct TTrackCount;
     std::shared_ptr<TTrackCount> FTrackCount;
+    // The threads counting tracks, this round's and any still reading.
+    std::vector<std::unique_ptr<platform::TOwnedWorker>> FTrackCounters;
     // Which Recount the labels show; answers of earlier ones are dropped.
     std::uint64_t FCountRound = 0;
 };

@@ -179,8 +179,9 @@ TEST(ProgramOptions, SettingsForOneRun)
     EXPECT_EQ(options.Overrides.Layout, 2);
     // Alone, a layout starts the show; an unknown one is refused by name.
     EXPECT_EQ(ParseProgramOptions({"--layout", "fill"}).ModeArguments, QStringList{"/s"});
+    EXPECT_EQ(ParseProgramOptions({"--layout", "pairs"}).Overrides.Layout, 3);
     EXPECT_EQ(ParseProgramOptions({"--layout", "stretch"}).Error,
-              QStringLiteral("invalid layout 'stretch': give fit, fill, blur"));
+              QStringLiteral("invalid layout 'stretch': give fit, fill, blur, pairs"));
 }
 
 TEST(ProgramOptions, ErrorsNameTheOptionAndWhereHelpIs)

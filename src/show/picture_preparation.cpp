@@ -51,7 +51,10 @@ void MakeTemplateCaption(TPictureJob& job, const QString& readable)
 // two cannot be composed (the picture is then laid out alone).
 bool LoadPair(TPictureJob& job, const std::atomic<bool>* cancelled)
 {
-    if (job.PairCandidates.empty() || !picture::IsPortrait(picture::ReadUprightSize(job.File, cancelled).value_or(QSize())))
+    // The screen is asked again: one turned since the candidates were dealt
+    // shows the picture alone.
+    if (job.PairCandidates.empty() || !picture::ScreenTakesPairs(job.Composer.ControlSize)
+        || !picture::IsPortrait(picture::ReadUprightSize(job.File, cancelled).value_or(QSize())))
         return false;
     for (std::size_t i = 0; i < job.PairCandidates.size() && !(cancelled && cancelled->load()); ++i) {
         const TPairCandidate& candidate = job.PairCandidates[i];

@@ -555,7 +555,7 @@ void TMediaPage::Recount()
     // An answer of a count since replaced may still wait in the event queue:
     // only the latest round's answers are shown.
     const std::uint64_t round = ++FCountRound;
-    FPictureCount = settings::StartPictureWalk(settings::SelectedPictureEntries(FResolved));
+    FPictureCount = settings::StartPictureWalk(settings::SelectedPictureEntries(FResolved), settings::LocatedListedFolders());
     connect(FPictureCount.get(), &settings::TPictureSource::Grown, this, [this, round](qsizetype count) {
         if (round != FCountRound)
             return;

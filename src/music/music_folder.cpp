@@ -17,6 +17,7 @@
 #include "platform/path_mapping.h"
 #include "settings/folder_listing.h"
 #include "settings/listed_entry.h"
+#include "settings/settings_location.h"
 
 namespace imagesaver::music {
 
@@ -131,7 +132,7 @@ bool InsideTree(const QString& root, const QString& real)
 
 bool IsMusicFolderEntry(const QString& entry)
 {
-    return settings::ResolveListedEntry(entry).IsFolder();
+    return settings::ResolveListedEntry(entry, settings::LocatedListedFolders()).IsFolder();
 }
 
 void SortAlbumTracks(QList<TAlbumTrack>& tracks)

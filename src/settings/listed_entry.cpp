@@ -28,7 +28,7 @@ QString ExpandHomeFolder(const QString& path)
     return path;
 }
 
-bool ResolveListedPath(QString& path)
+bool ResolveListedPath(QString& path, const TListedFolders& folders)
 {
     path.replace(QStringLiteral("**"), QStringLiteral("="));
     if (path.isEmpty())
@@ -49,7 +49,9 @@ bool ResolveListedPath(QString& path)
         return true;
     }
     const QString name = FileNamePart(path);
-    for (const QString& folder : {ProgramFolder, InstallFolder.isEmpty() ? QString() : InstallFolder + QStringLiteral("sample/")}) {
+    for (const QString& folder : {folders.ProgramFolder, folders.InstallFolder.isEmpty()
+                                                             ? QString()
+                                                             : folders.InstallFolder + QStringLiteral("sample/")}) {
         const QString found = FindFileInFolder(folder, name);
         if (!found.isEmpty()) {
             path = found;
@@ -65,11 +67,11 @@ bool ResolveListedPath(QString& path)
     return false;
 }
 
-TListedEntry ResolveListedEntry(const QString& listed)
+TListedEntry ResolveListedEntry(const QString& listed, const TListedFolders& folders)
 {
     TListedEntry entry;
     entry.Path = listed;
-    if (!ResolveListedPath(entry.Path))
+    if (!ResolveListedPath(entry.Path, folders))
         return entry;
     if (entry.Path.contains(QStringLiteral("://"))) {
         entry.Kind = TListedEntryKind::Address;

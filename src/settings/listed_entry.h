@@ -32,20 +32,30 @@ struct TListedEntry {
     bool IsFound() const { return Kind == TListedEntryKind::Address || Kind == TListedEntryKind::File || IsExistingFolder(); }
 };
 
+// Where a listed file that is not at its path is looked for by its file
+// name: the folder of the saver's program file, then the "sample/" folder of
+// its support folder. Empty folders are not searched (a path typed for one
+// run, before any saver is opened, names a file at that path alone).
+struct TListedFolders {
+    QString ProgramFolder;  // ending in "/"
+    QString InstallFolder;  // ending in "/"
+    bool operator==(const TListedFolders&) const = default;
+};
+
 // Resolves an entry as listed (ResolveListedPath below) and says what it
 // names. A folder without its final separator is a folder like one with it.
-TListedEntry ResolveListedEntry(const QString& listed);
+TListedEntry ResolveListedEntry(const QString& listed, const TListedFolders& folders);
 
 // Turns a path as the authoring tool or a user listed it into one that exists
 // here: "**" becomes "="; addresses holding "://" stand; a leading "~",
 // "$HOME" or "${HOME}" (alone or before a separator) becomes the home folder;
 // a path ending in "\" or "/" is a folder, accepted unchecked (in Linux
-// form); a file found at the path, then beside the executable, then in
-// InstallFolder + "sample/" (by its file name) gives that file's path; else an
+// form); a file found at the path, then in folders.ProgramFolder, then in
+// folders.InstallFolder + "sample/" (by its file name) gives that file's path; else an
 // existing folder at the path gives the folder's path with a final "/". False
 // for empty text and for a file or folder found nowhere; `path` then holds the
 // text with "=" restored (and the home folder expanded).
-bool ResolveListedPath(QString& path);
+bool ResolveListedPath(QString& path, const TListedFolders& folders);
 
 // `path` with a leading "~", "$HOME" or "${HOME}" replaced by the home folder.
 QString ExpandHomeFolder(const QString& path);

@@ -158,7 +158,7 @@ QList<TListedKey> ListedEntries(const QString& section)
     QStringList keys;
     SettingsFile->ListKeys(section, keys);
     for (const QString& key : keys) {
-        const TListedEntry entry = ResolveListedEntry(key);
+        const TListedEntry entry = ResolveListedEntry(key, LocatedListedFolders());
         if (entry.Kind == TListedEntryKind::Missing) {
             platform::DebugLog("settings", QStringLiteral("[%1] %2: not found").arg(section, key));
             continue;

@@ -32,7 +32,7 @@ void ReadSection(const QString& section, QList<TMediaFolder>& folders, QStringLi
         if (!SettingsFile->ReadFlag(section, key, true))
             continue;
         const QString path = ListedPath(key);
-        if (ResolveListedEntry(key).IsFolder())
+        if (ResolveListedEntry(key, LocatedListedFolders()).IsFolder())
             folders.append(TMediaFolder{path, ReadFolderOptions(key)});
         else
             files.append(path);
@@ -109,7 +109,7 @@ TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, QSet<QSt
                        QStringList& outFiles) {
         const QStringList paths = FolderPaths(folders) + files;
         for (qsizetype i = 0; i < paths.size(); ++i) {
-            const TListedEntry entry = ResolveListedEntry(paths[i]);
+            const TListedEntry entry = ResolveListedEntry(paths[i], LocatedListedFolders());
             const bool found = entry.IsFound();
             if (!found && missing)
                 missing->insert(paths[i]);

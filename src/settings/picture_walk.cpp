@@ -134,7 +134,10 @@ private:
 // is either refused or, when it is a link, followed only into the tree.
 class TWalk {
 public:
-    TWalk(TPictureList& list, const TExtensionTable& table) : list_(list), table_(table) {}
+    TWalk(TPictureList& list, const TExtensionTable& table, const TListedFolders& folders)
+        : list_(list), table_(table), folders_(folders)
+    {
+    }
     ~TWalk() { CloseAll(); }
 
     void Run(const QList<TPictureWalkEntry>& entries)
@@ -169,9 +172,9 @@ private:
 
     // Resolves an entry given for one run in place; false when it names
     // nothing that is there.
-    static bool LookUp(TPictureWalkEntry& entry)
+    bool LookUp(TPictureWalkEntry& entry) const
     {
-        const TListedEntry found = ResolveListedEntry(entry.Path);
+        const TListedEntry found = ResolveListedEntry(entry.Path, folders_);
         if (found.Kind == TListedEntryKind::File) {
             entry.Path = found.Path;
             entry.KeepRepeats = true;
@@ -465,6 +468,7 @@ private:
 
     TPictureList& list_;
     const TExtensionTable& table_;
+    const TListedFolders folders_;
     QByteArray tree_;  // the real path of the listed folder being walked
     TFolderOptions options_;
     TFolderExclusion exclusion_;
@@ -484,23 +488,24 @@ void LogSkipped(const TPictureList& list)
 
 }  // namespace
 
-void WalkPictures(const QList<TPictureWalkEntry>& entries, TPictureList& list)
+void WalkPictures(const QList<TPictureWalkEntry>& entries, TPictureList& list, const TListedFolders& folders)
 {
     const TExtensionTable table;
-    TWalk(list, table).Run(entries);
+    TWalk(list, table, folders).Run(entries);
     if (!list.Abandoned())
         LogSkipped(list);
     list.Finish();
 }
 
-std::unique_ptr<TPictureSource> StartPictureWalk(const QList<TPictureWalkEntry>& entries, QObject* parent)
+std::unique_ptr<TPictureSource> StartPictureWalk(const QList<TPictureWalkEntry>& entries, const TListedFolders& folders,
+                                                 QObject* parent)
 {
     auto list = std::make_shared<TPictureList>();
     auto source = std::make_unique<TPictureSource>(list, parent);
-    // The worker owns its copies of the entries, the extension table and the
-    // list; it is never joined.
-    std::thread([list, entries, table = std::make_shared<const TExtensionTable>()] {
-        TWalk(*list, *table).Run(entries);
+    // The worker owns its copies of the entries, the folders, the extension
+    // table and the list; it is never joined.
+    std::thread([list, entries, folders, table = std::make_shared<const TExtensionTable>()] {
+        TWalk(*list, *table, folders).Run(entries);
         if (!list->Abandoned())
             LogSkipped(*list);
         list->Finish();
@@ -508,10 +513,10 @@ std::unique_ptr<TPictureSource> StartPictureWalk(const QList<TPictureWalkEntry>&
     return source;
 }
 
-QStringList WalkPicturesNow(const QList<TPictureWalkEntry>& entries)
+QStringList WalkPicturesNow(const QList<TPictureWalkEntry>& entries, const TListedFolders& folders)
 {
     TPictureList list;
-    WalkPictures(entries, list);
+    WalkPictures(entries, list, folders);
     return list.ToStringList();
 }
 

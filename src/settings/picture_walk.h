@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "settings/folder_options.h"
+#include "settings/listed_entry.h"
 
 class QObject;
 
@@ -44,15 +45,18 @@ struct TPictureWalkEntry {
 // cannot read, unreadable files and broken links are left out and counted in
 // the list. Stops between two directory entries once the list is abandoned.
 // Safe on any thread: it reads only the file system and its arguments.
-void WalkPictures(const QList<TPictureWalkEntry>& entries, TPictureList& list);
+// `folders`: where an entry to look up that is not at its path is looked for
+// (ResolveListedEntry).
+void WalkPictures(const QList<TPictureWalkEntry>& entries, TPictureList& list, const TListedFolders& folders = {});
 
 // WalkPictures on a worker thread of its own, returning at once: the source
 // (living on the calling thread) fills as the walk goes on. Nothing ever
 // waits for the worker: destroying the source abandons it, and it ends at
 // its next directory entry or when the system lets its current read go.
-std::unique_ptr<TPictureSource> StartPictureWalk(const QList<TPictureWalkEntry>& entries, QObject* parent = nullptr);
+std::unique_ptr<TPictureSource> StartPictureWalk(const QList<TPictureWalkEntry>& entries,
+                                                 const TListedFolders& folders = {}, QObject* parent = nullptr);
 
 // The pictures of `entries`, walked on the calling thread.
-QStringList WalkPicturesNow(const QList<TPictureWalkEntry>& entries);
+QStringList WalkPicturesNow(const QList<TPictureWalkEntry>& entries, const TListedFolders& folders = {});
 
 }  // namespace imagesaver::settings

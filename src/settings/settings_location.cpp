@@ -130,6 +130,8 @@ void LocateSettingsFile()
     platform::DebugLog("settings", QStringLiteral("settings file %1, support folder %2").arg(SettingsFile->FileName(), InstallFolder));
 }
 
+TListedFolders LocatedListedFolders() { return {ProgramFolder, InstallFolder}; }
+
 void ResetSettingsLocation()
 {
     SettingsFile.reset();

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "settings/listed_entry.h"
+
 namespace imagesaver::settings {
 
 // Where a saver's files are. All paths here are in Linux form: "/" separated,
@@ -26,6 +28,9 @@ inline constexpr bool ProEdition = true;
 // The fixed support folders: the first when it exists, else the second.
 inline constexpr const char* kFirstDefaultInstallFolder = "/usr/local/share/PrismPro/";
 inline constexpr const char* kSecondDefaultInstallFolder = "/usr/share/PrismSaver/";
+
+// The located saver's folders, where its listed files are looked for.
+TListedFolders LocatedListedFolders();
 
 // Derives the values above from the executable path
 // (platform/executable_path.h), empties the five media lists of

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "settings/listed_entry.h"
+
 namespace imagesaver::settings {
 struct TSaverSetting;
 class TPictureSource;
@@ -36,6 +38,10 @@ struct TShowInput {
     // PictureList, complete from the start.
     settings::TPictureSource* Pictures = nullptr;
     TNothingToShowContext Notice;
+    // Where the saver's listed files are looked for: the walks that look
+    // below the listed folders of an empty show resolve paths given for one
+    // run as the show's walk does.
+    settings::TListedFolders Folders;
 };
 
 }  // namespace imagesaver::show

@@ -70,8 +70,8 @@ void HideNotice(QWidget* window)
 // do not take them in hold pictures: one walk per folder, ended at its first
 // picture. Then `done` gets those folders' paths, on the main thread. The
 // walks belong to `owner` and end with it; nothing waits for them.
-void FindFoldersWithPicturesBelow(const QList<settings::TPictureWalkEntry>& entries, QObject* owner,
-                                  std::function<void(const QStringList&)> done)
+void FindFoldersWithPicturesBelow(const QList<settings::TPictureWalkEntry>& entries, const settings::TListedFolders& folders,
+                                  QObject* owner, std::function<void(const QStringList&)> done)
 {
     struct TSearch {
         QList<settings::TPictureWalkEntry> Folders;  // with their sub-folders
@@ -95,7 +95,7 @@ void FindFoldersWithPicturesBelow(const QList<settings::TPictureWalkEntry>& entr
         return;
     }
     for (qsizetype i = 0; i < search->Folders.size(); ++i) {
-        settings::TPictureSource* source = settings::StartPictureWalk({search->Folders[i]}, owner).release();
+        settings::TPictureSource* source = settings::StartPictureWalk({search->Folders[i]}, folders, owner).release();
         auto finish = [search, source, i](bool found) {
             if (source->property("finished").toBool())
                 return;
@@ -135,7 +135,7 @@ void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const 
     QPointer<QWidget> target(window);
     const QColor background = settings::ColorFromBgr(input.Settings.BackgroundColor);
     const QList<settings::TPictureWalkEntry> entries = input.Settings.PictureEntries;
-    runner->OnNothingToShow = [target, background, hosted, entries, context = input.Notice](int listed) {
+    runner->OnNothingToShow = [target, background, hosted, entries, context = input.Notice, folders = input.Folders](int listed) {
         const bool ownSettings = QFileInfo(context.SettingsPath).isFile();
         const QString own = context.SettingsCommand.isEmpty() ? SaverCommandForUser() : context.SettingsCommand;
         const QString command = hosted && !ownSettings ? QString() : own;
@@ -154,7 +154,7 @@ void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const 
         }
         // A folder of albums listed without its sub-folders: say so.
         const QStringList typed = context.OneRunPictures;
-        FindFoldersWithPicturesBelow(entries, target, [=](const QStringList& below) {
+        FindFoldersWithPicturesBelow(entries, folders, target, [=](const QStringList& below) {
             if (below.isEmpty()) {
                 tell(text);
                 return;

@@ -330,8 +330,8 @@ int RunProgram(int argc, char** argv)
     // A show lists its pictures beside itself; the dialog and the password
     // change need no list.
     if (command.ShowsPictures())
-        pictures = settings::StartPictureWalk(record.PictureEntries);
-    const show::TShowInput show{record, pictures.get(), notice};
+        pictures = settings::StartPictureWalk(record.PictureEntries, settings::LocatedListedFolders());
+    const show::TShowInput show{record, pictures.get(), notice, settings::LocatedListedFolders()};
     const int result = RunModeWindow(options, xscreensaverWindow, record, show);
     if (previousForeground != 0)
         platform::SetForegroundWindow(previousForeground);

@@ -60,7 +60,8 @@ bool AddEntries(const QString& what, const QStringList& typed, bool subFolders,
 {
     const bool music = what == QLatin1String("--music");
     for (const QString& entered : typed) {
-        const settings::TListedEntry entry = settings::ResolveListedEntry(UserPath(entered));
+        // The new saver has no files of its own yet: only the path itself is looked at.
+        const settings::TListedEntry entry = settings::ResolveListedEntry(UserPath(entered), {});
         if (entry.IsExistingFolder()) {
             folders << (music ? settings::NewMusicFolder(entry.Path, subFolders)
                               : settings::NewMediaFolder(entry.Path, subFolders));

@@ -113,7 +113,8 @@ QString MissingOneRunPath(const TShowOverrides& overrides)
                                                                   {"--music", &overrides.Music}};
     for (const auto& [option, typed] : options) {
         for (const QString& entry : *typed) {
-            if (!settings::ResolveListedEntry(UserPath(entry)).IsFound())
+            // No saver is open yet: only the path itself is looked at.
+            if (!settings::ResolveListedEntry(UserPath(entry), {}).IsFound())
                 return QStringLiteral("%1 %2: no such folder or file").arg(QLatin1String(option), entry);
         }
     }

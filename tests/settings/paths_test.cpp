@@ -195,11 +195,22 @@ TEST_F(Location, ResolveListedPath)
         {QStringLiteral("~other/a.jpg"), false, QStringLiteral("~other/a.jpg")},
         {QStringLiteral("$HOMEWORK/a.jpg"), false, QStringLiteral("$HOMEWORK/a.jpg")},
     };
+    // The located saver searches its program folder and its support folder.
+    const TListedFolders folders{tree.Path(QStringLiteral("bin/")), drive + QStringLiteral("Prism/")};
+    EXPECT_EQ(LocatedListedFolders(), folders);
     for (const Case& c : cases) {
         QString path = c.Listed;
-        EXPECT_EQ(ResolveListedPath(path), c.Found) << c.Listed.toStdString();
+        EXPECT_EQ(ResolveListedPath(path, folders), c.Found) << c.Listed.toStdString();
         EXPECT_EQ(path, c.Result) << c.Listed.toStdString();
     }
+    // Without folders (a path typed before any saver is open) a file is
+    // looked for at its path alone.
+    for (const char* moved : {"D:\\old\\beside.jpg", "E:\\old\\MOVED.jpg"}) {
+        QString path = QString::fromLatin1(moved);
+        EXPECT_FALSE(ResolveListedPath(path, {})) << moved;
+    }
+    QString atItsPath = tree.Path(QStringLiteral("bin/beside.jpg"));
+    EXPECT_TRUE(ResolveListedPath(atItsPath, {}));
     qputenv("HOME", oldHome);
 }
 

@@ -14,6 +14,9 @@
 // ReadProfiled/<profile>/<screen> reads a 12 MP photo JPEG fitted to a
 // full-HD and a 4K screen, untagged and with a Display P3 profile embedded
 // (the same pixels): the difference is what converting its colours costs.
+// ReadProfiled/ConversionAlone/<size> converts a fitted photo of that size
+// from Display P3 to sRGB, the part of the profiled read that the untagged
+// one does not do.
 // ShrinkPicture/<from>to<to> shrinks a busy picture by area averaging, as a
 // JPEG decoded at the nearest larger DCT scale is fitted to a 4K and a 1080p
 // screen.
@@ -45,6 +48,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "picture/picture_colour.h"
 #include "picture/picture_composer.h"
 #include "picture/picture_fitting.h"
 #include "picture/picture_jpeg.h"
@@ -449,6 +453,20 @@ void Shrink(benchmark::State& state, QSize from, QSize to)
     for (auto _ : state)
         benchmark::DoNotOptimize(imagesaver::picture::ShrinkPicture(busy, to));
 }
+void ConvertColours(benchmark::State& state, QSize size)
+{
+    const QImage photo = PhotoLike(size.width(), size.height()).convertToFormat(QImage::Format_RGB888);
+    imagesaver::picture::PictureColour p3;
+    p3.Icc = imagesaver::picture::test::DisplayP3Profile();
+    const imagesaver::picture::PictureColourConverter converter(p3);
+    QImage picture = photo.copy();
+    for (auto _ : state) {
+        converter.Convert8BitPicture(picture);
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+}
+BENCHMARK_CAPTURE(ConvertColours, fitted4k, QSize(2880, 2160))->Name("ReadProfiled/ConversionAlone/2880x2160")->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(Shrink, to4k, QSize(3750, 2500), QSize(3240, 2160))->Name("ShrinkPicture/3750x2500to3240x2160")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Shrink, to1080, QSize(2250, 1500), QSize(1620, 1080))->Name("ShrinkPicture/2250x1500to1620x1080")->Unit(benchmark::kMillisecond);
 

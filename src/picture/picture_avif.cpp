@@ -129,6 +129,8 @@ public:
         PictureRowSink sink(stored, target);
         if (!sink.Ready())
             Fail(QStringLiteral("out of memory for %1 x %2").arg(stored.width()).arg(stored.height()));
+        if (!wide)
+            sink.ConvertRowsWith(converter);
         const int sampleBytes = wide ? 2 : 1;
         const int channels = alpha ? 4 : 3;
         InterleavedRgb rows;
@@ -145,8 +147,6 @@ public:
         job.reset();
 
         QImage picture = sink.Take();
-        if (!wide)
-            converter.Convert8BitPicture(picture);
         picture = ApplyExifOrientation(ApplyExifOrientation(picture, turn), mirror);
         if (picture.isNull())
             Fail(QStringLiteral("out of memory"));

@@ -422,17 +422,19 @@ void PictureColourConverter::Convert8BitPicture(QImage& rgb888) const
 {
     if (IsIdentityFor8Bit() || rgb888.isNull())
         return;
-    const int width = rgb888.width();
-    for (int y = 0; y < rgb888.height(); ++y) {
-        uchar* row = rgb888.scanLine(y);
-        if (matrix8_) {
-            matrix8_->ConvertRow(row, width);
-        } else if (gray8_) {
-            for (int x = 0; x < width; ++x, row += 3)
-                std::memcpy(row, (*gray8_)[row[0]].data(), 3);
-        } else {
-            cmsDoTransform(transform8_->handle, row, row, cmsUInt32Number(width));
-        }
+    for (int y = 0; y < rgb888.height(); ++y)
+        Convert8BitRow(rgb888.scanLine(y), rgb888.width());
+}
+
+void PictureColourConverter::Convert8BitRow(unsigned char* row, int width) const
+{
+    if (matrix8_) {
+        matrix8_->ConvertRow(row, width);
+    } else if (gray8_) {
+        for (int x = 0; x < width; ++x, row += 3)
+            std::memcpy(row, (*gray8_)[row[0]].data(), 3);
+    } else if (transform8_) {
+        cmsDoTransform(transform8_->handle, row, row, cmsUInt32Number(width));
     }
 }
 

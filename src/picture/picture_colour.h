@@ -34,7 +34,8 @@ bool IsHdrTransfer(int transfer);
 // gradients keep no bands; PQ and HLG pictures are mapped from their light
 // levels so that their reference white (203 cd/m²) shows near the screen's
 // white and brighter highlights roll off smoothly instead of clipping.
-// Pictures of 8 bits are converted after fitting, on the smaller picture.
+// Pictures of 8 bits are converted at the fitted size, on the smaller
+// picture, each row as the fitting finishes it.
 // Profiles that show every colour within one level of sRGB are taken as
 // sRGB and cost nothing. CMYK pictures go through ConvertInkRow, with their
 // profile when they have one.
@@ -57,6 +58,8 @@ public:
     // An RGB888 picture converted in place (a picture with a gray profile
     // holds its gray level in every channel).
     void Convert8BitPicture(QImage& rgb888) const;
+    // One row of `width` RGB888 pixels converted in place, as above.
+    void Convert8BitRow(unsigned char* rgb, int width) const;
     // One row of `width` CMYK pixels (ink 255 = full, or 0 = full when
     // `inverted`, as Adobe's JPEGs and JPEG XL store it) into RGB888: through
     // the picture's CMYK profile, or by the plain formula without one.

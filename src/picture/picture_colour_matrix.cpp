@@ -56,12 +56,42 @@ std::unique_ptr<MatrixShaperTables> MatrixShaperTables::For(void* handle)
     if (!ok)
         return nullptr;
     _cmsMAT3per(&combined, &inverse, &source);
-    auto tables = std::unique_ptr<MatrixShaperTables>(new MatrixShaperTables);
+    // Each sum in steps, as the float it would be: its lowest and highest
+    // over every colour, lane by lane.
     const double steps = kEncodeSteps - 1;
+    double low = 0, high = 0;
+    for (std::size_t r = 0; r < 3; ++r) {
+        double lowest = 0, highest = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            double least = 0, most = 0;
+            for (std::size_t v = 0; v < 256; ++v) {
+                const double value = combined.v[r].n[c] * linear[c][v] * steps;
+                if (!std::isfinite(value))
+                    return nullptr;
+                least = std::min(least, value);
+                most = std::max(most, value);
+            }
+            lowest += least;
+            highest += most;
+        }
+        low = std::min(low, lowest);
+        high = std::max(high, highest);
+    }
+    // A real profile's colours lie within a few times sRGB's range.
+    constexpr double kFurthest = 16.0 * kEncodeSteps;
+    if (-low > kFurthest || high > kFurthest)
+        return nullptr;
+    const int offset = int(std::ceil(-low)) + 1;  // steps below 0 that a sum can reach, and one spare
+    const double unit = double(1 << kFractionBits);
+    auto tables = std::unique_ptr<MatrixShaperTables>(new MatrixShaperTables);
     for (std::size_t c = 0; c < 3; ++c)
         for (std::size_t v = 0; v < 256; ++v)
-            for (std::size_t r = 0; r < 3; ++r)
-                tables->columns_[c][v].Lanes[r] = float(combined.v[r].n[c] * linear[c][v] * steps);
+            for (std::size_t r = 0; r < 3; ++r) {
+                double value = combined.v[r].n[c] * linear[c][v] * steps * unit;
+                if (c == 0)
+                    value += (offset + 0.5) * unit;
+                tables->columns_[c][v].Lanes[r] = std::uint32_t(std::lround(value));  // modulo 2^32
+            }
     // The same for every picture: made once.
     static const std::vector<unsigned char> encode = [] {
         std::vector<unsigned char> levels(kEncodeSteps);
@@ -69,29 +99,27 @@ std::unique_ptr<MatrixShaperTables> MatrixShaperTables::For(void* handle)
             levels[std::size_t(i)] = static_cast<unsigned char>(std::lround(255.0 * SrgbEncode(i / double(kEncodeSteps - 1))));
         return levels;
     }();
-    tables->encode_ = encode.data();
+    const int reach = offset + int(std::ceil(high)) + 2;
+    tables->encode_.assign(std::size_t(reach), 255);
+    std::fill_n(tables->encode_.begin(), offset, 0);
+    std::copy_n(encode.begin(), std::min(kEncodeSteps, reach - offset), tables->encode_.begin() + offset);
     return tables;
 }
 
 void MatrixShaperTables::ConvertRow(unsigned char* rgb, int width) const
 {
-    // Four lanes at once (SSE on x86-64, NEON on ARM): the three columns'
-    // sum, clamped to the table, rounded to its nearest step.
-    typedef float Lanes __attribute__((vector_size(16)));
-    typedef int Steps __attribute__((vector_size(16)));
-    const Lanes low = {0.5f, 0.5f, 0.5f, 0.5f};
-    const float top = float(kEncodeSteps - 1) + 0.5f;
-    const Lanes high = {top, top, top, top};
-    const unsigned char* encode = encode_;
+    // Four lanes at once (SSE2 on x86-64, NEON on ARM): the three columns'
+    // sum, in whole steps of the table, which it cannot leave.
+    // Unsigned, so that the shift is logical and the lanes index the table
+    // as they are; the sums wrap around to where they belong.
+    typedef std::uint32_t Lanes __attribute__((vector_size(16)));
+    const unsigned char* encode = encode_.data();
     for (int x = 0; x < width; ++x, rgb += 3) {
         Lanes r, g, b;
         std::memcpy(&r, columns_[0][rgb[0]].Lanes, sizeof r);
         std::memcpy(&g, columns_[1][rgb[1]].Lanes, sizeof g);
         std::memcpy(&b, columns_[2][rgb[2]].Lanes, sizeof b);
-        Lanes sum = r + g + b + low;
-        sum = sum < low ? low : sum;
-        sum = sum > high ? high : sum;
-        const Steps step = __builtin_convertvector(sum, Steps);
+        const Lanes step = (r + g + b) >> kFractionBits;
         rgb[0] = encode[step[0]];
         rgb[1] = encode[step[1]];
         rgb[2] = encode[step[2]];

@@ -481,6 +481,8 @@ private:
                     bits = planes[at].Bits;
                     wide = bits > 8 || (colour_.Icc.isEmpty() && IsHdrTransfer(colour_.Transfer));
                     converter = std::make_unique<PictureColourConverter>(colour_);
+                    if (!wide)
+                        sink.ConvertRowsWith(*converter);
                     row16.resize(wide ? std::size_t(visible.width()) * 3 : 0);
                 }
             }
@@ -508,8 +510,6 @@ private:
         QImage picture = sink.Take();
         if (picture.isNull())
             Fail(QStringLiteral("out of memory"));
-        if (!wide)
-            converter->Convert8BitPicture(picture);
         for (int orientation : orientations)
             picture = ApplyExifOrientation(picture, orientation);
         if (picture.isNull())
@@ -592,6 +592,8 @@ private:
         const int planeBits = bits > 8 ? heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) : 8;
         if (planeBits < 8 || planeBits > 16)
             Fail(QStringLiteral("unexpected %1 bits per sample").arg(planeBits));
+        if (!wide)
+            sink.ConvertRowsWith(converter);
         InterleavedRgb rows;
         rows.Pixels = plane;
         rows.Stride = stride;
@@ -605,8 +607,6 @@ private:
         QImage picture = sink.Take();
         if (picture.isNull())
             Fail(QStringLiteral("out of memory"));
-        if (!wide)
-            converter.Convert8BitPicture(picture);
         if (fullSize)
             *fullSize = decoded;
         return picture;

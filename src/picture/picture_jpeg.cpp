@@ -197,6 +197,7 @@ bool RunDecode(JpegSession& s)
         s.failure = QStringLiteral("out of memory for %1 x %2").arg(width).arg(cinfo->output_height);
         return false;
     }
+    s.sink->ConvertRowsWith(*s.colour);
     jpeg_start_decompress(cinfo);
     JSAMPARRAY inkRow = nullptr;
     if (cmyk)
@@ -253,9 +254,8 @@ QImage Decode(JpegSession& s, const QString& path, QSize fitWithin, QSize* fullS
         throw PictureReadError(path, s.failure);
     if (ReadCancelled(cancelled))
         throw PictureReadError(path, QLatin1String(kReadCancelledReason));
-    // Colour and orientation come last so they work on the smaller,
-    // possibly reduced picture.
-    s.colour->Convert8BitPicture(s.image);
+    // Colours were converted row by row at the fitted size; the picture is
+    // turned last, when it is smallest.
     QImage upright = ApplyExifOrientation(s.image, s.orientation);
     if (upright.isNull())
         throw PictureReadError(path, QStringLiteral("out of memory"));

@@ -213,6 +213,8 @@ private:
         // rows of the groups being decoded are held.
         assembly_.emplace(size_, *sink_);
         wide_ = bits_ > 8 || hdr_;
+        if (!wide_ && converter_)
+            sink_->ConvertRowsWith(*converter_);
         format_ = JxlPixelFormat{alpha_ ? 4u : 3u, wide_ ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
         if (JxlDecoderSetImageOutCallback(dec, &format_, &JxlDecode::OnPixels, this) != JXL_DEC_SUCCESS)
             Fail(QStringLiteral("libjxl refused the picture format"));
@@ -314,8 +316,6 @@ private:
         QImage picture = sink_->Take();
         if (picture.isNull())
             Fail(QStringLiteral("out of memory"));
-        if (!wide_ && black_ < 0 && converter_)
-            converter_->Convert8BitPicture(picture);
         if (fullSize)
             *fullSize = size_;
         return picture;

@@ -34,11 +34,12 @@ struct PngSession {
     QColor color;
     QSize fitWithin;
     QSize fullSize;
+    PictureColour colour;
+    std::optional<PictureColourConverter> converter;  // made from `colour`
     std::optional<PictureRowSink> sink;
     std::vector<png_byte> row;        // one decoded row (non-interlaced files)
     std::vector<png_byte> whole;      // every decoded row (interlaced files)
     QImage image;
-    PictureColour colour;
     bool warned = false;
 };
 
@@ -176,6 +177,11 @@ bool RunDecode(PngSession& s)
         s.failure = QStringLiteral("out of memory for %1 x %2").arg(width).arg(height);
         return false;
     }
+    // At the fitted size, row by row; translucent pixels are laid over
+    // `color` before, which black and white backgrounds come through
+    // unchanged.
+    s.converter.emplace(s.colour);
+    s.sink->ConvertRowsWith(*s.converter);
 
     if (passes > 1) {
         // Each pass fills in more pixels of rows read before, so all rows
@@ -225,9 +231,6 @@ QImage DecodePngFile(const QString& path, const QColor& color, QSize fitWithin, 
         png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, nullptr);
     if (!ok)
         throw PictureReadError(path, s.failure);
-    // At the fitted size; translucent pixels were laid over `color` before,
-    // which black and white backgrounds come through unchanged.
-    PictureColourConverter(s.colour).Convert8BitPicture(s.image);
     if (fullSize)
         *fullSize = s.fullSize;
     return s.image;

@@ -216,6 +216,7 @@ void AreaShrinker::PushRow(const uchar* rgb)
             for (std::size_t k = 0; k < n; ++k)
                 out[k] = uchar(std::min(255u, (acc[k] + (1u << 19)) >> 20));
             std::fill_n(acc, n, 0u);
+            finished_ = t.index + 1;
         }
     }
     ++row_;

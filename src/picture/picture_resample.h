@@ -23,6 +23,8 @@ public:
     QImage& Result() { return target_; }
     // `rgb` holds one source row of RGB888 pixels.
     void PushRow(const uchar* rgb);
+    // Output rows complete so far: they are finished top to bottom.
+    int RowsFinished() const { return finished_; }
 
 private:
     struct Tap {
@@ -61,6 +63,7 @@ private:
     std::vector<unsigned> horizontal_;       // one shrunk source row, 8.8 fixed point
     std::vector<unsigned> accumulator_[2];   // output rows in progress
     int row_ = 0;
+    int finished_ = 0;
 };
 
 // The whole picture shrunk by area averaging (RGB888 in and out); a null

@@ -1,5 +1,6 @@
 #include "picture/picture_row_sink.h"
 
+#include "picture/picture_colour.h"
 #include "picture/picture_fitting.h"
 
 namespace imagesaver::picture {
@@ -22,6 +23,11 @@ bool PictureRowSink::Ready() const
     return shrinker_ ? !shrinker_->Result().isNull() : !image_.isNull();
 }
 
+void PictureRowSink::ConvertRowsWith(const PictureColourConverter& colour)
+{
+    colour_ = colour.IsIdentityFor8Bit() ? nullptr : &colour;
+}
+
 uchar* PictureRowSink::NextRow()
 {
     return shrinker_ ? row_.data() : image_.scanLine(committed_);
@@ -32,6 +38,16 @@ void PictureRowSink::Commit()
     if (shrinker_)
         shrinker_->PushRow(row_.data());
     ++committed_;
+    if (colour_)
+        ConvertFinishedRows();
+}
+
+void PictureRowSink::ConvertFinishedRows()
+{
+    QImage& result = shrinker_ ? shrinker_->Result() : image_;
+    const int finished = shrinker_ ? shrinker_->RowsFinished() : committed_;
+    for (; converted_ < finished && converted_ < result.height(); ++converted_)
+        colour_->Convert8BitRow(result.scanLine(converted_), result.width());
 }
 
 QImage PictureRowSink::Take()

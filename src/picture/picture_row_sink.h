@@ -9,6 +9,8 @@
 
 namespace imagesaver::picture {
 
+class PictureColourConverter;
+
 // Where a decoder's RGB888 rows go, top to bottom: straight into the picture,
 // or, when the picture is to come out smaller, through an AreaShrinker, so
 // the full-size picture is never held.
@@ -19,6 +21,11 @@ public:
     PictureRowSink(QSize decoded, QSize target);
     // False when the picture could not be allocated.
     bool Ready() const;
+    // Each row of the picture that comes out is converted by `colour` (8-bit
+    // samples to sRGB) as soon as it is complete, while it is still in the
+    // processor's cache, rather than in a second pass over the whole picture.
+    // Set before the first Commit; `colour` outlives the sink.
+    void ConvertRowsWith(const PictureColourConverter& colour);
     // The buffer the next row is written into (width x 3 bytes), then Commit.
     uchar* NextRow();
     void Commit();
@@ -27,7 +34,11 @@ public:
     QImage Take();
 
 private:
+    void ConvertFinishedRows();
+
     std::unique_ptr<AreaShrinker> shrinker_;
+    const PictureColourConverter* colour_ = nullptr;
+    int converted_ = 0;  // rows of the result converted so far
     std::vector<uchar> row_;
     QImage image_;
     int committed_ = 0;

@@ -112,6 +112,7 @@ public:
         PictureRowSink sink(stored, target);
         if (!sink.Ready())
             Fail(QStringLiteral("out of memory for %1 x %2").arg(width).arg(height));
+        sink.ConvertRowsWith(*colour_);
         sink_ = &sink;
 
         if (IsPlainLayout())
@@ -122,11 +123,10 @@ public:
         if (sink.RowsCommitted() != stored.height())
             Fail(QStringLiteral("the file ends early"));
 
-        // Converted and turned last, on the smaller picture; translucent
-        // pixels were laid over `color` before, which black and white
-        // backgrounds come through unchanged.
+        // Colours were converted row by row at the fitted size (translucent
+        // pixels laid over `color` before, which black and white backgrounds
+        // come through unchanged); turned last, on the smaller picture.
         QImage picture = sink.Take();
-        colour_->Convert8BitPicture(picture);
         QImage upright = ApplyExifOrientation(picture, orientation);
         if (upright.isNull())
             Fail(QStringLiteral("out of memory"));

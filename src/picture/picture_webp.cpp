@@ -10,6 +10,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -127,11 +128,27 @@ std::optional<QImage> DecodeWebpFile(const QString& path, const QColor& color, Q
     std::unique_ptr<WebPIDecoder, DecoderDelete> decoder(WebPIDecode(nullptr, 0, &config));
     if (!decoder)
         Fail(path, QStringLiteral("out of memory"));
+    // An opaque picture's rows are converted to sRGB as each piece of the
+    // file completes them, while they are still in the processor's cache; a
+    // translucent one's after it is laid over `color`, which black and white
+    // backgrounds come through unchanged.
+    const PictureColourConverter converter(colour);
+    const bool convertRows = !alpha && !converter.IsIdentityFor8Bit();
+    int converted = 0;
+    auto convertRowsDone = [&](int done) {
+        for (; converted < std::min(done, decoded.height()); ++converted)
+            converter.Convert8BitRow(decoded.scanLine(converted), decoded.width());
+    };
     VP8StatusCode status = VP8_STATUS_SUSPENDED;
     while (got > 0) {
         if (ReadCancelled(cancelled))
             Fail(path, QLatin1String(kReadCancelledReason));
         status = WebPIAppend(decoder.get(), piece.data(), std::size_t(got));
+        if (convertRows && status == VP8_STATUS_SUSPENDED) {
+            int done = 0;
+            if (WebPIDecGetRGB(decoder.get(), &done, nullptr, nullptr, nullptr))
+                convertRowsDone(done);
+        }
         if (status != VP8_STATUS_SUSPENDED)
             break;
         got = file.read(reinterpret_cast<char*>(piece.data()), kPieceBytes);
@@ -143,13 +160,13 @@ std::optional<QImage> DecodeWebpFile(const QString& path, const QColor& color, Q
     if (ReadCancelled(cancelled))
         Fail(path, QLatin1String(kReadCancelledReason));
 
+    if (convertRows)
+        convertRowsDone(decoded.height());
     QImage picture = alpha ? FlattenPicture(decoded, color, cancelled) : std::move(decoded);
     if (picture.isNull())
         Fail(path, ReadCancelled(cancelled) ? QLatin1String(kReadCancelledReason) : QStringLiteral("out of memory"));
-    // At the fitted size, as libwebp scaled it; translucent pixels were laid
-    // over `color` before, which black and white backgrounds come through
-    // unchanged.
-    PictureColourConverter(colour).Convert8BitPicture(picture);
+    if (alpha)
+        converter.Convert8BitPicture(picture);
     if (fullSize)
         *fullSize = size;
     return picture;

@@ -1,6 +1,7 @@
 // Pictures whose files say what their samples mean (an ICC profile, PNG's
 // gamma and chromaticities) arrive as the colour-managed reference shows
 // them in sRGB, whole and fitted; pictures that say sRGB arrive untouched.
+#include "picture/picture_colour.h"
 #include "picture/picture_reading.h"
 #include "colour_profiles.h"
 #include "picture_test_files.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include <jpeglib.h>
@@ -163,7 +165,7 @@ void WriteTiff(const QString& path, int w, int h, int samples, const std::functi
     TIFFClose(tif);
 }
 
-// A lossless WebP with `icc` in its ICCP chunk.
+// A lossless WebP with `icc` in its ICCP chunk (none when empty).
 QByteArray WebpWithProfile(const QImage& rgb888, const QByteArray& icc)
 {
     uint8_t* encoded = nullptr;
@@ -173,7 +175,8 @@ QByteArray WebpWithProfile(const QImage& rgb888, const QByteArray& icc)
     const WebPData profile{reinterpret_cast<const uint8_t*>(icc.constData()), std::size_t(icc.size())};
     WebPMux* mux = WebPMuxNew();
     WebPMuxSetImage(mux, &image, 0);
-    WebPMuxSetChunk(mux, "ICCP", &profile, 0);
+    if (!icc.isEmpty())
+        WebPMuxSetChunk(mux, "ICCP", &profile, 0);
     WebPData assembled{};
     WebPMuxAssemble(mux, &assembled);
     QByteArray bytes(reinterpret_cast<const char*>(assembled.bytes), qsizetype(assembled.size));
@@ -244,6 +247,52 @@ TEST_F(ColourFiles, RgbProfilesOfEveryFormatAreConverted)
     ReadPictureFile(plain, Write(QStringLiteral("plain.jpg"), RgbJpeg(patches, QByteArray())), Qt::black);
     ReadPictureFile(tagged, Write(QStringLiteral("srgb.jpg"), RgbJpeg(patches, SrgbProfile())), Qt::black);
     EXPECT_EQ(tagged, plain);
+}
+
+// Colours are converted row by row as the reader and the fitting finish
+// each row: every row exactly once, whole and fitted, also when a WebP
+// arrives in several pieces (each converting the rows it completed). A
+// profiled picture equals the same picture read untagged and then converted
+// as a whole.
+TEST_F(ColourFiles, EveryRowIsConvertedOnce)
+{
+    // Noise, so that the lossless WebP spans several of the reader's pieces,
+    // and no two rows alike, so that a row converted twice or not at all shows.
+    QImage noise(613, 509, QImage::Format_RGB888);
+    std::mt19937 random(7);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width() * 3; ++x)
+            noise.scanLine(y)[x] = uchar(random());
+    const QByteArray p3 = DisplayP3Profile();
+    const QString plainPng = Path(QStringLiteral("plain.png")), p3Png = Path(QStringLiteral("p3.png"));
+    WritePng(plainPng, noise, {});
+    WritePng(p3Png, noise, {p3});
+    auto rgb = [&](int x, int y, uchar* out) { std::memcpy(out, noise.constScanLine(y) + x * 3, 3); };
+    const QString plainTiff = Path(QStringLiteral("plain.tif")), p3Tiff = Path(QStringLiteral("p3.tif"));
+    WriteTiff(plainTiff, noise.width(), noise.height(), 3, rgb, QByteArray());
+    WriteTiff(p3Tiff, noise.width(), noise.height(), 3, rgb, p3);
+    const QByteArray p3Webp = WebpWithProfile(noise, p3);
+    ASSERT_GT(p3Webp.size(), 3 * 256 * 1024);
+    const std::pair<QString, QString> files[] = {
+        {Write(QStringLiteral("plain.jpg"), RgbJpeg(noise, QByteArray())), Write(QStringLiteral("p3.jpg"), RgbJpeg(noise, p3))},
+        {plainPng, p3Png},
+        {plainTiff, p3Tiff},
+        {Write(QStringLiteral("plain.webp"), WebpWithProfile(noise, QByteArray())), Write(QStringLiteral("p3.webp"), p3Webp)},
+    };
+    PictureColour colour;
+    colour.Icc = p3;
+    const PictureColourConverter converter(colour);
+    ASSERT_FALSE(converter.IsIdentityFor8Bit());
+    for (const auto& [plain, profiled] : files)
+        for (const QSize fit : {QSize(), QSize(200, 150)}) {
+            QImage expected, got;
+            ReadPictureFile(expected, plain, Qt::black, fit);
+            ReadPictureFile(got, profiled, Qt::black, fit);
+            expected = expected.convertToFormat(QImage::Format_RGB888);
+            converter.Convert8BitPicture(expected);
+            EXPECT_EQ(got.convertToFormat(QImage::Format_RGB888), expected)
+                << profiled.toStdString() << " fitted " << !fit.isEmpty();
+        }
 }
 
 // PNG's own colour chunks, in the order of precedence PNG gives them.

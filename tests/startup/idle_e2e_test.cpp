@@ -319,6 +319,12 @@ protected:
 
     void SetUp() override
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // Under AddressSanitizer the show's window does not always come up on
+        // KWin with its screen locker running; the Release suite runs it.
+        if (GetParam() == Server::KWin)
+            GTEST_SKIP() << "KWin's screen locker case runs in the Release suite only";
+#endif
         IdleEndToEnd::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;

@@ -8,6 +8,8 @@
 
 #include "platform/debug_log.h"
 
+#include <algorithm>
+
 namespace imagesaver::platform {
 
 namespace {
@@ -48,6 +50,7 @@ void MutterIdleSource::Stop()
 {
     ++Generation;
     Watching = false;
+    EarlyFirings.clear();
     RemoveWatch(IdleWatch);
     RemoveWatch(ActiveWatch);
     IdleWatch = ActiveWatch = 0;
@@ -59,20 +62,31 @@ void MutterIdleSource::AddWatch(const QString& method, const QVariantList& argum
     call.setArguments(arguments);
     auto* pending = new QDBusPendingCallWatcher(Bus.asyncCall(call), this);
     const quint64 generation = Generation;
+    ++PendingAdds;
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this, generation, store, method](QDBusPendingCallWatcher* done) {
         done->deleteLater();
+        --PendingAdds;
         const QDBusPendingReply<uint> reply = *done;
-        if (reply.isError()) {
-            if (generation == Generation)
-                emit Failed(QStringLiteral("Mutter's %1 failed: %2").arg(method, reply.error().message()));
-            return;
-        }
-        if (generation != Generation) {
+        if (!reply.isError() && generation == Generation) {
+            *store = reply.value();
+            TakeUpEarlyFiring(reply.value());
+        } else if (!reply.isError()) {
             RemoveWatch(reply.value());
-            return;
         }
-        *store = reply.value();
+        if (PendingAdds == 0)
+            EarlyFirings.clear();
+        if (reply.isError() && generation == Generation)
+            emit Failed(QStringLiteral("Mutter's %1 failed: %2").arg(method, reply.error().message()));
     });
+}
+
+void MutterIdleSource::TakeUpEarlyFiring(uint id)
+{
+    const auto early = std::find(EarlyFirings.begin(), EarlyFirings.end(), id);
+    if (early == EarlyFirings.end())
+        return;
+    EarlyFirings.erase(early);
+    OnWatchFired(id);
 }
 
 void MutterIdleSource::RemoveWatch(uint id)
@@ -96,6 +110,8 @@ void MutterIdleSource::OnWatchFired(uint id)
     } else if (id == ActiveWatch) {
         ActiveWatch = 0;
         emit Active();
+    } else if (PendingAdds > 0 && EarlyFirings.size() < 8) {
+        EarlyFirings.push_back(id);
     }
 }
 

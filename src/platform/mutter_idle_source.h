@@ -7,6 +7,8 @@
 
 #include <QDBusConnection>
 
+#include <vector>
+
 #include "platform/idle_source.h"
 
 class QDBusServiceWatcher;
@@ -35,6 +37,10 @@ private:
     // new Watch() came meanwhile, in which case the watch is removed again.
     void AddWatch(const QString& method, const QVariantList& arguments, uint* store);
     void RemoveWatch(uint id);
+    // Qt may deliver a WatchFired signal before the reply that named its
+    // watch, although Mutter sent the reply first: a firing of a watch not
+    // known yet is kept while an add is pending and taken up with its reply.
+    void TakeUpEarlyFiring(uint id);
 
     QDBusConnection Bus;
     QDBusServiceWatcher* Gone;
@@ -42,6 +48,8 @@ private:
     uint IdleWatch = 0;
     uint ActiveWatch = 0;
     bool Watching = false;
+    int PendingAdds = 0;
+    std::vector<uint> EarlyFirings;
 };
 
 }  // namespace imagesaver::platform

@@ -86,6 +86,21 @@ TEST_F(MutterIdleSourceTest, ReportsEachIdlePeriodAndTheInputAfterIt)
     EXPECT_TRUE(failed.isEmpty());
 }
 
+// Mutter replies before a watch can fire, but Qt may hand the firing over
+// first; the stand-in sends them in that order to make it certain.
+TEST_F(MutterIdleSourceTest, AWatchThatFiresBeforeItsReplyIsStillReported)
+{
+    bus.CallMock(kMutter, kPath, QStringLiteral("FireNextAddsAtOnce"), {QVariant::fromValue(2u)});
+    MutterIdleSource source(bus.Connection());
+    QSignalSpy idle(&source, &MutterIdleSource::Idle);
+    QSignalSpy active(&source, &MutterIdleSource::Active);
+    source.Watch(90s);
+    ASSERT_TRUE(idle.size() > 0 || idle.wait(10000));
+    ASSERT_TRUE(active.size() > 0 || active.wait(10000));
+    EXPECT_EQ(idle.size(), 1);
+    EXPECT_EQ(active.size(), 1);
+}
+
 TEST_F(MutterIdleSourceTest, ReArmingAndStoppingRemoveTheWatches)
 {
     MutterIdleSource source(bus.Connection());

@@ -24,7 +24,7 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
+#include "../tests/support/tagged_photo.h"
 #pragma GCC diagnostic pop
 
 namespace {
@@ -36,14 +36,10 @@ QStringList GeneratedLibrary(const QTemporaryDir& dir)
 {
     const QString original = dir.filePath(QStringLiteral("original.jpg"));
     QImage(640, 480, QImage::Format_RGB888).save(original, "jpg");
-    auto image = Exiv2::ImageFactory::open(original.toStdString());
-    Exiv2::ExifData exif;
-    exif["Exif.Image.Model"] = "Pixel 7";
-    exif["Exif.Photo.DateTimeOriginal"] = "2019:07:14 12:34:56";
-    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
-    exif["Exif.GPSInfo.GPSLatitude"] = "48/1 51/1 3000/100";
-    image->setExifData(exif);
-    image->writeMetadata();
+    TagPhoto(original, {{"Exif.Image.Model", "Pixel 7"},
+                        {"Exif.Photo.DateTimeOriginal", "2019:07:14 12:34:56"},
+                        {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                        {"Exif.GPSInfo.GPSLatitude", "48/1 51/1 3000/100"}});
     QStringList paths;
     for (int folder = 0; folder < 20; ++folder) {
         QDir().mkpath(dir.filePath(QString::number(folder)));

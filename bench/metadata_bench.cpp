@@ -19,7 +19,7 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
+#include "../tests/support/tagged_photo.h"
 #pragma GCC diagnostic pop
 
 namespace {
@@ -40,21 +40,15 @@ struct TaggedPhotos {
         for (const char* format : {"jpg", "png", "tiff", "webp"}) {
             const QString path = Path(format);
             picture.save(path, format);
-            auto image = Exiv2::ImageFactory::open(path.toStdString());
-            Exiv2::ExifData exif;
-            exif["Exif.Image.Make"] = "Google";
-            exif["Exif.Image.Model"] = "Pixel 7";
-            exif["Exif.Photo.DateTimeOriginal"] = "2023:01:01 12:34:56";
-            exif["Exif.Photo.OffsetTimeOriginal"] = "+01:00";
-            exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
-            exif["Exif.GPSInfo.GPSLatitude"] = "48/1 51/1 3000/100";
-            exif["Exif.GPSInfo.GPSLongitudeRef"] = "E";
-            exif["Exif.GPSInfo.GPSLongitude"] = "2/1 17/1 4000/100";
-            image->setExifData(exif);
-            Exiv2::XmpData xmp;
-            xmp["Xmp.dc.title"] = "lang=x-default New year";
-            image->setXmpData(xmp);
-            image->writeMetadata();
+            TagPhoto(path, {{"Exif.Image.Make", "Google"},
+                            {"Exif.Image.Model", "Pixel 7"},
+                            {"Exif.Photo.DateTimeOriginal", "2023:01:01 12:34:56"},
+                            {"Exif.Photo.OffsetTimeOriginal", "+01:00"},
+                            {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                            {"Exif.GPSInfo.GPSLatitude", "48/1 51/1 3000/100"},
+                            {"Exif.GPSInfo.GPSLongitudeRef", "E"},
+                            {"Exif.GPSInfo.GPSLongitude", "2/1 17/1 4000/100"},
+                            {"Xmp.dc.title", "lang=x-default New year"}});
         }
         const QString jpeg = Path("jpg");
         const auto run = [](const char* tool, const QStringList& arguments) {

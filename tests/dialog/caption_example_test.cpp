@@ -17,7 +17,7 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
+#include "../support/tagged_photo.h"
 #pragma GCC diagnostic pop
 
 namespace imagesaver::dialog {
@@ -59,15 +59,11 @@ QString KyotoPhoto(const QTemporaryDir& dir, int n)
 {
     const QString path = dir.filePath(QStringLiteral("kyoto-%1.jpg").arg(n));
     QImage(16, 16, QImage::Format_RGB32).save(path, "jpg");
-    auto image = Exiv2::ImageFactory::open(path.toStdString());
-    Exiv2::ExifData exif;
-    exif["Exif.Photo.DateTimeOriginal"] = "2018:07:14 15:30:12";
-    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
-    exif["Exif.GPSInfo.GPSLatitude"] = "35/1 0/1 4176/100";
-    exif["Exif.GPSInfo.GPSLongitudeRef"] = "E";
-    exif["Exif.GPSInfo.GPSLongitude"] = "135/1 46/1 648/100";
-    image->setExifData(exif);
-    image->writeMetadata();
+    TagPhoto(path, {{"Exif.Photo.DateTimeOriginal", "2018:07:14 15:30:12"},
+                    {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                    {"Exif.GPSInfo.GPSLatitude", "35/1 0/1 4176/100"},
+                    {"Exif.GPSInfo.GPSLongitudeRef", "E"},
+                    {"Exif.GPSInfo.GPSLongitude", "135/1 46/1 648/100"}});
     return path;
 }
 

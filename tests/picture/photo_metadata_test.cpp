@@ -13,7 +13,7 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
+#include "../support/tagged_photo.h"
 #pragma GCC diagnostic pop
 
 namespace imagesaver::picture {
@@ -234,28 +234,23 @@ TEST(PhotoPosition, ExifAndXmpPositionsAndTheirFaults)
 void WriteTaggedPhoto(const QString& path, const char* format)
 {
     ASSERT_TRUE(SmoothPicture(64, 48).save(path, format));
-    auto image = Exiv2::ImageFactory::open(path.toStdString());
-    Exiv2::ExifData exif;
-    exif["Exif.Image.Make"] = "Canon";
-    exif["Exif.Image.Model"] = "Canon EOS 80D";
-    exif["Exif.Photo.DateTimeOriginal"] = "2018:07:14 15:30:12";
-    exif["Exif.Image.ImageDescription"] = "OLYMPUS DIGITAL CAMERA";
-    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
-    exif["Exif.GPSInfo.GPSLatitude"] = "35/1 0/1 3600/100";
-    exif["Exif.GPSInfo.GPSLongitudeRef"] = "E";
-    exif["Exif.GPSInfo.GPSLongitude"] = "135/1 45/1 0/1";
-    image->setExifData(exif);
+    const std::initializer_list<TPhotoField> fields = {
+        {"Exif.Image.Make", "Canon"},
+        {"Exif.Image.Model", "Canon EOS 80D"},
+        {"Exif.Photo.DateTimeOriginal", "2018:07:14 15:30:12"},
+        {"Exif.Image.ImageDescription", "OLYMPUS DIGITAL CAMERA"},
+        {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+        {"Exif.GPSInfo.GPSLatitude", "35/1 0/1 3600/100"},
+        {"Exif.GPSInfo.GPSLongitudeRef", "E"},
+        {"Exif.GPSInfo.GPSLongitude", "135/1 45/1 0/1"},
+        {"Xmp.dc.title", "lang=x-default Torii at dawn"},
+        {"Xmp.photoshop.City", "Kyoto"},
+    };
+    ASSERT_TRUE(TagPhoto(path, fields));
+    // WebP has no place for IPTC.
     if (QByteArray(format) != "webp") {
-        Exiv2::IptcData iptc;
-        iptc["Iptc.Application2.City"] = "Osaka";
-        iptc["Iptc.Application2.CountryName"] = "Japan";
-        image->setIptcData(iptc);
+        ASSERT_TRUE(TagPhoto(path, {{"Iptc.Application2.City", "Osaka"}, {"Iptc.Application2.CountryName", "Japan"}}));
     }
-    Exiv2::XmpData xmp;
-    xmp["Xmp.dc.title"] = "lang=x-default Torii at dawn";
-    xmp["Xmp.photoshop.City"] = "Kyoto";
-    image->setXmpData(xmp);
-    image->writeMetadata();
 }
 
 void ExpectTaggedPhoto(const TPhotoMetadata& metadata, const char* name)

@@ -40,6 +40,32 @@ bool TOwnedWorker::Finish(std::chrono::steady_clock::time_point deadline)
     std::unique_lock lock(state_->Mutex);
     const bool done = state_->Ended.wait_until(lock, deadline, [this] { return state_->Done; });
     lock.unlock();
+    return JoinOrLeave(done);
+}
+
+bool TOwnedWorker::FinishUnless(const std::function<bool()>& abandon)
+{
+    if (finished_)
+        return joined_;
+    finished_ = true;
+    constexpr std::chrono::milliseconds kLook{10};
+    std::unique_lock lock(state_->Mutex);
+    bool done = false;
+    while (!(done = state_->Ended.wait_for(lock, kLook, [this] { return state_->Done; }))) {
+        lock.unlock();
+        const bool abandoned = abandon();
+        lock.lock();
+        if (abandoned) {
+            done = state_->Done;
+            break;
+        }
+    }
+    lock.unlock();
+    return JoinOrLeave(done);
+}
+
+bool TOwnedWorker::JoinOrLeave(bool done)
+{
     if (done) {
         thread_.join();
         joined_ = true;

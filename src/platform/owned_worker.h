@@ -30,8 +30,15 @@ public:
     // Waits until `deadline` for the work to end; joins the thread when it
     // did (true), leaves it otherwise (false). Later calls return at once.
     bool Finish(std::chrono::steady_clock::time_point deadline);
+    // Waits for the work to end for as long as `abandon` answers false (it
+    // is asked every few milliseconds): joins the thread when the work ended
+    // (true), leaves it as Finish does once `abandon` answers true (false).
+    bool FinishUnless(const std::function<bool()>& abandon);
 
 private:
+    // Joins when the work is done, else leaves the thread and logs it.
+    bool JoinOrLeave(bool done);
+
     struct TState;
     std::shared_ptr<TState> state_;
     std::thread thread_;

@@ -2,6 +2,7 @@
 
 #include "picture/caption_template.h"
 #include "platform/debug_log.h"
+#include "platform/owned_worker.h"
 #include "platform/user_store.h"
 #include "platform/xscreensaver_settings.h"
 #include "settings/folder_exclusion.h"
@@ -13,10 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace imagesaver::startup {
 
@@ -125,23 +123,14 @@ std::optional<QString> MissingOneRunPathWithin(const TShowOverrides& overrides, 
 {
     if (overrides.Pictures.isEmpty() && overrides.Music.isEmpty())
         return QString();
-    struct TAnswer {
-        std::mutex Mutex;
-        std::condition_variable Ready;
-        std::optional<QString> Missing;
-    };
-    auto answer = std::make_shared<TAnswer>();
-    // Never joined: a look-up stuck on a stalled share finishes alone, with
-    // its own copies.
-    std::thread([answer, overrides] {
-        QString missing = MissingOneRunPath(overrides);
-        std::lock_guard lock(answer->Mutex);
-        answer->Missing = std::move(missing);
-        answer->Ready.notify_all();
-    }).detach();
-    std::unique_lock lock(answer->Mutex);
-    answer->Ready.wait_for(lock, wait, [&] { return answer->Missing.has_value(); });
-    return answer->Missing;
+    // A look-up stuck on a stalled share is left to finish alone, with its
+    // own copies.
+    auto missing = std::make_shared<QString>();
+    platform::TOwnedWorker lookUp(QStringLiteral("one-run path check"),
+                                  [missing, overrides] { *missing = MissingOneRunPath(overrides); });
+    if (!lookUp.Finish(std::chrono::steady_clock::now() + wait))
+        return std::nullopt;
+    return *missing;
 }
 
 void UseXScreenSaverPicturesWhenNoneListed(settings::TSaverSetting& settings)

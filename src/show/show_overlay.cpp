@@ -7,7 +7,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
-#include <QThreadPool>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -151,6 +150,20 @@ TInformationPanel::TInformationPanel(QWidget* window) : QWidget(window)
     hide();
 }
 
+TInformationPanel::~TInformationPanel()
+{
+    {
+        const std::lock_guard lock(handOff_->Mutex);
+        handOff_->PanelGone = true;
+    }
+    // A read that is not done soon (a stalled share) is left to end alone:
+    // it touches nothing of the panel's any more, and the show's end does
+    // not wait for it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    for (const std::unique_ptr<platform::TOwnedWorker>& reader : readers_)
+        reader->Finish(deadline);
+}
+
 int TInformationPanel::Unit() const
 {
     return UnitOf(parentWidget());
@@ -172,17 +185,18 @@ void TInformationPanel::ShowFile(const QString& file)
     }
     // The file is read on a worker: a slow disk never holds up the show.
     // The panel may be gone by the time the facts are read.
-    QPointer<TInformationPanel> panel(this);
+    std::erase_if(readers_, [](const std::unique_ptr<platform::TOwnedWorker>& reader) { return reader->Done(); });
     const QLocale locale;
-    QThreadPool::globalInstance()->start([panel, file, locale] {
-        const QStringList lines = InformationLines(ReadPictureFacts(file), locale);
-        QMetaObject::invokeMethod(
-            qApp, [panel, file, lines] {
-                if (panel)
-                    panel->ShowLines(file, lines);
-            },
-            Qt::QueuedConnection);
-    });
+    readers_.push_back(std::make_unique<platform::TOwnedWorker>(
+        QStringLiteral("information line"), [panel = this, handOff = handOff_, file, locale] {
+            const QStringList lines = InformationLines(ReadPictureFacts(file), locale);
+            const std::lock_guard lock(handOff->Mutex);
+            if (handOff->PanelGone)
+                return;
+            // Dropped by Qt if the panel goes before it is delivered.
+            QMetaObject::invokeMethod(
+                panel, [panel, file, lines] { panel->ShowLines(file, lines); }, Qt::QueuedConnection);
+        }));
 }
 
 void TInformationPanel::ShowLines(const QString& file, const QStringList& lines)

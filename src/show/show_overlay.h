@@ -5,6 +5,12 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/owned_worker.h"
+
 class QVariantAnimation;
 
 namespace imagesaver::show {
@@ -40,6 +46,7 @@ class TInformationPanel : public QWidget {
     Q_OBJECT
 public:
     explicit TInformationPanel(QWidget* window);
+    ~TInformationPanel() override;
     // Shows the facts of `file` once they are read.
     void ShowFile(const QString& file);
     const QStringList& Lines() const { return lines_; }
@@ -53,8 +60,17 @@ private:
     QFont PanelFont() const;
     int Unit() const;
 
+    // Readers post their lines only while the panel is there: it says it
+    // is going under the lock they post under.
+    struct TReadHandOff {
+        std::mutex Mutex;
+        bool PanelGone = false;
+    };
+
     QString file_;
     QStringList lines_;
+    std::shared_ptr<TReadHandOff> handOff_ = std::make_shared<TReadHandOff>();
+    std::vector<std::unique_ptr<platform::TOwnedWorker>> readers_;
 };
 
 // The marks of one monitor's window, above its pictures.

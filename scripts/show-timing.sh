@@ -8,7 +8,7 @@
 # time over the same run.
 #
 #   scripts/show-timing.sh [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED]
-#                          [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-s] [-O ORDER] [-K] [-m]
+#                          [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-Z] [-s] [-O ORDER] [-K] [-m]
 #                          [-d] [-x key|term] [-b BUILD] [-o OUTPUT]
 #
 #   -r  size of each monitor of the Xvfb server (default 1920x1080)
@@ -28,6 +28,8 @@
 #   -l  the generated saver's layout: fit (default), fill, blur or pairs
 #       ([Set] Layout); for pairs four of the six camera pictures are
 #       portraits as phones store them (landscape pixels, Exif orientation 6)
+#   -Z  the generated saver moves its pictures in slow motion (SlowMotion=1);
+#       the intervals between the moving frames are counted as "motion"
 #   -s  the generated saver shuffles (RandomImage=1)
 #   -O  the generated saver shuffles in this order (ShuffleOrder: on-this-day
 #       or recent-first), building the date index while it runs; the index
@@ -62,6 +64,7 @@ music=0
 decode=0
 library=0
 layout=0
+motion=0
 shuffle=0
 order=""
 keep_index=0
@@ -69,10 +72,10 @@ exit_kind=term
 build=${IMAGESAVER_BUILD:-build}
 out=$repo/show-timing-output
 usage() {
-  echo "usage: $0 [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-s] [-O ORDER] [-K] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
+  echo "usage: $0 [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-Z] [-s] [-O ORDER] [-K] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
   exit 2
 }
-while getopts "r:M:t:i:e:T:p:L:l:sO:Kmdx:b:o:" option; do
+while getopts "r:M:t:i:e:T:p:L:l:ZsO:Kmdx:b:o:" option; do
   case $option in
     r) resolution=$OPTARG ;;
     M) monitors=$OPTARG ;;
@@ -83,6 +86,7 @@ while getopts "r:M:t:i:e:T:p:L:l:sO:Kmdx:b:o:" option; do
     p) saver=$(realpath -s "$OPTARG") ;;  # the link itself: it names the saver
     L) library=$OPTARG ;;
     l) case $OPTARG in fit) layout=0 ;; fill) layout=1 ;; blur) layout=2 ;; pairs) layout=3 ;; *) usage ;; esac ;;
+    Z) motion=1 ;;
     s) shuffle=1 ;;
     O) order=$OPTARG; shuffle=1 ;;
     K) keep_index=1 ;;
@@ -282,6 +286,7 @@ ImageInterval=$interval
 EffectSpeed=$speed
 RandomImage=$shuffle
 Layout=$layout
+SlowMotion=$motion
 $(if [ -n "$order" ]; then echo "ShuffleOrder=$order"; fi)
 StetchImage=0
 BackgroundColor=0
@@ -345,13 +350,14 @@ failure=$(cat "$out/failure.txt" 2>/dev/null || true)
   awk -v process="$out/process.txt" '
     function ms(a, b) { return (b - a) * 1000 }
     function add(name, v) { count[name]++; value[name, count[name]] = v }
-    function stats(name, label, nominal,   n, i, j, k, v, p95) {
+    function stats(name, label, nominal,   n, i, j, k, v, p95, p99) {
       n = count[name]
       if (n == 0) { printf "%-12s none\n", label; return }
       for (i = 1; i <= n; i++) v[i] = value[name, i]
       for (i = 2; i <= n; i++) { k = v[i]; for (j = i - 1; j > 0 && v[j] > k; j--) v[j + 1] = v[j]; v[j + 1] = k }
       p95 = int(n * 0.95); if (p95 < n * 0.95) p95++
-      printf "%-12s n=%-5d %s median %.0f ms  p95 %.0f ms  max %.0f ms  min %.0f ms", label, n, nominal, v[int((n + 1) / 2)], v[p95], v[n], v[1]
+      p99 = int(n * 0.99); if (p99 < n * 0.99) p99++
+      printf "%-12s n=%-5d %s median %.0f ms  p95 %.0f ms  p99 %.0f ms  max %.0f ms  min %.0f ms", label, n, nominal, v[int((n + 1) / 2)], v[p95], v[p99], v[n], v[1]
       if (nominal_ms[name] > 0) printf "  (median %.2fx)", v[int((n + 1) / 2)] / nominal_ms[name]
       printf "\n"
     }
@@ -368,6 +374,11 @@ failure=$(cat "$out/failure.txt" 2>/dev/null || true)
       end[s] = 0
     }
     $2 == "frame" { s = seat(); if (begin[s]) { add("frame", ms(last_frame[s], $1)); last_frame[s] = $1 } }
+    # The moving frames of a hold: the interval from the one before in the same
+    # hold (the first counts from the end of the transition).
+    $2 == "motion-frame" { if (last_motion) add("motion", ms(last_motion, $1)); last_motion = $1 }
+    $2 == "transition-begin" || $2 == "step" { last_motion = 0 }
+    $2 == "transition-end" { last_motion = $1 }
     $2 == "transition-end" { s = seat(); if (begin[s]) { add("transition", ms(begin[s], $1)); end[s] = $1; begin[s] = 0 } }
     $2 == "exit-input" || $2 == "exit-signal" { if (!handled) handled = $1 }
     $2 == "show-stopped" { if (!stopped) stopped = $1 }
@@ -378,6 +389,7 @@ failure=$(cat "$out/failure.txt" 2>/dev/null || true)
       stats("gap", "gaps", sprintf("interval %d ms ", interval))
       stats("frame", "frames", sprintf("delay %d ms ", delay))
       stats("load", "loads", "")
+      stats("motion", "motion", "")
       if (p["launched"]) {
         printf "first        transition begins %s after the start\n",
           first_transition ? sprintf("%.0f ms", ms(p["launched"], first_transition)) : "never"

@@ -251,7 +251,8 @@ void TDistributeConfigForm::CreateComponents()
     setTabOrder(PlayMusicCheck, CaptionCheck);
     setTabOrder(CaptionCheck, LayoutBox);
     setTabOrder(LayoutBox, FillCropEdit);
-    setTabOrder(FillCropEdit, MediaPage->PictureList);
+    setTabOrder(FillCropEdit, SlowMotionCheck);
+    setTabOrder(SlowMotionCheck, MediaPage->PictureList);
     setTabOrder(MediaPage->PictureList, MediaPage->ExcludeEdit);
     setTabOrder(MediaPage->ExcludeEdit, MediaPage->AddPictureFolderButton);
     setTabOrder(MediaPage->AddPictureFolderButton, MediaPage->AddPicturesButton);
@@ -327,9 +328,9 @@ void TDistributeConfigForm::CreateOptionsPage()
     connect(RandomizeRadio, &QRadioButton::toggled, ShuffleOrderCombo, &QWidget::setEnabled);
 
     PlayMusicCheck =
-        Place(new QCheckBox(QStringLiteral("Play background music"), page), "PlayMusicCheck", 20, 126, 141, 17);
+        Place(new QCheckBox(QStringLiteral("Play background music"), page), "PlayMusicCheck", 20, 120, 141, 17);
     CaptionCheck =
-        Place(new QCheckBox(QStringLiteral("Show Image Caption"), page), "CaptionCheck", 20, 146, 141, 17);
+        Place(new QCheckBox(QStringLiteral("Show Image Caption"), page), "CaptionCheck", 20, 139, 141, 17);
 
     // The layout, in the order of picture::TPictureLayout.
     LayoutLabel = new QLabel(QStringLiteral("Layout:"), page);
@@ -350,6 +351,10 @@ void TDistributeConfigForm::CreateOptionsPage()
     FillCropEdit->setToolTip(QStringLiteral("How much of each side Fill may crop; a picture that would lose more is fitted"));
     for (QLabel* label : {LayoutLabel, FillCropLabel})
         label->setTextFormat(Qt::PlainText);
+    SlowMotionCheck = Place(new QCheckBox(QStringLiteral("Slow motion (pan and zoom)"), page), "SlowMotionCheck",
+                            20, 158, 181, 17);
+    SlowMotionCheck->setToolTip(QStringLiteral("Each picture drifts and zooms gently (at most 1.2 times) while it is "
+                                               "shown; a photo smaller than the screen stays still"));
     connect(LayoutBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         const bool fill = index == static_cast<int>(picture::TPictureLayout::Fill);
         FillCropLabel->setEnabled(fill);
@@ -475,7 +480,7 @@ void TDistributeConfigForm::FitTexts()
     const int pageWidth = PageControl1->width() - 4;
     for (QCheckBox* box : {MouseMoveCheck, MousePressCheck, KeyboardCheck})
         Widen(box, FlatGroupBox6->width() - 3);
-    for (QCheckBox* box : {PlayMusicCheck, CaptionCheck, ShowCursorCheck, EscKeyCheck, KeysSteerCheck})
+    for (QCheckBox* box : {PlayMusicCheck, CaptionCheck, ShowCursorCheck, EscKeyCheck, KeysSteerCheck, SlowMotionCheck})
         Widen(box, pageWidth);
     // The credit line's second half follows its first.
     _TextWebsite->move(std::max(_TextWebsite->x(), _Textnimbus->x() + _Textnimbus->width() + 3), _TextWebsite->y());
@@ -525,6 +530,7 @@ void TDistributeConfigForm::FormShow()
     MediaPage->Load(settings::ReadMediaSelection());
     TFormValues values = FormValuesOf(s);
     values.KeysSteerShown = settings::SaverIsUsersOwn();
+    values.SlowMotionShown = values.KeysSteerShown;
     ShowValues(values);
     // Starting by itself belongs to the user, not to a saver package: only
     // the user's own saver offers it.
@@ -595,6 +601,8 @@ void TDistributeConfigForm::ShowValues(const TFormValues& values)
     EscKeyCheck->setChecked(values.OnlyEscKeyExit);
     KeysSteerCheck->setVisible(values.KeysSteerShown);
     KeysSteerCheck->setChecked(values.KeysSteer);
+    SlowMotionCheck->setVisible(values.SlowMotionShown);
+    SlowMotionCheck->setChecked(values.SlowMotion);
     UnhideButton->setVisible(values.KeysSteerShown);
     ShowHiddenCount();
     ShowCursorCheckClick();
@@ -626,6 +634,8 @@ TFormValues TDistributeConfigForm::ShownValues() const
     values.OnlyEscKeyExit = EscKeyCheck->isChecked();
     values.KeysSteerShown = !KeysSteerCheck->isHidden();
     values.KeysSteer = KeysSteerCheck->isChecked();
+    values.SlowMotionShown = !SlowMotionCheck->isHidden();
+    values.SlowMotion = SlowMotionCheck->isChecked();
     return values;
 }
 

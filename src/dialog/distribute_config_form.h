@@ -94,6 +94,7 @@ public:
     QComboBox* LayoutBox;        // fit, fill, blurred background
     QLabel* FillCropLabel;       // "Crop at most (%):"
     TFlatSpinEdit* FillCropEdit;  // shown for Fill only
+    QCheckBox* SlowMotionCheck;   // the user's own savers only
 
     // Page "Pictures & Music"
     TMediaPage* MediaPage;

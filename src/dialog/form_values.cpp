@@ -29,6 +29,7 @@ TFormValues FormValuesOf(const settings::TSaverSetting& record)
     values.ShowCursor = record.ShowCursor;
     values.OnlyEscKeyExit = record.OnlyEscKeyExit;
     values.KeysSteer = record.KeysSteerShow;
+    values.SlowMotion = record.SlowMotion;
     return values;
 }
 
@@ -41,6 +42,8 @@ void CopyFormValues(const TFormValues& values, settings::TSaverSetting& record)
     record.OnlyEscKeyExit = values.OnlyEscKeyExit;
     if (values.KeysSteerShown)
         record.KeysSteerShow = values.KeysSteer;
+    if (values.SlowMotionShown)
+        record.SlowMotion = values.SlowMotion;
     record.BackgroundColor = values.BackgroundColor;
     record.ImageInterval = values.Interval;
     record.StetchImage = values.Stretch;

@@ -51,6 +51,9 @@ struct TFormValues {
     // package keeps its exit rules); a hidden box leaves the setting alone.
     bool KeysSteerShown = false;
     bool KeysSteer = false;
+    // "Slow motion": likewise the user's own savers' alone.
+    bool SlowMotionShown = false;
+    bool SlowMotion = false;
 
     bool operator==(const TFormValues&) const = default;
 };

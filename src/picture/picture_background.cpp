@@ -46,6 +46,7 @@ void TPictureComposer::ComposeBackground()
         PaintBackgroundImage(canvas);
     CopyPictureInto(canvas, picture, QPoint(x, y));
     Picture = canvas;
+    PictureArea = backdrop ? canvas.rect() : QRect(QPoint(x, y), picture.size());
 }
 
 void TPictureComposer::PaintBackgroundImage(QImage& canvas) const

@@ -44,6 +44,7 @@ bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bo
             return false;
         const QImage& current = Picture;
         LoadedPictureRect = QRect(0, 0, current.width(), current.height());
+        PictureArea = LoadedPictureRect;
         ComposeBackground();
         ComposeCaption();
         RememberPicture();

@@ -74,6 +74,10 @@ public:
     std::optional<QImage> CaptionlessPicture;
     // Composition state.
     QRect LoadedPictureRect;
+    // Where the photo (a pair: both photos) lies in Picture once composed;
+    // the rest is background, padding or a caption's margin. Over a blurred
+    // copy of itself the whole picture counts as the photo.
+    QRect PictureArea;
     // The file shown beside this one (LoadPicturePair); empty for one alone.
     QString PartnerFile;
     std::optional<QImage> PreviousPicture;

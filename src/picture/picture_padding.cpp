@@ -41,8 +41,10 @@ void TPictureComposer::PadToPrevious()
         CopyPictureInto(padded, picture, plan.offset);
     }
     PreviousPicture = picture;
-    if (plan.applies && !padded.isNull())
+    if (plan.applies && !padded.isNull()) {
         Picture = padded;
+        PictureArea.translate(plan.offset);
+    }
 }
 
 }  // namespace imagesaver::picture

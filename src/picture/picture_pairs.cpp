@@ -115,6 +115,7 @@ bool TPictureComposer::LoadPicturePair(const QString& path, const QString& partn
         Picture = canvas;
         PartnerFile = partnerPath;
         LoadedPictureRect = plan->Left.united(plan->Right);
+        PictureArea = LoadedPictureRect;
         RememberPicture();
         PadToPrevious();
         return true;

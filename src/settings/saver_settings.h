@@ -155,6 +155,10 @@ struct TSaverSetting {
     // show instead of ending it. Written only once set, so a saver package
     // keeps its exit rules.
     bool KeysSteerShow = false;
+    // The user's own saver: each picture drifts slowly (pan and zoom) while
+    // it is held. Written only once set, so a saver package keeps its still
+    // pictures.
+    bool SlowMotion = false;
 };
 
 // The one record of the process.

@@ -61,7 +61,7 @@ const std::vector<TKeyField>& KeyFields()
         KEY(kSet, Build_DisableSetupPrompt, F), KEY(kSet, Build_AddPassword, F),
         KEY(kSet, Build_AddNagWindow, F), KEY(kSet, NoUserSetting, F), KEY(kSet, Back_Mode_UseColor, F),
         KEY(kSet, Back_Image_UseTiled, F), KEY(kSet, Back_Image_Filename, T), KEY(kSet, Back_Image_Path, T),
-        KEY(kSet, MediaPlayerMp3, F), ONCE_SET_KEY(kSet, KeysSteerShow, F), ONCE_SET_KEY(kSet, Layout, N),
+        KEY(kSet, MediaPlayerMp3, F), ONCE_SET_KEY(kSet, KeysSteerShow, F), ONCE_SET_KEY(kSet, SlowMotion, F), ONCE_SET_KEY(kSet, Layout, N),
         ONCE_SET_KEY(kSet, FillCrop, N),
 
         READ_ONLY_KEY(kSet, Author), READ_ONLY_KEY(kSet, Website), READ_ONLY_KEY(kSet, ScrEmail),

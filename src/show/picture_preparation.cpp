@@ -6,6 +6,7 @@
 #include "platform/debug_log.h"
 #include "platform/timing_trace.h"
 #include "show/scrambled_picture.h"
+#include "show/slow_motion_player.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -76,7 +77,7 @@ bool LoadPair(TPictureJob& job, const std::atomic<bool>* cancelled)
 
 }  // namespace
 
-void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)
+static void ReadAndCompose(TPictureJob& job, const std::atomic<bool>* cancelled)
 {
     job.Stamp = TFileStamp::Of(job.File);
     if (!job.Stamp.Exists) {
@@ -113,6 +114,13 @@ void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)
     platform::TimingTrace("load-end", job.File);
     if (!job.Loaded && !(cancelled && cancelled->load()))
         platform::DebugLog("runner", QStringLiteral("picture %1 could not be loaded").arg(job.File));
+}
+
+void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)
+{
+    ReadAndCompose(job, cancelled);
+    if (job.Loaded && job.MotionSeed && !(cancelled && cancelled->load()))
+        job.Motion = PrepareMotion(job.Composer, job.Composer.CaptionlessPicture, job.Composer.ControlSize, *job.MotionSeed);
 }
 
 void StampAtTurn(TPictureJob& job, const std::atomic<bool>*)

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,8 @@
 #include "show/decode_slot.h"
 
 namespace imagesaver::show {
+
+struct TMotionFrames;
 
 // The next picture of a show is read, decoded, fitted and composed on a
 // worker thread while the current one is on screen, so that its transition
@@ -78,6 +81,11 @@ struct TPictureJob {
     // its index.
     std::vector<TPairCandidate> PairCandidates;
     int PairedWith = -1;
+    // Slow motion: what the path of the picture's hold is drawn from. The
+    // preparation then makes what the hold moves through (show/
+    // slow_motion_player.h); none when the picture stays still.
+    std::optional<std::uint32_t> MotionSeed;
+    std::shared_ptr<const TMotionFrames> Motion;
 };
 
 // Fills `job.TurnStamp`: a look at the file at its turn, which on a stalled

@@ -29,6 +29,8 @@ namespace imagesaver::show {
 namespace {
 
 constexpr int kFirstStepMs = 100;
+// A show that stays on its picture moves it this long, then holds still.
+constexpr int kStillShowMotionMs = 30000;
 
 std::optional<QString> CaptionFromSettingsFile(const QString& fileName)
 {
@@ -79,6 +81,8 @@ TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const settings::T
                                                                [] { picture::TGazetteer::Shared(); });
     }
     preparer_ = new TPicturePreparer(this);
+    if (Display != nullptr)
+        motion_ = new TMotionPlayer(Display, this);
     captionTimer_ = new QTimer(this);
     captionTimer_->setSingleShot(true);
     connect(captionTimer_, &QTimer::timeout, this, &TRunPrismscreen::HideCaption);
@@ -259,6 +263,10 @@ void TRunPrismscreen::DisplayComplete()
     platform::TimingTrace("transition-end", QStringLiteral("seat=%1").arg(seat_));
     if (captionless_ && !halted_ && settings_.CaptionSeconds > 0)
         captionTimer_->start(StepIntervalMs(settings_.CaptionSeconds));
+    if (motionNext_ && motion_ != nullptr && !halted_) {
+        const int hold = StepTimer->interval() > 0 ? StepTimer->interval() : kStillShowMotionMs;
+        motion_->Begin(std::move(motionNext_), hold);
+    }
     // Interval 0 keeps the show on its picture; a Qt timer of interval 0
     // would instead fire at once, again and again. Paused, the next picture
     // is still read, ready for a step.
@@ -274,6 +282,8 @@ void TRunPrismscreen::SetPaused(bool paused)
     if (paused == paused_ || halted_)
         return;
     paused_ = paused;
+    if (motion_ != nullptr)
+        motion_->SetPaused(paused);
     platform::TimingTrace(paused ? "paused" : "resumed", QStringLiteral("seat=%1").arg(seat_));
     if (paused) {
         StepTimer->stop();
@@ -373,6 +383,13 @@ void TRunPrismscreen::PrepareTurn(const QString& file, bool readAgain)
         job.Composer.CaptionPosition = settings_.Position != 0 ? settings_.Position : 3;
         job.Composer.CaptionOutline = true;
         job.Composer.KeepCaptionless = settings_.CaptionSeconds > 0;
+    }
+    if (settings_.SlowMotion) {
+        // The worker may not touch the process's random source: the path is
+        // drawn from a seed taken from it now. The caption stays still over
+        // the moving picture, so the picture is kept without it too.
+        job.MotionSeed = static_cast<std::uint32_t>(platform::Random(0x7FFFFFFF));
+        job.Composer.KeepCaptionless = true;
     }
     job.DecodeSlot = Deck().DecodeSlot();
     job.PairCandidates = preparedCandidates_;
@@ -485,13 +502,18 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
     captionTimer_->stop();
     captionless_ = std::move(composer_.CaptionlessPicture);
     composer_.CaptionlessPicture.reset();
+    if (settings_.CaptionSeconds <= 0)
+        captionless_.reset();  // kept for the motion's sake only
+    motionNext_ = std::move(job.Motion);
     composedFile_ = job.File;
     composedStamp_ = job.Loaded ? std::optional<TFileStamp>(job.Stamp) : std::nullopt;
     KeepRecent();
     // A picture that could not be read leaves the composed picture as it
     // was; the transition then shows it again.
-    if (composer_.Picture.cacheKey() != Display->Picture().cacheKey())
-        Display->SetPicture(composer_.Picture);
+    // A moving picture's transition brings the first frame of its path.
+    const QImage& incoming = motionNext_ ? motionNext_->StartFrame : composer_.Picture;
+    if (incoming.cacheKey() != Display->Picture().cacheKey())
+        Display->SetPicture(incoming);
     return job.Loaded ? TTurn::Loaded : TTurn::NotLoaded;
 }
 
@@ -543,6 +565,11 @@ void TRunPrismscreen::HideCaption()
 {
     if (!captionless_ || halted_ || Display == nullptr || Display->InTransition())
         return;
+    if (motion_ != nullptr && motion_->Holding()) {
+        motion_->DropCaption();
+        captionless_.reset();
+        return;
+    }
     // Without its caption the picture is the same picture of the same size,
     // so nothing else moves.
     if (!Display->ReplaceShownFrame(*captionless_))
@@ -552,6 +579,10 @@ void TRunPrismscreen::HideCaption()
 
 bool TRunPrismscreen::StartNextTransition()
 {
+    // The step comes first: the held picture's motion ends where it is, and
+    // the transition starts from that frame.
+    if (motion_ != nullptr)
+        motion_->Stop();
     try {
         if (Display->InTransition())
             Display->StopTransition();
@@ -604,6 +635,8 @@ void TRunPrismscreen::Halt()
     }
     if (StepTimer != nullptr)
         StepTimer->stop();
+    if (motion_ != nullptr)
+        motion_->Stop();
     if (captionTimer_ != nullptr)
         captionTimer_->stop();
 }

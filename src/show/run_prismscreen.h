@@ -12,6 +12,7 @@
 #include "show/picture_deck.h"
 #include "show/picture_preparation.h"
 #include "show/show_rules.h"
+#include "show/slow_motion_player.h"
 
 namespace imagesaver::settings {
 class TPictureSource;
@@ -190,6 +191,10 @@ private:
     // The picture on screen without its caption, while the caption is to go.
     std::optional<QImage> captionless_;
     QTimer* captionTimer_ = nullptr;
+    // Slow motion: the picture of the turn moves through these once its
+    // transition has brought it; the player moves it.
+    std::shared_ptr<const TMotionFrames> motionNext_;
+    TMotionPlayer* motion_ = nullptr;
     bool stepWaiting_ = false;
     bool starved_ = false;  // a step found nothing it could show
     bool halted_ = false;

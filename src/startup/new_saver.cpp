@@ -95,6 +95,8 @@ bool WriteSettings(const TShowOverrides& overrides, const QString& name, QString
               && written;
     if (overrides.Layout)
         written = file.WriteNumber(set, QStringLiteral("Layout"), *overrides.Layout, &error) && written;
+    if (overrides.Motion)
+        written = file.WriteFlag(set, QStringLiteral("SlowMotion"), true, &error) && written;
     // The key makes it the user's own saver, whose dialog offers the tick.
     written = file.WriteFlag(set, QStringLiteral("KeysSteerShow"), overrides.KeysSteer, &error) && written;
     if (overrides.Caption) {

@@ -33,6 +33,7 @@ constexpr TLongOption kLongOptions[] = {
     {"caption", TValueKind::Text},      {"exclude", TValueKind::Text},
     {"layout", TValueKind::Text},
     {"keys-steer", TValueKind::None},
+    {"motion", TValueKind::None},
     {"order", TValueKind::Text},
 };
 
@@ -97,7 +98,8 @@ TProgramOptions Failed(const QString& message)
 bool TShowOverrides::Any() const
 {
     return Interval || Speed || !Pictures.isEmpty() || SubFolders || !Exclude.isEmpty() || !Music.isEmpty()
-           || MusicSubFolders || PlayMusic || Shuffle || Order || Caption || Layout || KeysSteer;
+           || MusicSubFolders || PlayMusic || Shuffle || Order || Caption || Layout || KeysSteer
+           || Motion;
 }
 
 bool ValidSaverName(const QString& name)
@@ -232,6 +234,8 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments)
             result.Overrides.Layout = static_cast<int>(*layout);
         } else if (name == QLatin1String("keys-steer")) {
             result.Overrides.KeysSteer = true;
+        } else if (name == QLatin1String("motion")) {
+            result.Overrides.Motion = true;
         } else if (name == QLatin1String("interval")) {
             // The step timer counts milliseconds in an int.
             const std::optional<int> seconds = WholeNumber(value, 0, std::numeric_limits<int>::max() / 1000);
@@ -348,6 +352,8 @@ QString UsageText(const QString& program)
                "                          by side on a landscape screen, others as 'fit')\n"
                "      --keys-steer        let the keys steer the show (see Keys below); a show\n"
                "                          of settings for one run always lets them\n"
+               "      --motion            slow motion: each picture drifts and zooms gently\n"
+               "                          (at most 1.2 times) while it is held\n"
                "      --saver=SAVER       show the saver SAVER (its link or its .002 file)\n"
                "                          instead of the one this program's name selects\n"
                "\n"

@@ -40,6 +40,8 @@ struct TShowOverrides {
     // --keys-steer: the keys steer the show (a one-run show's always do); a
     // new saver gets the setting ticked.
     bool KeysSteer = false;
+    // --motion: slow motion, pictures drift while held (SlowMotion).
+    bool Motion = false;
 
     bool Any() const;
 };

@@ -76,6 +76,8 @@ void ApplyShowOverrides(const TShowOverrides& overrides, settings::TSaverSetting
     }
     if (overrides.Layout)
         settings.Layout = *overrides.Layout;
+    if (overrides.Motion)
+        settings.SlowMotion = true;
     if (!overrides.Pictures.isEmpty()) {
         settings.PictureEntries = PicturesOf(overrides.Pictures, overrides.SubFolders);
         settings.PictureList.clear();  // walked from the entries

@@ -394,6 +394,17 @@ bool TCustomPrismscreen::ReplaceShownFrame(const QImage& frame)
     return true;
 }
 
+bool TCustomPrismscreen::ShowMovingFrame(const QImage& frame)
+{
+    const QImage::Format f = frame.format();
+    if (inTransition_ || painting_ || screenBuffer_.isNull() || frame.size() != screenBuffer_.size()
+        || (f != QImage::Format_RGB888 && f != QImage::Format_RGB32) || QThread::currentThread() != thread())
+        return false;
+    screenBuffer_ = frame;
+    RequestRepaint(DeviceClientRect());
+    return true;
+}
+
 // --- TPrismscreen ------------------------------------------------------------
 
 void TPrismscreen::ReadPictureFile(QImage& target, const QString& path) const

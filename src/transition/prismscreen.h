@@ -144,6 +144,12 @@ public:
     // that goes after its first seconds. Only a frame of the shown frame's
     // size, and not during a transition; false when it was not shown.
     bool ReplaceShownFrame(const QImage& frame);
+    // Shows `frame` (24- or 32-bit, of the shown frame's size) in place of
+    // the shown frame at once, leaving Picture as it is: one frame of a
+    // picture moving while it is held. The control keeps a shared copy, so a
+    // caller that draws its frames in turn into two buffers reuses them
+    // without copying. False when it was not shown (during a transition).
+    bool ShowMovingFrame(const QImage& frame);
     const QImage& ScreenBuffer() const { return screenBuffer_; }
     // The composition of the whole client area, brought up to date with what
     // is on screen.

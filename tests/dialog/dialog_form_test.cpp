@@ -330,9 +330,9 @@ TEST_F(DialogTest, CursorAndEscapeBoxesDisableTheOtherThreeWithoutChangingThem)
     EXPECT_EQ(Number("Set", "OnlyEscKeyExit"), 1);
 }
 
-// "Keys steer the show" and the unhide button belong to the user's own
-// savers (--new-saver writes the key): a saver package shows neither and
-// never gets the key. The button empties the list of hidden photos at once.
+// "Keys steer the show", "Slow motion" and the unhide button belong to the
+// user's own savers (--new-saver writes the key): a saver package shows none
+// and never gets their keys. The button empties the list of hidden photos at once.
 TEST_F(DialogTest, OwnSaversOfferTheSteeringKeysAndUnhidePhotos)
 {
     const QString state = Dir.filePath(QStringLiteral("state"));
@@ -343,8 +343,10 @@ TEST_F(DialogTest, OwnSaversOfferTheSteeringKeysAndUnhidePhotos)
     Form->PageControl1->setCurrentWidget(Form->TabSheet4);
     EXPECT_TRUE(Form->KeysSteerCheck->isHidden());
     EXPECT_TRUE(Form->UnhideButton->isHidden());
+    EXPECT_TRUE(Form->SlowMotionCheck->isHidden());
     Form->_BtnOK->click();
     EXPECT_EQ(Text("Set", "KeysSteerShow"), QStringLiteral("<missing>"));
+    EXPECT_EQ(Text("Set", "SlowMotion"), QStringLiteral("<missing>"));
 
     WriteFile(hidden, "/photos/a.jpg\n/photos/b.jpg\n");
     Open(QStringLiteral("[Set]\nKeysSteerShow=0\n"));
@@ -356,8 +358,13 @@ TEST_F(DialogTest, OwnSaversOfferTheSteeringKeysAndUnhidePhotos)
     EXPECT_FALSE(QFileInfo::exists(hidden));
     EXPECT_FALSE(Form->UnhideButton->isEnabled());
     Form->KeysSteerCheck->click();
+    Form->PageControl1->setCurrentWidget(Form->TabSheet1);
+    EXPECT_FALSE(Form->SlowMotionCheck->isHidden());
+    EXPECT_FALSE(Form->SlowMotionCheck->isChecked());
+    Form->SlowMotionCheck->click();
     Form->_BtnOK->click();
     EXPECT_EQ(Number("Set", "KeysSteerShow"), 1);
+    EXPECT_EQ(Number("Set", "SlowMotion"), 1);
     qunsetenv("XDG_STATE_HOME");
 }
 

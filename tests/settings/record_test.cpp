@@ -48,7 +48,7 @@ TEST_F(SettingsRecord, EmptyFileGivesTheDefaults)
     EXPECT_EQ(styles.back(), 127);
     for (int off : {0, 119, 120, 121, 122})
         EXPECT_FALSE(SaverSettings.EnabledTransitions.test(static_cast<size_t>(off)));
-    EXPECT_EQ(SettingKeys().size(), 84u);
+    EXPECT_EQ(SettingKeys().size(), 85u);
 }
 
 TEST_F(SettingsRecord, TransitionsSectionOnlyDisables)
@@ -168,6 +168,7 @@ TEST_F(SettingsRecord, KeysAddedLaterAreWrittenOnlyOnceSet)
     EXPECT_FALSE(SettingsFile->HasKey(QStringLiteral("Caption"), QStringLiteral("CaptionSeconds")));
     EXPECT_FALSE(SettingsFile->HasKey(QStringLiteral("Set"), QStringLiteral("Layout")));
     EXPECT_FALSE(SettingsFile->HasKey(QStringLiteral("Set"), QStringLiteral("FillCrop")));
+    EXPECT_FALSE(SettingsFile->HasKey(QStringLiteral("Set"), QStringLiteral("SlowMotion")));
     // ...until its user chooses one, which is read back as chosen...
     SaverSettings.CaptionTemplate = QStringLiteral("{date} \u00B7 {place}");
     SaverSettings.CaptionSeconds = 5;

@@ -362,6 +362,35 @@ TEST_F(ShowEndToEnd, EachLayoutShowsOnScreen)
     }
 }
 
+// Slow motion moves the held picture: once its transition has brought it
+// (the first moving frame is recorded), the screen changes again and again
+// during the one-minute hold.
+TEST_F(ShowEndToEnd, SlowMotionMovesTheHeldPicture)
+{
+    // A checkerboard larger than the screen: any shift or zoom changes pixels.
+    const QString board = dir_.filePath("board.png");
+    QImage squares(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < squares.height(); ++y)
+        for (int x = 0; x < squares.width(); ++x)
+            squares.setPixelColor(x, y, ((x / 40) + (y / 40)) % 2 ? QColor(230, 220, 40) : QColor(20, 40, 180 - y / 10));
+    ASSERT_TRUE(squares.save(board));
+    const QString record = dir_.filePath("timing.txt");
+    QProcess* show = Start({"--pictures", board, "--interval", "60", "--speed", "5", "--motion"},
+                           {"IMAGESAVER_TIMING=" + record});
+    const auto movingFrames = [&] {
+        QFile file(record);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count("motion-frame") : 0;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return movingFrames() >= 2; }, 30000)) << "no moving frame recorded";
+    const QSize screen = ScreenSize();
+    const QImage first = Grab(DefaultRootWindow(display_), QRect(QPoint(), screen));
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(WaitUntil([&] { return Grab(DefaultRootWindow(display_), QRect(QPoint(), screen), false) != first; }, 30000));
+    EXPECT_EQ(show->state(), QProcess::Running);
+    show->terminate();
+    EXPECT_TRUE(Ends(show, 10000));
+}
+
 TEST_F(ShowEndToEnd, AShowWithoutPicturesSaysWhyOnScreenAndOnceOnStandardError)
 {
     QFile settings(dir_.filePath("TestSaver.002"));

@@ -165,6 +165,10 @@ TEST(ProgramOptions, SettingsForOneRun)
     EXPECT_FALSE(options.Overrides.KeysSteer);
     const TProgramOptions steered = ParseProgramOptions({"--keys-steer"});
     EXPECT_TRUE(steered.Overrides.KeysSteer);
+    EXPECT_FALSE(options.Overrides.Motion);
+    const TProgramOptions moving = ParseProgramOptions({"--motion"});
+    EXPECT_TRUE(moving.Overrides.Motion);
+    EXPECT_EQ(moving.ModeArguments, QStringList{"/s"});  // alone, it starts a show
     EXPECT_EQ(steered.ModeArguments, QStringList{"/s"});
     EXPECT_EQ(ParseProgramOptions({"--exclude", " ; "}).Action, TProgramAction::Error);
     // --order names a shuffle; "random" is the plain one.
@@ -191,7 +195,7 @@ TEST(ProgramOptions, ErrorsNameTheOptionAndWhereHelpIs)
     const QString usage = UsageText("imagesaver");
     for (const char* option : {"/s", "/p WINDOW", "--root", "--window-id", "--new-saver", "--name", "--pictures",
                                "--subfolders", "--music", "--no-music", "--interval", "--speed", "--shuffle",
-                               "--in-order", "--caption", "--exclude", "--layout", "--order", "--keys-steer", "--help", "--version", "Space", "Left"})
+                               "--in-order", "--caption", "--exclude", "--layout", "--order", "--keys-steer", "--motion", "--help", "--version", "Space", "Left"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 

@@ -127,7 +127,7 @@ struct HeifDecodeJob : AbandonableJob {
     }
 };
 
-// The tiles of one row of a grid, decoded side by side on as many threads as
+// Tiles of one row of a grid, decoded side by side on as many threads as
 // there are processors (as libheif decodes a grid's tiles), as one job.
 struct HeifTileRowJob : AbandonableJob {
     std::shared_ptr<HeifSession> session;
@@ -401,8 +401,8 @@ private:
             else if (*tile->StatedSize != plan.Tile)
                 return std::nullopt;
         }
-        // One row of tiles is held at a time: it, like each tile, must be
-        // within what is decoded whole.
+        // A tile, and a band of tiles across the picture (which a picture
+        // read at its own size holds), must be within what is decoded whole.
         if (plan.Tile.isEmpty() || PixelLimitFailure(plan.Canvas.width(), plan.Tile.height()) ||
             qint64(plan.Tile.width()) * plan.Columns < plan.Canvas.width() ||
             qint64(plan.Tile.height()) * plan.Rows < plan.Canvas.height())
@@ -462,51 +462,55 @@ private:
         const int lastRow = visible.bottom() / plan.Tile.height();
         const int firstColumn = visible.left() / plan.Tile.width();
         const int lastColumn = visible.right() / plan.Tile.width();
+        // Tiles are decoded a few side by side (as libheif decodes a grid's
+        // tiles, on as many threads as there are processors) and each goes
+        // into the band of its row at once and is let go, so a picture of
+        // any width holds only those tiles and its band shrunk across.
+        const int batch = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
         bool wide = false;
         int bits = 0;
         std::unique_ptr<PictureColourConverter> converter;
-        std::vector<std::uint16_t> row16;
-        std::vector<ImagePointer> tiles;
-        std::vector<TilePlanes> planes(std::size_t(lastColumn - firstColumn + 1));
+        std::vector<std::uint16_t> piece16(std::size_t(plan.Tile.width()) * 3);
+        std::vector<uchar> piece(std::size_t(plan.Tile.width()) * 3);
         for (int row = firstRow; row <= lastRow; ++row) {
             CheckCancelled();
-            tiles.clear();
-            std::vector<std::uint32_t> ids;
-            for (int column = firstColumn; column <= lastColumn; ++column)
-                ids.push_back(plan.Tiles[std::size_t(row) * plan.Columns + column]);
-            tiles = DecodeTileRow(ids);
-            for (std::size_t at = 0; at < tiles.size(); ++at) {
-                planes[at] = PlanesOf(tiles[at].get(), plan.Tile, bits);
-                if (!converter) {
-                    bits = planes[at].Bits;
-                    wide = bits > 8 || (colour_.Icc.isEmpty() && IsHdrTransfer(colour_.Transfer));
-                    converter = std::make_unique<PictureColourConverter>(colour_);
-                    if (!wide)
-                        sink.ConvertRowsWith(*converter);
-                    row16.resize(wide ? std::size_t(visible.width()) * 3 : 0);
-                }
-            }
             const int top = std::max(visible.top(), row * plan.Tile.height());
             const int bottom = std::min(visible.bottom() + 1, (row + 1) * plan.Tile.height());
-            for (int y = top; y < bottom; ++y) {
-                if ((y & 63) == 0)
-                    CheckCancelled();
-                uchar* out = sink.NextRow();
-                const int tileY = y - row * plan.Tile.height();
-                for (int column = firstColumn; column <= lastColumn; ++column) {
-                    const int x0 = std::max(visible.left(), column * plan.Tile.width());
-                    const int x1 = std::min(visible.right() + 1, (column + 1) * plan.Tile.width());
+            if (!sink.BeginBand(bottom - top))
+                Fail(QStringLiteral("out of memory"));
+            for (int first = firstColumn; first <= lastColumn; first += batch) {
+                std::vector<std::uint32_t> ids;
+                for (int column = first; column <= std::min(lastColumn, first + batch - 1); ++column)
+                    ids.push_back(plan.Tiles[std::size_t(row) * plan.Columns + column]);
+                std::vector<ImagePointer> tiles = DecodeTileRow(ids);
+                for (std::size_t at = 0; at < tiles.size(); ++at) {
+                    const TilePlanes planes = PlanesOf(tiles[at].get(), plan.Tile, bits);
+                    if (!converter) {
+                        bits = planes.Bits;
+                        wide = bits > 8 || (colour_.Icc.isEmpty() && IsHdrTransfer(colour_.Transfer));
+                        converter = std::make_unique<PictureColourConverter>(colour_);
+                        if (!wide)
+                            sink.ConvertRowsWith(*converter);
+                    }
+                    const int column = first + int(at);
                     const int tileX = column * plan.Tile.width();
-                    const std::size_t into = std::size_t(x0 - visible.left()) * 3;
-                    InterleaveRow(planes[std::size_t(column - firstColumn)], tileY, x0 - tileX, x1 - tileX,
-                                  out + into, wide ? row16.data() + into : nullptr);
+                    const int x0 = std::max(visible.left(), tileX);
+                    const int x1 = std::min(visible.right() + 1, tileX + plan.Tile.width());
+                    for (int y = top; y < bottom; ++y) {
+                        if ((y & 63) == 0)
+                            CheckCancelled();
+                        InterleaveRow(planes, y - row * plan.Tile.height(), x0 - tileX, x1 - tileX, piece.data(),
+                                      wide ? piece16.data() : nullptr);
+                        if (wide)
+                            converter->ConvertWideRow(piece16.data(), piece.data(), x1 - x0, x0 - visible.left(),
+                                                      y - visible.top());
+                        sink.PutPiece(y - top, x0 - visible.left(), x1 - x0, piece.data());
+                    }
+                    tiles[at].reset();
                 }
-                if (wide)
-                    converter->ConvertWideRow(row16.data(), out, visible.width(), 0, y - visible.top());
-                sink.Commit();
             }
+            sink.EndBand();
         }
-        tiles.clear();
         QImage picture = sink.Take();
         if (picture.isNull())
             Fail(QStringLiteral("out of memory"));

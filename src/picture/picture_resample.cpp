@@ -58,6 +58,10 @@ AreaShrinker::AreaShrinker(QSize source, QSize target, Kernel kernel)
         columnTaps_ = std::max(columnTaps_, int(c.size()));
     columnOffsets_.resize(columns.size() * std::size_t(columnTaps_));
     columnWeights_.resize(columnOffsets_.size());
+    for (const std::vector<Tap>& c : columns) {
+        columnFirst_.push_back(c.front().index);
+        columnLast_.push_back(c.back().index);
+    }
     for (std::size_t i = 0; i < columns.size(); ++i)
         for (int k = 0; k < columnTaps_; ++k) {
             const std::size_t at = i * std::size_t(columnTaps_) + std::size_t(k);
@@ -205,6 +209,57 @@ void AreaShrinker::PushRow(const uchar* rgb)
     case 4: ShrinkRow<4>(rgb, from); break;
     default: ShrinkRow<0>(rgb, from); break;
     }
+    AccumulateRow();
+}
+
+void AreaShrinker::ShrinkPiece(const uchar* rgb, int x, int count, std::uint16_t* shrunk, std::uint32_t* carry) const
+{
+    if (target_.isNull() || count <= 0)
+        return;
+    const int end = x + count;
+    // Output columns reach source columns in order: the first one this piece
+    // feeds is the first that reaches x.
+    int i = int(std::lower_bound(columnLast_.begin(), columnLast_.end(), x) - columnLast_.begin());
+    for (; i < target_.width() && columnFirst_[std::size_t(i)] < end; ++i) {
+        std::uint32_t r = 0, g = 0, b = 0;
+        if (columnFirst_[std::size_t(i)] < x) {  // begun by the piece before
+            r = carry[0];
+            g = carry[1];
+            b = carry[2];
+        }
+        const std::size_t at = std::size_t(i) * std::size_t(columnTaps_);
+        for (int k = 0; k < columnTaps_; ++k) {
+            const unsigned weight = columnWeights_[at + std::size_t(k)];
+            const int source = int(columnOffsets_[at + std::size_t(k)] / 3);
+            if (weight == 0 || source < x || source >= end)
+                continue;
+            const uchar* p = rgb + std::size_t(source - x) * 3;
+            r += p[0] * weight;
+            g += p[1] * weight;
+            b += p[2] * weight;
+        }
+        if (columnLast_[std::size_t(i)] < end) {
+            shrunk[3 * i] = std::uint16_t(r >> 4);
+            shrunk[3 * i + 1] = std::uint16_t(g >> 4);
+            shrunk[3 * i + 2] = std::uint16_t(b >> 4);
+        } else {  // the next piece goes on with it
+            carry[0] = r;
+            carry[1] = g;
+            carry[2] = b;
+        }
+    }
+}
+
+void AreaShrinker::PushShrunkRow(const std::uint16_t* shrunk)
+{
+    if (target_.isNull() || row_ >= source_.height())
+        return;
+    std::copy_n(shrunk, horizontal_.size(), horizontal_.begin());
+    AccumulateRow();
+}
+
+void AreaShrinker::AccumulateRow()
+{
     // Each source row feeds at most two neighbouring output rows, kept in
     // two accumulators by the parity of the output row.
     const std::size_t n = horizontal_.size();

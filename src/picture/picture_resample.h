@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QSize>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace imagesaver::picture {
@@ -23,6 +24,14 @@ public:
     QImage& Result() { return target_; }
     // `rgb` holds one source row of RGB888 pixels.
     void PushRow(const uchar* rgb);
+    // A source row that arrives in pieces from left to right (the tiles of a
+    // tiled picture): pixels [x, x + count) of it, RGB888, shrunk into
+    // `shrunk` (the row shrunk horizontally, target width x 3 samples) as far
+    // as they reach. `carry` holds the sums of the output pixel that the
+    // piece leaves open for the next one (3 values). The row then goes on by
+    // PushShrunkRow; the same integers as PushRow.
+    void ShrinkPiece(const uchar* rgb, int x, int count, std::uint16_t* shrunk, std::uint32_t* carry) const;
+    void PushShrunkRow(const std::uint16_t* shrunk);
     // Output rows complete so far: they are finished top to bottom.
     int RowsFinished() const { return finished_; }
 
@@ -41,6 +50,8 @@ private:
     // acc += horizontal_ * weight; AccumulateVector needs vectorAccumulate_.
     void Accumulate(unsigned* acc, unsigned weight) const;
     void AccumulateVector(unsigned* acc, unsigned weight) const;
+    // horizontal_ added to the output rows it feeds.
+    void AccumulateRow();
 
     QSize source_;
     QImage target_;
@@ -50,6 +61,7 @@ private:
     int columnTaps_ = 0;
     std::vector<unsigned> columnOffsets_;
     std::vector<unsigned> columnWeights_;
+    std::vector<int> columnFirst_, columnLast_;  // the source columns each output column reaches
     // For the vector rows, when every column's taps are at most four source
     // pixels side by side: where each column's first pixel starts in the
     // row, and its four weights twice over as 16-bit lanes (0 past its

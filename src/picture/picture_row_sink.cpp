@@ -3,9 +3,12 @@
 #include "picture/picture_colour.h"
 #include "picture/picture_fitting.h"
 
+#include <cstring>
+#include <new>
+
 namespace imagesaver::picture {
 
-PictureRowSink::PictureRowSink(QSize decoded, QSize target)
+PictureRowSink::PictureRowSink(QSize decoded, QSize target) : decodedWidth_(decoded.width())
 {
     const bool shrink = !target.isEmpty() && target != decoded && target.width() <= decoded.width() &&
                         target.height() <= decoded.height();
@@ -26,6 +29,46 @@ bool PictureRowSink::Ready() const
 void PictureRowSink::ConvertRowsWith(const PictureColourConverter& colour)
 {
     colour_ = colour.IsIdentityFor8Bit() ? nullptr : &colour;
+}
+
+bool PictureRowSink::BeginBand(int rows)
+{
+    bandRows_ = rows;
+    if (!shrinker_)
+        return committed_ + rows <= image_.height();
+    try {
+        band_.assign(std::size_t(rows) * std::size_t(shrinker_->Result().width()) * 3, 0);
+        carry_.assign(std::size_t(rows) * 3, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void PictureRowSink::PutPiece(int row, int x, int count, const uchar* rgb)
+{
+    if (row < 0 || row >= bandRows_ || x < 0 || count <= 0 || x + count > decodedWidth_)
+        return;
+    if (shrinker_) {
+        shrinker_->ShrinkPiece(rgb, x, count,
+                               band_.data() + std::size_t(row) * std::size_t(shrinker_->Result().width()) * 3,
+                               carry_.data() + std::size_t(row) * 3);
+        return;
+    }
+    std::memcpy(image_.scanLine(committed_ + row) + std::size_t(x) * 3, rgb, std::size_t(count) * 3);
+}
+
+void PictureRowSink::EndBand()
+{
+    const std::size_t width = shrinker_ ? std::size_t(shrinker_->Result().width()) * 3 : 0;
+    for (int row = 0; row < bandRows_; ++row) {
+        if (shrinker_)
+            shrinker_->PushShrunkRow(band_.data() + std::size_t(row) * width);
+        ++committed_;
+        if (colour_)
+            ConvertFinishedRows();
+    }
+    bandRows_ = 0;
 }
 
 uchar* PictureRowSink::NextRow()

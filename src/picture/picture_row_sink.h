@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QSize>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,6 +30,16 @@ public:
     // The buffer the next row is written into (width x 3 bytes), then Commit.
     uchar* NextRow();
     void Commit();
+    // Rows that arrive in pieces (the tiles of a tiled picture): BeginBand
+    // for the next `rows` rows, then their pieces by PutPiece, each row's
+    // from left to right, then EndBand, which commits them. When shrinking,
+    // only the band shrunk across is held (2 bytes a sample at the fitted
+    // width), never the band at full size. BeginBand is false when out of
+    // memory.
+    bool BeginBand(int rows);
+    // `count` pixels at `x` of the band's row `row`.
+    void PutPiece(int row, int x, int count, const uchar* rgb);
+    void EndBand();
     int RowsCommitted() const { return committed_; }
     // The picture; complete once every row was committed.
     QImage Take();
@@ -40,6 +51,10 @@ private:
     const PictureColourConverter* colour_ = nullptr;
     int converted_ = 0;  // rows of the result converted so far
     std::vector<uchar> row_;
+    int decodedWidth_ = 0;
+    int bandRows_ = 0;
+    std::vector<std::uint16_t> band_;   // the band shrunk across, when shrinking
+    std::vector<std::uint32_t> carry_;  // per band row, see AreaShrinker::ShrinkPiece
     QImage image_;
     int committed_ = 0;
 };

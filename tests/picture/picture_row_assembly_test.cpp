@@ -1,5 +1,6 @@
 // Rows that arrive in pieces, out of order and from several threads, reach
-// the sink whole and in order, and only the rows in flight are held.
+// the sink whole and in order, and only the rows in flight are held; bands
+// of rows that arrive as tiles come out as the same rows whole would.
 #include "picture/picture_resample.h"
 #include "picture/picture_row_assembly.h"
 #include "picture/picture_row_sink.h"
@@ -101,6 +102,49 @@ TEST(PictureRowAssembly, RowsLeftIncompleteArePassedOnAtTheEnd)
     EXPECT_EQ(result.pixelColor(4, 1), picture.pixelColor(4, 1));
     EXPECT_EQ(result.pixelColor(6, 1), QColor(Qt::black));
     EXPECT_EQ(result.pixelColor(7, 3), picture.pixelColor(7, 3));
+}
+
+// A tiled picture goes into the sink a band of rows at a time, each band in
+// vertical pieces from left to right: shrunk across as the pieces come, the
+// fitted picture equals the one fed whole rows, also where one output pixel
+// spans several pieces, and at the picture's own size too.
+TEST(PictureRowSink, BandsInPiecesEqualWholeRows)
+{
+    const QImage picture = Numbered(QSize(301, 97));
+    const struct {
+        QSize target;
+        std::vector<int> pieces;  // widths, repeated across
+        int band;
+    } cases[] = {
+        {QSize(200, 64), {64}, 32},          // pieces wider than an output pixel
+        {QSize(17, 6), {5, 3, 11}, 16},      // an output pixel over several pieces
+        {QSize(301, 97), {64}, 20},          // no shrinking
+        {QSize(150, 48), {1, 300}, 97},      // one band of all rows
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.width());
+        PictureRowSink whole(picture.size(), c.target);
+        for (int y = 0; y < picture.height(); ++y) {
+            std::copy_n(picture.constScanLine(y), picture.width() * 3, whole.NextRow());
+            whole.Commit();
+        }
+        PictureRowSink bands(picture.size(), c.target);
+        for (int top = 0; top < picture.height(); top += c.band) {
+            const int rows = std::min(c.band, picture.height() - top);
+            ASSERT_TRUE(bands.BeginBand(rows));
+            // Piece by piece, each piece's rows top to bottom, as tiles come.
+            std::size_t next = 0;
+            for (int x = 0; x < picture.width();) {
+                const int count = std::min(c.pieces[next++ % c.pieces.size()], picture.width() - x);
+                for (int y = 0; y < rows; ++y)
+                    bands.PutPiece(y, x, count, picture.constScanLine(top + y) + x * 3);
+                x += count;
+            }
+            bands.EndBand();
+        }
+        EXPECT_EQ(bands.RowsCommitted(), picture.height());
+        EXPECT_EQ(bands.Take(), whole.Take());
+    }
 }
 
 }  // namespace imagesaver::picture

@@ -9,6 +9,7 @@
 #include "platform/ini_document.h"
 
 #include <memory>
+#include <mutex>
 
 namespace imagesaver::platform {
 
@@ -25,11 +26,14 @@ QString NormalizedKeyPath(QString path)
 }
 
 // The store is consulted for every listed drive path, so its parsed text is
-// kept while the file stays the same.
+// kept while the file stays the same. Picture walks map listed drive paths on
+// their own threads while the main thread reads the store too.
 std::shared_ptr<const TIniDocument> LoadStore()
 {
+    static std::mutex mutex;
     static TFileStampCache stamp;
     static std::shared_ptr<const TIniDocument> kept;
+    const std::lock_guard lock(mutex);
     const QString path = UserStorePath();
     if (!stamp.Changed(path))
         return kept;

@@ -73,13 +73,13 @@ const QStringList& UnreadablePictureMasks()
 namespace {
 
 // Appends to `list` the pictures of `entries` that it does not hold yet.
-void AppendWalked(const QList<TPictureWalkEntry>& entries, QStringList& list)
+void AppendWalked(const QList<TPictureWalkEntry>& entries, QStringList& list, const TListedFolders& folders = {})
 {
     TPictureList pictures;
     for (const QString& entry : std::as_const(list))
         pictures.Add(entry, true);
     const qsizetype held = pictures.Count();
-    WalkPictures(entries, pictures);
+    WalkPictures(entries, pictures, folders);
     list += pictures.ToStringList().mid(held);
 }
 
@@ -178,11 +178,21 @@ QList<TListedKey> ListedEntries(const QString& section)
 QList<TPictureWalkEntry> ReadPictureEntries()
 {
     QList<TPictureWalkEntry> entries;
-    for (const TListedKey& listed : ListedEntries(SectionName(TMediaSection::Pictures))) {
-        // A file is shown as often as it is listed; a folder that does not
-        // exist stands as listed, like a missing file.
-        const TListedEntry& entry = listed.Entry;
-        entries.append({entry.Path, entry.IsExistingFolder() ? ReadFolderOptions(listed.Key) : TFolderOptions{}, true});
+    if (!SettingsFile)
+        return entries;
+    const QString section = SectionName(TMediaSection::Pictures);
+    QStringList keys;
+    SettingsFile->ListKeys(section, keys);
+    for (const QString& key : std::as_const(keys)) {
+        // The flag is read under the key as listed, "**" and all.
+        if (!SettingsFile->ReadFlag(section, key, true)) {
+            platform::DebugLog("settings", QStringLiteral("[%1] %2: switched off").arg(section, key));
+            continue;
+        }
+        // Looked up by the walk, on its own thread: a listed folder on a
+        // share that stopped answering holds up nothing else. A file is
+        // shown as often as it is listed; the options count for a folder.
+        entries.append({key, ReadFolderOptions(key), true, true});
     }
     return entries;
 }
@@ -199,7 +209,7 @@ QStringList ReadMusicSubFolderEntries()
 void ReadMediaSection(TMediaSection section, QStringList& list)
 {
     if (section == TMediaSection::Pictures) {
-        AppendWalked(ReadPictureEntries(), list);
+        AppendWalked(ReadPictureEntries(), list, LocatedListedFolders());
         return;
     }
     const bool web = section == TMediaSection::Web;
@@ -219,7 +229,7 @@ void LoadSaverData(TPictureListing listing)
     LocateSettingsFile();
     SaverSettings.PictureEntries = ReadPictureEntries();
     if (listing == TPictureListing::Complete)
-        AppendWalked(SaverSettings.PictureEntries, SaverSettings.PictureList);
+        AppendWalked(SaverSettings.PictureEntries, SaverSettings.PictureList, LocatedListedFolders());
     ReadMediaSection(TMediaSection::Music, SaverSettings.MusicList);
     SaverSettings.MusicSubFolderEntries = ReadMusicSubFolderEntries();
     ReadMediaSection(TMediaSection::Flash, SaverSettings.FlashList);

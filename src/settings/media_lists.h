@@ -17,8 +17,10 @@ namespace imagesaver::settings {
 enum class TPictureListing { Complete, InBackground };
 void LoadSaverData(TPictureListing listing = TPictureListing::Complete);
 
-// The enabled [Pictures] entries found here, in file order: folders with
-// their [Folder Options], files to be shown as often as they are listed.
+// The enabled [Pictures] entries, in file order, as listed: each with the
+// [Folder Options] of its key, a file to be shown as often as it is listed.
+// Only the settings file is read; the walk looks every entry up
+// (TPictureWalkEntry::LookUp) where the saver's folders are known.
 QList<TPictureWalkEntry> ReadPictureEntries();
 
 // The media list sections of the settings file, [Pictures] to [Web].

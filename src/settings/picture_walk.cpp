@@ -18,6 +18,7 @@
 #include "platform/debug_log.h"
 #include "platform/file_name_text.h"
 #include "platform/kernel_folders.h"
+#include "platform/path_mapping.h"
 #include "settings/folder_exclusion.h"
 #include "settings/listed_entry.h"
 #include "settings/media_lists.h"
@@ -142,6 +143,9 @@ public:
 
     void Run(const QList<TPictureWalkEntry>& entries)
     {
+        // A package listing many files whose names differ from the disk in
+        // letter case has each folder read once, not once per entry.
+        const platform::TFolderListingScope listingScope;
         for (TPictureWalkEntry entry : entries) {
             if (list_.Abandoned())
                 return;
@@ -170,8 +174,7 @@ private:
     // their nearest open ancestor when their turn comes.
     static constexpr int kOpenFrames = 48;
 
-    // Resolves an entry given for one run in place; false when it names
-    // nothing that is there.
+    // Resolves an entry to look up in place; false when it names nothing.
     bool LookUp(TPictureWalkEntry& entry) const
     {
         const TListedEntry found = ResolveListedEntry(entry.Path, folders_);
@@ -180,7 +183,8 @@ private:
             entry.KeepRepeats = true;
             return true;
         }
-        if (found.IsExistingFolder()) {
+        // A folder that is not there stands as listed, like an address.
+        if (found.IsFolder() || found.Kind == TListedEntryKind::Address) {
             entry.Path = found.Path;
             return true;
         }

@@ -25,11 +25,12 @@ struct TPictureWalkEntry {
     // A file entry added even when the list holds it already (a package
     // showing a picture twice lists it twice).
     bool KeepRepeats = false;
-    // A folder or file as a user gave it for one run (an absolute path not
-    // looked at yet, ResolveListedEntry's rule): the walk looks it up, on its
-    // own thread, so that nothing else waits for a stalled disk. A folder is
-    // walked as Options say, a file added, and one not found named in the
-    // debug log.
+    // An entry as a saver lists it or a user gave it for one run, not looked
+    // at yet (ResolveListedEntry's rule): the walk looks it up, on its own
+    // thread, so that nothing else waits for a stalled disk. An existing
+    // folder is walked as Options say, a file added (as often as listed), an
+    // address or a folder written with its final separator that is not there
+    // added as it resolves, and anything else named in the debug log.
     bool LookUp = false;
     bool operator==(const TPictureWalkEntry&) const = default;
 };

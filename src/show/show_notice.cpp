@@ -4,6 +4,7 @@
 #include "platform/library_output.h"
 #include "platform/shell_words.h"
 #include "settings/bgr_color.h"
+#include "settings/listed_entry.h"
 #include "settings/picture_source.h"
 #include "settings/picture_walk.h"
 #include "settings/saver_settings.h"
@@ -159,9 +160,11 @@ void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const 
                 tell(text);
                 return;
             }
+            // Named as listed (a saver's entry may be in Windows form), without
+            // the final separator.
             QStringList shown;
             for (const QString& folder : below)
-                shown << platform::HomeShortened(folder.size() > 1 && folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder);
+                shown << platform::HomeShortened(folder.size() > 1 && settings::IsPathSeparator(folder.back()) ? folder.chopped(1) : folder);
             tell(PicturesOnlyBelowText(shown, name, command, typed, hosted));
         });
     };

@@ -1,11 +1,14 @@
 // Building the media lists from the list sections.
 #include "platform/executable_path.h"
 #include "settings/media_lists.h"
+#include "settings/picture_source.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
 #include "settings/wildcard_mask.h"
+#include "stalling_share.h"
 #include "temp_tree.h"
+#include "wait_until.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,13 +26,13 @@ protected:
         tree.Store("[Drives]\r\nC=" + QFile::encodeName(drive) + "\r\n");
     }
     // Loads the saver "bin/s" with the given settings text, as start-up does.
-    void Load(const QByteArray& settings)
+    void Load(const QByteArray& settings, TPictureListing listing = TPictureListing::Complete)
     {
         tree.Write(QStringLiteral("bin/s.002"), settings);
         ResetSettingsLocation();
         platform::SetExecutableArgument(tree.Path(QStringLiteral("bin/s")));
         SaverSettings = TSaverSetting();
-        LoadSaverData();
+        LoadSaverData(listing);
     }
     QString C(const char* relative) const { return drive + QString::fromUtf8(relative); }
     TTempTree tree;
@@ -68,6 +71,42 @@ TEST_F(MediaLists, PictureFoldersExpandWithoutDuplicates)
     EXPECT_EQ(list, (QStringList{C("P/X.jpg").toUpper(), C("P/a.jpg"), C("P/y.gif"), C("P/z.bmp")}));
     AddPictureFolder(C("Missing/"), list);
     EXPECT_EQ(list.size(), 4);
+}
+
+// A saver whose pictures lie on a share that stopped answering loads at
+// once: its entries are looked up by the walk, on the walk's own thread,
+// which finds them as the list it was loaded from says once the share answers.
+TEST_F(MediaLists, SavedPicturesOnAStalledShareAreLookedUpByTheWalk)
+{
+    tree.Write(QStringLiteral("c/P/a.jpg"), "x");
+    tree.Write(QStringLiteral("bin/moved.jpg"), "x");
+    const QByteArray settings = "[Pictures]\r\n/stalled-share/Photos\\=1\r\n/stalled-share/x.jpg=1\r\n"
+                                "/stalled-share/Off\\=0\r\nC:\\P\\=1\r\nC:\\old\\moved.jpg=1\r\nD:\\moved.jpg=1\r\n"
+                                "[Folder Options]\r\n/stalled-share/Photos\\=subfolders\r\n";
+    {
+        test::TStallingShare share("/stalled-share/");
+        Load(settings, TPictureListing::InBackground);
+        EXPECT_FALSE(share.CreatorLooked());
+        EXPECT_TRUE(SaverSettings.PictureList.isEmpty());
+        ASSERT_EQ(SaverSettings.PictureEntries.size(), 5);
+        EXPECT_TRUE(SaverSettings.PictureEntries[0].Options.SubFolders);
+
+        const std::unique_ptr<TPictureSource> walk = StartPictureWalk(SaverSettings.PictureEntries, LocatedListedFolders());
+        EXPECT_TRUE(test_support::WaitUntil([&] { return share.Waiting() >= 1; }, 10000));
+        EXPECT_FALSE(walk->IsComplete());
+        share.Release();
+        ASSERT_TRUE(test_support::WaitUntil([&] { return walk->IsComplete(); }, 10000));
+        // The folder written with its separator stands as listed; the file
+        // the share did not give is left out.
+        EXPECT_EQ(walk->List()->ToStringList(),
+                  (QStringList{QStringLiteral("/stalled-share/Photos/"), C("P/a.jpg"),
+                               tree.Path(QStringLiteral("bin/moved.jpg")), tree.Path(QStringLiteral("bin/moved.jpg"))}));
+    }
+    // Loaded whole, the same entries give the same list.
+    Load(settings);
+    EXPECT_EQ(SaverSettings.PictureList,
+              (QStringList{QStringLiteral("/stalled-share/Photos/"), C("P/a.jpg"), tree.Path(QStringLiteral("bin/moved.jpg")),
+                           tree.Path(QStringLiteral("bin/moved.jpg"))}));
 }
 
 TEST_F(MediaLists, WebFoldersAddTheirShortcutAddresses)

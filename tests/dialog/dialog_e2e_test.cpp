@@ -6,6 +6,7 @@
 
 namespace {
 
+using show_e2e::kPatientMs;
 using show_e2e::WaitUntil;
 
 const QColor kPhotoColour(30, 160, 60);
@@ -58,7 +59,7 @@ TEST_F(DialogEndToEnd, FolderAddedOnThePicturesPageIsShown)
     XdoTool({"type", "--delay", "5", "Photos"});
     XdoTool({"key", "Return"});
     const bool chosen = WaitUntil([&] { return XdoTool({"search", "--onlyvisible", "--name", "^Add a folder of pictures$"}).isEmpty(); },
-                                  10000);
+                                  kPatientMs);
     if (!chosen)
         Grab(DefaultRootWindow(display_), QRect(QPoint(0, 0), ScreenSize()));
     ASSERT_TRUE(chosen);
@@ -67,7 +68,7 @@ TEST_F(DialogEndToEnd, FolderAddedOnThePicturesPageIsShown)
     const QImage page = GrabWindow(*form);
     ASSERT_FALSE(page.isNull());
     ClickAt(*form, QPoint(301, 317));
-    ASSERT_TRUE(Ends(dialog, 10000));
+    ASSERT_TRUE(Ends(dialog));
 
     QFile settings(dir_.filePath("TestSaver.002"));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
@@ -80,7 +81,7 @@ TEST_F(DialogEndToEnd, FolderAddedOnThePicturesPageIsShown)
     EXPECT_TRUE(WaitUntil([&] {
         return RootPixel(QPoint(screen.width() / 2, screen.height() / 2)) == kPhotoColour
                && RootPixel(QPoint(5, 5)) == show_e2e::kBackgroundColour;
-    }, 15000));
+    }, kPatientMs));
     Grab(DefaultRootWindow(display_), QRect(QPoint(0, 0), screen));
 }
 

@@ -65,20 +65,24 @@ TEST_P(WaylandCursor, TheCompositorIsGivenTheHiddenCursorWhenThePointerEntersThe
     ASSERT_TRUE(WaitUntil([&] {
         compositor_->MovePointer(3, 2);
         return entered.match(QString::fromLatin1(Log())).hasMatch();
-    }, 20000)) << "the pointer never entered the show:\n" << PointerLines();
-    QThread::msleep(500);
+    }, kPatientMs)) << "the pointer never entered the show:\n" << PointerLines();
 
+    // The show answers the pointer's entry with its cursor.
     const QRegularExpression setCursor(R"(-> wl_pointer@\d+\.set_cursor\(\d+, (\S+),)");
     int withImage = 0, withNothing = 0;
-    for (auto it = setCursor.globalMatch(QString::fromLatin1(Log())); it.hasNext();)
-        (it.next().captured(1) == "nil" ? withNothing : withImage) += 1;
+    WaitUntil([&] {
+        withImage = withNothing = 0;
+        for (auto it = setCursor.globalMatch(QString::fromLatin1(Log())); it.hasNext();)
+            (it.next().captured(1) == "nil" ? withNothing : withImage) += 1;
+        return withImage >= 1;
+    }, kPatientMs);
     std::cout << "[ figure ] " << HeadlessCompositor::KindName(GetParam()).toStdString()
               << ": set_cursor requests with a cursor image " << withImage << ", with none " << withNothing
               << std::endl;
     EXPECT_GE(withImage, 1) << "the compositor was never given the show's cursor:\n" << PointerLines();
 
     ::kill(static_cast<pid_t>(show->processId()), SIGTERM);
-    EXPECT_TRUE(Ends(show, 10000));
+    EXPECT_TRUE(Ends(show));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandCursor, ::testing::Values(Kind::Mutter, Kind::KWin),

@@ -176,7 +176,7 @@ protected:
             }
             return true;
         };
-        if (!WaitUntil([&] { return showing(Desktop(false)); }, 15000))
+        if (!WaitUntil([&] { return showing(Desktop(false)); }, kPatientMs))
             return false;
         Desktop(true);
         return true;
@@ -194,7 +194,7 @@ TEST_F(WaylandShow, CoversBothOutputsWithoutTouchingXAndEndsOnAKeyOnTheSecond)
     ASSERT_TRUE(OutputsShowPictures(2));
     ASSERT_TRUE(Tool("swaymsg", {"focus", "output", "HEADLESS-2"}));
     ASSERT_TRUE(PressKey("a"));
-    EXPECT_TRUE(Ends(show, 10000));
+    EXPECT_TRUE(Ends(show));
     EXPECT_FALSE(xwayland.Knocked()) << "the show opened an X connection";
     for (bool abstract : {false, true}) {  // and the decoy does notice one
         xwayland.Knock(abstract);
@@ -209,14 +209,14 @@ TEST_F(WaylandShow, AnOutputAddedDuringTheShowIsCoveredAndSigtermEndsIt)
     ASSERT_TRUE(Tool("swaymsg", {"create_output"}));
     EXPECT_TRUE(OutputsShowPictures(3));
     ::kill(static_cast<pid_t>(show->processId()), SIGTERM);
-    EXPECT_TRUE(Ends(show, 5000));
+    EXPECT_TRUE(Ends(show));
 }
 
 TEST_F(WaylandShow, APreviewInsideAWindowIsRefusedInOneLineAndTheDialogRuns)
 {
     const QString output = dir_.filePath("preview.txt");
     QProcess* preview = StartOnWayland({"/p", "1234"}, {}, output);
-    EXPECT_TRUE(Ends(preview, 5000));
+    EXPECT_TRUE(Ends(preview));
     QFile file(output);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("needs an X11 session"));
@@ -226,12 +226,12 @@ TEST_F(WaylandShow, APreviewInsideAWindowIsRefusedInOneLineAndTheDialogRuns)
     EXPECT_TRUE(WaitUntil([&] {
         QByteArray tree;
         return Tool("swaymsg", {"-t", "get_tree"}, &tree) && tree.contains(ownWindow);
-    }, 15000));
+    }, kPatientMs));
     QThread::msleep(500);  // drawn by now
     Desktop(true);
     ASSERT_TRUE(StillRunning(dialog, 300));
     ASSERT_TRUE(PressKey("Escape"));
-    EXPECT_TRUE(Ends(dialog, 10000));
+    EXPECT_TRUE(Ends(dialog));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ protected:
     {
         QProcess tool;
         tool.start("xrandr", arguments);
-        ASSERT_TRUE(tool.waitForFinished(10000));
+        ASSERT_TRUE(tool.waitForFinished(kPatientMs));
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     }
 
@@ -55,13 +55,14 @@ protected:
                 left == 0 ? "screen" : "none"});
     }
 
-    // Waits until the show's timing record (IMAGESAVER_TIMING) holds `event`.
-    static bool Recorded(const QString& record, const char* event)
+    // Waits until the show's timing record (IMAGESAVER_TIMING) holds `event`
+    // `times` times or more.
+    static bool Recorded(const QString& record, const char* event, int times = 1)
     {
         return WaitUntil([&] {
             QFile file(record);
-            return file.open(QIODevice::ReadOnly) && file.readAll().contains(event);
-        }, 15000);
+            return file.open(QIODevice::ReadOnly) && file.readAll().count(event) >= times;
+        }, kPatientMs);
     }
 
     // True when the monitor starting at `left` shows a picture in its middle
@@ -73,7 +74,7 @@ protected:
             const QImage corner = Grab(DefaultRootWindow(display_), QRect(left + 4, 4, 1, 1), false);
             return !middle.isNull() && !corner.isNull() && middle.pixelColor(0, 0) != kBackgroundColour
                    && middle.pixelColor(0, 0) != Qt::black && corner.pixelColor(0, 0) == kBackgroundColour;
-        }, 15000);
+        }, kPatientMs);
     }
 
     std::vector<Window> ShowWindows()
@@ -121,7 +122,7 @@ TEST_F(TwoMonitorsX11, BothMonitorsShowPicturesAndAClickOnTheSecondEndsTheShowWi
     EXPECT_TRUE(ShowWindows().empty());  // every monitor's show has ended
     XdoTool({"windowfocus", "--sync", QString::number(*box)});
     XdoTool({"key", "Return"});
-    EXPECT_TRUE(Ends(show, 10000));
+    EXPECT_TRUE(Ends(show));
 }
 
 TEST_F(TwoMonitorsX11, AMonitorAddedDuringTheShowIsCoveredAndARemovedOneDropped)
@@ -129,18 +130,18 @@ TEST_F(TwoMonitorsX11, AMonitorAddedDuringTheShowIsCoveredAndARemovedOneDropped)
     XRandr({"--delmonitor", "right"});
     QProcess* show = Start({"/s"});
     ASSERT_TRUE(MonitorShowsPicture(0));
-    EXPECT_TRUE(WaitUntil([&] { return ShowWindows().size() == 1; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return ShowWindows().size() == 1; }, kPatientMs));
 
     SetMonitor("right", kMonitorWidth);
     EXPECT_TRUE(MonitorShowsPicture(kMonitorWidth));
-    EXPECT_TRUE(WaitUntil([&] { return ShowWindows().size() == 2; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return ShowWindows().size() == 2; }, kPatientMs));
     Screenshot();
 
     XRandr({"--delmonitor", "right"});
-    EXPECT_TRUE(WaitUntil([&] { return ShowWindows().size() == 1; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return ShowWindows().size() == 1; }, kPatientMs));
     EXPECT_TRUE(StillRunning(show, 300));
     XdoTool({"key", "a"});
-    EXPECT_TRUE(Ends(show, 10000));
+    EXPECT_TRUE(Ends(show));
 }
 
 // Monitors that change while every monitor is in the middle of a 3-second
@@ -175,22 +176,22 @@ TEST_F(TwoMonitorsX11, MonitorsChangingTogetherDuringATransitionLeaveTheRestCove
         XRandr(change.xrandr);
         EXPECT_TRUE(StillRunning(show, 1500));
         const std::size_t windows = change.coveredAfter.size();
-        EXPECT_TRUE(WaitUntil([&] { return ShowWindows().size() == windows; }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return ShowWindows().size() == windows; }, kPatientMs));
         for (int left : change.coveredAfter) {
             const QPoint middle(left + third / 2, kMonitorHeight / 2);
-            EXPECT_TRUE(WaitUntil([&] { return RootPixel(middle) == kPictureColour; }, 10000)) << left;
+            EXPECT_TRUE(WaitUntil([&] { return RootPixel(middle) == kPictureColour; }, kPatientMs)) << left;
         }
         QThread::msleep(300);
         EXPECT_EQ(ShowWindows().size(), windows);
         Screenshot();
         XdoTool({"key", "a"});
-        EXPECT_TRUE(Ends(show, 10000));
+        EXPECT_TRUE(Ends(show));
         // Back to the two monitors every test starts from.
         for (const char* name : {"A", "B", "C", "D"}) {
             QProcess tool;
             tool.setStandardErrorFile(QProcess::nullDevice());
             tool.start("xrandr", {"--delmonitor", name});  // those that are left
-            tool.waitForFinished(10000);
+            tool.waitForFinished(kPatientMs);
         }
         SetMonitor("left", 0);
         SetMonitor("right", kMonitorWidth);
@@ -216,7 +217,8 @@ TEST_F(TwoMonitorsX11, AtAFractionalScaleEachWindowCoversExactlyItsMonitor)
     picture.fill(green);
     ASSERT_TRUE(picture.save(dir_.filePath("right.png")));
     WriteSettings({"RandomImage=0", "ImageInterval=30"}, {dir_.filePath("left.png"), dir_.filePath("right.png")});
-    QProcess* show = Start({"/s"}, {"QT_SCALE_FACTOR=1.5"});
+    const QString record = dir_.filePath("timing");
+    QProcess* show = Start({"/s"}, {"QT_SCALE_FACTOR=1.5", "IMAGESAVER_TIMING=" + record});
     const QPoint edges[][2] = {
         {{left.width() - 1, 400}, {left.width(), 400}},  // the last column of one, the first of the other
         {{600, left.height() - 1}, {600, left.height()}},  // the last row of the shorter monitor, and below it
@@ -224,8 +226,13 @@ TEST_F(TwoMonitorsX11, AtAFractionalScaleEachWindowCoversExactlyItsMonitor)
     EXPECT_TRUE(WaitUntil([&] {
         return RootPixel(edges[0][0]) == kPictureColour && RootPixel(edges[0][1]) == green
                && RootPixel(QPoint(left.width() + right.width() - 1, right.height() - 1)) == green;
-    }, 15000));
-    QThread::msleep(300);  // the transitions' last frames
+    }, kPatientMs));
+    // Each monitor's first transition over, its last frame on the screen.
+    ASSERT_TRUE(Recorded(record, "transition-end", 2));
+    EXPECT_TRUE(WaitUntil([&] {
+        return RootPixel(edges[0][0]) == kPictureColour && RootPixel(edges[0][1]) == green
+               && RootPixel(edges[1][0]) == kPictureColour && RootPixel(edges[1][1]) != kPictureColour;
+    }, kPatientMs));
     Screenshot();
     EXPECT_EQ(RootPixel(edges[0][0]), kPictureColour);
     EXPECT_EQ(RootPixel(edges[0][1]), green);
@@ -237,7 +244,7 @@ TEST_F(TwoMonitorsX11, AtAFractionalScaleEachWindowCoversExactlyItsMonitor)
     std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
     EXPECT_EQ(sizes, (std::vector<QSize>{right, left}));
     XdoTool({"key", "a"});
-    EXPECT_TRUE(Ends(show, 10000));
+    EXPECT_TRUE(Ends(show));
 }
 
 TEST_F(TwoMonitorsX11, OnAHiDpiScreenAPictureIsShownPixelForPixel)
@@ -251,7 +258,8 @@ TEST_F(TwoMonitorsX11, OnAHiDpiScreenAPictureIsShownPixelForPixel)
             board.setPixelColor(x, y, (x + y) % 2 ? Qt::white : kPictureColour);
     ASSERT_TRUE(board.save(dir_.filePath("board.png")));
     WriteSettings({"ImageInterval=30"}, {dir_.filePath("board.png")});
-    QProcess* show = Start({"/s"}, {"QT_SCALE_FACTOR=2"});
+    const QString record = dir_.filePath("timing");
+    QProcess* show = Start({"/s"}, {"QT_SCALE_FACTOR=2", "IMAGESAVER_TIMING=" + record});
     const int middleX = kMonitorWidth / 2, middleY = kMonitorHeight / 2;
     const auto isBoard = [](QColor c) { return c == Qt::white || c == kPictureColour; };
     QImage row;
@@ -259,21 +267,26 @@ TEST_F(TwoMonitorsX11, OnAHiDpiScreenAPictureIsShownPixelForPixel)
         row = Grab(DefaultRootWindow(display_), QRect(0, middleY, kMonitorWidth, 2), false);
         return !row.isNull() && isBoard(row.pixelColor(middleX - kSide / 2, 0))
                && isBoard(row.pixelColor(middleX + kSide / 2 - 1, 1));
-    }, 15000));
-    QThread::msleep(300);  // the transition's last frame
+    }, kPatientMs));
+    // Both monitors' first transitions over, their last frames on the screen.
+    ASSERT_TRUE(Recorded(record, "transition-end", 2));
+    int span = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        row = Grab(DefaultRootWindow(display_), QRect(0, middleY, kMonitorWidth, 2), false);
+        span = 0;
+        for (int x = 0; !row.isNull() && x < kMonitorWidth; ++x)
+            span += isBoard(row.pixelColor(x, 0)) ? 1 : 0;
+        return span == kSide;
+    }, kPatientMs)) << span;
     row = Grab(DefaultRootWindow(display_), QRect(0, middleY, kMonitorWidth, 2));
     Screenshot();
-    int span = 0;
-    for (int x = 0; x < kMonitorWidth; ++x)
-        span += isBoard(row.pixelColor(x, 0)) ? 1 : 0;
-    EXPECT_EQ(span, kSide);
     for (int x = middleX - kSide / 2; x < middleX + kSide / 2 - 1; ++x) {
         ASSERT_TRUE(isBoard(row.pixelColor(x, 0))) << x;
         ASSERT_NE(row.pixelColor(x, 0), row.pixelColor(x + 1, 0)) << x;
         ASSERT_NE(row.pixelColor(x, 0), row.pixelColor(x, 1)) << x;
     }
     XdoTool({"key", "a"});
-    EXPECT_TRUE(Ends(show, 10000));
+    EXPECT_TRUE(Ends(show));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ namespace show_e2e {
 const QColor kPictureColour(200, 30, 40);
 const QColor kBackgroundColour(0, 0, 255);  // stored as 0x00BBGGRR = 0xFF0000
 
+using test_support::kPatientMs;
 using test_support::WaitUntil;
 
 inline int IgnoreXErrors(Display*, XErrorEvent*)
@@ -120,14 +121,14 @@ protected:
             process->setStandardOutputFile(errorFile);
         }
         process->start(program.isEmpty() ? dir_.filePath("TestSaver") : program, arguments);
-        EXPECT_TRUE(process->waitForStarted(5000));
+        EXPECT_TRUE(process->waitForStarted(kPatientMs));
         processes_.push_back(process);
         return process;
     }
 
     // True when the process ended by itself in time, cleanly (exit code 0,
     // no crash: under the sanitizers a finding aborts the program).
-    static bool Ends(QProcess* process, int timeoutMs)
+    static bool Ends(QProcess* process, int timeoutMs = kPatientMs)
     {
         if (process->state() != QProcess::NotRunning && !process->waitForFinished(timeoutMs))
             return false;
@@ -151,7 +152,7 @@ protected:
     {
         QProcess tool;
         tool.start("xdotool", arguments);
-        tool.waitForFinished(10000);
+        tool.waitForFinished(kPatientMs);
         return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     }
 
@@ -164,7 +165,7 @@ protected:
                 return false;
             found = ids.split('\n').front().toULong();
             return true;
-        }, 10000);
+        }, kPatientMs);
         return found;
     }
 
@@ -207,7 +208,7 @@ protected:
         return WaitUntil([&] {
             return RootPixel(QPoint(screen.width() / 2, screen.height() / 2)) == kPictureColour
                    && RootPixel(QPoint(5, 5)) == kBackgroundColour;
-        }, 15000);
+        }, kPatientMs);
     }
 
     Window CreateHostWindow(QSize size)

@@ -23,7 +23,7 @@ TEST_F(ShowEndToEnd, CoversTheScreenShowsThePictureAndEndsOnAKey)
 
     // A second instance ends at once, whatever its mode.
     QProcess* second = Start({"/s"});
-    EXPECT_TRUE(Ends(second, 5000));
+    EXPECT_TRUE(Ends(second));
     EXPECT_EQ(show->state(), QProcess::Running);
 
     // Motion is no exit input by default.
@@ -33,7 +33,7 @@ TEST_F(ShowEndToEnd, CoversTheScreenShowsThePictureAndEndsOnAKey)
     EXPECT_EQ(show->state(), QProcess::Running);
 
     XdoTool({"key", "a"});
-    EXPECT_TRUE(Ends(show, 10000));
+    EXPECT_TRUE(Ends(show));
     EXPECT_EQ(show->exitCode(), 0);
 }
 
@@ -44,7 +44,7 @@ TEST_F(ShowEndToEnd, AClickEndsTheShowByDefault)
     ASSERT_TRUE(ShowsPicture());
     XdoTool({"mousemove", "400", "300"});
     XdoTool({"click", "1"});
-    EXPECT_TRUE(Ends(show, 10000));
+    EXPECT_TRUE(Ends(show));
 }
 
 TEST_F(ShowEndToEnd, OnlyEscapeEndsTheShowWhenOnlyEscKeyExitIsSet)
@@ -59,7 +59,7 @@ TEST_F(ShowEndToEnd, OnlyEscapeEndsTheShowWhenOnlyEscKeyExitIsSet)
     XdoTool({"key", "Return"});
     EXPECT_TRUE(StillRunning(show, 1500));
     XdoTool({"key", "Escape"});
-    EXPECT_TRUE(Ends(show, 10000));
+    EXPECT_TRUE(Ends(show));
 }
 
 TEST_F(ShowEndToEnd, SteadyMotionEndsTheShowWhenMouseMoveIsSetButAJiggleDoesNot)
@@ -72,12 +72,19 @@ TEST_F(ShowEndToEnd, SteadyMotionEndsTheShowWhenMouseMoveIsSetButAJiggleDoesNot)
         XdoTool({"mousemove", QString::number(300 + 20 * i), "300"});
     EXPECT_TRUE(StillRunning(show, 500));
     // Steady motion: events 50 ms apart (Qt merges motion events that queue
-    // up), enough of them in any two-second period of the motion timer.
-    for (int i = 0; i < 24 && show->state() == QProcess::Running; ++i) {
-        XdoTool({"mousemove", QString::number(100 + 15 * i), QString::number(100 + 10 * i)});
-        QThread::msleep(50);
+    // up), enough of them in any two-second period of the motion timer. One
+    // xdotool run paces a batch of them, so a slow start of the tool on a
+    // loaded machine cannot space them out; the motion goes on until the show
+    // ends or a patient wait runs out.
+    QElapsedTimer moving;
+    moving.start();
+    while (show->state() == QProcess::Running && moving.elapsed() < kPatientMs) {
+        QStringList batch;
+        for (int i = 0; i < 24; ++i)
+            batch << "mousemove" << QString::number(100 + 15 * i) << QString::number(100 + 10 * i) << "sleep" << "0.05";
+        XdoTool(batch);
     }
-    EXPECT_TRUE(Ends(show, 10000));
+    EXPECT_TRUE(Ends(show));
 }
 
 TEST_F(ShowEndToEnd, ClosingMessageWaitsForOkAndTheFormerWindowIsActivatedAgain)
@@ -104,7 +111,7 @@ TEST_F(ShowEndToEnd, ClosingMessageWaitsForOkAndTheFormerWindowIsActivatedAgain)
     // Without a window manager the box gets the keyboard by focus alone.
     XdoTool({"windowfocus", "--sync", QString::number(*box)});
     XdoTool({"key", "Return"});
-    EXPECT_TRUE(Ends(show, 10000));
+    EXPECT_TRUE(Ends(show));
 
     bool asked = false;
     while (XPending(display_) > 0) {
@@ -126,7 +133,7 @@ TEST_F(ShowEndToEnd, SigtermEndsTheShowWithoutTheClosingMessage)
     ASSERT_TRUE(FindWindow("Screen Show"));
     ASSERT_TRUE(ShowsPicture());
     ::kill(static_cast<pid_t>(show->processId()), SIGTERM);
-    EXPECT_TRUE(Ends(show, 5000));
+    EXPECT_TRUE(Ends(show));
     EXPECT_TRUE(XdoTool({"search", "--name", "^Information$"}).isEmpty());
 }
 
@@ -134,14 +141,14 @@ TEST_F(ShowEndToEnd, PreviewDrawsInsideTheHostAndEndsWithIt)
 {
     const Window host = CreateHostWindow(QSize(320, 240));
     QProcess* preview = Start({"/p", QString::number(host)});
-    ASSERT_TRUE(WaitUntil([&] { return !Children(host).empty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !Children(host).empty(); }, kPatientMs));
     const Window child = Children(host).front();
     EXPECT_EQ(WindowSize(child), QSize(320, 240));
     // The 640 x 480 picture is shrunk to fit: red in the middle of the host.
     EXPECT_TRUE(WaitUntil([&] {
         const QImage image = Grab(host, QRect(0, 0, 320, 240));
         return !image.isNull() && image.pixelColor(160, 120) == kPictureColour;
-    }, 15000));
+    }, kPatientMs));
     // Keys and clicks over the preview do nothing.
     XdoTool({"mousemove", "210", "180"});
     XdoTool({"click", "1"});
@@ -151,18 +158,18 @@ TEST_F(ShowEndToEnd, PreviewDrawsInsideTheHostAndEndsWithIt)
     // It follows the host's size.
     XResizeWindow(display_, host, 400, 300);
     XSync(display_, False);
-    EXPECT_TRUE(WaitUntil([&] { return WindowSize(child) == QSize(400, 300); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return WindowSize(child) == QSize(400, 300); }, kPatientMs));
 
     DestroyHostWindow(host);
-    EXPECT_TRUE(Ends(preview, 5000));
+    EXPECT_TRUE(Ends(preview));
 }
 
 TEST_F(ShowEndToEnd, PreviewOfAMissingWindowAndPasswordChangeEndQuietly)
 {
     QProcess* preview = Start({"/p", "123456789"});
-    EXPECT_TRUE(Ends(preview, 5000));
+    EXPECT_TRUE(Ends(preview));
     QProcess* change = Start({"/a", "1234"});
-    EXPECT_TRUE(Ends(change, 5000));
+    EXPECT_TRUE(Ends(change));
 }
 
 TEST_F(ShowEndToEnd, XScreenSaverWindowGetsTheShowAndSigtermEndsIt)
@@ -181,13 +188,13 @@ TEST_F(ShowEndToEnd, XScreenSaverWindowGetsTheShowAndSigtermEndsIt)
         if (c.environment)
             environment << "XSCREENSAVER_WINDOW=" + id;
         QProcess* show = Start(arguments, environment);
-        ASSERT_TRUE(WaitUntil([&] { return !Children(host).empty(); }, 10000));
-        EXPECT_TRUE(WaitUntil([&] { return WindowSize(Children(host).front()) == QSize(420, 270); }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return !Children(host).empty(); }, kPatientMs));
+        EXPECT_TRUE(WaitUntil([&] { return WindowSize(Children(host).front()) == QSize(420, 270); }, kPatientMs));
         EXPECT_TRUE(WaitUntil([&] {
             const QImage image = Grab(host, QRect(0, 0, 420, 270));
             return !image.isNull() && image.pixelColor(210, 135) == kPictureColour
                    && image.pixelColor(3, 3) == kBackgroundColour;
-        }, 15000));
+        }, kPatientMs));
         // The host owns input: a key or a click ends nothing.
         XdoTool({"mousemove", "230", "190"});
         XdoTool({"click", "1"});
@@ -196,7 +203,7 @@ TEST_F(ShowEndToEnd, XScreenSaverWindowGetsTheShowAndSigtermEndsIt)
         EXPECT_TRUE(XdoTool({"search", "--name", "^Information$"}).isEmpty());
 
         ::kill(static_cast<pid_t>(show->processId()), SIGTERM);
-        EXPECT_TRUE(Ends(show, 5000));
+        EXPECT_TRUE(Ends(show));
         EXPECT_EQ(show->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(show->exitCode(), 0);
         DestroyHostWindow(host);
@@ -212,24 +219,24 @@ TEST_F(ShowEndToEnd, EveryXScreenSaverScreenGetsOneShow)
     const Window second = CreateHostWindow(QSize(200, 150));
     const auto environment = [](Window w) { return QStringList{QStringLiteral("XSCREENSAVER_WINDOW=%1").arg(w)}; };
     QProcess* showOne = Start({"-root"}, environment(first));
-    ASSERT_TRUE(WaitUntil([&] { return !Children(first).empty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !Children(first).empty(); }, kPatientMs));
     QProcess* showTwo = Start({"-root"}, environment(second));
-    ASSERT_TRUE(WaitUntil([&] { return !Children(second).empty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !Children(second).empty(); }, kPatientMs));
     EXPECT_TRUE(WaitUntil([&] {
         const QImage image = Grab(second, QRect(0, 0, 200, 150));
         return !image.isNull() && image.pixelColor(100, 75) == kPictureColour;
-    }, 15000));
+    }, kPatientMs));
 
     QProcess* again = Start({"-root"}, environment(second));
-    EXPECT_TRUE(Ends(again, 5000));
+    EXPECT_TRUE(Ends(again));
     QProcess* plain = Start({"/s"});
-    EXPECT_TRUE(Ends(plain, 5000));
+    EXPECT_TRUE(Ends(plain));
 
     EXPECT_TRUE(StillRunning(showOne, 200));
     EXPECT_TRUE(StillRunning(showTwo, 200));
     for (QProcess* show : {showOne, showTwo}) {
         ::kill(static_cast<pid_t>(show->processId()), SIGTERM);
-        EXPECT_TRUE(Ends(show, 5000));
+        EXPECT_TRUE(Ends(show));
         EXPECT_EQ(show->exitCode(), 0);
     }
     DestroyHostWindow(first);
@@ -240,9 +247,9 @@ TEST_F(ShowEndToEnd, XScreenSaverModeEndsWhenItsWindowIsDestroyed)
 {
     const Window host = CreateHostWindow(QSize(200, 150));
     QProcess* show = Start({"-root"}, {QStringLiteral("XSCREENSAVER_WINDOW=%1").arg(host)});
-    ASSERT_TRUE(WaitUntil([&] { return !Children(host).empty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !Children(host).empty(); }, kPatientMs));
     DestroyHostWindow(host);
-    EXPECT_TRUE(Ends(show, 5000));
+    EXPECT_TRUE(Ends(show));
     EXPECT_EQ(show->exitStatus(), QProcess::NormalExit);
 }
 
@@ -282,9 +289,9 @@ TEST_F(ShowEndToEnd, ACaptionFromThePhotosOwnMetadataIsDrawnAtTheFoot)
                 dark += lightness < 40;
             }
         return light > 200 && dark > 200;
-    }, 15000)) << light << " light and " << dark << " dark pixels at the foot";
+    }, kPatientMs)) << light << " light and " << dark << " dark pixels at the foot";
     show->terminate();
-    EXPECT_TRUE(Ends(show, 10000));
+    EXPECT_TRUE(Ends(show));
 }
 
 // Each layout as it shows on screen, chosen in the settings file or for one
@@ -356,9 +363,9 @@ TEST_F(ShowEndToEnd, EachLayoutShowsOnScreen)
             middle = RootPixel(QPoint(W / 2 - 20, screen.height() / 2));
             edge = RootPixel(QPoint(5, screen.height() / 2));
             return picture(middle) && c.Edge(edge);
-        }, 15000)) << "middle " << middle.name().toStdString() << ", edge " << edge.name().toStdString();
+        }, kPatientMs)) << "middle " << middle.name().toStdString() << ", edge " << edge.name().toStdString();
         show->terminate();
-        EXPECT_TRUE(Ends(show, 10000));
+        EXPECT_TRUE(Ends(show));
     }
 }
 
@@ -408,7 +415,7 @@ TEST_F(ShowEndToEnd, AShowWithoutPicturesSaysWhyOnScreenAndOnceOnStandardError)
     };
     const QString line = QStringLiteral("No pictures found for TestSaver: run %1 to choose some")
                              .arg(dir_.filePath("TestSaver"));
-    ASSERT_TRUE(WaitUntil([&] { return said().contains(line); }, 15000)) << said().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return said().contains(line); }, kPatientMs)) << said().toStdString();
     // The line is drawn light on the black background across the middle.
     const QSize screen = ScreenSize();
     EXPECT_TRUE(WaitUntil([&] {
@@ -418,11 +425,11 @@ TEST_F(ShowEndToEnd, AShowWithoutPicturesSaysWhyOnScreenAndOnceOnStandardError)
                 if (band.pixelColor(x, y).lightness() > 150)
                     return true;
         return false;
-    }, 10000));
+    }, kPatientMs));
     QThread::msleep(2500);  // further steps do not repeat it
     EXPECT_EQ(said().count(line), 1);
     show->terminate();
-    EXPECT_TRUE(Ends(show, 10000));
+    EXPECT_TRUE(Ends(show));
 }
 
 // The line's advice fits the way the show was started: the user's own saver
@@ -456,8 +463,8 @@ TEST_F(ShowEndToEnd, NothingToShowNamesWhatTheUserTyped)
             QFile file(log);
             return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
         };
-        EXPECT_TRUE(WaitUntil([&] { return said().startsWith(line + '\n'); }, 15000)) << said().toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return said().startsWith(line + '\n'); }, kPatientMs)) << said().toStdString();
         show->terminate();
-        EXPECT_TRUE(Ends(show, 10000));
+        EXPECT_TRUE(Ends(show));
     }
 }

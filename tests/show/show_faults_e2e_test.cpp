@@ -37,7 +37,7 @@ protected:
     {
         ASSERT_EQ(show->state(), QProcess::Running) << Log().toStdString();
         ::kill(static_cast<pid_t>(show->processId()), SIGTERM);
-        EXPECT_TRUE(Ends(show, 10000));
+        EXPECT_TRUE(Ends(show));
     }
 
     QString log_;
@@ -49,10 +49,10 @@ TEST_F(ShowFaults, PreviewWhoseHostGoesAwayMidTransitionEnds)
     WriteSettings({"EffectSpeed=5"}, {dir_.filePath("red.png"), dir_.filePath("blue.png")});
     const Window host = CreateHostWindow(QSize(320, 240));
     QProcess* preview = Start({"/p", QString::number(host)}, {}, log_);
-    ASSERT_TRUE(WaitUntil([&] { return Transitions() >= 2; }, 20000)) << Log().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Transitions() >= 2; }, kPatientMs)) << Log().toStdString();
     ASSERT_LT(Count("transition complete"), Transitions()) << "no transition under way";
     DestroyHostWindow(host);
-    EXPECT_TRUE(Ends(preview, 10000)) << Log().toStdString();
+    EXPECT_TRUE(Ends(preview)) << Log().toStdString();
 }
 
 TEST_F(ShowFaults, PictureDeletedAfterTheCatalogueIsSkipped)
@@ -60,7 +60,7 @@ TEST_F(ShowFaults, PictureDeletedAfterTheCatalogueIsSkipped)
     const QString blue = dir_.filePath("blue.png");
     WriteSettings({}, {dir_.filePath("red.png"), blue});
     QProcess* show = Start({"/s"}, {}, log_);
-    ASSERT_TRUE(WaitUntil([&] { return Transitions() >= 1; }, 15000)) << Log().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Transitions() >= 1; }, kPatientMs)) << Log().toStdString();
     ASSERT_TRUE(QFile::remove(blue));
     const int before = Transitions();
     EXPECT_TRUE(WaitUntil([&] { return Transitions() >= before + 3; }, 30000)) << Log().toStdString();
@@ -86,7 +86,7 @@ TEST_F(ShowFaults, MusicFilesThatShrinkOrVanishMidShowLeaveTheShowRunning)
         const std::optional<QString> inputs = server.Run({"list", "short", "sink-inputs"});
         return inputs && !inputs->trimmed().isEmpty();
     };
-    ASSERT_TRUE(WaitUntil(playing, 15000)) << Log().toStdString();
+    ASSERT_TRUE(WaitUntil(playing, kPatientMs)) << Log().toStdString();
 
     // The track being played is cut to a stub, the next one is deleted.
     ASSERT_TRUE(QFile::resize(first, 100));
@@ -147,7 +147,7 @@ TEST_F(ShowFaults, SignalDuringStartUpWithMusicEndsTheShow)
         QThread::msleep(delayMs);
         if (show->state() == QProcess::Running)
             ::kill(static_cast<pid_t>(show->processId()), SIGTERM);
-        ASSERT_TRUE(show->waitForFinished(10000)) << "still running";
+        ASSERT_TRUE(show->waitForFinished(kPatientMs)) << "still running";
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(ShowFaults, LostXServerEndsTheShowQuietly)
         QProcess* show = Start({"/s"}, {"DISPLAY=" + server.name, "IMAGESAVER_DEBUG=0"}, log_);
         QThread::msleep(delayMs);
         server.Kill();
-        ASSERT_TRUE(show->state() == QProcess::NotRunning || show->waitForFinished(10000)) << "still running";
+        ASSERT_TRUE(show->state() == QProcess::NotRunning || show->waitForFinished(kPatientMs)) << "still running";
         EXPECT_EQ(show->exitStatus(), QProcess::NormalExit) << "crashed";
         EXPECT_EQ(show->exitCode(), 1);
         // A server gone before the program first looked for it is the one

@@ -33,7 +33,7 @@ protected:
         const QSize screen = ScreenSize();
         return RootPixel(QPoint(screen.width() / 2, screen.height() / 2));
     }
-    bool Shows(const QColor& colour) { return WaitUntil([&] { return Middle() == colour; }, 10000); }
+    bool Shows(const QColor& colour) { return WaitUntil([&] { return Middle() == colour; }, kPatientMs); }
 
     QString HiddenList() const
     {
@@ -69,7 +69,7 @@ TEST_F(SteeringKeys, KeysSteerOnlyTheShowsThatAskForIt)
         ASSERT_TRUE(Shows(kPictureColour));
         if (!c.Steer) {
             XdoTool({"key", "space"});
-            EXPECT_TRUE(Ends(show, 10000)) << "any key ends the show";
+            EXPECT_TRUE(Ends(show)) << "any key ends the show";
             continue;
         }
         XdoTool({"key", "Right"});
@@ -92,24 +92,24 @@ TEST_F(SteeringKeys, KeysSteerOnlyTheShowsThatAskForIt)
         const QPoint corner(ScreenSize().height() / 54 + 6, ScreenSize().height() / 54 + 6);
         EXPECT_EQ(RootPixel(corner), kBackgroundColour);
         XdoTool({"key", "i"});
-        EXPECT_TRUE(WaitUntil([&] { return RootPixel(corner) != kBackgroundColour; }, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return RootPixel(corner) != kBackgroundColour; }, kPatientMs));
         XdoTool({"key", "i"});
-        EXPECT_TRUE(WaitUntil([&] { return RootPixel(corner) == kBackgroundColour; }, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return RootPixel(corner) == kBackgroundColour; }, kPatientMs));
 
         // H hides the green picture for good and moves on.
         XdoTool({"key", "h"});
-        EXPECT_TRUE(WaitUntil([&] { return HiddenList().contains(pictures[1] + '\n'); }, 10000)) << HiddenList().toStdString();
-        EXPECT_TRUE(WaitUntil([&] { return Middle() != kGreen; }, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return HiddenList().contains(pictures[1] + '\n'); }, kPatientMs)) << HiddenList().toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return Middle() != kGreen; }, kPatientMs));
         for (int i = 0; i < 4; ++i) {
             XdoTool({"key", "Right"});
-            EXPECT_TRUE(WaitUntil([&] { return Middle() == kPictureColour || Middle() == kYellow; }, 10000));
+            EXPECT_TRUE(WaitUntil([&] { return Middle() == kPictureColour || Middle() == kYellow; }, kPatientMs));
             EXPECT_TRUE(StillRunning(show, 300));
             EXPECT_NE(Middle(), kGreen);
         }
         EXPECT_TRUE(QFileInfo::exists(pictures[1])) << "the photo itself stays";
 
         XdoTool({"key", "Escape"});
-        EXPECT_TRUE(Ends(show, 10000)) << "Escape ends it as always";
+        EXPECT_TRUE(Ends(show)) << "Escape ends it as always";
     }
 }
 
@@ -136,7 +136,7 @@ TEST_F(SteeringKeys, HiddenPhotosStayOutOfLaterShows)
         EXPECT_NE(middle, kYellow) << "a hidden picture is shown";
     }
     XdoTool({"key", "a"});
-    EXPECT_TRUE(Ends(show, 10000));
+    EXPECT_TRUE(Ends(show));
 }
 
 }  // namespace

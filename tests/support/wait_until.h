@@ -8,6 +8,12 @@
 
 namespace test_support {
 
+// How long a test waits for what the program under test is about to do (a
+// window shown, a picture drawn, a process ended). Far beyond what an idle
+// machine needs: the suite also runs on a loaded CI machine and under the
+// sanitizers, several times slower, and a wait that succeeds returns at once.
+constexpr int kPatientMs = 60000;
+
 inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs = 50)
 {
     QElapsedTimer waited;

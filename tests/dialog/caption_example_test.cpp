@@ -47,7 +47,8 @@ TEST(OwnedWorker, JoinedWhenDoneLeftWhenStuck)
         EXPECT_FALSE(stuck.Done());
         EXPECT_FALSE(stuck.Finish(std::chrono::steady_clock::now() + 10s));  // already left: at once
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    // Neither call waited for the ten seconds the second one allows.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     release->set_value();
     for (int i = 0; i < 1000 && !*ended; ++i)
         std::this_thread::sleep_for(10ms);

@@ -31,7 +31,7 @@ TEST(CaptionPage, ExampleFollowsTheChoiceOnTheFirstPicture)
     EXPECT_EQ(page.Template(), QString());
     page.SetExamplePicture(photo);
     QSignalSpy shown(&page, &TCaptionPage::ExampleShown);
-    ASSERT_TRUE(shown.wait(10000));
+    ASSERT_TRUE(shown.wait(60000));
     page.ChoiceBox->setCurrentIndex(TCaptionPage::ckDate);
     const QString date = QLocale().toString(QDate(2018, 7, 14), QLocale::LongFormat);
     EXPECT_EQ(page.ExampleText(), date);

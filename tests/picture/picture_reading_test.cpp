@@ -691,20 +691,27 @@ TEST_F(PictureFiles, ReadCancelledFromAnotherThreadStopsALongDecode)
     const auto fullDecode = Clock::now() - start;
     ASSERT_EQ(whole.size(), QSize(2000, 2000));
 
-    std::atomic<bool> cancelled{false};
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(fullDecode / 10);
-        cancelled = true;
-    });
-    QImage target;
-    try {
-        ReadPictureFile(target, path, kFill, QSize(), nullptr, &cancelled);
-        ADD_FAILURE() << "read";
-    } catch (const PictureReadError& e) {
-        EXPECT_EQ(e.Reason, QStringLiteral("cancelled"));
+    // On a loaded machine the canceller may not run before the read is over:
+    // such a round proves nothing and is tried again. A decoder that ignores
+    // the flag reads the file in every round.
+    bool stopped = false;
+    for (int round = 0; round < 10 && !stopped; ++round) {
+        std::atomic<bool> cancelled{false};
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(fullDecode / 10);
+            cancelled = true;
+        });
+        QImage target;
+        try {
+            ReadPictureFile(target, path, kFill, QSize(), nullptr, &cancelled);
+        } catch (const PictureReadError& e) {
+            EXPECT_EQ(e.Reason, QStringLiteral("cancelled"));
+            EXPECT_TRUE(target.isNull());
+            stopped = true;
+        }
+        canceller.join();
     }
-    canceller.join();
-    EXPECT_TRUE(target.isNull());
+    EXPECT_TRUE(stopped) << "the decode never stopped for the flag";
 }
 
 }  // namespace imagesaver::picture

@@ -63,7 +63,7 @@ TEST_F(ShowFaults, PictureDeletedAfterTheCatalogueIsSkipped)
     ASSERT_TRUE(WaitUntil([&] { return Transitions() >= 1; }, kPatientMs)) << Log().toStdString();
     ASSERT_TRUE(QFile::remove(blue));
     const int before = Transitions();
-    EXPECT_TRUE(WaitUntil([&] { return Transitions() >= before + 3; }, 30000)) << Log().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Transitions() >= before + 3; }, kPatientMs)) << Log().toStdString();
     EXPECT_GE(Count(blue + " does not exist"), 1) << Log().toStdString();
     EXPECT_TRUE(ShowsPicture());
     Terminate(show);
@@ -92,7 +92,7 @@ TEST_F(ShowFaults, MusicFilesThatShrinkOrVanishMidShowLeaveTheShowRunning)
     ASSERT_TRUE(QFile::resize(first, 100));
     ASSERT_TRUE(QFile::remove(second));
     const int before = Transitions();
-    EXPECT_TRUE(WaitUntil([&] { return Transitions() >= before + 3; }, 30000)) << Log().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Transitions() >= before + 3; }, kPatientMs)) << Log().toStdString();
     Terminate(show);
 }
 

@@ -146,10 +146,10 @@ TEST(ShowOverrides, NothingBeforeTheShowWaitsForAStalledShare)
         // The walk waits on its own thread and finishes once the share answers.
         const std::unique_ptr<imagesaver::settings::TPictureSource> walk =
             imagesaver::settings::StartPictureWalk(settings.PictureEntries + none.PictureEntries);
-        EXPECT_TRUE(test_support::WaitUntil([&] { return share.Waiting() >= 2; }, 10000));
+        EXPECT_TRUE(test_support::WaitUntil([&] { return share.Waiting() >= 2; }, test_support::kPatientMs));
         EXPECT_FALSE(walk->IsComplete());
         share.Release();
-        EXPECT_TRUE(test_support::WaitUntil([&] { return walk->IsComplete(); }, 10000));
+        EXPECT_TRUE(test_support::WaitUntil([&] { return walk->IsComplete(); }, test_support::kPatientMs));
         EXPECT_EQ(walk->Count(), 0);
     }
     // With a check that answers in time, a path that is missing is named.

@@ -75,10 +75,11 @@ TEST_F(ShowEndToEnd, SteadyMotionEndsTheShowWhenMouseMoveIsSetButAJiggleDoesNot)
     // up), enough of them in any two-second period of the motion timer. One
     // xdotool run paces a batch of them, so a slow start of the tool on a
     // loaded machine cannot space them out; the motion goes on until the show
-    // ends or a patient wait runs out.
+    // ends (a state the process object learns of only when asked to wait) or
+    // a patient wait runs out.
     QElapsedTimer moving;
     moving.start();
-    while (show->state() == QProcess::Running && moving.elapsed() < kPatientMs) {
+    while (show->state() == QProcess::Running && !show->waitForFinished(10) && moving.elapsed() < kPatientMs) {
         QStringList batch;
         for (int i = 0; i < 24; ++i)
             batch << "mousemove" << QString::number(100 + 15 * i) << QString::number(100 + 10 * i) << "sleep" << "0.05";

@@ -1,5 +1,6 @@
 // A second start of the program, in any mode, ends at once and shows nothing.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -173,13 +174,15 @@ TEST(SingleInstance, SecondDialogFromAMenuSaysItInABox)
     const auto xdotool = [](const QStringList& arguments) {
         QProcess tool;
         tool.start(QStringLiteral("xdotool"), arguments);
-        tool.waitForFinished(20000);
+        tool.waitForFinished(60000);  // "search --sync" waits for the box to come up
         return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
     };
     const QString box = xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(program.processId())})
                             .section(QLatin1Char('\n'), 0, 0);
     ASSERT_FALSE(box.isEmpty());
-    for (int attempt = 0; attempt < 20 && program.state() != QProcess::NotRunning; ++attempt) {
+    QElapsedTimer trying;
+    trying.start();
+    while (program.state() != QProcess::NotRunning && trying.elapsed() < 60000) {
         xdotool({"windowfocus", "--sync", box});
         xdotool({"key", "Return"});
         program.waitForFinished(500);

@@ -389,14 +389,14 @@ TEST_F(ShowEndToEnd, SlowMotionMovesTheHeldPicture)
         QFile file(record);
         return file.open(QIODevice::ReadOnly) ? file.readAll().count("motion-frame") : 0;
     };
-    ASSERT_TRUE(WaitUntil([&] { return movingFrames() >= 2; }, 30000)) << "no moving frame recorded";
+    ASSERT_TRUE(WaitUntil([&] { return movingFrames() >= 2; }, kPatientMs)) << "no moving frame recorded";
     const QSize screen = ScreenSize();
     const QImage first = Grab(DefaultRootWindow(display_), QRect(QPoint(), screen));
     ASSERT_FALSE(first.isNull());
-    EXPECT_TRUE(WaitUntil([&] { return Grab(DefaultRootWindow(display_), QRect(QPoint(), screen), false) != first; }, 30000));
+    EXPECT_TRUE(WaitUntil([&] { return Grab(DefaultRootWindow(display_), QRect(QPoint(), screen), false) != first; }, kPatientMs));
     EXPECT_EQ(show->state(), QProcess::Running);
     show->terminate();
-    EXPECT_TRUE(Ends(show, 10000));
+    EXPECT_TRUE(Ends(show));
 }
 
 TEST_F(ShowEndToEnd, AShowWithoutPicturesSaysWhyOnScreenAndOnceOnStandardError)

@@ -6,7 +6,7 @@
 # helpers it starts) and of the X server, and the program's peak resident
 # memory (VmHWM).
 #
-#   scripts/peer-timing.sh [-r WIDTHxHEIGHT] [-t SECONDS] [-D SECONDS] [-F SECONDS] [-o OUTPUT] feh|glslideshow
+#   scripts/peer-timing.sh [-r WIDTHxHEIGHT] [-t SECONDS] [-D SECONDS] [-F SECONDS] [-Z] [-o OUTPUT] feh|glslideshow
 #
 #   -r  screen size of the Xvfb server (default 1920x1080)
 #   -t  how long the peer runs (default 30)
@@ -17,6 +17,9 @@
 #       runs with --pan equal to -D, so every picture is a new one, --zoom
 #       100, so it only fades, and --cutoff 0, so that it keeps fading however
 #       slow its frames are
+#   -Z  glslideshow pans and zooms as the show's slow motion does (show-timing
+#       -Z): --zoom 83, a framing of at least 83 % of the picture (at most 1.2
+#       times), moving over the whole of each picture's time
 #   -o  output folder (default show-timing-output, whose cache holds the
 #       pictures): peer-summary.txt
 #
@@ -29,17 +32,19 @@ resolution=1920x1080
 seconds=30
 per_picture=2
 fade=1
+zoom=100
 out=$repo/show-timing-output
 usage() {
-  echo "usage: $0 [-r WIDTHxHEIGHT] [-t SECONDS] [-D SECONDS] [-F SECONDS] [-o OUTPUT] feh|glslideshow" >&2
+  echo "usage: $0 [-r WIDTHxHEIGHT] [-t SECONDS] [-D SECONDS] [-F SECONDS] [-Z] [-o OUTPUT] feh|glslideshow" >&2
   exit 2
 }
-while getopts "r:t:D:F:o:" option; do
+while getopts "r:t:D:F:Zo:" option; do
   case $option in
     r) resolution=$OPTARG ;;
     t) seconds=$OPTARG ;;
     D) per_picture=$OPTARG ;;
     F) fade=$OPTARG ;;
+    Z) zoom=83 ;;
     o) out=$OPTARG ;;
     *) usage ;;
   esac
@@ -69,7 +74,7 @@ if [ "${PEER_TIMING_INSIDE_XVFB:-0}" = 1 ]; then
       ;;
     glslideshow)
       HOME=$out/peer-home /usr/libexec/xscreensaver/glslideshow --root --duration "$per_picture" --pan "$per_picture" \
-        --fade "$fade" --zoom 100 --letterbox --cutoff 0 2>"$out/peer.log" &
+        --fade "$fade" --zoom "$zoom" --letterbox --cutoff 0 2>"$out/peer.log" &
       ;;
   esac
   pid=$!
@@ -111,12 +116,12 @@ chooseRandomImages: True
 SETTINGS
 
 PEER_TIMING_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 ${resolution}x24" \
-  "$0" -r "$resolution" -t "$seconds" -D "$per_picture" -F "$fade" -o "$out" "$peer"
+  "$0" -r "$resolution" -t "$seconds" -D "$per_picture" -F "$fade" $([ "$zoom" = 83 ] && echo -Z) -o "$out" "$peer"
 
 failure=$(cat "$out/peer-failure.txt" 2>/dev/null || true)
 {
   echo "peer-timing: $peer at $resolution, six 6000x4000 JPEGs, $per_picture s per picture$(
-    [ "$peer" = glslideshow ] && echo ", $fade s fade")"
+    [ "$peer" = glslideshow ] && echo ", $fade s fade, zoom $zoom %")"
   awk '{ p[$1] = $2 } END {
       cpu = p["ticks"] / p["clock_ticks"]; x = p["xserver_ticks"] / p["clock_ticks"]
       printf "cpu/minute   %.2f s of %s + %.2f s of the X server = %.2f CPU-s per minute\n",

@@ -199,16 +199,21 @@ TEST_F(X11Idle, IdleAfterTheTimeoutThenActiveOnAKeyThenIdleAgain)
 // counts from Watch(), and input before it ends starts it afresh.
 TEST_F(X11Idle, ThePeriodCountsFromWatchOrTheLastInputWhicheverIsLater)
 {
+    constexpr auto kPeriod = 3000ms;
     Recorder seen(source_.get());
     QThread::msleep(1500);  // idle since the server started
     QElapsedTimer clock;
     clock.start();
-    source_->Watch(1200ms);
+    source_->Watch(kPeriod);
     QThread::msleep(600);
-    ASSERT_TRUE(PressKey());
+    // Taken before the key tool starts: the key lands at this moment or
+    // later, however slowly the tool starts, so idle counted from the key
+    // comes no sooner than a full period after it. The period leaves the
+    // tool seconds to land its key before the watch would end.
     const qint64 keyAt = clock.elapsed();
+    ASSERT_TRUE(PressKey());
     ASSERT_TRUE(WaitFor(seen.idle, 1));
-    EXPECT_GE(clock.elapsed() - keyAt, 1150) << "idle counted from before the key";
+    EXPECT_GE(clock.elapsed() - keyAt, kPeriod.count() - 50) << "idle counted from before the key";
     EXPECT_EQ(seen.active.count(), 0) << "input before idle is no return from idle";
 }
 

@@ -22,6 +22,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "headless_compositor.h"
 #include "platform/instance_lock.h"
@@ -158,14 +159,19 @@ protected:
         return tool.waitForFinished(10000) && tool.exitCode() == 0;
     }
 
+    // How many windows the shows so far have shown: a baseline taken before
+    // whatever lets the next show start.
+    qsizetype ShowWindowsSoFar() const { return WatcherLog().count("covering monitor"); }
+
     // Waits for the show to start, and notes how long it took: until its
     // process holds the program's lock, and until its window covers the
-    // screen (its own debug line, just before the window is shown).
-    void ExpectShowStarts(const std::string& figure)
+    // screen (its own debug line, just before the window is shown). A show
+    // that may start at once is given the baseline taken before it could.
+    void ExpectShowStarts(const std::string& figure, std::optional<qsizetype> windowsBefore = std::nullopt)
     {
         QElapsedTimer clock;
         clock.start();
-        const qsizetype covered = WatcherLog().count("covering monitor");
+        const qsizetype covered = windowsBefore.value_or(ShowWindowsSoFar());
         ASSERT_TRUE(test_support::WaitUntil(ShowRuns, kWaitMs)) << figure;
         Note(figure + ": show's process running", clock.elapsed());
         ASSERT_TRUE(test_support::WaitUntil([&] { return WatcherLog().count("covering monitor") > covered; }, kWaitMs));
@@ -287,8 +293,10 @@ TEST_P(IdleEndToEnd, IdleStartsTheShowAKeyEndsItAndAnInhibitorHoldsItOff)
         return;
     ASSERT_TRUE(PressKey());  // the idle period begins again with the inhibitor held
     EXPECT_FALSE(test_support::WaitUntil(ShowRuns, kHeldOffMs)) << "the show started while the session was held awake";
+    // Idle long since: the show may be up before LetGo() returns.
+    const qsizetype windowsBefore = ShowWindowsSoFar();
     LetGo();
-    ExpectShowStarts("inhibitor let go");
+    ExpectShowStarts("inhibitor let go", windowsBefore);
     EXPECT_EQ(watcher.state(), QProcess::Running);
 }
 
@@ -532,8 +540,9 @@ TEST_P(FullscreenEndToEnd, FullscreenWindowHoldsTheShowOffUntilItGoes)
     ASSERT_TRUE(test_support::WaitUntil([&] { return HeldOffByFullscreen() == 1; }, kWaitMs));
     EXPECT_FALSE(ShowRuns());
     // Another window comes to the front: the show starts without input.
+    const qsizetype windowsBefore = ShowWindowsSoFar();
     windows.Activate(editor);
-    ExpectShowStarts("the full-screen window is no longer active");
+    ExpectShowStarts("the full-screen window is no longer active", windowsBefore);
     EndShowWithAKey();
 
     // The active window goes full screen, and after an idle period leaves it.
@@ -541,8 +550,9 @@ TEST_P(FullscreenEndToEnd, FullscreenWindowHoldsTheShowOffUntilItGoes)
     ASSERT_TRUE(PressKey());
     ASSERT_TRUE(test_support::WaitUntil([&] { return HeldOffByFullscreen() == 2; }, kWaitMs));
     EXPECT_FALSE(ShowRuns());
+    const qsizetype windowsBeforeLeaving = ShowWindowsSoFar();
     windows.SetFullscreen(film, false);
-    ExpectShowStarts("the active window left full screen");
+    ExpectShowStarts("the active window left full screen", windowsBeforeLeaving);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FullscreenEndToEnd, ::testing::Values(Server::X11),

@@ -162,6 +162,8 @@ protected:
     // How many windows the shows so far have shown: a baseline taken before
     // whatever lets the next show start.
     qsizetype ShowWindowsSoFar() const { return WatcherLog().count("covering monitor"); }
+    // How many shows the watcher has decided to start.
+    qsizetype ShowsStarted() const { return WatcherLog().count("start the show"); }
 
     // Waits for the show to start, and notes how long it took: until its
     // process holds the program's lock, and until its window covers the
@@ -327,12 +329,6 @@ protected:
 
     void SetUp() override
     {
-#if defined(__SANITIZE_ADDRESS__)
-        // Under AddressSanitizer the show's window does not always come up on
-        // KWin with its screen locker running; the Release suite runs it.
-        if (GetParam() == Server::KWin)
-            GTEST_SKIP() << "KWin's screen locker case runs in the Release suite only";
-#endif
         IdleEndToEnd::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -463,9 +459,16 @@ TEST_P(IdleLockEndToEnd, TheLockEndsTheShowAndLockAfterAsksTheDesktopToLock)
     const QDBusMessage reload = Call(QStringLiteral("invalid.imagesaver.IdleWatcher"), QStringLiteral("/invalid/imagesaver/IdleWatcher"),
                                      QStringLiteral("invalid.imagesaver.IdleWatcher"), QStringLiteral("Reload"));
     ASSERT_EQ(reload.type(), QDBusMessage::ReplyMessage) << reload.errorMessage().toStdString();
+    const qsizetype showsBefore = ShowsStarted();
     ASSERT_TRUE(PressKey());
     const int locksAfterReload = GetParam() == Server::Sway ? LogindLocks() : 0;
-    ExpectShowStarts("unlocked, input, idle again");
+    // The lock comes M after the show's process starts, which on a slow
+    // machine (or under a sanitizer) may be before its window is up: the
+    // show's start is seen in the watcher's decision, not on screen.
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(test_support::WaitUntil([&] { return ShowsStarted() > showsBefore; }, kWaitMs)) << "no show after the input";
+    Note("unlocked, input, idle again: watcher starts the show", clock.elapsed());
     ExpectLockEndsTheShow("lock after 2 s: lock active -> show gone", locksAfterReload);
     EXPECT_EQ(watcher.state(), QProcess::Running);
 }

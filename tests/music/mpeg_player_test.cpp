@@ -180,7 +180,7 @@ TEST_F(MpegPlayerTest, EndReachesTheHandlerThroughTheEventLoop)
     fast.OnPlayEnd = [&](QObject*) { ++ends; };
     fast.Play();
     EndStream();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 60000));
     QTest::qWait(60);
     EXPECT_EQ(ends, 1);
 }

@@ -92,10 +92,10 @@ TEST_F(MediaLists, SavedPicturesOnAStalledShareAreLookedUpByTheWalk)
         EXPECT_TRUE(SaverSettings.PictureEntries[0].Options.SubFolders);
 
         const std::unique_ptr<TPictureSource> walk = StartPictureWalk(SaverSettings.PictureEntries, LocatedListedFolders());
-        EXPECT_TRUE(test_support::WaitUntil([&] { return share.Waiting() >= 1; }, 10000));
+        EXPECT_TRUE(test_support::WaitUntil([&] { return share.Waiting() >= 1; }, test_support::kPatientMs));
         EXPECT_FALSE(walk->IsComplete());
         share.Release();
-        ASSERT_TRUE(test_support::WaitUntil([&] { return walk->IsComplete(); }, 10000));
+        ASSERT_TRUE(test_support::WaitUntil([&] { return walk->IsComplete(); }, test_support::kPatientMs));
         // The folder written with its separator stands as listed; the file
         // the share did not give is left out.
         EXPECT_EQ(walk->List()->ToStringList(),

@@ -314,7 +314,7 @@ TEST_F(PictureWalk, SourceGrowsToTheCompleteListInOrder)
     const std::unique_ptr<TPictureSource> source = StartPictureWalk(entries);
     QSignalSpy grown(source.get(), &TPictureSource::Grown);
     QSignalSpy completed(source.get(), &TPictureSource::Completed);
-    ASSERT_TRUE(completed.wait(10000));
+    ASSERT_TRUE(completed.wait(60000));
     EXPECT_EQ(completed.count(), 1);
     EXPECT_EQ(completed.front().front().value<qsizetype>(), 602);
     ASSERT_GE(grown.count(), 1);

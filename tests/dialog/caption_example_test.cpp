@@ -26,35 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(OwnedWorker, JoinedWhenDoneLeftWhenStuck)
-{
-    auto ran = std::make_shared<std::atomic<bool>>(false);
-    {
-        platform::TOwnedWorker quick(QStringLiteral("quick"), [ran] { *ran = true; });
-    }
-    EXPECT_TRUE(*ran);  // joined: its work is done when its owner goes
-
-    auto release = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = release->get_future().share();
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    const auto start = std::chrono::steady_clock::now();
-    {
-        platform::TOwnedWorker stuck(QStringLiteral("stuck"), [released, ended] {
-            released.wait();
-            *ended = true;
-        });
-        EXPECT_FALSE(stuck.Finish(std::chrono::steady_clock::now() + 100ms));
-        EXPECT_FALSE(stuck.Done());
-        EXPECT_FALSE(stuck.Finish(std::chrono::steady_clock::now() + 10s));  // already left: at once
-    }
-    // Neither call waited for the ten seconds the second one allows.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-    release->set_value();
-    for (int i = 0; i < 1000 && !*ended; ++i)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(*ended);  // it ended on its own, with what it owns
-}
-
 // A photo taken in Kyoto, with its date.
 QString KyotoPhoto(const QTemporaryDir& dir, int n)
 {

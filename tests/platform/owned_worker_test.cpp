@@ -41,11 +41,19 @@ struct TBlockedWork {
 TEST(OwnedWorker, WorkThatEndsIsJoined)
 {
     auto ran = std::make_shared<std::atomic<bool>>(false);
-    TOwnedWorker worker(QStringLiteral("quick"), [ran] { ran->store(true); });
-    EXPECT_TRUE(worker.Finish(std::chrono::steady_clock::now() + 60s));
+    {
+        TOwnedWorker worker(QStringLiteral("quick"), [ran] { ran->store(true); });
+        EXPECT_TRUE(worker.Finish(std::chrono::steady_clock::now() + 60s));
+        EXPECT_TRUE(ran->load());
+        EXPECT_TRUE(worker.Done());
+        EXPECT_TRUE(worker.Finish(std::chrono::steady_clock::now()));  // later calls answer the same
+    }
+    // The owner's end joins a worker it never waited for.
+    ran->store(false);
+    {
+        TOwnedWorker worker(QStringLiteral("quick"), [ran] { ran->store(true); });
+    }
     EXPECT_TRUE(ran->load());
-    EXPECT_TRUE(worker.Done());
-    EXPECT_TRUE(worker.Finish(std::chrono::steady_clock::now()));  // later calls answer the same
 }
 
 TEST(OwnedWorker, WorkPastItsDeadlineIsLeftAndEndsAlone)
@@ -55,6 +63,8 @@ TEST(OwnedWorker, WorkPastItsDeadlineIsLeftAndEndsAlone)
         TOwnedWorker worker(QStringLiteral("stalled"), blocked.Work());
         EXPECT_FALSE(worker.Finish(std::chrono::steady_clock::now() + 50ms));
         EXPECT_FALSE(worker.Done());
+        // Left once, left for good: a later wait answers at once.
+        EXPECT_FALSE(worker.Finish(std::chrono::steady_clock::now() + 24h));
     }  // the owner goes; nothing waits for the work
     EXPECT_TRUE(blocked.EndsAlone());
 }

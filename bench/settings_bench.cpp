@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/executable_path.h"
+#include "settings/saver.h"
 #include "settings/media_lists.h"
 #include "settings/media_selection.h"
 #include "settings/saver_settings.h"
@@ -90,13 +90,12 @@ void BM_ReadMediaSection(benchmark::State& state)
     }
     section += QFile::encodeName(tree.Pictures) + "=1\r\n";
     tree.WriteSettings(section);
-    imagesaver::settings::ResetSettingsLocation();
-    imagesaver::platform::SetExecutableArgument(tree.Root.path() + QStringLiteral("/bin/s"));
-    imagesaver::settings::LocateSettingsFile();
+    const imagesaver::settings::TSaverPlace place = imagesaver::settings::LocateSaver(tree.Root.path() + QStringLiteral("/bin/s"));
+    const imagesaver::settings::TSettingsFile file(place.SettingsPath);
     for (auto _ : state) {
-        imagesaver::settings::SaverSettings.PictureList.clear();
-        imagesaver::settings::ReadMediaSection(imagesaver::settings::TMediaSection::Pictures, imagesaver::settings::SaverSettings.PictureList);
-        if (imagesaver::settings::SaverSettings.PictureList.size() != kPictures)
+        QStringList pictures;
+        imagesaver::settings::ReadMediaSection(file, place.ListedFolders(), imagesaver::settings::TMediaSection::Pictures, pictures);
+        if (pictures.size() != kPictures)
             state.SkipWithError("wrong picture count");
     }
     state.SetItemsProcessed(state.iterations() * kPictures);
@@ -121,14 +120,14 @@ void BM_ReadMediaSelection(benchmark::State& state)
     QFile settings(tree.Root.path() + QStringLiteral("/bin/s.002"));
     if (settings.open(QIODevice::ReadWrite))
         settings.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
-    imagesaver::settings::ResetSettingsLocation();
-    imagesaver::platform::SetExecutableArgument(tree.Root.path() + QStringLiteral("/bin/s"));
-    imagesaver::settings::LocateSettingsFile();
+    const imagesaver::settings::TSaverPlace place = imagesaver::settings::LocateSaver(tree.Root.path() + QStringLiteral("/bin/s"));
+    const imagesaver::settings::TSettingsFile file(place.SettingsPath);
     for (auto _ : state) {
-        const imagesaver::settings::TMediaSelection selection = imagesaver::settings::ReadMediaSelection();
+        const imagesaver::settings::TMediaSelection selection = imagesaver::settings::ReadMediaSelection(file, place.ListedFolders());
         if (selection.Pictures.size() != kPictures)
             state.SkipWithError("wrong picture count");
-        if (state.range(0) == 1 && imagesaver::settings::ResolveMediaSelection(selection).Pictures.size() != kPictures)
+        if (state.range(0) == 1
+            && imagesaver::settings::ResolveMediaSelection(selection, place.ListedFolders()).Pictures.size() != kPictures)
             state.SkipWithError("wrong resolved picture count");
     }
     state.SetItemsProcessed(state.iterations() * kPictures);
@@ -175,13 +174,10 @@ void BM_ReadMediaSectionCaseDiffers(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const TCaseTree tree(count);
-    imagesaver::settings::ResetSettingsLocation();
-    imagesaver::platform::SetExecutableArgument(tree.Root.path() + QStringLiteral("/bin/s"));
-    imagesaver::settings::LocateSettingsFile();
     for (auto _ : state) {
-        imagesaver::settings::SaverSettings.PictureList.clear();
-        imagesaver::settings::LoadSaverData();
-        if (imagesaver::settings::SaverSettings.PictureList.size() != count)
+        const imagesaver::settings::TSaverOpening opening =
+            imagesaver::settings::OpenSaver(tree.Root.path() + QStringLiteral("/bin/s"));
+        if (!opening.Saver || opening.Saver->Record.PictureList.size() != count)
             state.SkipWithError("wrong picture count");
     }
     state.SetItemsProcessed(state.iterations() * count);
@@ -214,15 +210,16 @@ void BM_SaveSettings(benchmark::State& state)
         text += "C:\\Pictures\\Sunset " + QByteArray::number(i) + ".jpg=1\r\n";
     settings.write(text);
     settings.close();
-    imagesaver::settings::ResetSettingsLocation();
-    imagesaver::platform::SetExecutableArgument(saver);
-    imagesaver::settings::LocateSettingsFile();
-    imagesaver::settings::SaverSettings = imagesaver::settings::TSaverSetting();
-    imagesaver::settings::LoadSettings();
+    imagesaver::settings::TSaverOpening opening = imagesaver::settings::OpenSaver(saver);
+    if (!opening.Saver) {
+        state.SkipWithError("cannot open the saver");
+        return;
+    }
+    imagesaver::settings::TSaver& opened = *opening.Saver;
     int interval = 0;
     for (auto _ : state) {
-        imagesaver::settings::SaverSettings.ImageInterval = 1 + interval++ % 30;
-        if (!imagesaver::settings::SaveSettings(imagesaver::settings::SaverSettings))
+        opened.Record.ImageInterval = 1 + interval++ % 30;
+        if (!imagesaver::settings::SaveSettings(*opened.File, opened.Record))
             state.SkipWithError("save failed");
     }
 }

@@ -10,14 +10,14 @@
 
 namespace imagesaver::dialog {
 
-int RunConfigDialog(settings::TSaverSetting& record)
+int RunConfigDialog(settings::TSaver& saver)
 {
     // The dialog is the program's only window: the whole application takes
     // its flat style (the colour dialog and hint timing included).
     QApplication::setStyle(new TFlatStyle);
     QApplication::setQuitOnLastWindowClosed(true);
 
-    TDistributeConfigForm form(record);
+    TDistributeConfigForm form(saver);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desktop = screen->availableGeometry();
         form.move(desktop.center() - QPoint(form.width() / 2, form.height() / 2));

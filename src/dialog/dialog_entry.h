@@ -2,18 +2,17 @@
 #include <QString>
 
 namespace imagesaver::settings {
-struct TSaverSetting;
+struct TSaver;
 }
 
 namespace imagesaver::dialog {
 
 // The settings dialog as start-up's mode dispatch calls it in both dialog
 // run modes (no argument, and "/c"): they show the same window. A
-// QApplication exists and the settings catalogue is loaded before it is
-// called. Shows the dialog centred on the screen, editing `record` (the
-// loaded saver's), and returns the event loop's result; closing the dialog
-// ends it.
-int RunConfigDialog(settings::TSaverSetting& record);
+// QApplication exists and the saver is opened before it is called. Shows the
+// dialog centred on the screen, editing `saver`, and returns the event loop's
+// result; closing the dialog ends it.
+int RunConfigDialog(settings::TSaver& saver);
 
 // A message box with `text` for a person who started the settings dialog
 // from a desktop menu while the program runs already. Needs a QApplication;

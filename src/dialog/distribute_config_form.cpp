@@ -20,7 +20,7 @@
 #include "settings/media_selection.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_file.h"
-#include "settings/settings_location.h"
+#include "settings/saver.h"
 #include "settings/settings_record_io.h"
 
 #include <QCheckBox>
@@ -46,10 +46,6 @@
 namespace imagesaver::dialog {
 
 namespace {
-
-// The user's own saver, kept beside the user's settings rather than in a
-// package of its own.
-bool IsUsersOwnSaver() { return settings::SettingsPath == platform::UsersOwnSaverPath() + QStringLiteral(".002"); }
 
 // Colours are 0x00BBGGRR, as the form stores them.
 const QColor kLinkBlue = settings::ColorFromBgr(16725815);
@@ -118,8 +114,8 @@ void Widen(QWidget* widget, int maxRight)
 
 }  // namespace
 
-TDistributeConfigForm::TDistributeConfigForm(settings::TSaverSetting& record, QWidget* parent)
-    : QWidget(parent), FRecord(record)
+TDistributeConfigForm::TDistributeConfigForm(settings::TSaver& saver, QWidget* parent)
+    : QWidget(parent), FSaver(saver), FRecord(saver.Record)
 {
     setObjectName(QStringLiteral("DistributeConfigForm"));
     setWindowTitle(QStringLiteral("Image Saver Setting"));
@@ -364,7 +360,7 @@ void TDistributeConfigForm::CreateOptionsPage()
 
 void TDistributeConfigForm::CreateMediaPage()
 {
-    MediaPage = new TMediaPage(TabSheet5);
+    MediaPage = new TMediaPage(*FSaver.File, FSaver.ListedFolders(), TabSheet5);
     MediaPage->setGeometry(0, 0, 393, 177);
     // Music chosen where there was none: the music box appears, checked.
     connect(MediaPage, &TMediaPage::MusicAdded, this, [this] {
@@ -523,18 +519,18 @@ void TDistributeConfigForm::FormShow()
 
     PageControl1->setCurrentIndex(0);
     ShowHeading(FormHeadingOf(s));
-    QString readme = LoadReadmeText(settings::InstallFolder);
-    if (readme.isEmpty() && IsUsersOwnSaver())
-        readme = OwnSaverHelpText(settings::SettingsPath);
+    QString readme = LoadReadmeText(FSaver.Place.InstallFolder);
+    if (readme.isEmpty() && FSaver.IsProgramsOwn())
+        readme = OwnSaverHelpText(FSaver.Place.SettingsPath);
     Memo1->setPlainText(readme);
-    MediaPage->Load(settings::ReadMediaSelection());
+    MediaPage->Load(settings::ReadMediaSelection(*FSaver.File, FSaver.ListedFolders()));
     TFormValues values = FormValuesOf(s);
-    values.KeysSteerShown = settings::SaverIsUsersOwn();
+    values.KeysSteerShown = FSaver.IsUsersOwn();
     values.SlowMotionShown = values.KeysSteerShown;
     ShowValues(values);
     // Starting by itself belongs to the user, not to a saver package: only
     // the user's own saver offers it.
-    const bool idleShown = IsUsersOwnSaver() && !s.NoUserSetting;
+    const bool idleShown = FSaver.IsProgramsOwn() && !s.NoUserSetting;
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet7), idleShown);
     if (idleShown)
         IdlePage->LoadFromSession();
@@ -653,8 +649,8 @@ void TDistributeConfigForm::_BtnOKClick()
     // The pictures, the music and the settings reach the file in one write:
     // a save cut short leaves the file as it was, never new pictures with
     // old settings.
-    if (settings::SettingsFile)
-        settings::SettingsFile->BeginUpdate();
+    settings::TSettingsFile& file = *FSaver.File;
+    file.BeginUpdate();
     // The media sections first: when they turn music on for newly chosen
     // music, the music box (checked or unchecked by the user since) has the
     // last word.
@@ -662,7 +658,7 @@ void TDistributeConfigForm::_BtnOKClick()
     if (MediaPage->Changed()) {
         QString error;
         QStringList notKept;
-        if (!settings::WriteMediaSelection(MediaPage->Selection(), &error, &notKept)) {
+        if (!settings::WriteMediaSelection(file, FSaver.ListedFolders(), MediaPage->Selection(), &error, &notKept)) {
             platform::DebugLog("dialog", QStringLiteral("pictures and music not written: %1").arg(error));
             failure = error;
         } else if (!notKept.isEmpty() && MediaPage->TellNotKept) {
@@ -670,9 +666,9 @@ void TDistributeConfigForm::_BtnOKClick()
         }
     }
     QString error;
-    if (!settings::SaveSettings(FRecord, &error))
+    if (!settings::SaveSettings(file, FRecord, &error))
         failure = error;
-    if (settings::SettingsFile && !settings::SettingsFile->EndUpdate(&error) && failure.isEmpty())
+    if (!file.EndUpdate(&error) && failure.isEmpty())
         failure = error;
     // The program itself, not the path of the saver it was started as.
     if (PageControl1->isTabVisible(PageControl1->indexOf(TabSheet7))
@@ -684,7 +680,7 @@ void TDistributeConfigForm::_BtnOKClick()
     // A saver package on read-only media is saved silently, as it always
     // was; a save that failed on the way (a full disk) is told, and so is
     // any failure to save the user's own saver (a read-only ~/.config).
-    if (!failure.isEmpty() && TellSaveFailed && (!settings::SettingsFile->RefusedByPermissions() || IsUsersOwnSaver())) {
+    if (!failure.isEmpty() && TellSaveFailed && (!file.RefusedByPermissions() || FSaver.IsProgramsOwn())) {
         TellSaveFailed(failure);
         return;
     }

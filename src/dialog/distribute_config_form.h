@@ -13,6 +13,7 @@ class QRadioButton;
 class QTabWidget;
 
 namespace imagesaver::settings {
+struct TSaver;
 struct TSaverSetting;
 }
 
@@ -46,7 +47,8 @@ class TTitleShape;
 class TDistributeConfigForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TDistributeConfigForm(settings::TSaverSetting& record, QWidget* parent = nullptr);
+    // Edits `saver` (its record and settings file), which outlives the form.
+    explicit TDistributeConfigForm(settings::TSaver& saver, QWidget* parent = nullptr);
     ~TDistributeConfigForm() override;
 
     static constexpr int FormWidth = 442;
@@ -160,7 +162,8 @@ private:
     void ShowHeading(const TFormHeading& heading);
     void ShowValues(const TFormValues& values);
 
-    settings::TSaverSetting& FRecord;
+    settings::TSaver& FSaver;
+    settings::TSaverSetting& FRecord;  // FSaver's
     bool FShown = false;
     // The shuffle order as loaded: kept as it was unless the user chooses.
     QString FShownShuffleOrder;

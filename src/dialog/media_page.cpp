@@ -27,7 +27,6 @@
 #include "settings/listed_entry.h"
 #include "settings/media_lists.h"
 #include "settings/picture_source.h"
-#include "settings/settings_location.h"
 
 namespace imagesaver::dialog {
 
@@ -168,7 +167,8 @@ private:
 
 }  // namespace
 
-TMediaPage::TMediaPage(QWidget* parent) : QWidget(parent)
+TMediaPage::TMediaPage(const settings::TSettingsFile& file, settings::TListedFolders folders, QWidget* parent)
+    : QWidget(parent), FFile(file), FFolders(std::move(folders))
 {
     setObjectName(QStringLiteral("MediaPage"));
     ChooseFolder = [this](const QString& title, const QString& start) {
@@ -330,7 +330,7 @@ void TMediaPage::ShowLists()
     // show would not find (a package's paths from another machine, a folder
     // since removed) and for counting.
     QSet<QString> missing;
-    FResolved = settings::ResolveMediaSelection(FSelection, &missing);
+    FResolved = settings::ResolveMediaSelection(FSelection, FFolders, &missing);
     const QColor missingColour = palette().color(QPalette::Disabled, QPalette::Text);
     auto add = [&](QListWidget* list, const QIcon& icon, const QString& text, const QString& path) {
         auto* item = new QListWidgetItem(icon, text, list);
@@ -440,7 +440,7 @@ QStringList TMediaPage::Storable(bool music, const QStringList& paths)
     QStringList storable;
     QStringList refused;
     for (const QString& path : paths) {
-        const QString problem = settings::MediaEntryStorageProblem(music, path);
+        const QString problem = settings::MediaEntryStorageProblem(FFile, music, path);
         if (problem.isEmpty())
             storable << path;
         else
@@ -555,7 +555,7 @@ void TMediaPage::Recount()
     // An answer of a count since replaced may still wait in the event queue:
     // only the latest round's answers are shown.
     const std::uint64_t round = ++FCountRound;
-    FPictureCount = settings::StartPictureWalk(settings::SelectedPictureEntries(FResolved), settings::LocatedListedFolders());
+    FPictureCount = settings::StartPictureWalk(settings::SelectedPictureEntries(FResolved), FFolders);
     connect(FPictureCount.get(), &settings::TPictureSource::Grown, this, [this, round](qsizetype count) {
         if (round != FCountRound)
             return;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "settings/listed_entry.h"
 #include "settings/media_selection.h"
 #include "settings/picture_list.h"
 
@@ -19,6 +20,7 @@ class QListWidget;
 class QPushButton;
 namespace imagesaver::settings {
 class TPictureSource;
+class TSettingsFile;
 }
 namespace imagesaver::platform {
 class TOwnedWorker;
@@ -34,7 +36,10 @@ namespace imagesaver::dialog {
 class TMediaPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TMediaPage(QWidget* parent = nullptr);
+    // `file`: the settings file the choice is stored in, which says what it
+    // can list; `folders`: where the saver's listed files are looked for.
+    // The file outlives the page.
+    TMediaPage(const settings::TSettingsFile& file, settings::TListedFolders folders, QWidget* parent = nullptr);
     ~TMediaPage() override;
 
     // Shows `selection` as the user's choice, unchanged.
@@ -136,6 +141,8 @@ private:
     // The paths the settings file can list; the others are told.
     QStringList Storable(bool music, const QStringList& paths);
 
+    const settings::TSettingsFile& FFile;
+    const settings::TListedFolders FFolders;
     settings::TMediaSelection FSelection;
     settings::TMediaSelection FResolved;  // FSelection as the show finds it
     bool FChanged = false;

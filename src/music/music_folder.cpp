@@ -132,7 +132,7 @@ bool InsideTree(const QString& root, const QString& real)
 
 bool IsMusicFolderEntry(const QString& entry)
 {
-    return settings::ResolveListedEntry(entry, settings::LocatedListedFolders()).IsFolder();
+    return settings::ResolveListedEntry(entry, {}).IsFolder();
 }
 
 void SortAlbumTracks(QList<TAlbumTrack>& tracks)

@@ -11,7 +11,8 @@
 namespace imagesaver::music {
 
 // Whether a playlist entry names a folder: written with a final separator
-// (as the settings load leaves every folder) or an existing folder.
+// (as the settings load leaves every folder) or an existing folder. Entries
+// are paths as the load resolved them: no saver's folder is searched.
 bool IsMusicFolderEntry(const QString& entry);
 
 // One music file of a folder with what orders it on an album.

@@ -11,12 +11,6 @@ namespace imagesaver::platform {
 
 namespace {
 
-QString& RecordedArgument()
-{
-    static QString argument;
-    return argument;
-}
-
 // Removes "." components and repeated "/" but keeps ".." as it stands: a
 // lexical ".." would step out of a linked folder differently than the kernel.
 QString Tidy(const QString& path)
@@ -61,16 +55,13 @@ QString ResolveExecutablePath(const QString& argv0, const QString& currentFolder
     return Tidy(currentFolder + QLatin1Char('/') + argv0);
 }
 
-void SetExecutableArgument(const QString& argv0) { RecordedArgument() = argv0; }
-
-QString ExecutablePath()
+QString ExecutablePath(const QString& argv0)
 {
-    if (RecordedArgument().isEmpty()) {
+    if (argv0.isEmpty()) {
         // Started without argv[0]: the kernel's path (links resolved) is all there is.
         return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
     }
-    return ResolveExecutablePath(RecordedArgument(), QDir::currentPath(),
-                                 qEnvironmentVariable("PATH"));
+    return ResolveExecutablePath(argv0, QDir::currentPath(), qEnvironmentVariable("PATH"));
 }
 
 }  // namespace imagesaver::platform

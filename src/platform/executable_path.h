@@ -8,10 +8,10 @@ namespace imagesaver::platform {
 // else looked up in PATH). Symbolic links are not resolved, so a link named
 // SunsetBeaches beside SunsetBeaches.002 uses that file.
 
-// Records argv[0] (start-up, or a tool that acts as if started by a path).
-void SetExecutableArgument(const QString& argv0);
-// The absolute path; computed from the recorded argument on each call.
-QString ExecutablePath();
+// The absolute path of the program started as `argv0` (start-up's argv[0],
+// or the path a tool acts as if started by); an empty argument gives the
+// kernel's path of the running program (links resolved).
+QString ExecutablePath(const QString& argv0);
 // The pure rule, for tests: argv0 resolved against a current folder and a
 // PATH value.
 QString ResolveExecutablePath(const QString& argv0, const QString& currentFolder,

@@ -39,11 +39,9 @@ QString FormatFolderOptions(const TFolderOptions& options)
     return words.join(QLatin1Char(' '));
 }
 
-TFolderOptions ReadFolderOptions(const QString& listedKey)
+TFolderOptions ReadFolderOptions(const TSettingsFile& file, const QString& listedKey)
 {
-    if (!SettingsFile)
-        return {};
-    return ParseFolderOptions(SettingsFile->ReadText(kFolderOptionsSection, listedKey, QString()));
+    return ParseFolderOptions(file.ReadText(kFolderOptionsSection, listedKey, QString()));
 }
 
 }  // namespace imagesaver::settings

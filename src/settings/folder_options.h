@@ -28,8 +28,9 @@ TFolderOptions ParseFolderOptions(const QString& value);
 // The value to store; empty when no option is set (a package's folders keep
 // no entry until its user sets one).
 QString FormatFolderOptions(const TFolderOptions& options);
-// The options of a listed folder (its key as listed) in the bound settings
-// file.
-TFolderOptions ReadFolderOptions(const QString& listedKey);
+class TSettingsFile;
+
+// The options of a listed folder (its key as listed) in `file`.
+TFolderOptions ReadFolderOptions(const TSettingsFile& file, const QString& listedKey);
 
 }  // namespace imagesaver::settings

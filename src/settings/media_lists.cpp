@@ -10,7 +10,6 @@
 #include "platform/debug_log.h"
 #include "platform/ini_document.h"
 #include "platform/path_mapping.h"
-#include "platform/random.h"
 #include "settings/folder_listing.h"
 #include "settings/folder_options.h"
 #include "settings/listed_entry.h"
@@ -19,8 +18,6 @@
 #include "settings/picture_walk.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_file.h"
-#include "settings/settings_location.h"
-#include "settings/settings_record_io.h"
 
 namespace imagesaver::settings {
 
@@ -150,21 +147,19 @@ struct TListedKey {
 };
 
 // The enabled entries of a list section found here, in file order.
-QList<TListedKey> ListedEntries(const QString& section)
+QList<TListedKey> ListedEntries(const TSettingsFile& file, const TListedFolders& folders, const QString& section)
 {
     QList<TListedKey> entries;
-    if (!SettingsFile)
-        return entries;
     QStringList keys;
-    SettingsFile->ListKeys(section, keys);
+    file.ListKeys(section, keys);
     for (const QString& key : keys) {
-        const TListedEntry entry = ResolveListedEntry(key, LocatedListedFolders());
+        const TListedEntry entry = ResolveListedEntry(key, folders);
         if (entry.Kind == TListedEntryKind::Missing) {
             platform::DebugLog("settings", QStringLiteral("[%1] %2: not found").arg(section, key));
             continue;
         }
         // The flag is read under the key as listed, "**" and all.
-        if (!SettingsFile->ReadFlag(section, key, true)) {
+        if (!file.ReadFlag(section, key, true)) {
             platform::DebugLog("settings", QStringLiteral("[%1] %2: switched off").arg(section, key));
             continue;
         }
@@ -175,45 +170,43 @@ QList<TListedKey> ListedEntries(const QString& section)
 
 }  // namespace
 
-QList<TPictureWalkEntry> ReadPictureEntries()
+QList<TPictureWalkEntry> ReadPictureEntries(const TSettingsFile& file)
 {
     QList<TPictureWalkEntry> entries;
-    if (!SettingsFile)
-        return entries;
     const QString section = SectionName(TMediaSection::Pictures);
     QStringList keys;
-    SettingsFile->ListKeys(section, keys);
+    file.ListKeys(section, keys);
     for (const QString& key : std::as_const(keys)) {
         // The flag is read under the key as listed, "**" and all.
-        if (!SettingsFile->ReadFlag(section, key, true)) {
+        if (!file.ReadFlag(section, key, true)) {
             platform::DebugLog("settings", QStringLiteral("[%1] %2: switched off").arg(section, key));
             continue;
         }
         // Looked up by the walk, on its own thread: a listed folder on a
         // share that stopped answering holds up nothing else. A file is
         // shown as often as it is listed; the options count for a folder.
-        entries.append({key, ReadFolderOptions(key), true, true});
+        entries.append({key, ReadFolderOptions(file, key), true, true});
     }
     return entries;
 }
 
-QStringList ReadMusicSubFolderEntries()
+QStringList ReadMusicSubFolderEntries(const TSettingsFile& file, const TListedFolders& folders)
 {
-    QStringList folders;
-    for (const TListedKey& listed : ListedEntries(SectionName(TMediaSection::Music)))
-        if (listed.Entry.IsExistingFolder() && ReadFolderOptions(listed.Key).SubFolders)
-            folders.append(listed.Entry.Path);
-    return folders;
+    QStringList found;
+    for (const TListedKey& listed : ListedEntries(file, folders, SectionName(TMediaSection::Music)))
+        if (listed.Entry.IsExistingFolder() && ReadFolderOptions(file, listed.Key).SubFolders)
+            found.append(listed.Entry.Path);
+    return found;
 }
 
-void ReadMediaSection(TMediaSection section, QStringList& list)
+void ReadMediaSection(const TSettingsFile& file, const TListedFolders& folders, TMediaSection section, QStringList& list)
 {
     if (section == TMediaSection::Pictures) {
-        AppendWalked(ReadPictureEntries(), list, LocatedListedFolders());
+        AppendWalked(ReadPictureEntries(file), list, folders);
         return;
     }
     const bool web = section == TMediaSection::Web;
-    for (const TListedKey& listed : ListedEntries(SectionName(section))) {
+    for (const TListedKey& listed : ListedEntries(file, folders, SectionName(section))) {
         if (web && listed.Entry.IsExistingFolder())
             AddShortcutFolder(listed.Entry.Path, list);
         else
@@ -221,21 +214,19 @@ void ReadMediaSection(TMediaSection section, QStringList& list)
     }
 }
 
-void LoadSaverData(TPictureListing listing)
+void ReadMediaLists(const TSettingsFile& file, const TListedFolders& folders, TPictureListing listing,
+                    TSaverSetting& record)
 {
-    // Every listed name is looked up in folders that do not change meanwhile.
-    const platform::TFolderListingScope listingScope;
-    platform::RandomizeFromClock();
-    LocateSettingsFile();
-    SaverSettings.PictureEntries = ReadPictureEntries();
+    for (QStringList* list : {&record.PictureList, &record.MusicList, &record.FlashList, &record.VideoList, &record.WebList})
+        list->clear();
+    record.PictureEntries = ReadPictureEntries(file);
     if (listing == TPictureListing::Complete)
-        AppendWalked(SaverSettings.PictureEntries, SaverSettings.PictureList, LocatedListedFolders());
-    ReadMediaSection(TMediaSection::Music, SaverSettings.MusicList);
-    SaverSettings.MusicSubFolderEntries = ReadMusicSubFolderEntries();
-    ReadMediaSection(TMediaSection::Flash, SaverSettings.FlashList);
-    ReadMediaSection(TMediaSection::Video, SaverSettings.VideoList);
-    ReadMediaSection(TMediaSection::Web, SaverSettings.WebList);
-    LoadSettings();
+        AppendWalked(record.PictureEntries, record.PictureList, folders);
+    ReadMediaSection(file, folders, TMediaSection::Music, record.MusicList);
+    record.MusicSubFolderEntries = ReadMusicSubFolderEntries(file, folders);
+    ReadMediaSection(file, folders, TMediaSection::Flash, record.FlashList);
+    ReadMediaSection(file, folders, TMediaSection::Video, record.VideoList);
+    ReadMediaSection(file, folders, TMediaSection::Web, record.WebList);
 }
 
 }  // namespace imagesaver::settings

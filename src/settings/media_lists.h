@@ -7,21 +7,28 @@
 
 namespace imagesaver::settings {
 
-// The whole start-up load of the catalogue: seeds the random source from the
-// clock, LocateSettingsFile, the five media sections into PictureList,
-// MusicList, FlashList, VideoList and WebList, then LoadSettings. Picture
-// folders reach as far as their [Folder Options] say. SaverSettings'
-// PictureEntries always holds the [Pictures] entries; with InBackground its
-// PictureList is left empty for a walk to fill (StartPictureWalk), so that
-// nothing here waits for a slow folder.
-enum class TPictureListing { Complete, InBackground };
-void LoadSaverData(TPictureListing listing = TPictureListing::Complete);
+class TSettingsFile;
+struct TSaverSetting;
 
-// The enabled [Pictures] entries, in file order, as listed: each with the
-// [Folder Options] of its key, a file to be shown as often as it is listed.
-// Only the settings file is read; the walk looks every entry up
+// How far opening a saver lists its pictures: every picture of its listed
+// folders, or only the entries (PictureEntries), the PictureList left empty
+// for a walk to fill (StartPictureWalk), so that nothing waits for a slow
+// folder.
+enum class TPictureListing { Complete, InBackground };
+
+// The media lists of `file` into `record`: the five sections into
+// PictureList (as `listing` says), MusicList, FlashList, VideoList and
+// WebList, each emptied first, and PictureEntries and MusicSubFolderEntries.
+// Picture folders reach as far as their [Folder Options] say; listed files
+// are looked for in `folders`.
+void ReadMediaLists(const TSettingsFile& file, const TListedFolders& folders, TPictureListing listing,
+                    TSaverSetting& record);
+
+// The enabled [Pictures] entries of `file`, in file order, as listed: each
+// with the [Folder Options] of its key, a file to be shown as often as it is
+// listed. Only the settings file is read; the walk looks every entry up
 // (TPictureWalkEntry::LookUp) where the saver's folders are known.
-QList<TPictureWalkEntry> ReadPictureEntries();
+QList<TPictureWalkEntry> ReadPictureEntries(const TSettingsFile& file);
 
 // The media list sections of the settings file, [Pictures] to [Web].
 enum class TMediaSection { Pictures, Music, Flash, Video, Web };
@@ -30,11 +37,11 @@ enum class TMediaSection { Pictures, Music, Flash, Video, Web };
 // first). Folders listed in [Pictures] add their pictures, folders listed in
 // [Web] the addresses of their web shortcuts; every other entry is added as
 // it resolves.
-void ReadMediaSection(TMediaSection section, QStringList& list);
+void ReadMediaSection(const TSettingsFile& file, const TListedFolders& folders, TMediaSection section, QStringList& list);
 
 // The existing folders listed in [Music] whose [Folder Options] take in their
 // sub-folders, as ReadMediaSection lists them.
-QStringList ReadMusicSubFolderEntries();
+QStringList ReadMusicSubFolderEntries(const TSettingsFile& file, const TListedFolders& folders);
 
 // Appends the pictures of `folder` (Linux form, ending in "/") that `list`
 // does not hold yet (compared without regard to case), as WalkPictures

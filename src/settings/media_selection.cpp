@@ -6,7 +6,6 @@
 #include "platform/path_mapping.h"
 #include "settings/listed_entry.h"
 #include "settings/settings_file.h"
-#include "settings/settings_location.h"
 
 namespace imagesaver::settings {
 
@@ -24,16 +23,17 @@ QString ListedPath(const QString& key) { return QString(key).replace(QStringLite
 QString KeyOf(const QString& path) { return QString(path).replace(QLatin1Char('='), QStringLiteral("**")); }
 
 // Folders and files of one list section, enabled entries only.
-void ReadSection(const QString& section, QList<TMediaFolder>& folders, QStringList& files)
+void ReadSection(const TSettingsFile& file, const TListedFolders& listedFolders, const QString& section,
+                 QList<TMediaFolder>& folders, QStringList& files)
 {
     QStringList keys;
-    SettingsFile->ListKeys(section, keys);
+    file.ListKeys(section, keys);
     for (const QString& key : std::as_const(keys)) {
-        if (!SettingsFile->ReadFlag(section, key, true))
+        if (!file.ReadFlag(section, key, true))
             continue;
         const QString path = ListedPath(key);
-        if (ResolveListedEntry(key, LocatedListedFolders()).IsFolder())
-            folders.append(TMediaFolder{path, ReadFolderOptions(key)});
+        if (ResolveListedEntry(key, listedFolders).IsFolder())
+            folders.append(TMediaFolder{path, ReadFolderOptions(file, key)});
         else
             files.append(path);
     }
@@ -43,25 +43,25 @@ void ReadSection(const QString& section, QList<TMediaFolder>& folders, QStringLi
 // WriteMediaSelection. `removedKeys` collects the keys of entries whose
 // lines went, `refused` the paths that cannot be listed, each with its
 // reason in `notKept`. False when a write of the file failed.
-bool WriteSection(const QString& section, const QStringList& wanted, QStringList& removedKeys, QSet<QString>& refused,
-                  QStringList& notKept)
+bool WriteSection(TSettingsFile& file, const QString& section, const QStringList& wanted, QStringList& removedKeys,
+                  QSet<QString>& refused, QStringList& notKept)
 {
     QSet<QString> wantedIds;
     for (const QString& path : wanted)
         wantedIds.insert(KeyIdentity(path));
     QStringList keys;
-    SettingsFile->ListKeys(section, keys);
+    file.ListKeys(section, keys);
     QSet<QString> present;
     bool ok = true;
     for (const QString& key : std::as_const(keys)) {
         const QString id = KeyIdentity(ListedPath(key));
-        const bool enabled = SettingsFile->ReadFlag(section, key, true);
+        const bool enabled = file.ReadFlag(section, key, true);
         if (wantedIds.contains(id)) {
             present.insert(id);
             if (!enabled)
-                ok = SettingsFile->WriteFlag(section, key, true) && ok;
+                ok = file.WriteFlag(section, key, true) && ok;
         } else if (enabled) {
-            ok = SettingsFile->RemoveKey(section, key) && ok;
+            ok = file.RemoveKey(section, key) && ok;
             removedKeys.append(key);
         }
     }
@@ -70,14 +70,14 @@ bool WriteSection(const QString& section, const QStringList& wanted, QStringList
         if (present.contains(id))
             continue;
         present.insert(id);
-        const QString problem = MediaEntryStorageProblem(section == kMusic, path);
+        const QString problem = MediaEntryStorageProblem(file, section == kMusic, path);
         if (!problem.isEmpty()) {
             refused.insert(id);
             notKept.append(QStringLiteral("%1: %2").arg(path, problem));
             platform::DebugLog("settings", QStringLiteral("[%1] %2 not listed: %3").arg(section, path, problem));
             continue;
         }
-        ok = SettingsFile->WriteFlag(section, KeyOf(path), true) && ok;
+        ok = file.WriteFlag(section, KeyOf(path), true) && ok;
     }
     return ok;
 }
@@ -102,14 +102,15 @@ TMediaFolder NewMusicFolder(const QString& path, bool subFolders)
     return TMediaFolder{WithFinalSeparator(path), TFolderOptions{false, subFolders, {}}};
 }
 
-TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, QSet<QString>* missing)
+TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, const TListedFolders& listedFolders,
+                                      QSet<QString>* missing)
 {
     TMediaSelection resolved;
     auto resolve = [&](const QList<TMediaFolder>& folders, const QStringList& files, QList<TMediaFolder>& outFolders,
                        QStringList& outFiles) {
         const QStringList paths = FolderPaths(folders) + files;
         for (qsizetype i = 0; i < paths.size(); ++i) {
-            const TListedEntry entry = ResolveListedEntry(paths[i], LocatedListedFolders());
+            const TListedEntry entry = ResolveListedEntry(paths[i], listedFolders);
             const bool found = entry.IsFound();
             if (!found && missing)
                 missing->insert(paths[i]);
@@ -126,43 +127,37 @@ TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, QSet<QSt
     return resolved;
 }
 
-TMediaSelection ReadMediaSelection()
+TMediaSelection ReadMediaSelection(const TSettingsFile& file, const TListedFolders& folders)
 {
     TMediaSelection selection;
-    if (!SettingsFile)
-        return selection;
-    ReadSection(kPictures, selection.PictureFolders, selection.Pictures);
-    ReadSection(kMusic, selection.MusicFolders, selection.MusicTracks);
+    ReadSection(file, folders, kPictures, selection.PictureFolders, selection.Pictures);
+    ReadSection(file, folders, kMusic, selection.MusicFolders, selection.MusicTracks);
     return selection;
 }
 
-QString MediaEntryStorageProblem(bool music, const QString& path)
+QString MediaEntryStorageProblem(const TSettingsFile& file, bool music, const QString& path)
 {
     if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
         return QStringLiteral("its name holds a line break, which a line of the settings file cannot");
     if (path.contains(QStringLiteral("**")))
         return QStringLiteral("its name holds \"**\", which the settings file reads as \"=\"");
     QString why;
-    if (SettingsFile && !SettingsFile->WouldAccept(music ? kMusic : kPictures, KeyOf(path), QStringLiteral("1"), &why))
+    if (!file.WouldAccept(music ? kMusic : kPictures, KeyOf(path), QStringLiteral("1"), &why))
         return why;
     return QString();
 }
 
-bool WriteMediaSelection(const TMediaSelection& selection, QString* error, QStringList* notKept)
+bool WriteMediaSelection(TSettingsFile& file, const TListedFolders& listedFolders, const TMediaSelection& selection,
+                         QString* error, QStringList* notKept)
 {
-    if (!SettingsFile) {
-        if (error)
-            *error = QStringLiteral("No settings file");
-        return false;
-    }
-    const bool hadMusic = ReadMediaSelection().HasMusic();
+    const bool hadMusic = ReadMediaSelection(file, listedFolders).HasMusic();
     QStringList removedKeys;
     QSet<QString> refused;
     QStringList leftOut;
-    SettingsFile->BeginUpdate();
-    bool ok = WriteSection(kPictures, FolderPaths(selection.PictureFolders) + selection.Pictures, removedKeys, refused,
+    file.BeginUpdate();
+    bool ok = WriteSection(file, kPictures, FolderPaths(selection.PictureFolders) + selection.Pictures, removedKeys, refused,
                            leftOut);
-    ok = WriteSection(kMusic, FolderPaths(selection.MusicFolders) + selection.MusicTracks, removedKeys, refused, leftOut)
+    ok = WriteSection(file, kMusic, FolderPaths(selection.MusicFolders) + selection.MusicTracks, removedKeys, refused, leftOut)
          && ok;
 
     // Options say how far a folder reaches; of a music folder's only whether
@@ -181,24 +176,24 @@ bool WriteMediaSelection(const TMediaSelection& selection, QString* error, QStri
         if (refused.contains(KeyIdentity(folder.Path)))
             continue;
         const QString value = FormatFolderOptions(folder.Options);
-        ok = (value.isEmpty() ? SettingsFile->RemoveKey(kFolderOptionsSection, KeyOf(folder.Path))
-                              : SettingsFile->WriteText(kFolderOptionsSection, KeyOf(folder.Path), value))
+        ok = (value.isEmpty() ? file.RemoveKey(kFolderOptionsSection, KeyOf(folder.Path))
+                              : file.WriteText(kFolderOptionsSection, KeyOf(folder.Path), value))
              && ok;
     }
     for (const QString& key : std::as_const(removedKeys))
         if (!keptFolders.contains(KeyIdentity(ListedPath(key))))
-            ok = SettingsFile->RemoveKey(kFolderOptionsSection, key) && ok;
+            ok = file.RemoveKey(kFolderOptionsSection, key) && ok;
 
     // Music goes on for music that was listed, not for music left out.
-    if (!hadMusic && ReadMediaSelection().HasMusic())
-        ok = SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"), true) && ok;
+    if (!hadMusic && ReadMediaSelection(file, listedFolders).HasMusic())
+        ok = file.WriteFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"), true) && ok;
     QString why;
-    const bool stored = SettingsFile->EndUpdate(&why) && ok;
+    const bool stored = file.EndUpdate(&why) && ok;
     if (notKept)
         *notKept = leftOut;
     if (!stored) {
         if (error)
-            *error = why.isEmpty() ? QStringLiteral("Cannot write the settings file %1").arg(SettingsFile->FileName()) : why;
+            *error = why.isEmpty() ? QStringLiteral("Cannot write the settings file %1").arg(file.FileName()) : why;
         return false;
     }
     return true;

@@ -35,21 +35,26 @@ TMediaFolder NewMediaFolder(const QString& path, bool subFolders);
 // A music folder as they add it: its sub-folders too when asked.
 TMediaFolder NewMusicFolder(const QString& path, bool subFolders);
 
-// The enabled entries of [Pictures] and [Music] of the bound settings file
-// (settings/settings_file.h), in file order, each sorted into folders (an
-// entry ending in a separator, or one that names an existing folder) and
-// files; folders with their [Folder Options]. Empty without a settings file.
-TMediaSelection ReadMediaSelection();
+class TSettingsFile;
+struct TListedFolders;
+
+// The enabled entries of [Pictures] and [Music] of `file`, in file order,
+// each sorted into folders (an entry ending in a separator, or one that names
+// an existing folder, listed files looked for in `folders`) and files;
+// folders with their [Folder Options].
+TMediaSelection ReadMediaSelection(const TSettingsFile& file, const TListedFolders& folders);
 
 // The selection with every entry as the show finds it here (Linux paths,
 // folders ending in "/"); entries found nowhere (also folders that do not
-// exist) and addresses left out. `missing`, when given, receives the paths
-// (as listed) found nowhere. Reads the per-user drive map: call it on the
-// main thread.
-TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, QSet<QString>* missing = nullptr);
+// exist) and addresses left out; listed files are looked for in `folders`.
+// `missing`, when given, receives the paths (as listed) found nowhere. Reads
+// the per-user drive map: call it on the main thread.
+TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, const TListedFolders& folders,
+                                      QSet<QString>* missing = nullptr);
 
-// Makes [Pictures], [Music] and [Folder Options] of the bound settings file
-// hold `selection`, in one replacement of the file:
+// Makes [Pictures], [Music] and [Folder Options] of `file` hold `selection`,
+// in one replacement of the file (entries read back as ReadMediaSelection
+// reads them, with `folders`):
 // - an entry listed and enabled already keeps its line and place; a disabled
 //   one that is chosen again is enabled; one that is no longer chosen loses
 //   its line (disabled lines stay as they are); a new one is added at the
@@ -64,12 +69,13 @@ TMediaSelection ResolveMediaSelection(const TMediaSelection& selection, QSet<QSt
 // left out, each named with its reason in `notKept`; they turn no music on.
 // Returns false, with a message in `error`, when the file could not be
 // written (then the file is unchanged).
-bool WriteMediaSelection(const TMediaSelection& selection, QString* error = nullptr, QStringList* notKept = nullptr);
+bool WriteMediaSelection(TSettingsFile& file, const TListedFolders& folders, const TMediaSelection& selection,
+                         QString* error = nullptr, QStringList* notKept = nullptr);
 
-// Why the path cannot be listed in [Pictures] (or [Music]) of the bound
-// settings file: a line break, "**" (read back as "="), text the file's
+// Why the path cannot be listed in [Pictures] (or [Music]) of `file`: a line
+// break, "**" (read back as "="), text the file's
 // encoding cannot hold exactly, a name the layout cannot take, a file that
 // is only read. Empty when it can.
-QString MediaEntryStorageProblem(bool music, const QString& path);
+QString MediaEntryStorageProblem(const TSettingsFile& file, bool music, const QString& path);
 
 }  // namespace imagesaver::settings

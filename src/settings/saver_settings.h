@@ -22,13 +22,13 @@ inline std::bitset<128> DefaultEnabledTransitions()
 }
 
 // Every setting of a saver, its media lists and its set of enabled
-// transitions. Filled at start-up by LoadSaverData (the media lists, then
-// LoadSettings). Before a show, start-up changes it for that run only: the
-// command line's one-run options and XScreenSaver's picture folder
-// (startup/show_overrides.h), and whether this show plays the music. Past
-// loading, only start-up names SaverSettings: it hands the record to the
-// settings dialog, which copies its controls into it before SaveSettings
-// writes it back, and to the show, whose windows and music read it.
+// transitions. Filled when the saver is opened (OpenSaver, settings/saver.h:
+// the media lists, then LoadSettings). Before a show, start-up changes it for
+// that run only: the command line's one-run options and XScreenSaver's
+// picture folder (startup/show_overrides.h), and whether this show plays the
+// music. Start-up hands the opened saver to the settings dialog, which copies
+// its controls into the record before SaveSettings writes it back, and the
+// record to the show, whose windows and music read it.
 // Fields keep the order in which the settings file documents them; flags are
 // one byte, numbers signed 32-bit, Position unsigned 8-bit. A field with a key
 // is named exactly as its key (nagText, Build_AddPassword and all), so that
@@ -142,11 +142,11 @@ struct TSaverSetting {
     bool Build_AddPassword = false;
     bool Build_AddNagWindow = false;
     bool NoUserSetting = false;
-    QString TempPicturePath;  // derived: ProgramFolder + "tempimagefile"
+    QString TempPicturePath;  // derived: the saver's TempPicturePath
     bool Back_Mode_UseColor = true;
     bool Back_Image_UseTiled = true;
     QString Back_Image_Filename;
-    QString Back_Image_Path;  // default InstallFolder + "background/" (set on load)
+    QString Back_Image_Path;  // default: the support folder + "background/" (set on load)
     QString Author;
     QString Website;
     QString ScrEmail;
@@ -160,8 +160,5 @@ struct TSaverSetting {
     // pictures.
     bool SlowMotion = false;
 };
-
-// The one record of the process.
-extern TSaverSetting SaverSettings;
 
 }  // namespace imagesaver::settings

@@ -10,23 +10,20 @@
 #include <unistd.h>
 
 #include "platform/debug_log.h"
-#include "platform/executable_path.h"
 #include "platform/file_stamp.h"
 #include "platform/whole_file_write.h"
 
 namespace imagesaver::settings {
 
-std::unique_ptr<TSettingsFile> SettingsFile;
-
 namespace {
 
 // A saver named like its own settings file (a link "N.002") would read the
-// program as its settings and write into it.
-bool IsProgramItself(const QString& path)
+// program as its settings and write into it. `program`: the saver's program
+// file as it was started (a link to the program, or the program).
+bool IsProgramItself(const QString& path, const QString& program)
 {
     if (platform::IsRunningProgramFile(path))
         return true;
-    const QString program = platform::ExecutablePath();
     struct stat file {}, started {};
     return !program.isEmpty() && ::stat(QFile::encodeName(path).constData(), &file) == 0
            && ::stat(QFile::encodeName(program).constData(), &started) == 0 && file.st_dev == started.st_dev
@@ -111,7 +108,10 @@ struct TSettingsFile::Cache {
     platform::TIniDocument Document;
 };
 
-TSettingsFile::TSettingsFile(QString path) : path_(std::move(path)), cache_(std::make_unique<Cache>()) {}
+TSettingsFile::TSettingsFile(QString path, QString programPath)
+    : path_(std::move(path)), programPath_(std::move(programPath)), cache_(std::make_unique<Cache>())
+{
+}
 
 TSettingsFile::~TSettingsFile() = default;
 
@@ -124,7 +124,7 @@ const platform::TIniDocument* TSettingsFile::Current() const
     const platform::TFileStamp& stamp = cache_->Stamp.Stamp();
     QString error;
     std::optional<platform::TIniDocument> loaded;
-    if (stamp.Exists && IsProgramItself(path_))
+    if (stamp.Exists && IsProgramItself(path_, programPath_))
         error = QStringLiteral("%1: it is the program itself").arg(path_);
     else if (stamp.Exists)
         loaded = platform::TIniDocument::Load(path_, &error);
@@ -173,7 +173,7 @@ bool TSettingsFile::Store(platform::TIniDocument document, QString* error)
     // replacement; its text is then read again and this save's changes
     // made to it, a few times at most.
     for (int attempt = 0; why.isEmpty(); ++attempt) {
-        if (IsProgramItself(path_)) {
+        if (IsProgramItself(path_, programPath_)) {
             why = QStringLiteral("it is the program itself");
             break;
         }

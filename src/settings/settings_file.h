@@ -28,7 +28,10 @@ namespace imagesaver::settings {
 // cannot be stored in one line.
 class TSettingsFile {
 public:
-    explicit TSettingsFile(QString path);
+    // `programPath`: the program file of the saver whose settings these are
+    // (its link, as started); the file is never read or written as settings
+    // when it is that file or the running program.
+    explicit TSettingsFile(QString path, QString programPath = QString());
     ~TSettingsFile();
 
     const QString& FileName() const { return path_; }
@@ -84,6 +87,7 @@ private:
     bool Store(platform::TIniDocument document, QString* error);
 
     QString path_;
+    QString programPath_;
     struct Cache;
     std::unique_ptr<Cache> cache_;
     std::optional<platform::TIniDocument> pending_;  // the text of an update in progress
@@ -105,10 +109,5 @@ std::optional<std::int32_t> ParseStrictInt32(const QString& text);
 // hexadecimal): how a key of section "Transitions" names a style, so "0x1E"
 // is no number there.
 std::optional<std::int32_t> ParseStrictInt32NoZeroX(const QString& text);
-
-// The process's settings file, bound to the settings path by
-// LocateSettingsFile (settings/settings_location.h) and never re-bound. Null
-// before the first LocateSettingsFile.
-extern std::unique_ptr<TSettingsFile> SettingsFile;
 
 }  // namespace imagesaver::settings

@@ -6,21 +6,28 @@
 
 namespace imagesaver::settings {
 
-// Where a saver's files are. All paths here are in Linux form: "/" separated,
-// folders ending in "/".
+// Where a saver's files are, as found from the path of its program file (a
+// saver's link, or the program itself). All paths here are in Linux form:
+// "/" separated, folders ending in "/".
+struct TSaverPlace {
+    // The program file the saver was opened from (links not resolved).
+    QString ProgramPath;
+    // Its folder.
+    QString ProgramFolder;
+    // Base name of the settings file and of the per-user store key.
+    QString BaseName;
+    // ProgramFolder + BaseName + ".002" (as found without regard to case).
+    QString SettingsPath;
+    // The saver's support folder (readme.txt, sample/, background/), ending
+    // in "/"; found through the per-user store key Software\Orbitec\<base
+    // name>, then Software\Orbitec\PrismPro, then the fixed folders below.
+    QString InstallFolder;
+    // ProgramFolder + "tempimagefile".
+    QString TempPicturePath;
 
-// Folder of the executable (its path as started, links not resolved).
-extern QString ProgramFolder;
-// Base name of the settings file and of the per-user store key.
-extern QString SaverBaseName;
-// ProgramFolder + SaverBaseName + ".002".
-extern QString SettingsPath;
-// The saver's support folder (readme.txt, sample/, background/), ending in
-// "/"; found through the per-user store key Software\Orbitec\<base name>,
-// then Software\Orbitec\PrismPro, then the fixed folders below.
-extern QString InstallFolder;
-// ProgramFolder + "tempimagefile" (also kept in SaverSettings).
-extern QString TempPicturePath;
+    // The folders its listed files are looked for in.
+    TListedFolders ListedFolders() const { return {ProgramFolder, InstallFolder}; }
+};
 
 // This build is the professional edition: its fallback store key is
 // Software\Orbitec\PrismPro.
@@ -29,13 +36,9 @@ inline constexpr bool ProEdition = true;
 inline constexpr const char* kFirstDefaultInstallFolder = "/usr/local/share/PrismPro/";
 inline constexpr const char* kSecondDefaultInstallFolder = "/usr/share/PrismSaver/";
 
-// The located saver's folders, where its listed files are looked for.
-TListedFolders LocatedListedFolders();
-
-// Derives the values above from the executable path
-// (platform/executable_path.h), empties the five media lists of
-// SaverSettings, and binds SettingsFile when it is not bound yet.
-void LocateSettingsFile();
+// Where the saver whose program file is `programPath` (absolute) keeps its
+// files. Reads the program's folder and the per-user store; writes nothing.
+TSaverPlace LocateSaver(const QString& programPath);
 
 // 1-based position of `part` in `text`, both lower-cased; 0 when absent.
 int PosNoCase(const QString& part, const QString& text);
@@ -50,17 +53,7 @@ QString FileNameNoExt(const QString& path);
 // The base name of the settings file of the program file `executableName`
 // (a file name, no folder): the name cut before the first occurrence of its
 // extension, so "Trip.2019" reads "Trip.002". A name shortened to 8.3 is
-// looked up further by LocateSettingsFile.
+// looked up further by LocateSaver.
 QString SaverBaseNameOf(const QString& executableName);
-
-// Whether the saver located is the user's own rather than a saver package:
-// the program's own saver (platform::UsersOwnSaverPath) or one whose
-// settings say whether keys steer its show (--new-saver writes that). Only
-// such savers offer the steering keys; a package keeps its exit rules.
-bool SaverIsUsersOwn();
-
-// Forgets the bound settings file and the located values, so that a test or a
-// tool can locate again as if the process had just started.
-void ResetSettingsLocation();
 
 }  // namespace imagesaver::settings

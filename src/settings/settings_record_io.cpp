@@ -125,12 +125,8 @@ QVariant SettingValue(const TSaverSetting& settings, const TSettingKey& key)
     return {};
 }
 
-void LoadSettings()
+void LoadSettings(const TSettingsFile& file, const QString& installFolder, TSaverSetting& settings)
 {
-    if (!SettingsFile)
-        return;
-    const TSettingsFile& file = *SettingsFile;
-    TSaverSetting& settings = SaverSettings;
     const TSaverSetting defaults;
 
     LoadEnabledTransitions(file, settings);
@@ -144,7 +140,7 @@ void LoadSettings()
                 if constexpr (std::is_same_v<T, QString>) {
                     QString fallback = defaults.*member;
                     if (member == &TSaverSetting::Back_Image_Path)
-                        fallback = InstallFolder + QStringLiteral("background/");
+                        fallback = installFolder + QStringLiteral("background/");
                     settings.*member = file.ReadText(section, key, fallback);
                 } else if constexpr (std::is_same_v<T, bool>) {
                     settings.*member = file.ReadFlag(section, key, defaults.*member);
@@ -166,18 +162,15 @@ void LoadSettings()
     QString& background = settings.Back_Image_Filename;
     if (!background.isEmpty()) {
         if (!background.contains(QLatin1Char(':')) && !background.startsWith(QLatin1Char('/')))
-            background = InstallFolder + background;
+            background = installFolder + background;
         const QString mapped = platform::MapListedPath(background);
         if (!mapped.isEmpty())
             background = mapped;
     }
 }
 
-bool SaveSettings(const TSaverSetting& settings, QString* failure)
+bool SaveSettings(TSettingsFile& file, const TSaverSetting& settings, QString* failure)
 {
-    if (!SettingsFile)
-        return true;
-    TSettingsFile& file = *SettingsFile;
     file.BeginUpdate();
     QString error;
     for (const TKeyField& field : KeyFields()) {

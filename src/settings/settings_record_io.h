@@ -7,12 +7,14 @@
 
 namespace imagesaver::settings {
 
-// Fills SaverSettings (every field except the media lists and
-// TempPicturePath) from SettingsFile; missing or malformed values take their
-// defaults. Needs LocateSettingsFile first.
-void LoadSettings();
+class TSettingsFile;
 
-// Writes the 75 keys of `settings` back to SettingsFile in their fixed order
+// Fills `settings` (every field except the media lists and TempPicturePath)
+// from `file`; missing or malformed values take their defaults. The saver's
+// support folder `installFolder` holds its background pictures.
+void LoadSettings(const TSettingsFile& file, const QString& installFolder, TSaverSetting& settings);
+
+// Writes the 75 keys of `settings` back to `file` in their fixed order
 // (and the keys of later additions that are set, see OnlyOnceSet)
 // as one replacement of the file. The first failing write ends the save; the
 // keys before it are written. Section "Transitions", the media sections,
@@ -20,7 +22,7 @@ void LoadSettings();
 // they were. False, with the reason in `failure`, when a key was refused or
 // the file could not be read or written (a full disk, a read-only folder):
 // a file that could not be written stays exactly as it was.
-bool SaveSettings(const TSaverSetting& settings, QString* failure = nullptr);
+bool SaveSettings(TSettingsFile& file, const TSaverSetting& settings, QString* failure = nullptr);
 
 // The settings keys of the record, in the order SaveSettings writes them,
 // followed by the three read-only ones ("Author", "Website", "ScrEmail").

@@ -70,7 +70,7 @@ void TEmbeddedShowForm::showEvent(QShowEvent* event)
 
 void TEmbeddedShowForm::FormShow()
 {
-    Runner = new TRunPrismscreen(this, kind_ == Kind::Preview, settings_, input_.Pictures);
+    Runner = new TRunPrismscreen(this, kind_ == Kind::Preview, settings_, input_.Pictures, input_.Captions);
     ConnectNothingToShowNotice(Runner, this, input_, kind_ == Kind::Hosted);
     if (kind_ == Kind::Hosted)
         StartShowMusic(settings_);
@@ -108,7 +108,7 @@ void TPreviewForm::showEvent(QShowEvent* event)
         return;
     shown_ = true;
     platform::X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
-    Runner = new TRunPrismscreen(this, true, settings_, input_.Pictures);
+    Runner = new TRunPrismscreen(this, true, settings_, input_.Pictures, input_.Captions);
     ConnectNothingToShowNotice(Runner, this, input_, false);
 }
 

@@ -80,7 +80,7 @@ void TFullscreenForm::showEvent(QShowEvent* event)
 void TFullscreenForm::FormShow()
 {
     platform::X11RequestSkipTaskbar(static_cast<std::uint32_t>(winId()));
-    Runner = new TRunPrismscreen(this, false, settings_, input_.Pictures);
+    Runner = new TRunPrismscreen(this, false, settings_, input_.Pictures, input_.Captions);
     Runner->JoinDeck(deck_);
     ConnectNothingToShowNotice(Runner, this, input_, false);
     if (steered_) {

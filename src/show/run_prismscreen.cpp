@@ -32,18 +32,22 @@ constexpr int kFirstStepMs = 100;
 // A show that stays on its picture moves it this long, then holds still.
 constexpr int kStillShowMotionMs = 30000;
 
-std::optional<QString> CaptionFromSettingsFile(const QString& fileName)
+std::function<std::optional<QString>(const QString&)> CaptionsFrom(const settings::TSettingsFile* file)
 {
-    if (!settings::SettingsFile || !settings::SettingsFile->HasKey(QStringLiteral("captions"), fileName))
-        return std::nullopt;
-    return settings::SettingsFile->ReadText(QStringLiteral("captions"), fileName, QString());
+    if (!file)
+        return {};
+    return [file](const QString& fileName) -> std::optional<QString> {
+        if (!file->HasKey(QStringLiteral("captions"), fileName))
+            return std::nullopt;
+        return file->ReadText(QStringLiteral("captions"), fileName, QString());
+    };
 }
 
 }  // namespace
 
 TRunPrismscreen::TRunPrismscreen(QWidget* owner, bool preview, const settings::TSaverSetting& settings,
-                                 settings::TPictureSource* pictures)
-    : QObject(owner), IsPreview(preview), CaptionLookup(CaptionFromSettingsFile), settings_(settings), pictures_(pictures)
+                                 settings::TPictureSource* pictures, const settings::TSettingsFile* captions)
+    : QObject(owner), IsPreview(preview), CaptionLookup(CaptionsFrom(captions)), settings_(settings), pictures_(pictures)
 {
     try {
         Display = new transition::TPrismscreen(owner);

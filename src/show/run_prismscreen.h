@@ -16,6 +16,7 @@
 
 namespace imagesaver::settings {
 class TPictureSource;
+class TSettingsFile;
 }
 
 namespace imagesaver::platform {
@@ -50,9 +51,11 @@ public:
     // `settings` is read at every step and must outlive the runner. The
     // timer runs from construction: the first step comes after 100 ms.
     // `pictures`: the walk beside the show that fills the show's list (null:
-    // the settings' PictureList); it outlives the runner.
+    // the settings' PictureList); it outlives the runner. `captions`: the
+    // saver's settings file, whose section "captions" gives pictures their
+    // captions (null: none); it outlives the runner.
     TRunPrismscreen(QWidget* owner, bool preview, const settings::TSaverSetting& settings,
-                    settings::TPictureSource* pictures = nullptr);
+                    settings::TPictureSource* pictures = nullptr, const settings::TSettingsFile* captions = nullptr);
     ~TRunPrismscreen() override;
 
     transition::TPrismscreen* Display = nullptr;  // child of the owner window
@@ -70,8 +73,8 @@ public:
     // that of the picture prepared after it.
     const QString& CurrentFile() const { return currentFile_; }
 
-    // The caption entry for a file name (section "captions" of the settings
-    // file by default); no value when there is none.
+    // The caption entry for a file name (section "captions" of the saver's
+    // settings file by default); no value when there is none.
     std::function<std::optional<QString>(const QString& fileName)> CaptionLookup;
 
     // Takes its pictures from `deck`, shared with the shows on the other

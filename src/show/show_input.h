@@ -7,6 +7,7 @@
 namespace imagesaver::settings {
 struct TSaverSetting;
 class TPictureSource;
+class TSettingsFile;
 }  // namespace imagesaver::settings
 
 namespace imagesaver::show {
@@ -19,10 +20,9 @@ struct TNothingToShowContext {
     // The saver's settings file: a saver without one (XScreenSaver runs the
     // program's own saver) is set up in XScreenSaver's settings.
     QString SettingsPath;
-    // How the user opens this saver's settings dialog from a shell, when that
-    // is not the saver's own path (the user's own saver, kept under
-    // ~/.config, is opened by running the program itself). Empty: the
-    // saver's path (SaverCommandForUser).
+    // How the user opens this saver's settings dialog from a shell: the
+    // saver's own path (SaverCommandForUser), or the program itself for the
+    // user's own saver kept under ~/.config. Empty: the program's name.
     QString SettingsCommand;
     // The folders and files given for this run (--pictures), as typed: the
     // line names them instead of the saver's settings.
@@ -42,6 +42,9 @@ struct TShowInput {
     // below the listed folders of an empty show resolve paths given for one
     // run as the show's walk does.
     settings::TListedFolders Folders;
+    // The saver's settings file, whose section "captions" names pictures'
+    // captions; null: none.
+    const settings::TSettingsFile* Captions = nullptr;
 };
 
 }  // namespace imagesaver::show

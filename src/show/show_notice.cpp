@@ -1,6 +1,5 @@
 #include "show/show_notice.h"
 
-#include "platform/executable_path.h"
 #include "platform/library_output.h"
 #include "platform/shell_words.h"
 #include "settings/bgr_color.h"
@@ -122,9 +121,8 @@ void FindFoldersWithPicturesBelow(const QList<settings::TPictureWalkEntry>& entr
 
 }  // namespace
 
-QString SaverCommandForUser()
+QString SaverCommandForUser(const QString& path)
 {
-    const QString path = platform::ExecutablePath();
     const QString name = QFileInfo(path).fileName();
     if (!name.isEmpty() && QStandardPaths::findExecutable(name) == path)
         return platform::ShellWord(name);
@@ -138,7 +136,7 @@ void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const 
     const QList<settings::TPictureWalkEntry> entries = input.Settings.PictureEntries;
     runner->OnNothingToShow = [target, background, hosted, entries, context = input.Notice, folders = input.Folders](int listed) {
         const bool ownSettings = QFileInfo(context.SettingsPath).isFile();
-        const QString own = context.SettingsCommand.isEmpty() ? SaverCommandForUser() : context.SettingsCommand;
+        const QString own = context.SettingsCommand.isEmpty() ? QStringLiteral("imagesaver") : context.SettingsCommand;
         const QString command = hosted && !ownSettings ? QString() : own;
         const QString name = context.SaverName.isEmpty() ? QStringLiteral("Image Saver") : context.SaverName;
         const QString text = !context.OneRunPictures.isEmpty()

@@ -18,8 +18,9 @@ class TRunPrismscreen;
 // show, so the hint names its settings when the saver has no settings file.
 void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const TShowInput& input, bool hosted);
 
-// How a user runs this saver from a shell: its name when it was found in
-// PATH, else its path with "~" for the home folder, quoted when needed.
-QString SaverCommandForUser();
+// How a user runs the saver or program at `path` (absolute) from a shell: its
+// name when it is found in PATH, else its path with "~" for the home folder,
+// quoted when needed.
+QString SaverCommandForUser(const QString& path);
 
 }  // namespace imagesaver::show

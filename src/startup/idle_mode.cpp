@@ -105,7 +105,7 @@ int RunIdleWatcher(const TProgramOptions& options, const QString& program, int a
         return 1;
     }
 
-    TShowCommand show{platform::ExecutablePath(), {}};
+    TShowCommand show{platform::ExecutablePath(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString()), {}};
     if (show.Program.isEmpty())
         show.Program = QCoreApplication::applicationFilePath();
     if (!options.Saver.isEmpty())

@@ -28,8 +28,8 @@
 #include "settings/media_lists.h"
 #include "settings/picture_source.h"
 #include "settings/picture_walk.h"
+#include "settings/saver.h"
 #include "settings/saver_settings.h"
-#include "settings/settings_location.h"
 #include "show/show_entry.h"
 #include "show/show_notice.h"
 #include "startup/command_line.h"
@@ -64,19 +64,19 @@ void QuietQtUnlessDebugging()
 // The window of the mode, with its event loop; the result is the program's.
 // `host`: the window XScreenSaver named for the show; `show`: what a show
 // or preview shows (`record` as this run left it).
-int RunModeWindow(const TProgramOptions& options, std::optional<std::uint32_t> host, settings::TSaverSetting& record,
+int RunModeWindow(const TProgramOptions& options, std::optional<std::uint32_t> host, settings::TSaver& saver,
                   const show::TShowInput& show)
 {
     const bool oneRun = options.Overrides.Any();
     switch (options.Command.Mode) {
     case TRunMode::Settings:
     case TRunMode::SettingsForHost:
-        return dialog::RunConfigDialog(record);
+        return dialog::RunConfigDialog(saver);
     case TRunMode::Show: {
-        const show::TShowKind kind = host                           ? show::TShowKind::XScreenSaver
-                                     : oneRun                       ? show::TShowKind::OneRun
-                                     : settings::SaverIsUsersOwn() ? show::TShowKind::OwnSaver
-                                                                    : show::TShowKind::Package;
+        const show::TShowKind kind = host                ? show::TShowKind::XScreenSaver
+                                     : oneRun            ? show::TShowKind::OneRun
+                                     : saver.IsUsersOwn() ? show::TShowKind::OwnSaver
+                                                         : show::TShowKind::Package;
         return show::RunFullscreenShow(show, host, kind);
     }
     case TRunMode::Preview:
@@ -236,7 +236,6 @@ int RunProgram(int argc, char** argv)
     case TProgramAction::XScreenSaverSetup:
         return RunXScreenSaverSetup(options, ProgramName(argc, argv));
     case TProgramAction::Idle:
-        platform::SetExecutableArgument(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
         return RunIdleWatcher(options, ProgramName(argc, argv), argc, argv);
     case TProgramAction::Run:
         break;
@@ -273,7 +272,11 @@ int RunProgram(int argc, char** argv)
     // Qt and the platform layer agree on the session before anything asks
     // the desktop (the show reads the active window, to give it back).
     platform::ChooseQtPlatform();
-    platform::SetExecutableArgument(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
+    // The program as started, and the saver it opens: the program's own (a
+    // saver link names its settings file), the one --saver names, or the
+    // user's own saver when the program is the installed one.
+    const QString programPath = platform::ExecutablePath(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
+    QString saverPath = programPath;
     show::TNothingToShowContext notice;
     notice.OneRunPictures = options.Overrides.Pictures;
     if (!options.Saver.isEmpty()) {
@@ -283,24 +286,34 @@ int RunProgram(int argc, char** argv)
                          ProgramName(argc, argv).toLocal8Bit().constData(), options.Saver.toLocal8Bit().constData());
             return 1;
         }
+        saverPath = platform::ExecutablePath(*saver);
         // A settings file without its link is opened through this program.
-        if (!QFileInfo(*saver).isFile())
-            notice.SettingsCommand = QStringLiteral("%1 --saver %2 /c")
-                                         .arg(show::SaverCommandForUser(), platform::ShellWord(platform::HomeShortened(*saver + QStringLiteral(".002"))));
-        platform::SetExecutableArgument(*saver);
-    } else if (const std::optional<QString> personal = PersonalSaverPath(platform::ExecutablePath())) {
-        notice.SettingsCommand = show::SaverCommandForUser();  // the program itself opens the user's own saver
+        notice.SettingsCommand =
+            QFileInfo(*saver).isFile()
+                ? show::SaverCommandForUser(saverPath)
+                : QStringLiteral("%1 --saver %2 /c")
+                      .arg(show::SaverCommandForUser(programPath),
+                           platform::ShellWord(platform::HomeShortened(*saver + QStringLiteral(".002"))));
+    } else if (const std::optional<QString> personal = PersonalSaverPath(programPath)) {
+        notice.SettingsCommand = show::SaverCommandForUser(programPath);  // the program itself opens the user's own saver
         QDir().mkpath(QFileInfo(*personal).path());
-        platform::SetExecutableArgument(*personal);
+        saverPath = platform::ExecutablePath(*personal);
+    } else {
+        notice.SettingsCommand = show::SaverCommandForUser(programPath);
     }
     const quint32 previousForeground = command.Mode == TRunMode::Show ? platform::CurrentForegroundWindow() : 0;
-    settings::LoadSaverData(settings::TPictureListing::InBackground);
-    // The loaded saver's record: from here on it is handed to what needs it.
-    settings::TSaverSetting& record = settings::SaverSettings;
+    settings::TSaverOpening opening = settings::OpenSaver(saverPath, settings::TPictureListing::InBackground);
+    if (!opening.Saver) {
+        platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), opening.Failure));
+        return 1;
+    }
+    // The opened saver: from here on it is handed to what needs it.
+    settings::TSaver& saver = *opening.Saver;
+    settings::TSaverSetting& record = saver.Record;
     if (command.Mode != TRunMode::Show)
         notice.OneRunPictures.clear();  // settings for one run change the show alone
-    notice.SaverName = settings::SaverBaseName;
-    notice.SettingsPath = settings::SettingsPath;
+    notice.SaverName = saver.Place.BaseName;
+    notice.SettingsPath = saver.Place.SettingsPath;
     if (command.Mode == TRunMode::Show) {
         ApplyShowOverrides(options.Overrides, record);
         // Folders given for this run stand even when they hold nothing.
@@ -330,9 +343,9 @@ int RunProgram(int argc, char** argv)
     // A show lists its pictures beside itself; the dialog and the password
     // change need no list.
     if (command.ShowsPictures())
-        pictures = settings::StartPictureWalk(record.PictureEntries, settings::LocatedListedFolders());
-    const show::TShowInput show{record, pictures.get(), notice, settings::LocatedListedFolders()};
-    const int result = RunModeWindow(options, xscreensaverWindow, record, show);
+        pictures = settings::StartPictureWalk(record.PictureEntries, saver.ListedFolders());
+    const show::TShowInput show{record, pictures.get(), notice, saver.ListedFolders(), saver.File.get()};
+    const int result = RunModeWindow(options, xscreensaverWindow, saver, show);
     if (previousForeground != 0)
         platform::SetForegroundWindow(previousForeground);
     return result;

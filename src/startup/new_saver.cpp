@@ -75,9 +75,8 @@ bool AddEntries(const QString& what, const QStringList& typed, bool subFolders,
     return true;
 }
 
-bool WriteSettings(const TShowOverrides& overrides, const QString& name, QString& error)
+bool WriteSettings(settings::TSettingsFile& file, const TShowOverrides& overrides, const QString& name, QString& error)
 {
-    settings::TSettingsFile& file = *settings::SettingsFile;
     const QString set = QStringLiteral("Set");
     file.BeginUpdate();
     // Every write counts: the update fails as a whole when one of them did.
@@ -163,15 +162,15 @@ int RunNewSaver(const TProgramOptions& options, const QString& program)
     const QTemporaryDir staging;
     if (!staging.isValid())
         return Fail(program, QStringLiteral("cannot make a temporary folder: %1").arg(staging.errorString()));
-    settings::SettingsFile = std::make_unique<settings::TSettingsFile>(staging.filePath(QStringLiteral("settings.002")));
+    settings::TSettingsFile file(staging.filePath(QStringLiteral("settings.002")));
     QStringList notKept;
-    if (!settings::WriteMediaSelection(selection, &error, &notKept) || !WriteSettings(options.Overrides, name, error))
+    // The new saver has no folders of its own yet: its entries are the paths themselves.
+    if (!settings::WriteMediaSelection(file, {}, selection, &error, &notKept) || !WriteSettings(file, options.Overrides, name, error))
         return Fail(program, error.isEmpty() ? QStringLiteral("cannot write %1").arg(settingsPath) : error);
     if (!notKept.isEmpty())
         return Fail(program, QStringLiteral("the settings file cannot list %1").arg(notKept.join(QStringLiteral("; "))));
     const std::optional<QByteArray> settingsText =
-        platform::ReadRegularFile(settings::SettingsFile->FileName(), platform::TIniDocument::kMaxFileSize, &error);
-    settings::SettingsFile.reset();
+        platform::ReadRegularFile(file.FileName(), platform::TIniDocument::kMaxFileSize, &error);
     if (!settingsText)
         return Fail(program, QStringLiteral("cannot read back %1").arg(error));
     switch (platform::CreateFileWhole(settingsPath, *settingsText, &error)) {

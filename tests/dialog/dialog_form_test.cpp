@@ -8,13 +8,12 @@
 #include "dialog/idle_page.h"
 #include "dialog/media_page.h"
 #include "music/music_folder.h"
-#include "platform/executable_path.h"
+#include "settings/saver.h"
 #include "platform/idle_autostart.h"
 #include "settings/idle_settings.h"
 #include "settings/media_lists.h"
 #include "settings/saver_settings.h"
 #include "settings/settings_file.h"
-#include "settings/settings_location.h"
 #include "../support/unprivileged.h"
 
 #include <QApplication>
@@ -73,8 +72,7 @@ protected:
     void TearDown() override
     {
         Form.reset();
-        settings::ResetSettingsLocation();
-        settings::SaverSettings = settings::TSaverSetting{};
+        Saver.reset();
     }
 
     static void WriteFile(const QString& path, const QByteArray& bytes)
@@ -85,18 +83,25 @@ protected:
         file.write(bytes);
     }
 
-    // Writes the settings file, loads the catalogue as start-up does and
-    // shows the dialog.
+    // Opens the saver of the program file `program` as start-up does, in
+    // place of the one open before (whose dialog must be gone).
+    settings::TSaver& OpenSaverAt(const QString& program)
+    {
+        settings::TSaverOpening opening = settings::OpenSaver(program);
+        EXPECT_TRUE(opening.Saver) << opening.Failure.toStdString();
+        Saver = std::move(opening.Saver);
+        return *Saver;
+    }
+
+    // Writes the settings file, opens the saver as start-up does and shows
+    // the dialog.
     void Open(const QString& settings, const QByteArray& readme = {})
     {
         WriteFile(SettingsPath, settings.toUtf8());
         if (!readme.isNull())
             WriteFile(Support + QStringLiteral("readme.txt"), readme);
-        platform::SetExecutableArgument(Dir.filePath(QStringLiteral("MySaver")));
-        settings::ResetSettingsLocation();
-        settings::SaverSettings = settings::TSaverSetting{};
-        settings::LoadSaverData();
-        Form = std::make_unique<TDistributeConfigForm>(settings::SaverSettings);
+        Form.reset();
+        Form = std::make_unique<TDistributeConfigForm>(OpenSaverAt(Dir.filePath(QStringLiteral("MySaver"))));
         Form->OpenUrl = [this](const QUrl& url) { Opened.append(url.toString()); };
         Form->TellSaveFailed = [this](const QString& reason) { SaveFailures.append(reason); };
         Form->MediaPage->TellNotKept = [this](const QStringList& entries) { NotKept += entries; };
@@ -132,6 +137,7 @@ protected:
     QTemporaryDir Dir;
     QString Support;
     QString SettingsPath;
+    std::optional<settings::TSaver> Saver;  // the form's
     std::unique_ptr<TDistributeConfigForm> Form;
     QStringList Opened;
     QStringList SaveFailures;
@@ -217,7 +223,7 @@ TEST_F(DialogTest, OkWritesTheTwelveFieldsAndCloses)
     EXPECT_EQ(Text("Set", "Website"), QStringLiteral("http://example.com"));
     EXPECT_EQ(Text("Set", "MyOwnKey"), QStringLiteral("kept"));
     EXPECT_EQ(Number("Transitions", "30"), 0);
-    EXPECT_EQ(settings::SaverSettings.ImageInterval, 42);
+    EXPECT_EQ(Saver->Record.ImageInterval, 42);
 }
 
 TEST_F(DialogTest, CancelWritesNothing)
@@ -230,8 +236,8 @@ TEST_F(DialogTest, CancelWritesNothing)
     QTest::mouseClick(Form->Button1, Qt::LeftButton);
     EXPECT_FALSE(Form->isVisible());
     EXPECT_EQ(FileBytes(), before);
-    EXPECT_EQ(settings::SaverSettings.ImageInterval, 9);
-    EXPECT_FALSE(settings::SaverSettings.StetchImage);
+    EXPECT_EQ(Saver->Record.ImageInterval, 9);
+    EXPECT_FALSE(Saver->Record.StetchImage);
 }
 
 TEST_F(DialogTest, KeysEnterSavesAndEscapeCancels)
@@ -688,8 +694,9 @@ TEST_F(DialogTest, MediaPageWritesTheChoiceOnlyWhenChanged)
     EXPECT_EQ(Text("Folder Options", (photos + QLatin1Char('/')).toUtf8().constData()),
               QStringLiteral("all-formats subfolders"));
     EXPECT_EQ(Number("Set", "ImageInterval"), 4);
-    settings::LoadSaverData();
-    EXPECT_EQ(settings::SaverSettings.PictureList.size(), 4);
+    const settings::TSaverOpening reopened = settings::OpenSaver(Saver->Place.ProgramPath);
+    ASSERT_TRUE(reopened.Saver);
+    EXPECT_EQ(reopened.Saver->Record.PictureList.size(), 4);
 
     // A folder just added is selected: ticking the box afterwards gives it
     // its sub-folders, and its line says so.
@@ -814,7 +821,7 @@ TEST_F(DialogTest, MusicFoldersTakeInTheirSubFoldersAndTicksReadRightOnReopening
     EXPECT_TRUE(page->MusicList->selectedItems().isEmpty());
     WaitForCounts(*page);
     EXPECT_EQ(page->MusicCountLabel->text(), QStringLiteral("3 tracks found"));
-    EXPECT_EQ(settings::SaverSettings.MusicSubFolderEntries, QStringList{library + QLatin1Char('/')});
+    EXPECT_EQ(Saver->Record.MusicSubFolderEntries, QStringList{library + QLatin1Char('/')});
 }
 
 // The user's own saver has no readme of its own: its page says what the
@@ -823,10 +830,9 @@ TEST_F(DialogTest, OwnSaverReadmeSaysWhatItIsWhereItsSettingsAreAndHowToRunIt)
 {
     const QString own = Dir.filePath(QStringLiteral("config/imagesaver/imagesaver"));
     WriteFile(own + QStringLiteral(".002"), "[Set]\nImageInterval=9\n");
-    platform::SetExecutableArgument(own);
-    settings::ResetSettingsLocation();
-    settings::LoadSaverData();
-    TDistributeConfigForm form(settings::SaverSettings);
+    settings::TSaverOpening ownSaver = settings::OpenSaver(own);
+    ASSERT_TRUE(ownSaver.Saver);
+    TDistributeConfigForm form(*ownSaver.Saver);
     form.show();
     const QString help = form.Memo1->toPlainText();
     for (const QString& part : {QStringLiteral("slide show"), own + QStringLiteral(".002"), QStringLiteral("imagesaver /s"),
@@ -907,10 +913,10 @@ TEST_F(DialogTest, ShowAndPageFindTheSameMediaHoweverAnEntryIsWritten)
         SCOPED_TRACE(row.Entry.toStdString());
         Open(QStringLiteral("[Pictures]\n%1=1\n[Music]\n%1=1\n").arg(row.Entry));
         int showPictures = 0;
-        for (const QString& entry : std::as_const(settings::SaverSettings.PictureList))
+        for (const QString& entry : std::as_const(Saver->Record.PictureList))
             showPictures += QFileInfo(entry).isFile() ? 1 : 0;
         int showTracks = 0;
-        for (const QString& entry : std::as_const(settings::SaverSettings.MusicList))
+        for (const QString& entry : std::as_const(Saver->Record.MusicList))
             showTracks += music::IsMusicFolderEntry(entry) ? music::MusicFilesInFolder(entry).size() : QFileInfo(entry).isFile() ? 1 : 0;
         EXPECT_EQ(showPictures, row.Pictures);
         EXPECT_EQ(showTracks, row.Tracks);
@@ -925,10 +931,12 @@ TEST_F(DialogTest, ShowAndPageFindTheSameMediaHoweverAnEntryIsWritten)
 // run uses (the suite runs it at 1 and at 2).
 TEST(DialogLayout, NoTextIsCutOffAndNoControlsOverlap)
 {
-    settings::SaverSettings = settings::TSaverSetting{};
-    settings::SaverSettings.MusicList = QStringList{QStringLiteral("a.mp3")};
-    settings::SaverSettings.Position = 1;
-    TDistributeConfigForm form(settings::SaverSettings);
+    // A saver without a settings file.
+    settings::TSaver saver;
+    saver.File = std::make_unique<settings::TSettingsFile>(QString());
+    saver.Record.MusicList = QStringList{QStringLiteral("a.mp3")};
+    saver.Record.Position = 1;
+    TDistributeConfigForm form(saver);
     form.OpenUrl = [](const QUrl&) {};
     form.show();
     // The user's own saver shows one page more.
@@ -987,10 +995,7 @@ TEST_F(DialogTest, IdlePageStartsReloadsAndEndsTheWatcher)
     QStringList started;
     const auto openOwn = [&] {
         Form.reset();
-        platform::SetExecutableArgument(own);
-        settings::ResetSettingsLocation();
-        settings::LoadSaverData();
-        Form = std::make_unique<TDistributeConfigForm>(settings::SaverSettings);
+        Form = std::make_unique<TDistributeConfigForm>(OpenSaverAt(own));
         Form->TellSaveFailed = [this](const QString& reason) { SaveFailures.append(reason); };
         Form->IdlePage->StartWatcher = [&](const QString& program) {
             started.append(program);
@@ -1089,10 +1094,9 @@ TEST_F(DialogTest, AFailedSaveOfTheUsersOwnSaverIsToldWhateverTheCause)
     SettingsPath = own + QStringLiteral(".002");
     WriteFile(SettingsPath, "[Set]\nImageInterval=9\n");
     RunUnprivileged(Dir.path(), [&] {
-        platform::SetExecutableArgument(own);
-        settings::ResetSettingsLocation();
-        settings::LoadSaverData();
-        TDistributeConfigForm form(settings::SaverSettings);
+        settings::TSaverOpening ownSaver = settings::OpenSaver(own);
+        ASSERT_TRUE(ownSaver.Saver);
+        TDistributeConfigForm form(*ownSaver.Saver);
         QStringList told;
         form.TellSaveFailed = [&](const QString& reason) { told.append(reason); };
         const QString folder = QFileInfo(own).path();

@@ -39,8 +39,7 @@ TEST(ExecutablePath, AbsoluteRelativeAndFromPath)
     EXPECT_EQ(ResolveExecutablePath(QStringLiteral("Beaches"), cwd, QStringLiteral(":/nonexistent")),
               other + QStringLiteral("Beaches"));
 
-    SetExecutableArgument(bin + QStringLiteral("Sunset"));
-    EXPECT_EQ(ExecutablePath(), bin + QStringLiteral("Sunset"));
+    EXPECT_EQ(ExecutablePath(bin + QStringLiteral("Sunset")), bin + QStringLiteral("Sunset"));
 }
 
 }  // namespace imagesaver::platform

@@ -1,13 +1,9 @@
 // Building the media lists from the list sections.
-#include "platform/executable_path.h"
+#include "located_saver.h"
 #include "settings/media_lists.h"
 #include "settings/picture_source.h"
-#include "settings/saver_settings.h"
-#include "settings/settings_file.h"
-#include "settings/settings_location.h"
 #include "settings/wildcard_mask.h"
 #include "stalling_share.h"
-#include "temp_tree.h"
 #include "wait_until.h"
 
 #include <fcntl.h>
@@ -25,18 +21,16 @@ protected:
         drive = tree.Folder(QStringLiteral("c"));
         tree.Store("[Drives]\r\nC=" + QFile::encodeName(drive) + "\r\n");
     }
-    // Loads the saver "bin/s" with the given settings text, as start-up does.
+    // Opens the saver "bin/s" with the given settings text, as start-up does.
     void Load(const QByteArray& settings, TPictureListing listing = TPictureListing::Complete)
     {
         tree.Write(QStringLiteral("bin/s.002"), settings);
-        ResetSettingsLocation();
-        platform::SetExecutableArgument(tree.Path(QStringLiteral("bin/s")));
-        SaverSettings = TSaverSetting();
-        LoadSaverData(listing);
+        saver.OpenProgram(tree.Path(QStringLiteral("bin/s")), listing);
     }
     QString C(const char* relative) const { return drive + QString::fromUtf8(relative); }
     TTempTree tree;
     QString drive;
+    TTestSaver saver;
 };
 
 }  // namespace
@@ -48,7 +42,7 @@ TEST_F(MediaLists, EnableFlagsAndUnresolvableEntries)
     tree.Write(QStringLiteral("bin/moved.jpg"), "x");
     Load("[Pictures]\r\nC:\\a.jpg=1\r\nC:\\b.jpg=0\r\nC:\\c.jpg=\r\nC:\\d.jpg=true\r\nC:\\gone.jpg=1\r\n"
          "C:\\old\\moved.jpg=1\r\nC:\\e**f.jpg=0\r\nC:\\e**f.jpg=1\r\nhttp://x/y.jpg=1\r\n");
-    EXPECT_EQ(SaverSettings.PictureList,
+    EXPECT_EQ(saver.Record().PictureList,
               (QStringList{C("a.jpg"), C("c.jpg"), C("d.jpg"), tree.Path(QStringLiteral("bin/moved.jpg")), QStringLiteral("http://x/y.jpg")}));
 }
 
@@ -59,11 +53,11 @@ TEST_F(MediaLists, PictureFoldersExpandWithoutDuplicates)
     tree.Folder(QStringLiteral("c/P/sub.jpg"));
     Load("[Pictures]\r\nC:\\P\\x.jpg=1\r\nC:\\p\\=1\r\nC:\\P\\z.bmp=1\r\nC:\\Missing\\=1\r\n"
          "[Music]\r\nC:\\P\\=1\r\n[Video]\r\nC:\\P\\=1\r\n[Flash]\r\nC:\\P\\y.gif=1\r\n");
-    EXPECT_EQ(SaverSettings.PictureList, (QStringList{C("P/x.JPG"), C("P/a.jpg"), C("P/y.gif"), C("P/z.bmp"),
+    EXPECT_EQ(saver.Record().PictureList, (QStringList{C("P/x.JPG"), C("P/a.jpg"), C("P/y.gif"), C("P/z.bmp"),
                                                       C("P/z.bmp"), C("Missing/")}));
-    EXPECT_EQ(SaverSettings.MusicList, QStringList{C("P/")});
-    EXPECT_EQ(SaverSettings.VideoList, QStringList{C("P/")});
-    EXPECT_EQ(SaverSettings.FlashList, QStringList{C("P/y.gif")});
+    EXPECT_EQ(saver.Record().MusicList, QStringList{C("P/")});
+    EXPECT_EQ(saver.Record().VideoList, QStringList{C("P/")});
+    EXPECT_EQ(saver.Record().FlashList, QStringList{C("P/y.gif")});
 
     // The duplicate test compares without regard to case against the whole list.
     QStringList list{C("P/X.jpg").toUpper()};
@@ -87,11 +81,11 @@ TEST_F(MediaLists, SavedPicturesOnAStalledShareAreLookedUpByTheWalk)
         test::TStallingShare share("/stalled-share/");
         Load(settings, TPictureListing::InBackground);
         EXPECT_FALSE(share.CreatorLooked());
-        EXPECT_TRUE(SaverSettings.PictureList.isEmpty());
-        ASSERT_EQ(SaverSettings.PictureEntries.size(), 5);
-        EXPECT_TRUE(SaverSettings.PictureEntries[0].Options.SubFolders);
+        EXPECT_TRUE(saver.Record().PictureList.isEmpty());
+        ASSERT_EQ(saver.Record().PictureEntries.size(), 5);
+        EXPECT_TRUE(saver.Record().PictureEntries[0].Options.SubFolders);
 
-        const std::unique_ptr<TPictureSource> walk = StartPictureWalk(SaverSettings.PictureEntries, LocatedListedFolders());
+        const std::unique_ptr<TPictureSource> walk = StartPictureWalk(saver.Record().PictureEntries, saver.Folders());
         EXPECT_TRUE(test_support::WaitUntil([&] { return share.Waiting() >= 1; }, test_support::kPatientMs));
         EXPECT_FALSE(walk->IsComplete());
         share.Release();
@@ -104,7 +98,7 @@ TEST_F(MediaLists, SavedPicturesOnAStalledShareAreLookedUpByTheWalk)
     }
     // Loaded whole, the same entries give the same list.
     Load(settings);
-    EXPECT_EQ(SaverSettings.PictureList,
+    EXPECT_EQ(saver.Record().PictureList,
               (QStringList{QStringLiteral("/stalled-share/Photos/"), C("P/a.jpg"), tree.Path(QStringLiteral("bin/moved.jpg")),
                            tree.Path(QStringLiteral("bin/moved.jpg"))}));
 }
@@ -117,21 +111,18 @@ TEST_F(MediaLists, WebFoldersAddTheirShortcutAddresses)
     tree.Write(QStringLiteral("c/W/d.url"), "[InternetShortcut]\r\nURL=http://example.com/a\r\n");
     tree.Folder(QStringLiteral("c/W/e.url"));
     Load("[Web]\r\nC:\\W\\=1\r\nhttps://example.org/=1\r\nC:\\W\\=0\r\n");
-    EXPECT_EQ(SaverSettings.WebList,
+    EXPECT_EQ(saver.Record().WebList,
               (QStringList{QStringLiteral("http://example.com/a"), QStringLiteral("http://example.com/a"),
                            QStringLiteral("https://example.org/")}));
 }
 
 TEST_F(MediaLists, NoSettingsFileLeavesEveryListEmpty)
 {
-    ResetSettingsLocation();
-    platform::SetExecutableArgument(tree.Path(QStringLiteral("bin/none")));
-    SaverSettings.PictureList = QStringList{QStringLiteral("stale")};
-    LoadSaverData();
-    for (const QStringList* list : {&SaverSettings.PictureList, &SaverSettings.MusicList, &SaverSettings.FlashList,
-                                    &SaverSettings.VideoList, &SaverSettings.WebList})
+    saver.OpenProgram(tree.Path(QStringLiteral("bin/none")));
+    for (const QStringList* list : {&saver.Record().PictureList, &saver.Record().MusicList, &saver.Record().FlashList,
+                                    &saver.Record().VideoList, &saver.Record().WebList})
         EXPECT_TRUE(list->isEmpty());
-    EXPECT_EQ(SaverSettings.ScrName, QStringLiteral("Screensaver Setting"));
+    EXPECT_EQ(saver.Record().ScrName, QStringLiteral("Screensaver Setting"));
 }
 
 // Folder entries as users write them, and how far [Folder Options] lets a
@@ -171,12 +162,12 @@ TEST_F(MediaLists, FoldersAsUsersWriteThem)
     };
     for (const Case& c : cases) {
         Load(QByteArray("[Pictures]\r\n") + c.Settings + "\r\n");
-        EXPECT_EQ(SaverSettings.PictureList, c.Pictures) << c.Settings;
+        EXPECT_EQ(saver.Record().PictureList, c.Pictures) << c.Settings;
     }
 
     // Music folders stay one entry each, found the same ways.
     Load("[Music]\r\n~/Photos=1\r\n$HOME/Photos/sub/z.jpg=1\r\n");
-    EXPECT_EQ(SaverSettings.MusicList, photos({"", "sub/z.jpg"}));
+    EXPECT_EQ(saver.Record().MusicList, photos({"", "sub/z.jpg"}));
     qputenv("HOME", oldHome);
 }
 
@@ -210,7 +201,7 @@ TEST_F(MediaLists, NamesThatAreNotUtf8AreLeftOutAtListing)
     ASSERT_EQ(::mkdir((QFile::encodeName(folder) + "sub\xff").constData(), 0755), 0);
     Load("[Pictures]\r\n" + QFile::encodeName(folder) + "=1\r\n[Folder Options]\r\n" + QFile::encodeName(folder)
          + "=subfolders\r\n");
-    EXPECT_EQ(SaverSettings.PictureList, QStringList{folder + QStringLiteral("good.jpg")});
+    EXPECT_EQ(saver.Record().PictureList, QStringList{folder + QStringLiteral("good.jpg")});
     // Qt cannot name these either, so the temporary folder could not remove them.
     ::unlink(bad.constData());
     ::rmdir((QFile::encodeName(folder) + "sub\xff").constData());

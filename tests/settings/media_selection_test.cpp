@@ -13,8 +13,14 @@ namespace {
 
 class MediaSelection : public ::testing::Test {
 protected:
-    QString Locate(const QByteArray& text) { return LocateSaver(tree, QStringLiteral("bin"), text); }
+    QString Locate(const QByteArray& text) { return saver.Open(tree, QStringLiteral("bin"), text); }
+    TMediaSelection Read() { return ReadMediaSelection(saver.File(), saver.Folders()); }
+    bool Write(const TMediaSelection& selection, QString* error = nullptr, QStringList* notKept = nullptr)
+    {
+        return WriteMediaSelection(saver.File(), saver.Folders(), selection, error, notKept);
+    }
     TTempTree tree;
+    TTestSaver saver;
 };
 
 }  // namespace
@@ -28,7 +34,7 @@ TEST_F(MediaSelection, ReadsEnabledEntriesSortedIntoFoldersAndFiles)
            + QFile::encodeName(tree.Path(QStringLiteral("a.jpg"))) + "=\r\nhttp://x/y.jpg=1\r\n"
            "[Music]\r\nC:\\Tunes\\=1\r\nsong**1.mp3=1\r\n"
            "[Folder Options]\r\n" + QFile::encodeName(photos) + "=subfolders  ALL-FORMATS junk\r\nc:\\pics\\=\r\n");
-    const TMediaSelection selection = ReadMediaSelection();
+    const TMediaSelection selection = Read();
     EXPECT_EQ(selection.PictureFolders,
               (QList<TMediaFolder>{{photos, {true, true}}, {QStringLiteral("C:\\Pics\\"), {}}}));
     EXPECT_EQ(selection.Pictures, (QStringList{QStringLiteral("gone.jpg"), tree.Path(QStringLiteral("a.jpg")),
@@ -44,46 +50,46 @@ TEST_F(MediaSelection, WriteKeepsListedLinesAndEveryOtherLine)
         "C:\\off.jpg=0\r\nC:\\Again.jpg=0\r\n\r\n[Folder Options]\r\nC:\\Gone\\=subfolders\r\n"
         "[captions]\r\na.jpg=Hello\r\n";
     const QString path = Locate(before);
-    TMediaSelection selection = ReadMediaSelection();
+    TMediaSelection selection = Read();
     ASSERT_EQ(selection.PictureFolders.size(), 1);
     selection.Pictures = {QStringLiteral("c:\\again.jpg"), QStringLiteral("/home/u/a=b.jpg")};
     selection.PictureFolders.append(NewMediaFolder(QStringLiteral("/home/u/Photos"), true));
     selection.PictureFolders.append(NewMediaFolder(QStringLiteral("/home/u/Flat/"), false));
-    ASSERT_TRUE(WriteMediaSelection(selection));
+    ASSERT_TRUE(Write(selection));
     EXPECT_EQ(TTempTree::Read(path),
               "; made on Windows\r\n[Set]\r\nImageInterval=7\r\n[Pictures]\r\nC:\\Keep\\=1\r\n"
               "C:\\off.jpg=0\r\nC:\\Again.jpg=1\r\n/home/u/Photos/=1\r\n/home/u/Flat/=1\r\n/home/u/a**b.jpg=1\r\n\r\n"
               "[Folder Options]\r\nC:\\Gone\\=subfolders\r\n/home/u/Photos/=all-formats subfolders\r\n"
               "/home/u/Flat/=all-formats\r\n[captions]\r\na.jpg=Hello\r\n");
     selection.Pictures.front() = QStringLiteral("C:\\Again.jpg");  // the line kept its spelling
-    EXPECT_EQ(ReadMediaSelection(), selection);
+    EXPECT_EQ(Read(), selection);
 
     // Removing a folder removes its options; writing the same choice again
     // changes nothing.
     selection.PictureFolders.removeAt(1);
-    ASSERT_TRUE(WriteMediaSelection(selection));
+    ASSERT_TRUE(Write(selection));
     const QByteArray after = TTempTree::Read(path);
     EXPECT_FALSE(after.contains("Photos"));
     EXPECT_TRUE(after.contains("C:\\Gone\\=subfolders"));
-    ASSERT_TRUE(WriteMediaSelection(selection));
+    ASSERT_TRUE(Write(selection));
     EXPECT_EQ(TTempTree::Read(path), after);
 }
 
 TEST_F(MediaSelection, FirstMusicTurnsMusicOn)
 {
     const QString path = Locate("[Set]\r\nPlayMusic=0\r\n[Music]\r\nC:\\old.mp3=0\r\n");
-    TMediaSelection selection = ReadMediaSelection();
+    TMediaSelection selection = Read();
     EXPECT_FALSE(selection.HasMusic());
     selection.MusicFolders.append(NewMediaFolder(QStringLiteral("/m"), false));
-    ASSERT_TRUE(WriteMediaSelection(selection));
+    ASSERT_TRUE(Write(selection));
     EXPECT_EQ(TTempTree::Read(path),
               "[Set]\r\nPlayMusic=1\r\n[Music]\r\nC:\\old.mp3=0\r\n/m/=1\r\n");
 
     // Music that was there already leaves the user's choice alone.
-    SettingsFile->WriteFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"), false);
+    saver.File().WriteFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"), false);
     selection.MusicTracks.append(QStringLiteral("/t.mp3"));
-    ASSERT_TRUE(WriteMediaSelection(selection));
-    EXPECT_EQ(SettingsFile->ReadFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"), true), false);
+    ASSERT_TRUE(Write(selection));
+    EXPECT_EQ(saver.File().ReadFlag(QStringLiteral("Set"), QStringLiteral("PlayMusic"), true), false);
 }
 
 // A music folder keeps whether it takes in its sub-folders, and the show's
@@ -97,20 +103,20 @@ TEST_F(MediaSelection, MusicFoldersKeepTheirSubFolderChoice)
     const QString path = Locate("[Set]\r\nPlayMusic=1\r\n");
     TMediaSelection selection;
     selection.MusicFolders = {NewMusicFolder(library, true), NewMusicFolder(flat, false)};
-    ASSERT_TRUE(WriteMediaSelection(selection));
-    const auto options = [](const QString& folder) {
-        return SettingsFile->ReadText(kFolderOptionsSection, folder, QStringLiteral("<none>"));
+    ASSERT_TRUE(Write(selection));
+    const auto options = [this](const QString& folder) {
+        return saver.File().ReadText(kFolderOptionsSection, folder, QStringLiteral("<none>"));
     };
     EXPECT_EQ(options(library), QStringLiteral("subfolders")) << TTempTree::Read(path).toStdString();
     EXPECT_EQ(options(flat), QStringLiteral("<none>"));
-    EXPECT_EQ(ReadMediaSelection(), selection);
-    LoadSaverData();
-    EXPECT_EQ(SaverSettings.MusicList, (QStringList{library, flat}));
-    EXPECT_EQ(SaverSettings.MusicSubFolderEntries, QStringList{library});
+    EXPECT_EQ(Read(), selection);
+    saver.Reopen();
+    EXPECT_EQ(saver.Record().MusicList, (QStringList{library, flat}));
+    EXPECT_EQ(saver.Record().MusicSubFolderEntries, QStringList{library});
 
     // Unticked again, the folder's options go.
     selection.MusicFolders.front().Options.SubFolders = false;
-    ASSERT_TRUE(WriteMediaSelection(selection));
+    ASSERT_TRUE(Write(selection));
     EXPECT_EQ(options(library), QStringLiteral("<none>"));
 }
 
@@ -127,7 +133,7 @@ TEST_F(MediaSelection, EntriesThatCannotBeListedAreNamedAndTurnNoMusicOn)
     selection.MusicTracks = {QStringLiteral("/m/a\nb.mp3")};
     QString error;
     QStringList notKept;
-    EXPECT_TRUE(WriteMediaSelection(selection, &error, &notKept)) << error.toStdString();
+    EXPECT_TRUE(Write(selection, &error, &notKept)) << error.toStdString();
     EXPECT_EQ(error, QString());
     ASSERT_EQ(notKept.size(), 5) << notKept.join('|').toStdString();
     EXPECT_TRUE(notKept[0].startsWith(QStringLiteral("/p/T\u00dc\u2013Sommer/: "))) << notKept[0].toStdString();
@@ -136,12 +142,12 @@ TEST_F(MediaSelection, EntriesThatCannotBeListedAreNamedAndTurnNoMusicOn)
     EXPECT_TRUE(notKept[3].contains(QStringLiteral("\"**\"")));
     EXPECT_TRUE(notKept[4].contains(QStringLiteral("line break")));
     EXPECT_EQ(TTempTree::Read(path), "[Set]\r\nPlayMusic=0\r\nPlace=M\xfcnchen\r\n[Pictures]\r\n/ok.jpg=1\r\n");
-    EXPECT_EQ(MediaEntryStorageProblem(false, QStringLiteral("/p/M\u00fcnchen/")), QString());
+    EXPECT_EQ(MediaEntryStorageProblem(saver.File(), false, QStringLiteral("/p/M\u00fcnchen/")), QString());
 
     const QByteArray readOnly = TTempTree::Read(path);
     RunUnprivileged(tree.Path(), [&] {
         ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
-        EXPECT_FALSE(WriteMediaSelection(TMediaSelection{}, &error));
+        EXPECT_FALSE(Write(TMediaSelection{}, &error));
         EXPECT_TRUE(error.contains(path)) << error.toStdString();
         EXPECT_EQ(TTempTree::Read(path), readOnly);
     });
@@ -157,7 +163,7 @@ TEST_F(MediaSelection, ResolvingSaysWhatTheShowWouldNotFind)
                                 {tree.Path(QStringLiteral("Gone/")), {}}};
     selection.Pictures = {photos + QStringLiteral("/a.jpg"), QStringLiteral("nowhere.jpg"), QStringLiteral("http://x/a.jpg")};
     QSet<QString> missing;
-    const TMediaSelection resolved = ResolveMediaSelection(selection, &missing);
+    const TMediaSelection resolved = ResolveMediaSelection(selection, saver.Folders(), &missing);
     EXPECT_EQ(resolved.PictureFolders, (QList<TMediaFolder>{NewMediaFolder(photos, true)}));
     EXPECT_EQ(resolved.Pictures, QStringList{photos + QStringLiteral("/a.jpg")});
     EXPECT_EQ(missing, (QSet<QString>{QStringLiteral("Q:\\Unmapped\\"), tree.Path(QStringLiteral("Gone/")),

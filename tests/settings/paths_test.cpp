@@ -1,10 +1,7 @@
 // Locating a saver's files and resolving the paths its settings file lists.
-#include "platform/executable_path.h"
-#include "settings/saver_settings.h"
-#include "settings/settings_file.h"
 #include "settings/folder_listing.h"
 #include "settings/listed_entry.h"
-#include "settings/settings_location.h"
+#include "settings/saver.h"
 #include "settings/wildcard_mask.h"
 #include "temp_tree.h"
 
@@ -56,12 +53,15 @@ namespace {
 
 class Location : public ::testing::Test {
 protected:
-    void Start(const QString& executable)
+    // Opens the saver of the program file `executable`.
+    const TSaver& Start(const QString& executable)
     {
-        ResetSettingsLocation();
-        platform::SetExecutableArgument(executable);
-        LocateSettingsFile();
+        TSaverOpening opening = OpenSaver(executable);
+        EXPECT_TRUE(opening.Saver) << opening.Failure.toStdString();
+        saver = std::move(opening.Saver);
+        return *saver;
     }
+    const TSaverPlace& Place() const { return saver->Place; }
     void SetUp() override
     {
         drive = tree.Folder(QStringLiteral("drive_c"));
@@ -69,6 +69,7 @@ protected:
     }
     TTempTree tree;
     QString drive;
+    std::optional<TSaver> saver;
 };
 
 }  // namespace
@@ -80,20 +81,20 @@ TEST_F(Location, ShortNameFindsTheLongSettingsFile)
     tree.Write(QStringLiteral("config/imagesaver/registry.ini"),
                "[Software\\Orbitec\\SunsetBeaches]\r\n@=/opt/sunset\r\n[Software\\Orbitec\\PrismPro]\r\n@=/opt/prism\r\n");
     Start(tree.Path(QStringLiteral("savers/SUNSET~1.SCR")));
-    EXPECT_EQ(ProgramFolder, tree.Path(QStringLiteral("savers/")));
-    EXPECT_EQ(SaverBaseName, QStringLiteral("SunsetBeaches"));  // the first of two in name order
-    EXPECT_EQ(SettingsPath, tree.Path(QStringLiteral("savers/SunsetBeaches.002")));
-    EXPECT_EQ(SettingsFile->FileName(), SettingsPath);
-    EXPECT_EQ(InstallFolder, QStringLiteral("/opt/sunset/"));
-    EXPECT_EQ(TempPicturePath, tree.Path(QStringLiteral("savers/tempimagefile")));
-    EXPECT_EQ(SaverSettings.TempPicturePath, TempPicturePath);
+    EXPECT_EQ(Place().ProgramFolder, tree.Path(QStringLiteral("savers/")));
+    EXPECT_EQ(Place().BaseName, QStringLiteral("SunsetBeaches"));  // the first of two in name order
+    EXPECT_EQ(Place().SettingsPath, tree.Path(QStringLiteral("savers/SunsetBeaches.002")));
+    EXPECT_EQ(saver->File->FileName(), Place().SettingsPath);
+    EXPECT_EQ(Place().InstallFolder, QStringLiteral("/opt/sunset/"));
+    EXPECT_EQ(Place().TempPicturePath, tree.Path(QStringLiteral("savers/tempimagefile")));
+    EXPECT_EQ(saver->Record.TempPicturePath, Place().TempPicturePath);
 
     // No match keeps the short name; a file of the exact name wins.
     Start(tree.Path(QStringLiteral("savers/MOON~1")));
-    EXPECT_EQ(SaverBaseName, QStringLiteral("MOON~1"));
+    EXPECT_EQ(Place().BaseName, QStringLiteral("MOON~1"));
     tree.Write(QStringLiteral("savers/Sunset~2.002"), "");
     Start(tree.Path(QStringLiteral("savers/Sunset~2")));
-    EXPECT_EQ(SaverBaseName, QStringLiteral("Sunset~2"));
+    EXPECT_EQ(Place().BaseName, QStringLiteral("Sunset~2"));
 }
 
 TEST_F(Location, BaseNameIsTheExecutablesOwnFileName)
@@ -109,8 +110,8 @@ TEST_F(Location, BaseNameIsTheExecutablesOwnFileName)
         const QString baseName = QString::fromUtf8(base);
         tree.Write(QStringLiteral("bin/") + baseName + QStringLiteral(".002"), "[Set]\r\nScrName=" + QByteArray(base) + "\r\n");
         Start(tree.Path(QStringLiteral("bin/") + QString::fromUtf8(executable)));
-        EXPECT_EQ(SaverBaseName, baseName) << executable;
-        EXPECT_EQ(SettingsFile->ReadText(QStringLiteral("Set"), QStringLiteral("ScrName"), QString()), baseName) << executable;
+        EXPECT_EQ(Place().BaseName, baseName) << executable;
+        EXPECT_EQ(saver->File->ReadText(QStringLiteral("Set"), QStringLiteral("ScrName"), QString()), baseName) << executable;
     }
 }
 
@@ -119,13 +120,13 @@ TEST_F(Location, SupportFolderFromTheStoreOrTheFixedFolders)
     // The edition's key, with a drive path mapped through the drive map.
     tree.Folder(QStringLiteral("drive_c/Prism"));
     Start(tree.Path(QStringLiteral("bin/saver")));
-    EXPECT_EQ(SaverBaseName, QStringLiteral("saver"));
-    EXPECT_EQ(InstallFolder, drive + QStringLiteral("Prism/"));
+    EXPECT_EQ(Place().BaseName, QStringLiteral("saver"));
+    EXPECT_EQ(Place().InstallFolder, drive + QStringLiteral("Prism/"));
 
     // "D:" is kept as "D:\"; an empty value gives a fixed folder.
     tree.Store("[Software\\Orbitec\\saver]\r\n@=D:\r\n");
     Start(tree.Path(QStringLiteral("bin/saver")));
-    EXPECT_EQ(InstallFolder, QStringLiteral("D:/"));
+    EXPECT_EQ(Place().InstallFolder, QStringLiteral("D:/"));
     for (const QByteArray& store : {QByteArray("[Software\\Orbitec\\saver]\r\n@=\r\n"), QByteArray("[\\software\\orbitec\\SAVER\\]\r\nother=1\r\n"),
                                     QByteArray()}) {
         tree.Store(store);
@@ -133,18 +134,25 @@ TEST_F(Location, SupportFolderFromTheStoreOrTheFixedFolders)
         const QString expected = QFileInfo(QString::fromLatin1(kFirstDefaultInstallFolder)).isDir()
                                      ? QString::fromLatin1(kFirstDefaultInstallFolder)
                                      : QString::fromLatin1(kSecondDefaultInstallFolder);
-        EXPECT_EQ(InstallFolder, expected) << store.constData();
+        EXPECT_EQ(Place().InstallFolder, expected) << store.constData();
     }
 }
 
-TEST_F(Location, SettingsFileBoundOnceAndFoundWithoutRegardToCase)
+TEST_F(Location, SettingsFileFoundWithoutRegardToCase)
 {
     tree.Write(QStringLiteral("bin/MySaver.002"), "[Set]\r\nScrName=Mine\r\n");
     Start(tree.Path(QStringLiteral("bin/mysaver")));
-    EXPECT_EQ(SettingsFile->ReadText(QStringLiteral("Set"), QStringLiteral("ScrName"), QString()), QStringLiteral("Mine"));
-    platform::SetExecutableArgument(tree.Path(QStringLiteral("bin/other")));
-    LocateSettingsFile();  // a second locate does not re-bind
-    EXPECT_EQ(SettingsFile->FileName(), tree.Path(QStringLiteral("bin/MySaver.002")));
+    EXPECT_EQ(saver->File->FileName(), tree.Path(QStringLiteral("bin/MySaver.002")));
+    EXPECT_EQ(saver->Record.ScrName, QStringLiteral("Mine"));
+}
+
+TEST(OpenSaver, APathThatNamesNoProgramFileSaysWhy)
+{
+    for (const char* path : {"", "relative/saver", "/opt/savers/"}) {
+        const TSaverOpening opening = OpenSaver(QString::fromUtf8(path));
+        EXPECT_FALSE(opening.Saver) << path;
+        EXPECT_FALSE(opening.Failure.isEmpty()) << path;
+    }
 }
 
 TEST_F(Location, ResolveListedPath)
@@ -195,9 +203,9 @@ TEST_F(Location, ResolveListedPath)
         {QStringLiteral("~other/a.jpg"), false, QStringLiteral("~other/a.jpg")},
         {QStringLiteral("$HOMEWORK/a.jpg"), false, QStringLiteral("$HOMEWORK/a.jpg")},
     };
-    // The located saver searches its program folder and its support folder.
+    // The opened saver searches its program folder and its support folder.
     const TListedFolders folders{tree.Path(QStringLiteral("bin/")), drive + QStringLiteral("Prism/")};
-    EXPECT_EQ(LocatedListedFolders(), folders);
+    EXPECT_EQ(saver->ListedFolders(), folders);
     for (const Case& c : cases) {
         QString path = c.Listed;
         EXPECT_EQ(ResolveListedPath(path, folders), c.Found) << c.Listed.toStdString();

@@ -10,12 +10,13 @@ namespace imagesaver::settings {
 
 namespace {
 
-// A saver "s" in its own folder, located as the program would locate it.
+// A saver "s" in its own folder, opened as the program opens it.
 class SettingsRecord : public ::testing::Test {
 protected:
-    void Locate(const QByteArray& settingsText) { path = LocateSaver(tree, QStringLiteral("bin"), settingsText); }
+    void Locate(const QByteArray& settingsText) { path = saver.Open(tree, QStringLiteral("bin"), settingsText); }
     TTempTree tree;
     QString path;
+    TTestSaver saver;
 };
 
 std::vector<int> Members(const std::bitset<128>& set)
@@ -36,18 +37,18 @@ TEST_F(SettingsRecord, EmptyFileGivesTheDefaults)
     for (const TSettingKey& key : SettingKeys()) {
         if (qstrcmp(key.Key, "Back_Image_Path") == 0)
             continue;
-        EXPECT_EQ(SettingValue(SaverSettings, key), SettingValue(defaults, key)) << key.Key;
+        EXPECT_EQ(SettingValue(saver.Record(), key), SettingValue(defaults, key)) << key.Key;
     }
-    EXPECT_EQ(SaverSettings.Back_Image_Path, InstallFolder + QStringLiteral("background/"));
-    EXPECT_EQ(SaverSettings.FontName, QStringLiteral("MS Sans Serif"));
-    EXPECT_EQ(SaverSettings.FontColor, 16777215);
-    EXPECT_TRUE(SaverSettings.RandomImage);
-    const auto styles = Members(SaverSettings.EnabledTransitions);
+    EXPECT_EQ(saver.Record().Back_Image_Path, saver.Saver->Place.InstallFolder + QStringLiteral("background/"));
+    EXPECT_EQ(saver.Record().FontName, QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(saver.Record().FontColor, 16777215);
+    EXPECT_TRUE(saver.Record().RandomImage);
+    const auto styles = Members(saver.Record().EnabledTransitions);
     EXPECT_EQ(styles.size(), 123u);
     EXPECT_EQ(styles.front(), 1);
     EXPECT_EQ(styles.back(), 127);
     for (int off : {0, 119, 120, 121, 122})
-        EXPECT_FALSE(SaverSettings.EnabledTransitions.test(static_cast<size_t>(off)));
+        EXPECT_FALSE(saver.Record().EnabledTransitions.test(static_cast<size_t>(off)));
     EXPECT_EQ(SettingKeys().size(), 85u);
 }
 
@@ -69,7 +70,7 @@ TEST_F(SettingsRecord, TransitionsSectionOnlyDisables)
         std::bitset<128> expected = DefaultEnabledTransitions();
         for (int style : c.Off)
             expected.reset(static_cast<size_t>(style));
-        EXPECT_EQ(SaverSettings.EnabledTransitions, expected) << c.Lines;
+        EXPECT_EQ(saver.Record().EnabledTransitions, expected) << c.Lines;
     }
 }
 
@@ -77,23 +78,23 @@ TEST_F(SettingsRecord, Normalisations)
 {
     for (const char* position : {"7", "-1", "256", "x"}) {
         Locate(QByteArray("[Caption]\r\nPosition=") + position + "\r\n");
-        EXPECT_EQ(SaverSettings.Position, 0) << position;
+        EXPECT_EQ(saver.Record().Position, 0) << position;
     }
     Locate("[Caption]\r\nPosition=5\r\n[Set]\r\nRandomImage=yes\r\nStetchImage=-1\r\nMouseMove=0x1\r\n"
            "Back_Image_Filename=background\\sky.jpg\r\nBack_Image_Path=\r\nMediaPlayerMp3=1\r\nImageInterval=100000\r\n");
-    EXPECT_EQ(SaverSettings.Position, 5);
-    EXPECT_TRUE(SaverSettings.RandomImage);
-    EXPECT_TRUE(SaverSettings.StetchImage);
-    EXPECT_TRUE(SaverSettings.MouseMove);
-    EXPECT_EQ(SaverSettings.Back_Image_Filename, InstallFolder + QStringLiteral("background/sky.jpg"));
-    EXPECT_EQ(SaverSettings.Back_Image_Path, QString());  // present and empty wins over the default
-    EXPECT_TRUE(SaverSettings.MediaPlayerMp3);
-    EXPECT_EQ(SaverSettings.ImageInterval, 100000);  // not bounded on load
+    EXPECT_EQ(saver.Record().Position, 5);
+    EXPECT_TRUE(saver.Record().RandomImage);
+    EXPECT_TRUE(saver.Record().StetchImage);
+    EXPECT_TRUE(saver.Record().MouseMove);
+    EXPECT_EQ(saver.Record().Back_Image_Filename, saver.Saver->Place.InstallFolder + QStringLiteral("background/sky.jpg"));
+    EXPECT_EQ(saver.Record().Back_Image_Path, QString());  // present and empty wins over the default
+    EXPECT_TRUE(saver.Record().MediaPlayerMp3);
+    EXPECT_EQ(saver.Record().ImageInterval, 100000);  // not bounded on load
 
     Locate("[Set]\r\nRandomImage=0\r\nBack_Image_Filename=Z:\\bg.jpg\r\nMediaPlayerMp3=0\r\n");
-    EXPECT_FALSE(SaverSettings.RandomImage);
-    EXPECT_EQ(SaverSettings.Back_Image_Filename, QStringLiteral("Z:\\bg.jpg"));  // drive Z is not mapped here
-    EXPECT_FALSE(SaverSettings.MediaPlayerMp3);
+    EXPECT_FALSE(saver.Record().RandomImage);
+    EXPECT_EQ(saver.Record().Back_Image_Filename, QStringLiteral("Z:\\bg.jpg"));  // drive Z is not mapped here
+    EXPECT_FALSE(saver.Record().MediaPlayerMp3);
 }
 
 TEST_F(SettingsRecord, BackgroundPictureFoundWithoutRegardToCase)
@@ -110,9 +111,9 @@ TEST_F(SettingsRecord, BackgroundPictureFoundWithoutRegardToCase)
     };
     for (const auto& c : cases) {
         Locate("[Set]\r\nBack_Image_Filename=" + c.Stored + "\r\n");
-        EXPECT_EQ(SaverSettings.Back_Image_Filename, c.Found) << c.Stored.constData();
-        SaveSettings(SaverSettings);  // the file then holds the path found
-        EXPECT_EQ(SettingsFile->ReadText(QStringLiteral("Set"), QStringLiteral("Back_Image_Filename"), QString()), c.Found);
+        EXPECT_EQ(saver.Record().Back_Image_Filename, c.Found) << c.Stored.constData();
+        saver.Save();  // the file then holds the path found
+        EXPECT_EQ(saver.File().ReadText(QStringLiteral("Set"), QStringLiteral("Back_Image_Filename"), QString()), c.Found);
     }
 }
 
@@ -120,23 +121,23 @@ TEST_F(SettingsRecord, SaveWritesSeventyFiveKeysInOrderAndKeepsTheRest)
 {
     Locate("; authoring tool\r\n[Transitions]\r\n30=0\r\n[Caption]\r\nPosition=9\r\n[Set]\r\nAuthor=Me\r\n"
            "Back_Image_Filename=bg.jpg\r\n[captions]\r\na.jpg=Hello\r\n[Pictures]\r\nC:\\a.jpg=1\r\n");
-    SaverSettings.ImageInterval = 42;
-    SaveSettings(SaverSettings);
+    saver.Record().ImageInterval = 42;
+    saver.Save();
     const QString text = QString::fromUtf8(TTempTree::Read(path));
     EXPECT_TRUE(text.startsWith(QStringLiteral("; authoring tool\r\n[Transitions]\r\n30=0\r\n[Caption]\r\nPosition=0\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("[captions]\r\na.jpg=Hello\r\n[Pictures]\r\nC:\\a.jpg=1\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nAuthor=Me\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nScrName=Screensaver Setting\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nImageInterval=42\r\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("\r\nBack_Image_Filename=") + InstallFolder + QStringLiteral("bg.jpg\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nBack_Image_Filename=") + saver.Saver->Place.InstallFolder + QStringLiteral("bg.jpg\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nFontName=MS Sans Serif\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nBuildName=\r\n")));
     EXPECT_FALSE(text.contains(QStringLiteral("\r\nWebsite=")));
 
     // Each saved key appears once, in the order of the table within its section.
     QStringList setKeys, captionKeys;
-    SettingsFile->ListKeys(QStringLiteral("Set"), setKeys);
-    SettingsFile->ListKeys(QStringLiteral("Caption"), captionKeys);
+    saver.File().ListKeys(QStringLiteral("Set"), setKeys);
+    saver.File().ListKeys(QStringLiteral("Caption"), captionKeys);
     EXPECT_EQ(setKeys.size() + captionKeys.size(), 75 + 1);  // and Author
     QStringList expectedSet{QStringLiteral("Author")}, expectedCaption;
     for (const TSettingKey& key : SettingKeys()) {
@@ -152,37 +153,37 @@ TEST_F(SettingsRecord, SaveWritesSeventyFiveKeysInOrderAndKeepsTheRest)
     EXPECT_EQ(captionKeys, expectedCaption);
 
     // Loading what was saved gives the same record.
-    const TSaverSetting saved = SaverSettings;
-    SaverSettings = TSaverSetting();
-    LoadSettings();
+    const TSaverSetting saved = saver.Record();
+    saver.Record() = TSaverSetting();
+    saver.Reload();
     for (const TSettingKey& key : SettingKeys())
-        EXPECT_EQ(SettingValue(SaverSettings, key), SettingValue(saved, key)) << key.Key;
+        EXPECT_EQ(SettingValue(saver.Record(), key), SettingValue(saved, key)) << key.Key;
 }
 
 TEST_F(SettingsRecord, KeysAddedLaterAreWrittenOnlyOnceSet)
 {
     // A saver package's file gains no caption template it never had...
     Locate("[Caption]\r\nPosition=3\r\n");
-    ASSERT_TRUE(SaveSettings(SaverSettings));
-    EXPECT_FALSE(SettingsFile->HasKey(QStringLiteral("Caption"), QStringLiteral("CaptionTemplate")));
-    EXPECT_FALSE(SettingsFile->HasKey(QStringLiteral("Caption"), QStringLiteral("CaptionSeconds")));
-    EXPECT_FALSE(SettingsFile->HasKey(QStringLiteral("Set"), QStringLiteral("Layout")));
-    EXPECT_FALSE(SettingsFile->HasKey(QStringLiteral("Set"), QStringLiteral("FillCrop")));
-    EXPECT_FALSE(SettingsFile->HasKey(QStringLiteral("Set"), QStringLiteral("SlowMotion")));
+    ASSERT_TRUE(saver.Save());
+    EXPECT_FALSE(saver.File().HasKey(QStringLiteral("Caption"), QStringLiteral("CaptionTemplate")));
+    EXPECT_FALSE(saver.File().HasKey(QStringLiteral("Caption"), QStringLiteral("CaptionSeconds")));
+    EXPECT_FALSE(saver.File().HasKey(QStringLiteral("Set"), QStringLiteral("Layout")));
+    EXPECT_FALSE(saver.File().HasKey(QStringLiteral("Set"), QStringLiteral("FillCrop")));
+    EXPECT_FALSE(saver.File().HasKey(QStringLiteral("Set"), QStringLiteral("SlowMotion")));
     // ...until its user chooses one, which is read back as chosen...
-    SaverSettings.CaptionTemplate = QStringLiteral("{date} \u00B7 {place}");
-    SaverSettings.CaptionSeconds = 5;
-    ASSERT_TRUE(SaveSettings(SaverSettings));
-    SaverSettings = TSaverSetting();
-    LoadSettings();
-    EXPECT_EQ(SaverSettings.CaptionTemplate, QStringLiteral("{date} \u00B7 {place}"));
-    EXPECT_EQ(SaverSettings.CaptionSeconds, 5);
+    saver.Record().CaptionTemplate = QStringLiteral("{date} \u00B7 {place}");
+    saver.Record().CaptionSeconds = 5;
+    ASSERT_TRUE(saver.Save());
+    saver.Record() = TSaverSetting();
+    saver.Reload();
+    EXPECT_EQ(saver.Record().CaptionTemplate, QStringLiteral("{date} \u00B7 {place}"));
+    EXPECT_EQ(saver.Record().CaptionSeconds, 5);
     // ...and going back to the saver's own captions is written too.
-    SaverSettings.CaptionTemplate.clear();
-    ASSERT_TRUE(SaveSettings(SaverSettings));
-    SaverSettings.CaptionTemplate = QStringLiteral("x");
-    LoadSettings();
-    EXPECT_EQ(SaverSettings.CaptionTemplate, QString());
+    saver.Record().CaptionTemplate.clear();
+    ASSERT_TRUE(saver.Save());
+    saver.Record().CaptionTemplate = QStringLiteral("x");
+    saver.Reload();
+    EXPECT_EQ(saver.Record().CaptionTemplate, QString());
 }
 
 TEST_F(SettingsRecord, SaveOnAProtectedFileChangesNothing)
@@ -190,8 +191,8 @@ TEST_F(SettingsRecord, SaveOnAProtectedFileChangesNothing)
     Locate("[Set]\r\nImageInterval=5\r\n");
     RunUnprivileged(tree.Path(), [&] {
         ::chmod(QFile::encodeName(path).constData(), 0444);
-        SaverSettings.ImageInterval = 6;
-        SaveSettings(SaverSettings);
+        saver.Record().ImageInterval = 6;
+        saver.Save();
         EXPECT_EQ(TTempTree::Read(path), "[Set]\r\nImageInterval=5\r\n");
     });
 }
@@ -200,9 +201,9 @@ TEST_F(SettingsRecord, HostileFileGivesDefaults)
 {
     QByteArray garbage = "[Set]\r\nImageInterval=\0\x01\x02" + QByteArray(300000, '[') + "\n[Caption\nPosition=\xff\xfe\n";
     Locate(garbage);
-    EXPECT_EQ(SaverSettings.ImageInterval, 3);
-    EXPECT_EQ(SaverSettings.Position, 0);
-    EXPECT_EQ(SaverSettings.EnabledTransitions, DefaultEnabledTransitions());
+    EXPECT_EQ(saver.Record().ImageInterval, 3);
+    EXPECT_EQ(saver.Record().Position, 0);
+    EXPECT_EQ(saver.Record().EnabledTransitions, DefaultEnabledTransitions());
 }
 
 }  // namespace imagesaver::settings

@@ -25,11 +25,12 @@ const QByteArray kOriginal = "; written by hand\r\n[Set]\r\nImageInterval=5\r\nA
 
 class SaveFaults : public ::testing::Test {
 protected:
-    void SetUp() override { path = LocateSaver(tree, QStringLiteral("saver"), kOriginal); }
+    void SetUp() override { path = saver.Open(tree, QStringLiteral("saver"), kOriginal); }
     QStringList SaverFolder() const { return QDir(tree.Path(QStringLiteral("saver"))).entryList(QDir::Files | QDir::Hidden); }
 
     TTempTree tree;
     QString path;
+    TTestSaver saver;
 };
 
 TEST_F(SaveFaults, ReadOnlyFolderKeepsTheFileByteForByte)
@@ -37,9 +38,9 @@ TEST_F(SaveFaults, ReadOnlyFolderKeepsTheFileByteForByte)
     const QByteArray folder = QFile::encodeName(tree.Path(QStringLiteral("saver")));
     RunUnprivileged(tree.Path(), [&] {
         ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
-        SaverSettings.ImageInterval = 30;
-        SaverSettings.PlayMusic = !SaverSettings.PlayMusic;
-        SaveSettings(SaverSettings);
+        saver.Record().ImageInterval = 30;
+        saver.Record().PlayMusic = !saver.Record().PlayMusic;
+        saver.Save();
         EXPECT_EQ(TTempTree::Read(path), kOriginal);
         ::chmod(folder.constData(), 0755);
     });
@@ -53,10 +54,10 @@ TEST_F(SaveFaults, ReadOnlyFolderKeepsTheFileByteForByte)
 TEST_F(SaveFaults, FailedWriteKeepsTheFileAndReportsTheFailure)
 {
     const auto expectSaveFails = [&](const char* fault) {
-        SaverSettings.ImageInterval = 30;
-        SaverSettings.ScrName = QString(300, QLatin1Char('n'));
+        saver.Record().ImageInterval = 30;
+        saver.Record().ScrName = QString(300, QLatin1Char('n'));
         QString failure;
-        EXPECT_FALSE(SaveSettings(SaverSettings, &failure)) << fault;
+        EXPECT_FALSE(saver.Save(&failure)) << fault;
         EXPECT_TRUE(failure.contains(path)) << fault << ": " << failure.toStdString();
         EXPECT_EQ(TTempTree::Read(path), kOriginal) << fault;
     };
@@ -81,7 +82,7 @@ TEST_F(SaveFaults, FailedWriteKeepsTheFileAndReportsTheFailure)
     const TFullDisk disk(tree.Path(QStringLiteral("saver")));
     if (!disk.Mounted())
         GTEST_SKIP() << "a full tmpfs needs root to mount; the size limit case ran";
-    path = LocateSaver(tree, QStringLiteral("saver"), kOriginal);
+    path = saver.Open(tree, QStringLiteral("saver"), kOriginal);
     ASSERT_TRUE(disk.Fill());
     expectSaveFails("full disk");
     EXPECT_EQ(SaverFolder(), (QStringList{QStringLiteral(".filler"), QStringLiteral("s.002")}));
@@ -95,15 +96,13 @@ TEST_F(SaveFaults, TheProgramItselfIsNeverReadOrWrittenAsItsSettings)
     const QString programPath = tree.Write(QStringLiteral("bin/imagesaver"), program);
     const QString link = tree.Path(QStringLiteral("bin/N.002"));
     ASSERT_TRUE(QFile::link(programPath, link));
-    ResetSettingsLocation();
-    platform::SetExecutableArgument(link);
-    LocateSettingsFile();
-    ASSERT_EQ(SettingsFile->FileName(), link);
-    SaverSettings = TSaverSetting();
-    LoadSettings();
-    EXPECT_EQ(SaverSettings.ImageInterval, TSaverSetting().ImageInterval);
+    saver.OpenProgram(link);
+    ASSERT_EQ(saver.File().FileName(), link);
+    saver.Record() = TSaverSetting();
+    saver.Reload();
+    EXPECT_EQ(saver.Record().ImageInterval, TSaverSetting().ImageInterval);
     QString failure;
-    EXPECT_FALSE(SaveSettings(SaverSettings, &failure));
+    EXPECT_FALSE(saver.Save(&failure));
     EXPECT_TRUE(failure.contains(QLatin1String("the program itself"))) << failure.toStdString();
     EXPECT_EQ(TTempTree::Read(programPath), program);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
@@ -112,11 +111,11 @@ TEST_F(SaveFaults, TheProgramItselfIsNeverReadOrWrittenAsItsSettings)
 TEST_F(SaveFaults, KillAtAnyMomentOfASaveBurstLeavesTheOldOrTheNewFile)
 {
     // The two complete files the burst alternates between.
-    SaverSettings.ImageInterval = 11;
-    SaveSettings(SaverSettings);
+    saver.Record().ImageInterval = 11;
+    saver.Save();
     const QByteArray first = TTempTree::Read(path);
-    SaverSettings.ImageInterval = 22;
-    SaveSettings(SaverSettings);
+    saver.Record().ImageInterval = 22;
+    saver.Save();
     const QByteArray second = TTempTree::Read(path);
     ASSERT_NE(first, second);
     ASSERT_TRUE(first.startsWith("; written by hand\r\n[Set]\r\nImageInterval=11\r\n"));
@@ -127,8 +126,8 @@ TEST_F(SaveFaults, KillAtAnyMomentOfASaveBurstLeavesTheOldOrTheNewFile)
         ASSERT_GE(child, 0);
         if (child == 0) {
             for (int i = 0;; ++i) {
-                SaverSettings.ImageInterval = i % 2 == 0 ? 11 : 22;
-                SaveSettings(SaverSettings);
+                saver.Record().ImageInterval = i % 2 == 0 ? 11 : 22;
+                saver.Save();
             }
         }
         ::usleep(1000 + QRandomGenerator::global()->bounded(30000));
@@ -139,13 +138,13 @@ TEST_F(SaveFaults, KillAtAnyMomentOfASaveBurstLeavesTheOldOrTheNewFile)
         ASSERT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
     }
     // Whatever the kill interrupted, the next save works and reads back.
-    SaverSettings = TSaverSetting();
-    LoadSettings();
-    SaverSettings.ImageInterval = 7;
-    SaveSettings(SaverSettings);
-    SaverSettings = TSaverSetting();
-    LoadSettings();
-    EXPECT_EQ(SaverSettings.ImageInterval, 7);
+    saver.Record() = TSaverSetting();
+    saver.Reload();
+    saver.Record().ImageInterval = 7;
+    saver.Save();
+    saver.Record() = TSaverSetting();
+    saver.Reload();
+    EXPECT_EQ(saver.Record().ImageInterval, 7);
 }
 
 QByteArray Utf16File(const QString& text)
@@ -170,19 +169,19 @@ TEST_F(SaveFaults, RefusedSaveLeavesEveryByteItDidNotWrite)
         {"UTF-16 with a lone surrogate", Utf16File(text + QChar(0xD800) + QStringLiteral("\r\n"))},
     };
     for (const Case& c : refused) {
-        path = LocateSaver(tree, QStringLiteral("saver"), c.File);
-        SaverSettings.ImageInterval = 30;
-        SaveSettings(SaverSettings);
+        path = saver.Open(tree, QStringLiteral("saver"), c.File);
+        saver.Record().ImageInterval = 30;
+        saver.Save();
         EXPECT_EQ(TTempTree::Read(path), c.File) << c.Name;
     }
 
     // A save stopped halfway (a value that cannot stand in one line) keeps
     // the keys written before, in the file's own encoding, and every other
     // character, the surrogate pair included.
-    path = LocateSaver(tree, QStringLiteral("saver"), Utf16File(text));
-    SaverSettings.ImageInterval = 30;
-    SaverSettings.FontName = QStringLiteral("two\nlines");
-    SaveSettings(SaverSettings);
+    path = saver.Open(tree, QStringLiteral("saver"), Utf16File(text));
+    saver.Record().ImageInterval = 30;
+    saver.Record().FontName = QStringLiteral("two\nlines");
+    saver.Save();
     const QByteArray saved = TTempTree::Read(path);
     ASSERT_TRUE(saved.startsWith("\xFF\xFE"));
     const QString now = QString::fromUtf16(reinterpret_cast<const char16_t*>(saved.constData() + 2), (saved.size() - 2) / 2);

@@ -12,9 +12,7 @@
 #include <cstdio>
 
 #include "platform/executable_path.h"
-#include "settings/media_lists.h"
-#include "settings/saver_settings.h"
-#include "settings/settings_location.h"
+#include "settings/saver.h"
 #include "settings/settings_record_io.h"
 #include "startup/show_overrides.h"
 
@@ -47,14 +45,20 @@ int main(int argc, char** argv)
                      mistake.toLocal8Bit().constData());
         return 2;
     }
-    imagesaver::platform::SetExecutableArgument(argument);
-    if (const std::optional<QString> personal = imagesaver::startup::PersonalSaverPath(imagesaver::platform::ExecutablePath()))
-        imagesaver::platform::SetExecutableArgument(*personal);
-    imagesaver::settings::LoadSaverData();
+    QString path = imagesaver::platform::ExecutablePath(argument);
+    if (const std::optional<QString> personal = imagesaver::startup::PersonalSaverPath(path))
+        path = imagesaver::platform::ExecutablePath(*personal);
+    imagesaver::settings::TSaverOpening opening = imagesaver::settings::OpenSaver(path);
+    if (!opening.Saver) {
+        std::fprintf(stderr, "imagesaver-catalogue: %s\n", opening.Failure.toLocal8Bit().constData());
+        return 1;
+    }
+    const imagesaver::settings::TSaver& saver = *opening.Saver;
+    const imagesaver::settings::TSaverSetting& record = saver.Record;
 
     QJsonObject settings;
     for (const imagesaver::settings::TSettingKey& key : imagesaver::settings::SettingKeys()) {
-        const QVariant value = imagesaver::settings::SettingValue(imagesaver::settings::SaverSettings, key);
+        const QVariant value = imagesaver::settings::SettingValue(record, key);
         switch (key.Kind) {
         case imagesaver::settings::TSettingKind::skFlag:
             settings.insert(QLatin1String(key.Key), value.toBool() ? 1 : 0);
@@ -69,22 +73,22 @@ int main(int argc, char** argv)
     }
     QJsonArray transitions;
     for (int style = 0; style < 128; ++style)
-        if (imagesaver::settings::SaverSettings.EnabledTransitions.test(static_cast<size_t>(style)))
+        if (record.EnabledTransitions.test(static_cast<size_t>(style)))
             transitions.append(style);
 
     QJsonObject catalogue{
-        {QStringLiteral("ProgramFolder"), imagesaver::settings::ProgramFolder},
-        {QStringLiteral("SaverBaseName"), imagesaver::settings::SaverBaseName},
-        {QStringLiteral("SettingsPath"), imagesaver::settings::SettingsPath},
-        {QStringLiteral("InstallFolder"), imagesaver::settings::InstallFolder},
-        {QStringLiteral("TempPicturePath"), imagesaver::settings::TempPicturePath},
+        {QStringLiteral("ProgramFolder"), saver.Place.ProgramFolder},
+        {QStringLiteral("SaverBaseName"), saver.Place.BaseName},
+        {QStringLiteral("SettingsPath"), saver.Place.SettingsPath},
+        {QStringLiteral("InstallFolder"), saver.Place.InstallFolder},
+        {QStringLiteral("TempPicturePath"), saver.Place.TempPicturePath},
         {QStringLiteral("Settings"), settings},
         {QStringLiteral("EnabledTransitions"), transitions},
-        {QStringLiteral("PictureList"), QJsonArray::fromStringList(imagesaver::settings::SaverSettings.PictureList)},
-        {QStringLiteral("MusicList"), QJsonArray::fromStringList(imagesaver::settings::SaverSettings.MusicList)},
-        {QStringLiteral("FlashList"), QJsonArray::fromStringList(imagesaver::settings::SaverSettings.FlashList)},
-        {QStringLiteral("VideoList"), QJsonArray::fromStringList(imagesaver::settings::SaverSettings.VideoList)},
-        {QStringLiteral("WebList"), QJsonArray::fromStringList(imagesaver::settings::SaverSettings.WebList)},
+        {QStringLiteral("PictureList"), QJsonArray::fromStringList(record.PictureList)},
+        {QStringLiteral("MusicList"), QJsonArray::fromStringList(record.MusicList)},
+        {QStringLiteral("FlashList"), QJsonArray::fromStringList(record.FlashList)},
+        {QStringLiteral("VideoList"), QJsonArray::fromStringList(record.VideoList)},
+        {QStringLiteral("WebList"), QJsonArray::fromStringList(record.WebList)},
     };
     const QByteArray json = QJsonDocument(catalogue).toJson(QJsonDocument::Indented);
     std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);

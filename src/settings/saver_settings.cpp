@@ -1,7 +1,0 @@
-#include "settings/saver_settings.h"
-
-namespace imagesaver::settings {
-
-TSaverSetting SaverSettings;
-
-}  // namespace imagesaver::settings

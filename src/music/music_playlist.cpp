@@ -4,26 +4,44 @@
 #include "music/music_folder.h"
 #include "music/mpeg_player.h"
 #include "platform/debug_log.h"
+#include "platform/owned_worker.h"
 #include "platform/random.h"
 #include "settings/saver_settings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMetaObject>
 
+#include <chrono>
 #include <exception>
+#include <mutex>
 
 namespace imagesaver::music {
 
 namespace {
 
+// Where the music's worker hands its answers: the application object, until
+// it goes (an answer after that finds no one to tell).
+struct TAnswerBox {
+    std::mutex Mutex;
+    QObject* Receiver = nullptr;
+};
+
 struct MusicModule {
     TMyMusicSet Set;
     TMusicPlayerFactory Factory = DefaultMusicPlayerFactory();
+    TMusicFileWork FileWork = MusicFileWorkOnWorker();
     bool MediaPlayerForMp3 = false;
     std::unique_ptr<IMpegTrackPlayer> MpegPlayer;
     std::unique_ptr<IMediaTrackPlayer> MediaPlayer;
     bool ReleaseScheduled = false;
     bool Paused = false;
+    // Counts the choices of the next track: an answer of the file system for
+    // a choice that a stop, a new list or a named track has replaced since
+    // starts nothing.
+    std::uint64_t Choice = 0;
+    std::unique_ptr<platform::TOwnedWorker> Worker;
+    std::shared_ptr<TAnswerBox> Answers;
 };
 
 MusicModule& Module()
@@ -32,9 +50,25 @@ MusicModule& Module()
     return module;
 }
 
+// Lets the worker go without waiting for it: one stuck on a share ends on
+// its own, and finds no one to tell.
+void LeaveWorker()
+{
+    MusicModule& m = Module();
+    if (m.Answers) {
+        const std::lock_guard lock(m.Answers->Mutex);
+        m.Answers->Receiver = nullptr;
+    }
+    m.Answers.reset();
+    if (m.Worker)
+        m.Worker->Finish(std::chrono::steady_clock::now());
+    m.Worker.reset();
+}
+
 void ReleaseAtApplicationEnd()
 {
     ReleaseMusicPlayers();
+    LeaveWorker();
     Module().ReleaseScheduled = false;
 }
 
@@ -157,6 +191,7 @@ bool IsMpegTrack(const QString& fileName, bool mediaPlayerForMp3)
 
 void SetPlaylist(const QStringList& list, bool randomOrder, bool loopPlay, const QStringList& subFolderEntries)
 {
+    ++Module().Choice;
     TMyMusicSet& set = Module().Set;
     set.Tracks = list;
     set.SubFolderEntries = QSet<QString>(subFolderEntries.cbegin(), subFolderEntries.cend());
@@ -196,47 +231,20 @@ void SelectNextTrack()
         set.CurrentTrack = set.Tracks->at(set.TrackIndex);
 }
 
-void PlayNextTrack(const QString& fileName)
+namespace {
+
+// Runs `work` through the module's file work and `done` after it, unless the
+// choice it belongs to was replaced meanwhile.
+void LookAtFiles(std::uint64_t choice, std::function<void()> work, std::function<void()> done)
 {
-    TMyMusicSet& set = Module().Set;
-    // The next folder of a folder entry is read when its turn comes.
-    if (set.FolderTracks.isEmpty() && set.FolderWalk && fileName.isEmpty()) {
-        set.FolderTracks = set.FolderWalk->NextTracks();
-        if (set.FolderWalk->Finished())
-            set.FolderWalk.reset();
-    }
-    if (!fileName.isEmpty()) {
-        set.CurrentTrack = fileName;
-        set.FolderTracks.clear();
-        set.FolderWalk.reset();
-        if (set.Tracks)
-            set.Tracks->clear();
-    } else if (!set.FolderTracks.isEmpty()) {
-        set.CurrentTrack = set.FolderTracks.takeFirst();
-    } else {
-        SelectNextTrack();
-    }
-    if (IsMusicFolderEntry(set.CurrentTrack)) {
-        const QString folder = set.CurrentTrack;
-        set.FolderWalk = std::make_shared<TMusicFolderWalk>(folder, set.SubFolderEntries.contains(folder));
-        set.FolderTracks = set.FolderWalk->NextTracks();
-        if (set.FolderWalk->Finished())
-            set.FolderWalk.reset();
-        set.CurrentTrack = set.FolderTracks.isEmpty() ? QString() : set.FolderTracks.takeFirst();
-        // Like a missing file, a folder without music ends the music.
-        if (set.CurrentTrack.isEmpty()) {
-            platform::DebugLog("music", QStringLiteral("folder %1 skipped: it holds no music files (or cannot be read); the music ends")
-                                  .arg(folder));
-            return;
-        }
-    }
-    // A missing file ends the music: no player starts, so no end event follows.
-    if (set.CurrentTrack.isEmpty() || !QFileInfo(set.CurrentTrack).isFile()) {
-        if (!set.CurrentTrack.isEmpty())
-            platform::DebugLog("music", QStringLiteral("%1 skipped: the file is missing; the music ends").arg(set.CurrentTrack));
-        return;
-    }
-    const QString track = set.CurrentTrack;
+    Module().FileWork(std::move(work), [choice, done = std::move(done)] {
+        if (choice == Module().Choice)
+            done();
+    });
+}
+
+void StartTrack(const QString& track)
+{
     platform::DebugLog("music", QStringLiteral("next track: %1").arg(track));
     if (IsMpegTrack(track, Module().MediaPlayerForMp3))
         PlayMpegTrack(track);
@@ -244,8 +252,159 @@ void PlayNextTrack(const QString& fileName)
         PlayMediaTrack(track);
 }
 
+// What the file system says of the chosen entry.
+struct TEntryFound {
+    bool Folder = false;
+    std::shared_ptr<TMusicFolderWalk> Walk;  // a folder's further folders; null once read
+    QStringList Tracks;                      // a folder's tracks after Track
+    QString Track;                           // what plays: the entry, or a folder's first track
+    bool IsFile = false;
+};
+
+// Plays the chosen entry: a folder its music files in album order (music/
+// music_folder.h), then those of its sub-folders when it takes them in.
+void PlayChosenEntry(std::uint64_t choice)
+{
+    const TMyMusicSet& set = Module().Set;
+    const QString entry = set.CurrentTrack;
+    if (entry.isEmpty())
+        return;  // the list is at its end
+    auto found = std::make_shared<TEntryFound>();
+    LookAtFiles(
+        choice,
+        [found, entry, subFolders = set.SubFolderEntries.contains(entry)] {
+            if (IsMusicFolderEntry(entry)) {
+                found->Folder = true;
+                found->Walk = std::make_shared<TMusicFolderWalk>(entry, subFolders);
+                found->Tracks = found->Walk->NextTracks();
+                if (found->Walk->Finished())
+                    found->Walk.reset();
+                found->Track = found->Tracks.isEmpty() ? QString() : found->Tracks.takeFirst();
+            } else {
+                found->Track = entry;
+            }
+            found->IsFile = !found->Track.isEmpty() && QFileInfo(found->Track).isFile();
+        },
+        [found, entry] {
+            TMyMusicSet& set = Module().Set;
+            if (found->Folder) {
+                set.FolderWalk = found->Walk;
+                set.FolderTracks = found->Tracks;
+                set.CurrentTrack = found->Track;
+                // Like a missing file, a folder without music ends the music.
+                if (set.CurrentTrack.isEmpty()) {
+                    platform::DebugLog("music", QStringLiteral("folder %1 skipped: it holds no music files (or cannot be "
+                                                               "read); the music ends")
+                                                    .arg(entry));
+                    return;
+                }
+            }
+            // A missing file ends the music: no player starts, so no end event follows.
+            if (!found->IsFile) {
+                platform::DebugLog("music", QStringLiteral("%1 skipped: the file is missing; the music ends").arg(set.CurrentTrack));
+                return;
+            }
+            StartTrack(set.CurrentTrack);
+        });
+}
+
+// Chooses the next entry: the next track of the folder being played, read
+// when its turn comes, else the next entry of the list.
+void ChooseNextEntry(std::uint64_t choice)
+{
+    TMyMusicSet& set = Module().Set;
+    if (set.FolderTracks.isEmpty() && set.FolderWalk) {
+        auto walk = set.FolderWalk;
+        auto tracks = std::make_shared<QStringList>();
+        auto finished = std::make_shared<bool>(false);
+        LookAtFiles(
+            choice,
+            [walk, tracks, finished] {
+                *tracks = walk->NextTracks();
+                *finished = walk->Finished();
+            },
+            [choice, walk, tracks, finished] {
+                TMyMusicSet& set = Module().Set;
+                set.FolderTracks = *tracks;
+                if (*finished && set.FolderWalk == walk)
+                    set.FolderWalk.reset();
+                // Tracks were found, or the walk has ended.
+                ChooseNextEntry(choice);
+            });
+        return;
+    }
+    if (!set.FolderTracks.isEmpty())
+        set.CurrentTrack = set.FolderTracks.takeFirst();
+    else
+        SelectNextTrack();
+    PlayChosenEntry(choice);
+}
+
+}  // namespace
+
+void PlayNextTrack(const QString& fileName)
+{
+    TMyMusicSet& set = Module().Set;
+    const std::uint64_t choice = ++Module().Choice;
+    if (fileName.isEmpty()) {
+        ChooseNextEntry(choice);
+        return;
+    }
+    set.CurrentTrack = fileName;
+    set.FolderTracks.clear();
+    set.FolderWalk.reset();
+    if (set.Tracks)
+        set.Tracks->clear();
+    PlayChosenEntry(choice);
+}
+
+TMusicFileWork MusicFileWorkAtOnce()
+{
+    return [](std::function<void()> work, std::function<void()> done) {
+        work();
+        done();
+    };
+}
+
+TMusicFileWork MusicFileWorkOnWorker()
+{
+    return [](std::function<void()> work, std::function<void()> done) {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application) {
+            work();
+            done();
+            return;
+        }
+        MusicModule& m = Module();
+        ScheduleRelease();
+        if (!m.Answers) {
+            m.Answers = std::make_shared<TAnswerBox>();
+            m.Answers->Receiver = application;
+        }
+        // One look at a time: the playlist asks again only after an answer,
+        // or after replacing its choice, when a look still under way is
+        // left to end on its own.
+        if (m.Worker)
+            m.Worker->Finish(std::chrono::steady_clock::now());
+        m.Worker = std::make_unique<platform::TOwnedWorker>(
+            QStringLiteral("music folder"), [answers = m.Answers, work = std::move(work), done = std::move(done)] {
+                work();
+                const std::lock_guard lock(answers->Mutex);
+                if (answers->Receiver)
+                    QMetaObject::invokeMethod(answers->Receiver, done, Qt::QueuedConnection);
+            });
+    };
+}
+
+void SetMusicFileWork(TMusicFileWork fileWork)
+{
+    LeaveWorker();
+    Module().FileWork = std::move(fileWork);
+}
+
 void StopMusic()
 {
+    ++Module().Choice;  // a next track still looked for does not start
     StopMpegTrack();
     StopMediaTrack();
     Module().Paused = false;
@@ -254,6 +413,7 @@ void StopMusic()
 
 void ClearPlaylist()
 {
+    ++Module().Choice;
     TMyMusicSet& set = Module().Set;
     if (set.Tracks)
         set.Tracks->clear();

@@ -3,7 +3,8 @@
 // operations, and the two players it owns (the MPEG player for ".mp3" files,
 // the media player for every other file). The music is a chain of end
 // events: each ended track makes the playlist choose and start the next one.
-// Main thread only; nothing here raises or reports an error.
+// Main thread only (what looks at the file system runs on a worker of its
+// own, SetMusicFileWork); nothing here raises or reports an error.
 #include "music/music_folder.h"
 #include "music/music_players.h"
 
@@ -90,5 +91,17 @@ TMusicPlayerFactory DefaultMusicPlayerFactory();
 void ReleaseMusicPlayers();
 // The extension rule: true when the file goes to the MPEG player.
 bool IsMpegTrack(const QString& fileName, bool mediaPlayerForMp3);
+
+// How the playlist does what looks at the file system (whether an entry is
+// a folder or a file that is there, reading a folder's next tracks): `work`,
+// then `done` on the calling (main) thread. The default runs `work` on the
+// music's own worker and hands `done` to the application's event loop, so
+// that music on a share that stopped answering holds up nothing; the next
+// track starts once the answer comes. Without an application object both run
+// at once. Tests of the playlist's order install MusicFileWorkAtOnce.
+using TMusicFileWork = std::function<void(std::function<void()> work, std::function<void()> done)>;
+void SetMusicFileWork(TMusicFileWork fileWork);
+TMusicFileWork MusicFileWorkOnWorker();
+TMusicFileWork MusicFileWorkAtOnce();
 
 }  // namespace imagesaver::music

@@ -2,7 +2,10 @@
 #include "music/mpeg_error.h"
 #include "music/music_playlist.h"
 #include "settings/saver_settings.h"
+#include "stalling_share.h"
+#include "wait_until.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -138,9 +141,15 @@ protected:
             return player;
         };
         SetMusicPlayerFactory(factory);
+        // The order of play, without waiting for a worker.
+        SetMusicFileWork(MusicFileWorkAtOnce());
         ClearPlaylist();
     }
-    void TearDown() override { SetMusicPlayerFactory(DefaultMusicPlayerFactory()); }
+    void TearDown() override
+    {
+        SetMusicFileWork(MusicFileWorkOnWorker());
+        SetMusicPlayerFactory(DefaultMusicPlayerFactory());
+    }
 
     QStringList Files(const QStringList& names)
     {
@@ -479,6 +488,47 @@ TEST_F(PlaylistTest, FolderWithSubFoldersPlaysEveryAlbum)
     EndTrack();
     EXPECT_EQ(Played(), std::vector<std::string>{"top.wav"});
     EXPECT_FALSE(AnythingPlays());
+}
+
+// The playlist looks at its folders and files on the music's own worker: a
+// folder on a share that stopped answering holds up nothing on the main
+// thread, and an answer that comes after the music stopped starts nothing.
+TEST_F(PlaylistTest, MusicOnAStalledShareHoldsUpNothing)
+{
+    SetMusicFileWork(MusicFileWorkOnWorker());
+    // Waits for the worker's answer, handed over by the event loop.
+    const auto waitFor = [](const std::function<bool()>& condition) {
+        return test_support::WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return condition();
+            },
+            test_support::kPatientMs, 10);
+    };
+    const QStringList list = Files({"lib/Album/1.wav", "lib/Album/2.mp3", "x.wav"});
+    const QString library = dir.filePath("lib/");
+    StartMusic(true, {library, list[2]}, false, false, {library});
+    ASSERT_TRUE(waitFor([&] { return AnythingPlays(); }));
+    EndTrack();
+    ASSERT_TRUE(waitFor([&] { return Played().size() == 2; }));
+    EndTrack();
+    ASSERT_TRUE(waitFor([&] { return Played().size() == 3; }));
+    EXPECT_EQ(Played(), (std::vector<std::string>{"1.wav", "2.mp3", "x.wav"}));
+
+    test::TStallingShare share("/stalled-share/");
+    for (const QString& entry : {QStringLiteral("/stalled-share/Music/"), QStringLiteral("/stalled-share/a.mp3")}) {
+        events.clear();
+        StartMusic(true, {entry}, false, false, {entry});
+        EXPECT_FALSE(share.CreatorLooked()) << entry.toStdString();
+        EXPECT_TRUE(test_support::WaitUntil([&] { return share.Waiting() >= 1; }, test_support::kPatientMs)) << entry.toStdString();
+        CloseMusic();
+    }
+    share.Release();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(waitFor([&] { return share.Waiting() == 0; }));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(Played(), std::vector<std::string>{});
 }
 
 }  // namespace

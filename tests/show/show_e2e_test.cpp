@@ -376,6 +376,7 @@ TEST_F(ShowEndToEnd, EachLayoutShowsOnScreen)
 TEST_F(ShowEndToEnd, SlowMotionMovesTheHeldPicture)
 {
     // A checkerboard larger than the screen: any shift or zoom changes pixels.
+    // The hold outlasts every wait, so only the motion can change the screen.
     const QString board = dir_.filePath("board.png");
     QImage squares(1600, 1200, QImage::Format_RGB32);
     for (int y = 0; y < squares.height(); ++y)
@@ -383,7 +384,7 @@ TEST_F(ShowEndToEnd, SlowMotionMovesTheHeldPicture)
             squares.setPixelColor(x, y, ((x / 40) + (y / 40)) % 2 ? QColor(230, 220, 40) : QColor(20, 40, 180 - y / 10));
     ASSERT_TRUE(squares.save(board));
     const QString record = dir_.filePath("timing.txt");
-    QProcess* show = Start({"--pictures", board, "--interval", "60", "--speed", "5", "--motion"},
+    QProcess* show = Start({"--pictures", board, "--interval", "600", "--speed", "5", "--motion"},
                            {"IMAGESAVER_TIMING=" + record});
     const auto movingFrames = [&] {
         QFile file(record);

@@ -3,7 +3,7 @@
 # Xvfb, for a side-by-side comparison: feh (a plain slide show that cuts from
 # one picture to the next) and XScreenSaver's glslideshow (cross-fades in
 # software OpenGL). Figures: CPU-seconds per minute of the program (with the
-# helpers it starts) and of the X server, and the program's peak resident
+# helpers it starts, counted when they end) and of the X server, and the program's peak resident
 # memory (VmHWM).
 #
 #   scripts/peer-timing.sh [-r WIDTHxHEIGHT] [-t SECONDS] [-D SECONDS] [-F SECONDS] [-Z] [-o OUTPUT] feh|glslideshow
@@ -73,7 +73,13 @@ if [ "${PEER_TIMING_INSIDE_XVFB:-0}" = 1 ]; then
         2>"$out/peer.log" &
       ;;
     glslideshow)
-      HOME=$out/peer-home /usr/libexec/xscreensaver/glslideshow --root --duration "$per_picture" --pan "$per_picture" \
+      # Its pictures come from xscreensaver-getimage, a child it starts by
+      # name (and that starts xscreensaver-getimage-file): XScreenSaver runs
+      # its hacks with their folder on PATH, so the run does too. Without it
+      # glslideshow decodes nothing and shows its "no image" frame. The
+      # children are waited for, so their CPU time counts in the peer's
+      # (only a load still under way when the sample is taken is missed).
+      PATH=/usr/libexec/xscreensaver:$PATH HOME=$out/peer-home /usr/libexec/xscreensaver/glslideshow --root --duration "$per_picture" --pan "$per_picture" \
         --fade "$fade" --zoom "$zoom" --letterbox --cutoff 0 2>"$out/peer.log" &
       ;;
   esac

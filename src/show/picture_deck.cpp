@@ -43,6 +43,7 @@ std::optional<qsizetype> TPictureDeck::Deal(int seat)
     taker->LastBefore = taker->Last;
     taker->PageBefore = taker->Page;
     taker->PendingBefore = taker->Pending;
+    taker->PulledBefore = taker->Pulled;
     taker->ComingReplayed = false;
     taker->ComingPartner = -1;
     taker->Peeked.clear();
@@ -80,8 +81,8 @@ void TPictureDeck::Returned(int seat)
         if (shuffled_ && Dealable(taker->ComingPartner)
             && std::find(undealt_.begin(), undealt_.end(), taker->ComingPartner) == undealt_.end())
             undealt_.push_back(taker->ComingPartner);
-        std::erase(taker->Pulled, taker->ComingPartner);
     }
+    taker->Pulled = taker->PulledBefore;
     taker->ComingPartner = -1;
     taker->Peeked.clear();
     taker->Last = taker->LastBefore;
@@ -176,6 +177,20 @@ bool TPictureDeck::PullForward(int seat, qsizetype card)
 
 qsizetype TPictureDeck::PassPulled(TSeat& seat, qsizetype card)
 {
+    // A seat that follows the lead moves by as many cards as the lead dealt
+    // since: cards it pulled forward that it jumps over now are passed over
+    // already, and must not be passed over again when it comes round to them
+    // next. (Dealt more often than the lead, it may go one card back; that
+    // passes nothing.)
+    if (seat.Last >= 0 && known_ > 0) {
+        const qsizetype moved = (card - seat.Last + known_) % known_;
+        if (moved != known_ - 1) {
+            std::erase_if(seat.Pulled, [&](qsizetype pulled) {
+                const qsizetype ahead = (pulled - seat.Last + known_) % known_;
+                return ahead > 0 && ahead < moved;
+            });
+        }
+    }
     for (auto pulled = std::find(seat.Pulled.begin(), seat.Pulled.end(), card); pulled != seat.Pulled.end();
          pulled = std::find(seat.Pulled.begin(), seat.Pulled.end(), card)) {
         seat.Pulled.erase(pulled);

@@ -154,6 +154,7 @@ private:
         qsizetype LastBefore = -1;
         int PageBefore = -1;
         int PendingBefore = -1;
+        std::vector<qsizetype> PulledBefore;
     };
     // The card of `seat`'s place on history page `page`; no value when that
     // page holds no card for it.

@@ -465,6 +465,29 @@ TEST(PictureDeck, PairsHoldTheirCardsAndGiveThemBack)
     EXPECT_EQ(Draw(inOrder, seat, 3), Photos(5).mid(0, 3)) << "the returned partner keeps its place";
 }
 
+// In list order the second monitor follows the lead, and jumps ahead by as
+// many pictures as the lead showed meanwhile: a partner it pulled forward and
+// then jumped over is passed over once, not once more in the next round.
+TEST(PictureDeck, PairsJumpedOverInListOrderComeAgainNextRound)
+{
+    TPictureDeck deck(TPictureDeck::SourceOfList({"a", "b", "c", "d", "e", "f", "g", "h"}), false);
+    const int lead = deck.Join(), second = deck.Join();
+    EXPECT_EQ(Next(deck, lead), "a");
+    ASSERT_EQ(deck.At(*deck.Deal(second)), "e");
+    const std::vector<qsizetype> coming = deck.Peek(second, 1);
+    ASSERT_EQ(coming.size(), 1u);
+    ASSERT_TRUE(deck.PullForward(second, coming.front()));  // "e+f"
+    deck.Turned(second, true);
+    EXPECT_EQ(Draw(deck, lead, 3), QStringList({"b", "c", "d"}));
+    EXPECT_EQ(Next(deck, second), "h") << "past f, already shown, and g";
+    QStringList followed;
+    for (int i = 0; i < 8; ++i) {
+        Next(deck, lead);
+        followed << Next(deck, second);
+    }
+    EXPECT_EQ(followed, QStringList({"a", "b", "c", "d", "e", "f", "g", "h"}));
+}
+
 }  // namespace
 
 }  // namespace imagesaver::show

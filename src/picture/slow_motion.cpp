@@ -103,6 +103,11 @@ void RenderMotionFrame(const QImage& source, const QRectF& view, const TOverlayP
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(target.rect()), source, view);
     }
+    PutOverlay(overlay, target);
+}
+
+void PutOverlay(const TOverlayPixels& overlay, QImage& target)
+{
     const int bytes = target.depth() / 8;
     if (overlay.BytesPerPixel != bytes)
         return;

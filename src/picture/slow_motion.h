@@ -56,6 +56,10 @@ struct TOverlayPixels {
 // none otherwise).
 TOverlayPixels OverlayPixels(const QImage& with, const QImage& without);
 
+// Puts `overlay`'s pixels into `target` (the size and format they were taken
+// from; runs that do not fit are left out).
+void PutOverlay(const TOverlayPixels& overlay, QImage& target);
+
 // Draws the framing `view` of `source` (32-bit) over the whole of `target`,
 // which is made the source's size and format when it is not, bilinear and
 // at sub-pixel positions, then puts `overlay` on top. Only the framed part of

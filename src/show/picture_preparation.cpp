@@ -86,7 +86,15 @@ static void ReadAndCompose(TPictureJob& job, const std::atomic<bool>* cancelled)
         return;
     }
     if (std::optional<TShownPicture> shown = std::exchange(job.Shown, std::nullopt); shown && shown->Stamp == job.Stamp) {
+        const bool keepCaptionless = job.Composer.KeepCaptionless;
         job.Composer = std::move(shown->Composer);
+        job.Composer.KeepCaptionless = keepCaptionless;
+        job.UnderCaption = std::move(shown->UnderCaption);
+        if (keepCaptionless && !job.UnderCaption.Runs.empty()) {
+            QImage captionless = job.Composer.Picture.copy();
+            picture::PutOverlay(job.UnderCaption, captionless);
+            job.Composer.CaptionlessPicture = std::move(captionless);
+        }
         job.Loaded = true;
         platform::TimingTrace("load-reused", job.File);
         return;
@@ -119,6 +127,9 @@ static void ReadAndCompose(TPictureJob& job, const std::atomic<bool>* cancelled)
 void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)
 {
     ReadAndCompose(job, cancelled);
+    const std::optional<QImage>& captionless = job.Composer.CaptionlessPicture;
+    if (job.Loaded && captionless && job.UnderCaption.Runs.empty())
+        job.UnderCaption = picture::OverlayPixels(*captionless, job.Composer.Picture);
     if (job.Loaded && job.MotionSeed && !(cancelled && cancelled->load()))
         job.Motion = PrepareMotion(job.Composer, job.Composer.CaptionlessPicture, job.Composer.ControlSize, *job.MotionSeed);
 }

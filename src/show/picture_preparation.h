@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "picture/picture_composer.h"
+#include "picture/slow_motion.h"
 #include "show/decode_slot.h"
 
 namespace imagesaver::show {
@@ -35,6 +36,8 @@ struct TFileStamp {
 struct TShownPicture {
     TFileStamp Stamp;
     picture::TPictureComposer Composer;
+    // The picture's pixels under its caption (TPictureJob::UnderCaption).
+    picture::TOverlayPixels UnderCaption;
 };
 
 // Portrait pairs: a card that may be shown beside the job's picture, with
@@ -86,6 +89,11 @@ struct TPictureJob {
     // slow_motion_player.h); none when the picture stays still.
     std::optional<std::uint32_t> MotionSeed;
     std::shared_ptr<const TMotionFrames> Motion;
+    // With the composed picture kept without its caption too: the pixels
+    // the caption covers, as they are without it. A composition taken again
+    // (Shown) is kept without that copy; these make it again, so that its
+    // caption can still go, and stays still over a moving picture.
+    picture::TOverlayPixels UnderCaption;
 };
 
 // Fills `job.TurnStamp`: a look at the file at its turn, which on a stalled

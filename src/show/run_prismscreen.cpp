@@ -412,7 +412,7 @@ void TRunPrismscreen::PrepareTurn(const QString& file, bool readAgain)
         && samePair && composer_.PartnerFile == partner
         && composer_.ControlSize == job.Composer.ControlSize && composer_.PixelRatio == job.Composer.PixelRatio
         && composer_.ControlColor == job.Composer.ControlColor && composer_.CaptionText == job.Composer.CaptionText)
-        job.Shown = TShownPicture{*composedStamp_, composer_};
+        job.Shown = TShownPicture{*composedStamp_, composer_, underCaption_};
     // A picture shown a little earlier (a step back): its composition again.
     // Padded to the picture it followed then, the padding is the background
     // colour, as the cut that steps to it shows it anyway.
@@ -505,6 +505,7 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
     composer_.PlacementRandom = nullptr;
     captionTimer_->stop();
     captionless_ = std::move(composer_.CaptionlessPicture);
+    underCaption_ = std::move(job.UnderCaption);
     composer_.CaptionlessPicture.reset();
     if (settings_.CaptionSeconds <= 0)
         captionless_.reset();  // kept for the motion's sake only
@@ -526,7 +527,7 @@ void TRunPrismscreen::KeepRecent()
     if (RecentPicturesKept <= 0 || !composedStamp_)
         return;
     std::erase_if(recent_, [this](const TRecentPicture& recent) { return recent.File == composedFile_; });
-    TShownPicture shown{*composedStamp_, composer_};
+    TShownPicture shown{*composedStamp_, composer_, underCaption_};
     // Only its own picture is kept, not the one it followed.
     shown.Composer.PreviousPicture.reset();
     shown.Composer.PlacementRandom = nullptr;

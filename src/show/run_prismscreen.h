@@ -193,6 +193,8 @@ private:
     QTimer* setAsideTimer_ = nullptr;
     // The picture on screen without its caption, while the caption is to go.
     std::optional<QImage> captionless_;
+    // The composed picture's pixels under its caption, kept with it.
+    picture::TOverlayPixels underCaption_;
     QTimer* captionTimer_ = nullptr;
     // Slow motion: the picture of the turn moves through these once its
     // transition has brought it; the player moves it.

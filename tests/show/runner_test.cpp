@@ -516,6 +516,46 @@ TEST_F(RunnerTest, EndingTheShowDuringADecodeDropsThePicture)
     destroyed.reset();
 }
 
+// A composition taken again (a one-picture show, a step back) is kept
+// without its caption-free copy: the preparation makes it again from the
+// pixels under the caption, so the moving picture keeps its caption still
+// and sharp on top, as it did the first time.
+TEST(PicturePreparation, ACompositionTakenAgainMovesUnderItsStillCaption)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("photo.png");
+    QImage photo(480, 320, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixelColor(x, y, QColor(x % 256, y % 256, (x * y) % 256));
+    ASSERT_TRUE(photo.save(path));
+    const auto prepare = [&](std::optional<TShownPicture> shown) {
+        TPictureJob job;
+        job.File = path;
+        job.Composer.ControlSize = QSize(240, 160);
+        job.Composer.CaptionText = QStringLiteral("Harbour at dusk");
+        job.Composer.CaptionPosition = 3;
+        job.Composer.KeepCaptionless = true;
+        job.MotionSeed = 7;
+        job.Shown = std::move(shown);
+        PreparePicture(job);
+        return job;
+    };
+    const TPictureJob first = prepare(std::nullopt);
+    ASSERT_TRUE(first.Loaded && first.Motion);
+    ASSERT_FALSE(first.Motion->Caption.Runs.empty());
+    ASSERT_FALSE(first.UnderCaption.Runs.empty());
+    // Kept as the show keeps what it showed: without the caption-free copy.
+    TShownPicture shown{first.Stamp, first.Composer, first.UnderCaption};
+    shown.Composer.CaptionlessPicture.reset();
+    const TPictureJob again = prepare(shown);
+    ASSERT_TRUE(again.Loaded && again.Motion);
+    EXPECT_EQ(again.Motion->Source, first.Motion->Source) << "moves the picture without its caption";
+    EXPECT_EQ(again.Motion->Caption.Pixels, first.Motion->Caption.Pixels) << "and puts the caption on top";
+    ASSERT_TRUE(again.Composer.CaptionlessPicture);
+    EXPECT_EQ(*again.Composer.CaptionlessPicture, *first.Composer.CaptionlessPicture) << "so it can go after its seconds";
+}
+
 // A read on a stalled disk may not return for a long time: the next picture
 // does not wait for it, and neither does the preparer's end (the show's
 // windows and lock go at once); the worker ends by itself later and drops

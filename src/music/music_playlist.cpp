@@ -6,6 +6,7 @@
 #include "platform/debug_log.h"
 #include "platform/owned_worker.h"
 #include "platform/random.h"
+#include "settings/listed_entry.h"
 #include "settings/saver_settings.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,9 @@ struct MusicModule {
     // a choice that a stop, a new list or a named track has replaced since
     // starts nothing.
     std::uint64_t Choice = 0;
+    // Counts the lists set or stopped: a saver's list looked up for a start
+    // that a stop or another list has replaced since is not set.
+    std::uint64_t ListChoice = 0;
     std::unique_ptr<platform::TOwnedWorker> Worker;
     std::shared_ptr<TAnswerBox> Answers;
 };
@@ -192,6 +196,7 @@ bool IsMpegTrack(const QString& fileName, bool mediaPlayerForMp3)
 void SetPlaylist(const QStringList& list, bool randomOrder, bool loopPlay, const QStringList& subFolderEntries)
 {
     ++Module().Choice;
+    ++Module().ListChoice;
     TMyMusicSet& set = Module().Set;
     set.Tracks = list;
     set.SubFolderEntries = QSet<QString>(subFolderEntries.cbegin(), subFolderEntries.cend());
@@ -405,6 +410,7 @@ void SetMusicFileWork(TMusicFileWork fileWork)
 void StopMusic()
 {
     ++Module().Choice;  // a next track still looked for does not start
+    ++Module().ListChoice;  // nor a list still looked up
     StopMpegTrack();
     StopMediaTrack();
     Module().Paused = false;
@@ -414,6 +420,7 @@ void StopMusic()
 void ClearPlaylist()
 {
     ++Module().Choice;
+    ++Module().ListChoice;
     TMyMusicSet& set = Module().Set;
     if (set.Tracks)
         set.Tracks->clear();
@@ -460,11 +467,59 @@ void StartMusic(bool playMusic, const QStringList& musicList, bool randomMusic, 
     PlayNextTrack(QString());
 }
 
-void StartMusic(const settings::TSaverSetting& settings)
+namespace {
+
+// The entries of a saver's list as found: each looked up as listed (a file
+// also beside the saver's program and in its sample folder), those found
+// nowhere left out, as opening the saver with its lists looked up leaves
+// them out.
+struct TFoundList {
+    QStringList Entries;
+    QStringList SubFolderEntries;
+};
+
+TFoundList FindListedEntries(const QStringList& listed, const QStringList& subFolderEntries,
+                             const settings::TListedFolders& folders)
+{
+    TFoundList found;
+    const QSet<QString> subFolders(subFolderEntries.cbegin(), subFolderEntries.cend());
+    for (const QString& entry : listed) {
+        const settings::TListedEntry resolved = settings::ResolveListedEntry(entry, folders);
+        if (!resolved.IsFound()) {
+            platform::DebugLog("music", QStringLiteral("%1 left out: not found").arg(entry));
+            continue;
+        }
+        found.Entries.append(resolved.Path);
+        if (resolved.IsExistingFolder() && subFolders.contains(entry))
+            found.SubFolderEntries.append(resolved.Path);
+    }
+    return found;
+}
+
+}  // namespace
+
+void StartMusic(const settings::TSaverSetting& settings, const settings::TListedFolders& folders)
 {
     SetMediaPlayerForMp3(settings.MediaPlayerMp3);
-    StartMusic(settings.PlayMusic, settings.MusicList, settings.RandomMusic, settings.LoopMusic,
-               settings.MusicSubFolderEntries);
+    if (!settings.PlayMusic || settings.MusicList.isEmpty())
+        return;
+    StopMusic();
+    // Nothing plays while the entries are looked up: an end report of the
+    // stopped track finds an empty list.
+    SetPlaylist({}, settings.RandomMusic, settings.LoopMusic);
+    const std::uint64_t listChoice = Module().ListChoice;
+    auto found = std::make_shared<TFoundList>();
+    Module().FileWork(
+        [found, listed = settings.MusicList, subFolders = settings.MusicSubFolderEntries, folders] {
+            *found = FindListedEntries(listed, subFolders, folders);
+        },
+        [found, listChoice, random = settings.RandomMusic, loop = settings.LoopMusic] {
+            if (listChoice != Module().ListChoice)
+                return;
+            if (found->Entries.isEmpty())
+                platform::DebugLog("music", QStringLiteral("no listed music found; the music ends"));
+            StartMusic(true, found->Entries, random, loop, found->SubFolderEntries);
+        });
 }
 
 void SetMediaPlayerForMp3(bool mediaPlayerForMp3) { Module().MediaPlayerForMp3 = mediaPlayerForMp3; }

@@ -7,6 +7,7 @@
 // own, SetMusicFileWork); nothing here raises or reports an error.
 #include "music/music_folder.h"
 #include "music/music_players.h"
+#include "settings/listed_entry.h"
 
 #include <QObject>
 #include <QSet>
@@ -67,8 +68,10 @@ void TrackEnded(QObject* sender);
 // list when music is on and the list is not empty, else leaves whatever
 // plays alone. The overload with the window's settings takes PlayMusic,
 // MusicList, MusicSubFolderEntries, RandomMusic and LoopMusic from them, and the choice of player
-// for MP3 files (SetMediaPlayerForMp3) from MediaPlayerMp3.
-void StartMusic(const settings::TSaverSetting& settings);
+// for MP3 files (SetMediaPlayerForMp3) from MediaPlayerMp3; it looks the
+// list's entries up as listed (a file also in `folders`) on the music's
+// worker, leaves out those found nowhere, and starts the list found.
+void StartMusic(const settings::TSaverSetting& settings, const settings::TListedFolders& folders = {});
 void StartMusic(bool playMusic, const QStringList& musicList, bool randomMusic, bool loopMusic,
                 const QStringList& subFolderEntries = {});
 // Whether MP3 files go to the platform media player instead of the MPEG

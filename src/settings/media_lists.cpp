@@ -146,26 +146,45 @@ struct TListedKey {
     TListedEntry Entry;
 };
 
+// The keys of a list section whose entries are switched on, in file order,
+// as listed: only the settings file is read.
+QStringList EnabledKeys(const TSettingsFile& file, const QString& section)
+{
+    QStringList keys;
+    file.ListKeys(section, keys);
+    QStringList enabled;
+    for (const QString& key : std::as_const(keys)) {
+        // The flag is read under the key as listed, "**" and all.
+        if (file.ReadFlag(section, key, true))
+            enabled.append(key);
+        else
+            platform::DebugLog("settings", QStringLiteral("[%1] %2: switched off").arg(section, key));
+    }
+    return enabled;
+}
+
 // The enabled entries of a list section found here, in file order.
 QList<TListedKey> ListedEntries(const TSettingsFile& file, const TListedFolders& folders, const QString& section)
 {
     QList<TListedKey> entries;
-    QStringList keys;
-    file.ListKeys(section, keys);
-    for (const QString& key : keys) {
+    for (const QString& key : EnabledKeys(file, section)) {
         const TListedEntry entry = ResolveListedEntry(key, folders);
-        if (entry.Kind == TListedEntryKind::Missing) {
+        if (entry.Kind == TListedEntryKind::Missing)
             platform::DebugLog("settings", QStringLiteral("[%1] %2: not found").arg(section, key));
-            continue;
-        }
-        // The flag is read under the key as listed, "**" and all.
-        if (!file.ReadFlag(section, key, true)) {
-            platform::DebugLog("settings", QStringLiteral("[%1] %2: switched off").arg(section, key));
-            continue;
-        }
-        entries.append({key, entry});
+        else
+            entries.append({key, entry});
     }
     return entries;
+}
+
+// The [Music] entries that take in their sub-folders, as listed.
+QStringList MusicSubFolderKeys(const TSettingsFile& file, const QStringList& keys)
+{
+    QStringList found;
+    for (const QString& key : keys)
+        if (ReadFolderOptions(file, key).SubFolders)
+            found.append(key);
+    return found;
 }
 
 }  // namespace
@@ -173,20 +192,11 @@ QList<TListedKey> ListedEntries(const TSettingsFile& file, const TListedFolders&
 QList<TPictureWalkEntry> ReadPictureEntries(const TSettingsFile& file)
 {
     QList<TPictureWalkEntry> entries;
-    const QString section = SectionName(TMediaSection::Pictures);
-    QStringList keys;
-    file.ListKeys(section, keys);
-    for (const QString& key : std::as_const(keys)) {
-        // The flag is read under the key as listed, "**" and all.
-        if (!file.ReadFlag(section, key, true)) {
-            platform::DebugLog("settings", QStringLiteral("[%1] %2: switched off").arg(section, key));
-            continue;
-        }
-        // Looked up by the walk, on its own thread: a listed folder on a
-        // share that stopped answering holds up nothing else. A file is
-        // shown as often as it is listed; the options count for a folder.
+    // Looked up by the walk, on its own thread: a listed folder on a share
+    // that stopped answering holds up nothing else. A file is shown as often
+    // as it is listed; the options count for a folder.
+    for (const QString& key : EnabledKeys(file, SectionName(TMediaSection::Pictures)))
         entries.append({key, ReadFolderOptions(file, key), true, true});
-    }
     return entries;
 }
 
@@ -220,8 +230,17 @@ void ReadMediaLists(const TSettingsFile& file, const TListedFolders& folders, TP
     for (QStringList* list : {&record.PictureList, &record.MusicList, &record.FlashList, &record.VideoList, &record.WebList})
         list->clear();
     record.PictureEntries = ReadPictureEntries(file);
-    if (listing == TPictureListing::Complete)
-        AppendWalked(record.PictureEntries, record.PictureList, folders);
+    if (listing == TPictureListing::InBackground) {
+        // Looked up where they are used, off the main thread: the music's
+        // entries by the music's worker, the sibling kinds' by nothing here.
+        record.MusicList = EnabledKeys(file, SectionName(TMediaSection::Music));
+        record.MusicSubFolderEntries = MusicSubFolderKeys(file, record.MusicList);
+        record.FlashList = EnabledKeys(file, SectionName(TMediaSection::Flash));
+        record.VideoList = EnabledKeys(file, SectionName(TMediaSection::Video));
+        record.WebList = EnabledKeys(file, SectionName(TMediaSection::Web));
+        return;
+    }
+    AppendWalked(record.PictureEntries, record.PictureList, folders);
     ReadMediaSection(file, folders, TMediaSection::Music, record.MusicList);
     record.MusicSubFolderEntries = ReadMusicSubFolderEntries(file, folders);
     ReadMediaSection(file, folders, TMediaSection::Flash, record.FlashList);

@@ -10,17 +10,19 @@ namespace imagesaver::settings {
 class TSettingsFile;
 struct TSaverSetting;
 
-// How far opening a saver lists its pictures: every picture of its listed
-// folders, or only the entries (PictureEntries), the PictureList left empty
-// for a walk to fill (StartPictureWalk), so that nothing waits for a slow
-// folder.
+// How far opening a saver looks up its media lists: Complete, every entry
+// looked up now (each picture of the listed folders in PictureList); or
+// InBackground, only the settings file read, so that nothing waits for a
+// slow folder or share: PictureList is left empty for a walk to fill
+// (StartPictureWalk), and the other lists hold their enabled entries as
+// listed, looked up where they are used (the music by its worker).
 enum class TPictureListing { Complete, InBackground };
 
 // The media lists of `file` into `record`: the five sections into
-// PictureList (as `listing` says), MusicList, FlashList, VideoList and
-// WebList, each emptied first, and PictureEntries and MusicSubFolderEntries.
-// Picture folders reach as far as their [Folder Options] say; listed files
-// are looked for in `folders`.
+// PictureList, MusicList, FlashList, VideoList and WebList (as `listing`
+// says), each emptied first, and PictureEntries and MusicSubFolderEntries
+// (in the form MusicList has). Picture folders reach as far as their
+// [Folder Options] say; listed files are looked for in `folders`.
 void ReadMediaLists(const TSettingsFile& file, const TListedFolders& folders, TPictureListing listing,
                     TSaverSetting& record);
 

@@ -49,6 +49,8 @@ struct TSaverSetting {
     std::int32_t ImageInterval = 3;
     std::int32_t BackgroundColor = 0;  // 0x00BBGGRR
     QString PicturePath;
+    // Found paths, or the entries as listed when the saver was opened to be
+    // shown (settings/media_lists.h); the music looks them up on its worker.
     QStringList MusicList;
     // The folders of MusicList (as they stand there) that bring the music of
     // their sub-folders too: [Folder Options] "subfolders", or --music with

@@ -84,10 +84,12 @@ TSaverPlace LocateSaver(const QString& programPath)
     }
 
     place.SettingsPath = folder + baseName + QStringLiteral(".002");
-    if (!platform::IsExistingFile(place.SettingsPath)) {
+    place.SettingsFileFound = platform::IsExistingFile(place.SettingsPath);
+    if (!place.SettingsFileFound) {
         // As on Windows, the settings file's name is matched without regard to case.
         const QString found = FindFileInFolder(folder, baseName + QStringLiteral(".002"));
-        if (!found.isEmpty())
+        place.SettingsFileFound = !found.isEmpty();
+        if (place.SettingsFileFound)
             place.SettingsPath = found;
     }
 

@@ -18,6 +18,8 @@ struct TSaverPlace {
     QString BaseName;
     // ProgramFolder + BaseName + ".002" (as found without regard to case).
     QString SettingsPath;
+    // Whether the settings file was there when the saver was located.
+    bool SettingsFileFound = false;
     // The saver's support folder (readme.txt, sample/, background/), ending
     // in "/"; found through the per-user store key Software\Orbitec\<base
     // name>, then Software\Orbitec\PrismPro, then the fixed folders below.

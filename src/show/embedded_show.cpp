@@ -73,7 +73,7 @@ void TEmbeddedShowForm::FormShow()
     Runner = new TRunPrismscreen(this, kind_ == Kind::Preview, settings_, input_.Pictures, input_.Captions);
     ConnectNothingToShowNotice(Runner, this, input_, kind_ == Kind::Hosted);
     if (kind_ == Kind::Hosted)
-        StartShowMusic(settings_);
+        StartShowMusic(settings_, input_.Folders);
     if (Runner->Display != nullptr)
         Runner->Display->repaint();
 }

@@ -78,7 +78,7 @@ void TFullscreenShow::Start()
     deck_ = MakeShowDeck(settings_, input_.Pictures);
     SetSaverRunning(true, !settings_.ShowCursor);
     CoverScreens();
-    StartShowMusic(settings_);
+    StartShowMusic(settings_, input_.Folders);
     GrabKeyboard();
     // Queued: a removed screen is gone from the list, and Qt has moved its
     // windows elsewhere, once the event that removed it is handled.

@@ -17,9 +17,11 @@ namespace imagesaver::show {
 struct TNothingToShowContext {
     // The saver's name, as the line names it; empty: "Image Saver".
     QString SaverName;
-    // The saver's settings file: a saver without one (XScreenSaver runs the
-    // program's own saver) is set up in XScreenSaver's settings.
-    QString SettingsPath;
+    // Whether the saver had its settings file when it was opened: a saver
+    // without one (XScreenSaver runs the program's own saver) is set up in
+    // XScreenSaver's settings. Known from the opening, so the line looks at
+    // no file.
+    bool HasSettingsFile = false;
     // How the user opens this saver's settings dialog from a shell: the
     // saver's own path (SaverCommandForUser), or the program itself for the
     // user's own saver kept under ~/.config. Empty: the program's name.

@@ -9,10 +9,10 @@
 
 namespace imagesaver::show {
 
-void StartShowMusic(const settings::TSaverSetting& settings)
+void StartShowMusic(const settings::TSaverSetting& settings, const settings::TListedFolders& folders)
 {
     try {
-        music::StartMusic(settings);
+        music::StartMusic(settings, folders);
     } catch (const std::exception& error) {
         platform::DebugLog("music", QStringLiteral("music did not start: %1").arg(QString::fromLocal8Bit(error.what())));
     }

@@ -135,7 +135,7 @@ void ConnectNothingToShowNotice(TRunPrismscreen* runner, QWidget* window, const 
     const QColor background = settings::ColorFromBgr(input.Settings.BackgroundColor);
     const QList<settings::TPictureWalkEntry> entries = input.Settings.PictureEntries;
     runner->OnNothingToShow = [target, background, hosted, entries, context = input.Notice, folders = input.Folders](int listed) {
-        const bool ownSettings = QFileInfo(context.SettingsPath).isFile();
+        const bool ownSettings = context.HasSettingsFile;
         const QString own = context.SettingsCommand.isEmpty() ? QStringLiteral("imagesaver") : context.SettingsCommand;
         const QString command = hosted && !ownSettings ? QString() : own;
         const QString name = context.SaverName.isEmpty() ? QStringLiteral("Image Saver") : context.SaverName;

@@ -313,7 +313,7 @@ int RunProgram(int argc, char** argv)
     if (command.Mode != TRunMode::Show)
         notice.OneRunPictures.clear();  // settings for one run change the show alone
     notice.SaverName = saver.Place.BaseName;
-    notice.SettingsPath = saver.Place.SettingsPath;
+    notice.HasSettingsFile = saver.Place.SettingsFileFound;
     if (command.Mode == TRunMode::Show) {
         ApplyShowOverrides(options.Overrides, record);
         // Folders given for this run stand even when they hold nothing.

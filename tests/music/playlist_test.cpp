@@ -1,6 +1,7 @@
 // Playlist sequences with recording stand-ins for both players.
 #include "music/mpeg_error.h"
 #include "music/music_playlist.h"
+#include "settings/saver.h"
 #include "settings/saver_settings.h"
 #include "stalling_share.h"
 #include "wait_until.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +176,16 @@ protected:
             ADD_FAILURE() << "nothing is playing";
     }
     bool AnythingPlays() const { return (mpeg && mpeg->playing) || (media && media->playing); }
+    // Waits for the music's worker, whose answers the event loop hands over.
+    static bool WaitForAnswer(const std::function<bool()>& condition)
+    {
+        return test_support::WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return condition();
+            },
+            test_support::kPatientMs, 10);
+    }
     // The played track names, in order.
     std::vector<std::string> Played() const
     {
@@ -496,23 +509,14 @@ TEST_F(PlaylistTest, FolderWithSubFoldersPlaysEveryAlbum)
 TEST_F(PlaylistTest, MusicOnAStalledShareHoldsUpNothing)
 {
     SetMusicFileWork(MusicFileWorkOnWorker());
-    // Waits for the worker's answer, handed over by the event loop.
-    const auto waitFor = [](const std::function<bool()>& condition) {
-        return test_support::WaitUntil(
-            [&] {
-                QCoreApplication::processEvents();
-                return condition();
-            },
-            test_support::kPatientMs, 10);
-    };
     const QStringList list = Files({"lib/Album/1.wav", "lib/Album/2.mp3", "x.wav"});
     const QString library = dir.filePath("lib/");
     StartMusic(true, {library, list[2]}, false, false, {library});
-    ASSERT_TRUE(waitFor([&] { return AnythingPlays(); }));
+    ASSERT_TRUE(WaitForAnswer([&] { return AnythingPlays(); }));
     EndTrack();
-    ASSERT_TRUE(waitFor([&] { return Played().size() == 2; }));
+    ASSERT_TRUE(WaitForAnswer([&] { return Played().size() == 2; }));
     EndTrack();
-    ASSERT_TRUE(waitFor([&] { return Played().size() == 3; }));
+    ASSERT_TRUE(WaitForAnswer([&] { return Played().size() == 3; }));
     EXPECT_EQ(Played(), (std::vector<std::string>{"1.wav", "2.mp3", "x.wav"}));
 
     test::TStallingShare share("/stalled-share/");
@@ -525,10 +529,53 @@ TEST_F(PlaylistTest, MusicOnAStalledShareHoldsUpNothing)
     }
     share.Release();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(waitFor([&] { return share.Waiting() == 0; }));
+    EXPECT_TRUE(WaitForAnswer([&] { return share.Waiting() == 0; }));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(Played(), std::vector<std::string>{});
+}
+
+// A saver whose music and sibling lists lie on a share that stopped
+// answering opens and starts its music without the main thread looking at
+// the share: the music's entries are looked up as listed on the music's
+// worker, which the share holds up; once it answers, what it lacks is left
+// out and the rest plays, a file listed by its name found beside the saver's
+// program and a folder with its sub-folders. The sibling lists stay as listed.
+TEST_F(PlaylistTest, SaverMusicOnAStalledShareIsLookedUpOnTheWorker)
+{
+    SetMusicFileWork(MusicFileWorkOnWorker());
+    Files({"bin/beside.wav", "lib/Album/1.mp3"});
+    const QString library = dir.filePath("lib/");
+    QFile settingsFile(dir.filePath("bin/Holidays.002"));
+    ASSERT_TRUE(settingsFile.open(QIODevice::WriteOnly));
+    settingsFile.write(QStringLiteral("[Music]\r\n/stalled-share/a.mp3=1\r\n/stalled-share/Music\\=1\r\nbeside.wav=1\r\n"
+                                      "%1=1\r\n[Folder Options]\r\n%1=subfolders\r\n/stalled-share/Music\\=subfolders\r\n"
+                                      "[Flash]\r\n/stalled-share/f.swf=1\r\n[Video]\r\n/stalled-share/v.avi=1\r\n"
+                                      "[Web]\r\n/stalled-share/Links\\=1\r\n")
+                           .arg(library)
+                           .toUtf8());
+    settingsFile.close();
+
+    test::TStallingShare share("/stalled-share/");
+    const settings::TSaverOpening opening =
+        settings::OpenSaver(dir.filePath("bin/Holidays"), settings::TPictureListing::InBackground);
+    ASSERT_TRUE(opening.Saver);
+    const settings::TSaverSetting& record = opening.Saver->Record;
+    StartMusic(record, opening.Saver->ListedFolders());
+    EXPECT_FALSE(share.CreatorLooked());
+    EXPECT_TRUE(test_support::WaitUntil([&] { return share.Waiting() >= 1; }, test_support::kPatientMs));
+    EXPECT_FALSE(AnythingPlays());
+    EXPECT_EQ(record.FlashList, QStringList{QStringLiteral("/stalled-share/f.swf")});
+    EXPECT_EQ(record.VideoList, QStringList{QStringLiteral("/stalled-share/v.avi")});
+    EXPECT_EQ(record.WebList, QStringList{QStringLiteral("/stalled-share/Links\\")});
+
+    share.Release();
+    ASSERT_TRUE(WaitForAnswer([&] { return AnythingPlays(); }));
+    EndTrack();
+    ASSERT_TRUE(WaitForAnswer([&] { return Played().size() == 2; }));
+    EXPECT_EQ(Played(), (std::vector<std::string>{"beside.wav", "1.mp3"}));
+    EXPECT_FALSE(share.CreatorLooked());
+    CloseMusic();
 }
 
 }  // namespace

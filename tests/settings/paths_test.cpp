@@ -85,6 +85,7 @@ TEST_F(Location, ShortNameFindsTheLongSettingsFile)
     EXPECT_EQ(Place().BaseName, QStringLiteral("SunsetBeaches"));  // the first of two in name order
     EXPECT_EQ(Place().SettingsPath, tree.Path(QStringLiteral("savers/SunsetBeaches.002")));
     EXPECT_EQ(saver->File->FileName(), Place().SettingsPath);
+    EXPECT_TRUE(Place().SettingsFileFound);
     EXPECT_EQ(Place().InstallFolder, QStringLiteral("/opt/sunset/"));
     EXPECT_EQ(Place().TempPicturePath, tree.Path(QStringLiteral("savers/tempimagefile")));
     EXPECT_EQ(saver->Record.TempPicturePath, Place().TempPicturePath);
@@ -92,6 +93,7 @@ TEST_F(Location, ShortNameFindsTheLongSettingsFile)
     // No match keeps the short name; a file of the exact name wins.
     Start(tree.Path(QStringLiteral("savers/MOON~1")));
     EXPECT_EQ(Place().BaseName, QStringLiteral("MOON~1"));
+    EXPECT_FALSE(Place().SettingsFileFound);  // the empty show's line then points to XScreenSaver's settings
     tree.Write(QStringLiteral("savers/Sunset~2.002"), "");
     Start(tree.Path(QStringLiteral("savers/Sunset~2")));
     EXPECT_EQ(Place().BaseName, QStringLiteral("Sunset~2"));

@@ -5,28 +5,21 @@
 #include "music/mpeg_player.h"
 #include "platform/debug_log.h"
 #include "platform/owned_worker.h"
+#include "platform/owner_hand_off.h"
 #include "platform/random.h"
 #include "settings/listed_entry.h"
 #include "settings/saver_settings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMetaObject>
 
 #include <chrono>
 #include <exception>
-#include <mutex>
+#include <optional>
 
 namespace imagesaver::music {
 
 namespace {
-
-// Where the music's worker hands its answers: the application object, until
-// it goes (an answer after that finds no one to tell).
-struct TAnswerBox {
-    std::mutex Mutex;
-    QObject* Receiver = nullptr;
-};
 
 struct MusicModule {
     TMyMusicSet Set;
@@ -45,7 +38,9 @@ struct MusicModule {
     // that a stop or another list has replaced since is not set.
     std::uint64_t ListChoice = 0;
     std::unique_ptr<platform::TOwnedWorker> Worker;
-    std::shared_ptr<TAnswerBox> Answers;
+    // Where the worker hands its answers: the application object, until the
+    // music lets the worker go (an answer after that finds no one to tell).
+    std::optional<platform::TOwnerHandOff> Answers;
 };
 
 MusicModule& Module()
@@ -59,10 +54,8 @@ MusicModule& Module()
 void LeaveWorker()
 {
     MusicModule& m = Module();
-    if (m.Answers) {
-        const std::lock_guard lock(m.Answers->Mutex);
-        m.Answers->Receiver = nullptr;
-    }
+    if (m.Answers)
+        m.Answers->Close();
     m.Answers.reset();
     if (m.Worker)
         m.Worker->Finish(std::chrono::steady_clock::now());
@@ -382,21 +375,17 @@ TMusicFileWork MusicFileWorkOnWorker()
         }
         MusicModule& m = Module();
         ScheduleRelease();
-        if (!m.Answers) {
-            m.Answers = std::make_shared<TAnswerBox>();
-            m.Answers->Receiver = application;
-        }
+        if (!m.Answers)
+            m.Answers.emplace(application);
         // One look at a time: the playlist asks again only after an answer,
         // or after replacing its choice, when a look still under way is
         // left to end on its own.
         if (m.Worker)
             m.Worker->Finish(std::chrono::steady_clock::now());
         m.Worker = std::make_unique<platform::TOwnedWorker>(
-            QStringLiteral("music folder"), [answers = m.Answers, work = std::move(work), done = std::move(done)] {
+            QStringLiteral("music folder"), [answers = *m.Answers, work = std::move(work), done = std::move(done)] {
                 work();
-                const std::lock_guard lock(answers->Mutex);
-                if (answers->Receiver)
-                    QMetaObject::invokeMethod(answers->Receiver, done, Qt::QueuedConnection);
+                answers.Post(done);
             });
     };
 }

@@ -18,6 +18,10 @@ namespace imagesaver::platform {
 class TOwnedWorker {
 public:
     static constexpr std::chrono::milliseconds kPatience{2000};
+    // How long an owner that goes at the show's or the program's end waits
+    // for work it has cancelled: work that looks at its cancel flag ends well
+    // within it, a read stuck on a stalled share does not, and is left.
+    static constexpr std::chrono::milliseconds kGraceAtEnd{100};
 
     // Starts `work` on a thread of its own; `what` names it in the log.
     TOwnedWorker(QString what, std::function<void()> work);

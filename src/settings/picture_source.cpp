@@ -2,10 +2,13 @@
 
 #include <QMetaObject>
 
+#include "platform/owned_worker.h"
+
 namespace imagesaver::settings {
 
-TPictureSource::TPictureSource(std::shared_ptr<TPictureList> list, QObject* parent)
-    : QObject(parent), list_(std::move(list))
+TPictureSource::TPictureSource(std::shared_ptr<TPictureList> list, std::unique_ptr<platform::TOwnedWorker> walker,
+                               QObject* parent)
+    : QObject(parent), list_(std::move(list)), walker_(std::move(walker))
 {
     // Notifications from the walk's thread are posted to this object, one at
     // a time: a burst of folders becomes one signal.
@@ -28,6 +31,8 @@ TPictureSource::~TPictureSource()
 {
     list_->SetListener({});
     list_->Abandon();
+    if (walker_)
+        walker_->Finish(std::chrono::steady_clock::now() + platform::TOwnedWorker::kGraceAtEnd);
 }
 
 void TPictureSource::PostDelivery()

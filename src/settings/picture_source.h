@@ -8,6 +8,10 @@
 
 #include "settings/picture_list.h"
 
+namespace imagesaver::platform {
+class TOwnedWorker;
+}
+
 namespace imagesaver::settings {
 
 // The pictures a show takes, as the show's (main) thread sees them while the
@@ -19,8 +23,10 @@ namespace imagesaver::settings {
 class TPictureSource : public QObject {
     Q_OBJECT
 public:
-    // A source filled by a walk writing into `list` (see settings/picture_walk.h).
-    explicit TPictureSource(std::shared_ptr<TPictureList> list, QObject* parent = nullptr);
+    // A source filled by a walk writing into `list` on `walker` (see
+    // settings/picture_walk.h); without a walker the list is filled elsewhere.
+    explicit TPictureSource(std::shared_ptr<TPictureList> list, std::unique_ptr<platform::TOwnedWorker> walker = {},
+                            QObject* parent = nullptr);
     // A source complete from the start with `pictures` (each path once).
     explicit TPictureSource(const QStringList& pictures, QObject* parent = nullptr);
     ~TPictureSource() override;
@@ -48,6 +54,7 @@ private:
     Q_INVOKABLE void Deliver();
 
     std::shared_ptr<TPictureList> list_;
+    std::unique_ptr<platform::TOwnedWorker> walker_;
     std::atomic<bool> deliveryPending_{false};
     qsizetype reported_ = 0;
     bool completed_ = false;

@@ -50,10 +50,12 @@ struct TPictureWalkEntry {
 // (ResolveListedEntry).
 void WalkPictures(const QList<TPictureWalkEntry>& entries, TPictureList& list, const TListedFolders& folders = {});
 
-// WalkPictures on a worker thread of its own, returning at once: the source
-// (living on the calling thread) fills as the walk goes on. Nothing ever
-// waits for the worker: destroying the source abandons it, and it ends at
-// its next directory entry or when the system lets its current read go.
+// WalkPictures on a worker thread of its own (an owned worker, named
+// "picture walk" in the debug log), returning at once: the source (living on
+// the calling thread) fills as the walk goes on, and owns the worker.
+// Destroying the source abandons the walk, which ends at its next directory
+// entry; a walk stuck in a read of a stalled share is not waited for past a
+// short grace, and ends when the system lets the read go.
 std::unique_ptr<TPictureSource> StartPictureWalk(const QList<TPictureWalkEntry>& entries,
                                                  const TListedFolders& folders = {}, QObject* parent = nullptr);
 

@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <optional>
 #include <utility>
-#include <thread>
 #include <sys/stat.h>
 
 namespace imagesaver::show {
@@ -147,6 +146,9 @@ TPicturePreparer::TPicturePreparer(QObject* parent, Preparation prepare)
 TPicturePreparer::~TPicturePreparer()
 {
     Abandon();
+    const auto deadline = std::chrono::steady_clock::now() + platform::TOwnedWorker::kGraceAtEnd;
+    for (const std::unique_ptr<platform::TOwnedWorker>& worker : ending_)
+        worker->Finish(deadline);
 }
 
 void TPicturePreparer::Start(TPictureJob job, Finished finished, Preparation prepare)
@@ -155,53 +157,48 @@ void TPicturePreparer::Start(TPictureJob job, Finished finished, Preparation pre
         return;
     busy_ = true;
     finished_ = std::move(finished);
-    work_ = std::make_shared<TWork>();
+    JoinEnded();
     if (!prepare)
         prepare = prepare_;
-    std::thread([this, prepare = std::move(prepare), job = std::move(job), work = work_]() mutable {
-        prepare(job, &work->Cancelled);
-        // Posted under the lock the owner takes to leave, so the call is
-        // either queued while this object lives (and Qt drops it if the
-        // object goes first) or not made at all. Deliver takes the same
-        // lock, so everything the worker did happens before what the main
-        // thread does with the result.
-        const std::lock_guard<std::mutex> lock(work->Mutex);
-        if (work->OwnerGone || work->Cancelled.load())
-            return;  // the job ends here, on this thread
-        work->Result = std::move(job);
-        QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
-    }).detach();
+    cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    handOff_.emplace(this);
+    const QString what = QStringLiteral("picture preparation of %1").arg(job.File);
+    // The worker owns its job, its cancel flag and its side of the hand-off;
+    // it touches nothing of this object's, which may be gone when it ends.
+    worker_ = std::make_unique<platform::TOwnedWorker>(
+        what, [prepare = std::move(prepare), job = std::make_shared<TPictureJob>(std::move(job)), cancelled = cancelled_,
+               handOff = *handOff_, preparer = this] {
+            prepare(*job, cancelled.get());
+            if (cancelled->load())
+                return;  // the job ends here, on this thread
+            handOff.Post([preparer, job] { preparer->Deliver(std::move(*job)); });
+        });
 }
 
-void TPicturePreparer::Deliver()
+void TPicturePreparer::Deliver(TPictureJob job)
 {
-    if (!work_)
-        return;
-    std::optional<TPictureJob> job;
-    {
-        const std::lock_guard<std::mutex> lock(work_->Mutex);
-        job.swap(work_->Result);
-    }
-    if (!job)
-        return;  // a call left over from an abandoned worker
     busy_ = false;
-    work_.reset();
-    if (finished_)
-        finished_(std::move(*job));
+    handOff_.reset();
+    ending_.push_back(std::move(worker_));
+    // Taken out first: `finished` may start the next preparation.
+    if (Finished finished = std::exchange(finished_, {}))
+        finished(std::move(job));
 }
 
 void TPicturePreparer::Abandon()
 {
-    if (!work_)
+    if (!worker_)
         return;
-    work_->Cancelled.store(true);
-    {
-        const std::lock_guard<std::mutex> lock(work_->Mutex);
-        work_->OwnerGone = true;
-        work_->Result.reset();
-    }
-    work_.reset();
+    cancelled_->store(true);
+    handOff_->Close();
+    handOff_.reset();
+    ending_.push_back(std::move(worker_));
     busy_ = false;
+}
+
+void TPicturePreparer::JoinEnded()
+{
+    std::erase_if(ending_, [](const std::unique_ptr<platform::TOwnedWorker>& worker) { return worker->Done(); });
 }
 
 }  // namespace imagesaver::show

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "picture/picture_composer.h"
 #include "picture/slow_motion.h"
+#include "platform/owned_worker.h"
+#include "platform/owner_hand_off.h"
 #include "show/decode_slot.h"
 
 namespace imagesaver::show {
@@ -109,11 +110,15 @@ void StampAtTurn(TPictureJob& job, const std::atomic<bool>* cancelled = nullptr)
 constexpr std::chrono::milliseconds kDecodeTurnPatience{2000};
 void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled = nullptr);
 
-// Runs one PreparePicture at a time on a worker thread of its own. A worker
-// may be stuck in a read of a stalled disk for as long as the kernel keeps
-// it there, so nothing ever waits for one: a preparation abandoned, or one
-// whose preparer is destroyed, runs on by itself with everything it uses
-// and drops its result.
+// Runs one PreparePicture at a time on a worker thread of its own (an owned
+// worker, platform/owned_worker.h), and hands its result back through an
+// owner hand-off (platform/owner_hand_off.h). A worker may be stuck in a
+// read of a stalled disk for as long as the kernel keeps it there, so
+// nothing waits for one long: an abandoned preparation is cancelled, its
+// result dropped, and its worker kept until it ends, joined then; at the
+// preparer's end a worker that has not ended within the owned worker's
+// kGraceAtEnd is left to end on its own, with everything it uses, and named
+// in the debug log.
 class TPicturePreparer : public QObject {
     Q_OBJECT
 public:
@@ -122,7 +127,7 @@ public:
 
     // `prepare` does the work on the worker (PreparePicture but in tests).
     explicit TPicturePreparer(QObject* parent = nullptr, Preparation prepare = PreparePicture);
-    // Abandons a preparation in progress and returns at once.
+    // Abandons a preparation in progress; waits at most kGraceAtEnd.
     ~TPicturePreparer() override;
 
     // Starts preparing `job` (with `prepare` instead of the preparer's own
@@ -139,21 +144,20 @@ public:
     void Abandon();
 
 private:
-    // What one worker shares with this object; the worker holds it for as
-    // long as it runs, whatever happens to this object meanwhile.
-    struct TWork {
-        std::atomic<bool> Cancelled{false};
-        std::mutex Mutex;
-        bool OwnerGone = false;              // under Mutex
-        std::optional<TPictureJob> Result;   // under Mutex
-    };
-    // Runs on this object's thread when the worker has posted its result.
-    Q_INVOKABLE void Deliver();
+    // Runs on this object's thread with the worker's result.
+    void Deliver(TPictureJob job);
+    // Joins the workers that have ended since they were set aside.
+    void JoinEnded();
 
     Preparation prepare_;
-    std::shared_ptr<TWork> work_;
     Finished finished_;
     bool busy_ = false;
+    // The preparation under way: its worker, cancel flag and hand-off.
+    std::unique_ptr<platform::TOwnedWorker> worker_;
+    std::shared_ptr<std::atomic<bool>> cancelled_;
+    std::optional<platform::TOwnerHandOff> handOff_;
+    // Workers whose preparation was delivered or abandoned, still ending.
+    std::vector<std::unique_ptr<platform::TOwnedWorker>> ending_;
 };
 
 }  // namespace imagesaver::show

@@ -152,10 +152,7 @@ TInformationPanel::TInformationPanel(QWidget* window) : QWidget(window)
 
 TInformationPanel::~TInformationPanel()
 {
-    {
-        const std::lock_guard lock(handOff_->Mutex);
-        handOff_->PanelGone = true;
-    }
+    handOff_.Close();
     // A read that is not done soon (a stalled share) is left to end alone:
     // it touches nothing of the panel's any more, and the show's end does
     // not wait for it.
@@ -190,12 +187,7 @@ void TInformationPanel::ShowFile(const QString& file)
     readers_.push_back(std::make_unique<platform::TOwnedWorker>(
         QStringLiteral("information line"), [panel = this, handOff = handOff_, file, locale] {
             const QStringList lines = InformationLines(ReadPictureFacts(file), locale);
-            const std::lock_guard lock(handOff->Mutex);
-            if (handOff->PanelGone)
-                return;
-            // Dropped by Qt if the panel goes before it is delivered.
-            QMetaObject::invokeMethod(
-                panel, [panel, file, lines] { panel->ShowLines(file, lines); }, Qt::QueuedConnection);
+            handOff.Post([panel, file, lines] { panel->ShowLines(file, lines); });
         }));
 }
 

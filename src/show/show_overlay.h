@@ -6,10 +6,10 @@
 #include <QWidget>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/owned_worker.h"
+#include "platform/owner_hand_off.h"
 
 class QVariantAnimation;
 
@@ -60,16 +60,10 @@ private:
     QFont PanelFont() const;
     int Unit() const;
 
-    // Readers post their lines only while the panel is there: it says it
-    // is going under the lock they post under.
-    struct TReadHandOff {
-        std::mutex Mutex;
-        bool PanelGone = false;
-    };
-
     QString file_;
     QStringList lines_;
-    std::shared_ptr<TReadHandOff> handOff_ = std::make_shared<TReadHandOff>();
+    // Readers post their lines only while the panel is there.
+    platform::TOwnerHandOff handOff_{this};
     std::vector<std::unique_ptr<platform::TOwnedWorker>> readers_;
 };
 

@@ -103,6 +103,25 @@ TEST_F(MediaLists, SavedPicturesOnAStalledShareAreLookedUpByTheWalk)
                            tree.Path(QStringLiteral("bin/moved.jpg"))}));
 }
 
+// The program's end never waits for a walk held by a share that stopped
+// answering: its source goes while the share still holds the walk, which
+// ends on its own, dropping its list, once the share answers.
+TEST_F(MediaLists, AWalkHeldByAStalledShareIsLeftWhenItsSourceGoes)
+{
+    test::TStallingShare share("/stalled-share/");
+    std::weak_ptr<TPictureList> list;
+    {
+        const std::unique_ptr<TPictureSource> walk = StartPictureWalk(
+            {TPictureWalkEntry{QStringLiteral("/stalled-share/Photos/"), {}, false, true}});
+        list = walk->List();
+        ASSERT_TRUE(test_support::WaitUntil([&] { return share.Waiting() >= 1; }, test_support::kPatientMs));
+    }
+    EXPECT_GE(share.Waiting(), 1);
+    EXPECT_FALSE(list.expired());
+    share.Release();
+    EXPECT_TRUE(test_support::WaitUntil([&] { return list.expired(); }, test_support::kPatientMs));
+}
+
 TEST_F(MediaLists, WebFoldersAddTheirShortcutAddresses)
 {
     tree.Write(QStringLiteral("c/W/a.url"), "[InternetShortcut]\r\nURL=http://example.com/a\r\n");

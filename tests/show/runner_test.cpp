@@ -592,15 +592,28 @@ TEST(PicturePreparer, NothingWaitsForAStuckRead)
     waitFor([&] { return !delivered.isEmpty(); });
     EXPECT_EQ(delivered, QStringList{"next"});
 
+    // A result already on its way when its preparation is abandoned is
+    // dropped too: the next Start delivers only its own.
+    job.File = "dropped";
+    preparer->Start(job, deliver);
+    for (int i = 0; i < 2000 && ended->load() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // mostly posted by now
+    preparer->Abandon();
+    job.File = "after";
+    preparer->Start(job, deliver);
+    waitFor([&] { return delivered.size() == 2; });
+    EXPECT_EQ(delivered, (QStringList{"next", "after"}));
+
     job.File = "stuck";
     preparer->Start(job, deliver);
     preparer.reset();  // returns with the worker still stuck
-    EXPECT_EQ(ended->load(), 1);
-    release.set_value();
-    waitFor([&] { return ended->load() == 3; });
-    QCoreApplication::processEvents();
     EXPECT_EQ(ended->load(), 3);
-    EXPECT_EQ(delivered, QStringList{"next"});
+    release.set_value();
+    waitFor([&] { return ended->load() == 5; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended->load(), 5);
+    EXPECT_EQ(delivered, (QStringList{"next", "after"}));
 }
 
 }  // namespace

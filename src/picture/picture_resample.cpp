@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -212,21 +213,31 @@ void AreaShrinker::PushRow(const uchar* rgb)
     AccumulateRow();
 }
 
-void AreaShrinker::ShrinkPiece(const uchar* rgb, int x, int count, std::uint16_t* shrunk, std::uint32_t* carry) const
+bool AreaShrinker::BeginBand(int rows)
 {
-    if (target_.isNull() || count <= 0)
+    bandRows_ = std::clamp(rows, 0, source_.height() - row_);
+    try {
+        carry_.assign(std::size_t(bandRows_) * 3, 0);
+    } catch (const std::bad_alloc&) {
+        bandRows_ = 0;
+        return false;
+    }
+    return true;
+}
+
+void AreaShrinker::PutPiece(int row, int x, int count, const uchar* rgb)
+{
+    if (target_.isNull() || row < 0 || row >= bandRows_ || x < 0 || count <= 0 || x + count > source_.width())
         return;
     const int end = x + count;
+    std::uint32_t* carry = carry_.data() + std::size_t(row) * 3;
     // Output columns reach source columns in order: the first one this piece
     // feeds is the first that reaches x.
     int i = int(std::lower_bound(columnLast_.begin(), columnLast_.end(), x) - columnLast_.begin());
     for (; i < target_.width() && columnFirst_[std::size_t(i)] < end; ++i) {
-        std::uint32_t r = 0, g = 0, b = 0;
-        if (columnFirst_[std::size_t(i)] < x) {  // begun by the piece before
-            r = carry[0];
-            g = carry[1];
-            b = carry[2];
-        }
+        std::uint32_t sum[3] = {0, 0, 0};
+        if (columnFirst_[std::size_t(i)] < x)  // begun by the piece before
+            std::copy_n(carry, 3, sum);
         const std::size_t at = std::size_t(i) * std::size_t(columnTaps_);
         for (int k = 0; k < columnTaps_; ++k) {
             const unsigned weight = columnWeights_[at + std::size_t(k)];
@@ -234,28 +245,44 @@ void AreaShrinker::ShrinkPiece(const uchar* rgb, int x, int count, std::uint16_t
             if (weight == 0 || source < x || source >= end)
                 continue;
             const uchar* p = rgb + std::size_t(source - x) * 3;
-            r += p[0] * weight;
-            g += p[1] * weight;
-            b += p[2] * weight;
+            sum[0] += p[0] * weight;
+            sum[1] += p[1] * weight;
+            sum[2] += p[2] * weight;
         }
-        if (columnLast_[std::size_t(i)] < end) {
-            shrunk[3 * i] = std::uint16_t(r >> 4);
-            shrunk[3 * i + 1] = std::uint16_t(g >> 4);
-            shrunk[3 * i + 2] = std::uint16_t(b >> 4);
-        } else {  // the next piece goes on with it
-            carry[0] = r;
-            carry[1] = g;
-            carry[2] = b;
+        if (columnLast_[std::size_t(i)] >= end) {  // the next piece goes on with it
+            std::copy_n(sum, 3, carry);
+            continue;
         }
+        const unsigned shrunk[3] = {sum[0] >> 4, sum[1] >> 4, sum[2] >> 4};
+        AccumulateColumn(row_ + row, i, shrunk);
     }
 }
 
-void AreaShrinker::PushShrunkRow(const std::uint16_t* shrunk)
+void AreaShrinker::EndBand()
 {
-    if (target_.isNull() || row_ >= source_.height())
-        return;
-    std::copy_n(shrunk, horizontal_.size(), horizontal_.begin());
-    AccumulateRow();
+    row_ += bandRows_;
+    bandRows_ = 0;
+    while (finished_ < target_.height() && lastSourceRow_[std::size_t(finished_)] < row_)
+        ++finished_;
+}
+
+// The sums are the ones AccumulateRow makes for this column, added in the
+// same order of source rows, so the output is the same to the bit.
+void AreaShrinker::AccumulateColumn(int row, int column, const unsigned* shrunk)
+{
+    const std::size_t k = std::size_t(column) * 3;
+    for (const Tap& t : rows_[std::size_t(row)]) {
+        unsigned* acc = accumulator_[t.index & 1].data() + k;
+        for (int c = 0; c < 3; ++c)
+            acc[c] += shrunk[c] * unsigned(t.weight);
+        if (lastSourceRow_[std::size_t(t.index)] == row) {
+            uchar* out = target_.scanLine(t.index) + k;
+            for (int c = 0; c < 3; ++c) {
+                out[c] = uchar(std::min(255u, (acc[c] + (1u << 19)) >> 20));
+                acc[c] = 0;
+            }
+        }
+    }
 }
 
 void AreaShrinker::AccumulateRow()

@@ -24,14 +24,18 @@ public:
     QImage& Result() { return target_; }
     // `rgb` holds one source row of RGB888 pixels.
     void PushRow(const uchar* rgb);
-    // A source row that arrives in pieces from left to right (the tiles of a
-    // tiled picture): pixels [x, x + count) of it, RGB888, shrunk into
-    // `shrunk` (the row shrunk horizontally, target width x 3 samples) as far
-    // as they reach. `carry` holds the sums of the output pixel that the
-    // piece leaves open for the next one (3 values). The row then goes on by
-    // PushShrunkRow; the same integers as PushRow.
-    void ShrinkPiece(const uchar* rgb, int x, int count, std::uint16_t* shrunk, std::uint32_t* carry) const;
-    void PushShrunkRow(const std::uint16_t* shrunk);
+    // Source rows that arrive in pieces (the tiles of a tiled picture), a
+    // band of `rows` rows at a time: BeginBand, then PutPiece for pixels
+    // [x, x + count) of the band's row `row`, each row's pieces from left
+    // to right and each piece's rows top to bottom (as tiles come), then
+    // EndBand. Every piece goes straight into the output, across and down,
+    // so only the sums of the output pixels it leaves open are held (a few
+    // values per band row and two output rows), never the band; the output
+    // holds the same bytes as PushRow gives. BeginBand is false when out of
+    // memory.
+    bool BeginBand(int rows);
+    void PutPiece(int row, int x, int count, const uchar* rgb);
+    void EndBand();
     // Output rows complete so far: they are finished top to bottom.
     int RowsFinished() const { return finished_; }
 
@@ -52,6 +56,10 @@ private:
     void AccumulateVector(unsigned* acc, unsigned weight) const;
     // horizontal_ added to the output rows it feeds.
     void AccumulateRow();
+    // One output column's shrunk value of source row `row` (8.8 fixed
+    // point, R G B) added to the output rows that row feeds, each finished
+    // when this was its last source row.
+    void AccumulateColumn(int row, int column, const unsigned* shrunk);
 
     QSize source_;
     QImage target_;
@@ -76,6 +84,9 @@ private:
     std::vector<unsigned> accumulator_[2];   // output rows in progress
     int row_ = 0;
     int finished_ = 0;
+    int bandRows_ = 0;
+    // Per band row: the sums of the output column its last piece left open.
+    std::vector<std::uint32_t> carry_;
 };
 
 // The whole picture shrunk by area averaging (RGB888 in and out); a null

@@ -4,7 +4,6 @@
 #include "picture/picture_fitting.h"
 
 #include <cstring>
-#include <new>
 
 namespace imagesaver::picture {
 
@@ -36,39 +35,28 @@ bool PictureRowSink::BeginBand(int rows)
     bandRows_ = rows;
     if (!shrinker_)
         return committed_ + rows <= image_.height();
-    try {
-        band_.assign(std::size_t(rows) * std::size_t(shrinker_->Result().width()) * 3, 0);
-        carry_.assign(std::size_t(rows) * 3, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return shrinker_->BeginBand(rows);
 }
 
 void PictureRowSink::PutPiece(int row, int x, int count, const uchar* rgb)
 {
-    if (row < 0 || row >= bandRows_ || x < 0 || count <= 0 || x + count > decodedWidth_)
-        return;
     if (shrinker_) {
-        shrinker_->ShrinkPiece(rgb, x, count,
-                               band_.data() + std::size_t(row) * std::size_t(shrinker_->Result().width()) * 3,
-                               carry_.data() + std::size_t(row) * 3);
+        shrinker_->PutPiece(row, x, count, rgb);
         return;
     }
+    if (row < 0 || row >= bandRows_ || x < 0 || count <= 0 || x + count > decodedWidth_)
+        return;
     std::memcpy(image_.scanLine(committed_ + row) + std::size_t(x) * 3, rgb, std::size_t(count) * 3);
 }
 
 void PictureRowSink::EndBand()
 {
-    const std::size_t width = shrinker_ ? std::size_t(shrinker_->Result().width()) * 3 : 0;
-    for (int row = 0; row < bandRows_; ++row) {
-        if (shrinker_)
-            shrinker_->PushShrunkRow(band_.data() + std::size_t(row) * width);
-        ++committed_;
-        if (colour_)
-            ConvertFinishedRows();
-    }
+    if (shrinker_)
+        shrinker_->EndBand();
+    committed_ += bandRows_;
     bandRows_ = 0;
+    if (colour_)
+        ConvertFinishedRows();
 }
 
 uchar* PictureRowSink::NextRow()

@@ -32,10 +32,10 @@ public:
     void Commit();
     // Rows that arrive in pieces (the tiles of a tiled picture): BeginBand
     // for the next `rows` rows, then their pieces by PutPiece, each row's
-    // from left to right, then EndBand, which commits them. When shrinking,
-    // only the band shrunk across is held (2 bytes a sample at the fitted
-    // width), never the band at full size. BeginBand is false when out of
-    // memory.
+    // from left to right and each piece's rows top to bottom, then EndBand,
+    // which commits them. When shrinking, each piece goes straight into the
+    // fitted picture (see AreaShrinker::BeginBand): the band is never held.
+    // BeginBand is false when out of memory.
     bool BeginBand(int rows);
     // `count` pixels at `x` of the band's row `row`.
     void PutPiece(int row, int x, int count, const uchar* rgb);
@@ -53,8 +53,6 @@ private:
     std::vector<uchar> row_;
     int decodedWidth_ = 0;
     int bandRows_ = 0;
-    std::vector<std::uint16_t> band_;   // the band shrunk across, when shrinking
-    std::vector<std::uint32_t> carry_;  // per band row, see AreaShrinker::ShrinkPiece
     QImage image_;
     int committed_ = 0;
 };

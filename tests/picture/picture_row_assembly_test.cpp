@@ -1,6 +1,7 @@
 // Rows that arrive in pieces, out of order and from several threads, reach
 // the sink whole and in order, and only the rows in flight are held; bands
 // of rows that arrive as tiles come out as the same rows whole would.
+#include "picture/picture_colour.h"
 #include "picture/picture_resample.h"
 #include "picture/picture_row_assembly.h"
 #include "picture/picture_row_sink.h"
@@ -105,46 +106,66 @@ TEST(PictureRowAssembly, RowsLeftIncompleteArePassedOnAtTheEnd)
 }
 
 // A tiled picture goes into the sink a band of rows at a time, each band in
-// vertical pieces from left to right: shrunk across as the pieces come, the
-// fitted picture equals the one fed whole rows, also where one output pixel
-// spans several pieces, and at the picture's own size too.
+// vertical pieces from left to right, each piece's rows top to bottom, and
+// straight into the fitted picture: the fitted picture holds the same bytes
+// as the one fed whole rows, also where one output pixel spans several
+// pieces or several bands, with the rows' colour conversion as bands end,
+// and at the picture's own size too.
 TEST(PictureRowSink, BandsInPiecesEqualWholeRows)
 {
-    const QImage picture = Numbered(QSize(301, 97));
+    QImage noise(QSize(301, 97), QImage::Format_RGB888);
+    std::mt19937 random(7);
+    for (int y = 0; y < noise.height(); ++y)
+        std::generate_n(noise.scanLine(y), noise.width() * 3, [&] { return uchar(random()); });
+    const QImage numbered = Numbered(noise.size());
+    PictureColour displayP3;
+    displayP3.Primaries = 12;
+    displayP3.Transfer = 13;
+    const PictureColourConverter toSrgb(displayP3);
+    ASSERT_FALSE(toSrgb.IsIdentityFor8Bit());
     const struct {
         QSize target;
         std::vector<int> pieces;  // widths, repeated across
         int band;
+        bool convert;
     } cases[] = {
-        {QSize(200, 64), {64}, 32},          // pieces wider than an output pixel
-        {QSize(17, 6), {5, 3, 11}, 16},      // an output pixel over several pieces
-        {QSize(301, 97), {64}, 20},          // no shrinking
-        {QSize(150, 48), {1, 300}, 97},      // one band of all rows
+        {QSize(200, 64), {64}, 32, false},      // pieces wider than an output pixel
+        {QSize(17, 6), {5, 3, 11}, 16, false},  // an output pixel over several pieces and bands
+        {QSize(40, 7), {7}, 5, true},           // output rows over several bands, converted
+        {QSize(300, 96), {2, 1}, 1, true},      // bands of one row, barely shrunk
+        {QSize(1, 1), {64}, 64, false},         // everything into one pixel
+        {QSize(301, 97), {64}, 20, true},       // no shrinking
+        {QSize(150, 48), {1, 300}, 97, false},  // one band of all rows
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.target.width());
-        PictureRowSink whole(picture.size(), c.target);
-        for (int y = 0; y < picture.height(); ++y) {
-            std::copy_n(picture.constScanLine(y), picture.width() * 3, whole.NextRow());
-            whole.Commit();
-        }
-        PictureRowSink bands(picture.size(), c.target);
-        for (int top = 0; top < picture.height(); top += c.band) {
-            const int rows = std::min(c.band, picture.height() - top);
-            ASSERT_TRUE(bands.BeginBand(rows));
-            // Piece by piece, each piece's rows top to bottom, as tiles come.
-            std::size_t next = 0;
-            for (int x = 0; x < picture.width();) {
-                const int count = std::min(c.pieces[next++ % c.pieces.size()], picture.width() - x);
-                for (int y = 0; y < rows; ++y)
-                    bands.PutPiece(y, x, count, picture.constScanLine(top + y) + x * 3);
-                x += count;
+    for (const QImage& picture : {noise, numbered})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 x %2, band %3").arg(c.target.width()).arg(c.target.height()).arg(c.band).toStdString());
+            PictureRowSink whole(picture.size(), c.target);
+            PictureRowSink bands(picture.size(), c.target);
+            if (c.convert) {
+                whole.ConvertRowsWith(toSrgb);
+                bands.ConvertRowsWith(toSrgb);
             }
-            bands.EndBand();
+            for (int y = 0; y < picture.height(); ++y) {
+                std::copy_n(picture.constScanLine(y), picture.width() * 3, whole.NextRow());
+                whole.Commit();
+            }
+            for (int top = 0; top < picture.height(); top += c.band) {
+                const int rows = std::min(c.band, picture.height() - top);
+                ASSERT_TRUE(bands.BeginBand(rows));
+                // Piece by piece, each piece's rows top to bottom, as tiles come.
+                std::size_t next = 0;
+                for (int x = 0; x < picture.width();) {
+                    const int count = std::min(c.pieces[next++ % c.pieces.size()], picture.width() - x);
+                    for (int y = 0; y < rows; ++y)
+                        bands.PutPiece(y, x, count, picture.constScanLine(top + y) + x * 3);
+                    x += count;
+                }
+                bands.EndBand();
+            }
+            EXPECT_EQ(bands.RowsCommitted(), picture.height());
+            EXPECT_EQ(bands.Take(), whole.Take());
         }
-        EXPECT_EQ(bands.RowsCommitted(), picture.height());
-        EXPECT_EQ(bands.Take(), whole.Take());
-    }
 }
 
 }  // namespace imagesaver::picture

@@ -96,11 +96,18 @@ AreaShrinker::AreaShrinker(QSize source, QSize target, Kernel kernel)
         vectorAccumulate_ = true;
     }
     const std::vector<std::vector<Tap>> perOutputRow = Taps(source.height(), target.height());
-    rows_.resize(std::size_t(source.height()));
+    rowTapsStart_.assign(std::size_t(source.height()) + 1, 0);
+    for (const std::vector<Tap>& taps : perOutputRow)
+        for (const Tap& t : taps)
+            ++rowTapsStart_[std::size_t(t.index) + 1];
+    for (std::size_t i = 1; i < rowTapsStart_.size(); ++i)
+        rowTapsStart_[i] += rowTapsStart_[i - 1];
+    rowTaps_.resize(rowTapsStart_.back());
+    std::vector<unsigned> filled(rowTapsStart_.begin(), rowTapsStart_.end() - 1);
     lastSourceRow_.resize(std::size_t(target.height()));
     for (int j = 0; j < target.height(); ++j) {
         for (const Tap& t : perOutputRow[std::size_t(j)])
-            rows_[std::size_t(t.index)].push_back({j, t.weight});
+            rowTaps_[filled[std::size_t(t.index)]++] = {j, t.weight};
         lastSourceRow_[std::size_t(j)] = perOutputRow[std::size_t(j)].back().index;
     }
     horizontal_.assign(std::size_t(target.width()) * 3, 0);
@@ -271,7 +278,7 @@ void AreaShrinker::EndBand()
 void AreaShrinker::AccumulateColumn(int row, int column, const unsigned* shrunk)
 {
     const std::size_t k = std::size_t(column) * 3;
-    for (const Tap& t : rows_[std::size_t(row)]) {
+    for (const Tap& t : RowTaps(row)) {
         unsigned* acc = accumulator_[t.index & 1].data() + k;
         for (int c = 0; c < 3; ++c)
             acc[c] += shrunk[c] * unsigned(t.weight);
@@ -290,7 +297,7 @@ void AreaShrinker::AccumulateRow()
     // Each source row feeds at most two neighbouring output rows, kept in
     // two accumulators by the parity of the output row.
     const std::size_t n = horizontal_.size();
-    for (const Tap& t : rows_[std::size_t(row_)]) {
+    for (const Tap& t : RowTaps(row_)) {
         unsigned* __restrict acc = accumulator_[t.index & 1].data();
         Accumulate(acc, unsigned(t.weight));
         if (lastSourceRow_[std::size_t(t.index)] == row_) {

@@ -3,6 +3,7 @@
 #include <QSize>
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace imagesaver::picture {
@@ -78,7 +79,15 @@ private:
     std::vector<short> vectorWeights_;
     int vectorColumns_ = 0;  // the columns whose 16-byte read stays in the row
     bool vectorAccumulate_ = false;
-    std::vector<std::vector<Tap>> rows_;     // output rows each source row feeds
+    // The output rows each source row feeds (at most two), row after row,
+    // and where each source row's begin: one list for the whole picture,
+    // as a photo of 12,000 rows would otherwise hold 12,000 small ones.
+    std::vector<Tap> rowTaps_;
+    std::vector<unsigned> rowTapsStart_;
+    std::span<const Tap> RowTaps(int row) const
+    {
+        return {rowTaps_.data() + rowTapsStart_[std::size_t(row)], rowTaps_.data() + rowTapsStart_[std::size_t(row) + 1]};
+    }
     std::vector<int> lastSourceRow_;         // per output row
     std::vector<unsigned> horizontal_;       // one shrunk source row, 8.8 fixed point
     std::vector<unsigned> accumulator_[2];   // output rows in progress

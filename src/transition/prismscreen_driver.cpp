@@ -66,11 +66,15 @@ void TCustomPrismscreen::PrepareTransition()
     // The outgoing frame: what the screen shows where the picture will
     // appear. A target reaching beyond the client area takes Color there.
     // When the frame on screen lies exactly there, it is the snapshot itself,
-    // taken over without a copy.
+    // taken over without a copy. Otherwise it is composed at 24 bits, as the
+    // pictures it usually is are: it is only read (into ScreenBuffer and by
+    // the styles), never painted, and a quarter less memory lives beside the
+    // 32-bit frame at the peak of the first transition, whose snapshot is
+    // the plain background.
     if (fromFrame && shownFrame.size() == size && shownArea == target && inside == target) {
         outgoingFrame_ = shownFrame;
     } else {
-        outgoingFrame_ = QImage(size, QImage::Format_RGB32);
+        outgoingFrame_ = QImage(size, QImage::Format_RGB888);
         if (outgoingFrame_.isNull())
             throw std::bad_alloc();
         if (fromFrame) {

@@ -87,7 +87,9 @@ void TFullscreenForm::FormShow()
         Overlay = new TShowOverlay(this);
         // A step back to the last few pictures shows them at once.
         Runner->RecentPicturesKept = 3;
-        Runner->OnPictureShown = [this](const QString& file) { Overlay->PictureShown(file); };
+        Runner->OnPictureShown = [this](const QString& file, const QString& partner) {
+            Overlay->PictureShown(file, partner);
+        };
     }
     if (Runner->Display != nullptr)
         Runner->Display->repaint();

@@ -266,24 +266,38 @@ void TFullscreenShow::HideCurrentPhoto()
     TFullscreenForm* form = FormUnderPointer();
     if (form == nullptr || form->Runner == nullptr)
         return;
-    const QString photo = form->Runner->CurrentFile();
-    if (photo.isEmpty() || deck_->IsHidden(photo))
-        return;
-    QString error;
-    const bool kept = platform::AddHiddenPhoto(platform::HiddenPhotosPath(), photo, &error);
-    if (!kept)
-        platform::DebugLog("show", QStringLiteral("%1 hidden for this show only: %2").arg(photo, error));
-    else
-        platform::DebugLog("show", QStringLiteral("%1 hidden").arg(photo));
-    deck_->Hide(photo);
-    if (form->Overlay != nullptr) {
-        const QString name = QFileInfo(photo).fileName();
-        form->Overlay->Notify(kept ? QStringLiteral("Hidden: %1").arg(name)
-                                   : QStringLiteral("Hidden until the show ends: %1").arg(name));
+    // A portrait pair is hidden as it was shown, both photos: the key
+    // answers for what is on screen, and one of the two would otherwise
+    // come back beside another photo at once.
+    QStringList photos;
+    for (const QString& photo : {form->Runner->CurrentFile(), form->Runner->CurrentPartnerFile()}) {
+        if (!photo.isEmpty() && !deck_->IsHidden(photo) && !photos.contains(photo))
+            photos << photo;
     }
-    // Every monitor showing it moves on.
+    if (photos.isEmpty())
+        return;
+    bool kept = true;
+    QStringList names;
+    for (const QString& photo : photos) {
+        QString error;
+        if (platform::AddHiddenPhoto(platform::HiddenPhotosPath(), photo, &error)) {
+            platform::DebugLog("show", QStringLiteral("%1 hidden").arg(photo));
+        } else {
+            kept = false;
+            platform::DebugLog("show", QStringLiteral("%1 hidden for this show only: %2").arg(photo, error));
+        }
+        deck_->Hide(photo);
+        names << QFileInfo(photo).fileName();
+    }
+    if (form->Overlay != nullptr) {
+        const QString named = names.join(QStringLiteral(", "));
+        form->Overlay->Notify(kept ? QStringLiteral("Hidden: %1").arg(named)
+                                   : QStringLiteral("Hidden until the show ends: %1").arg(named));
+    }
+    // Every monitor showing one of them moves on.
     for (TFullscreenForm* other : forms_) {
-        if (other->Runner != nullptr && other->Runner->CurrentFile() == photo)
+        if (other->Runner != nullptr
+            && (photos.contains(other->Runner->CurrentFile()) || photos.contains(other->Runner->CurrentPartnerFile())))
             other->Runner->StepNow();
     }
 }

@@ -228,7 +228,7 @@ void TRunPrismscreen::TakeStep()
     if (shown) {
         NoteShowing();  // the transition's end arms the timer
         if (OnPictureShown)
-            OnPictureShown(currentFile_);
+            OnPictureShown(currentFile_, currentPartner_);
     } else
         AfterFailedTurn();
 }
@@ -469,6 +469,7 @@ void TRunPrismscreen::SetAsideSlowPicture()
     prepared_.reset();
     stepWaiting_ = false;
     currentFile_ = preparedFile_;
+    currentPartner_.clear();
     Deck().Turned(seat_, false);
     AfterFailedTurn();
 }
@@ -481,6 +482,7 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
     TPictureJob job = std::move(*prepared_);
     prepared_.reset();
     currentFile_ = preparedFile_;
+    currentPartner_.clear();
     // The turn belongs to this file whatever happened to it since it was
     // read: gone means missing, changed means read again (once).
     const TFileStamp now = job.TurnStamp.value_or(TFileStamp());
@@ -504,6 +506,8 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
     composer_ = std::move(job.Composer);
     composer_.PlacementRandom = nullptr;
     captionTimer_->stop();
+    if (job.Loaded)
+        currentPartner_ = composer_.PartnerFile;
     captionless_ = std::move(composer_.CaptionlessPicture);
     underCaption_ = std::move(job.UnderCaption);
     composer_.CaptionlessPicture.reset();

@@ -72,6 +72,8 @@ public:
     // The picture of the step taken last (on screen or on its way), not
     // that of the picture prepared after it.
     const QString& CurrentFile() const { return currentFile_; }
+    // The photo shown beside it as a portrait pair; empty when it is alone.
+    const QString& CurrentPartnerFile() const { return currentPartner_; }
 
     // The caption entry for a file name (section "captions" of the saver's
     // settings file by default); no value when there is none.
@@ -100,8 +102,8 @@ public:
     void UsePreparation(TPicturePreparer::Preparation prepare) { preparation_ = std::move(prepare); }
 
     // Called when a step shows a picture (its transition starts), with its
-    // file.
-    std::function<void(const QString& file)> OnPictureShown;
+    // file and the file of the photo beside it (empty when alone).
+    std::function<void(const QString& file, const QString& partner)> OnPictureShown;
 
     // The steering keys. Paused, the show stays on its picture (a transition
     // under way still ends) until resumed; a step taken meanwhile stays
@@ -172,6 +174,7 @@ private:
     // Portrait pairs: the cards that may be shown beside preparedFile_, and
     // the deck position of the one composed beside the picture of the turn.
     std::vector<TPairCandidate> preparedCandidates_;
+    QString currentPartner_;
     qsizetype turnPartner_ = -1;
     QString currentFile_;
     picture::TPictureComposer composer_;

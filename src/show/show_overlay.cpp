@@ -200,6 +200,12 @@ void TInformationPanel::ShowLines(const QString& file, const QStringList& lines)
     update();
 }
 
+void TInformationPanel::SetArea(TArea area)
+{
+    area_ = area;
+    Place();
+}
+
 void TInformationPanel::Place()
 {
     const int unit = Unit();
@@ -207,11 +213,16 @@ void TInformationPanel::Place()
     int width = 0;
     for (const QString& line : lines_)
         width = std::max(width, metrics.horizontalAdvance(line));
-    const int maxWidth = parentWidget()->width() - 6 * unit;  // clear of the corner mark
+    const int window = parentWidget()->width();
+    const int half = window / 2;
+    const int left = area_ == TArea::RightHalf ? half + unit : unit;
+    // Clear of the corner mark on the right, of the other half's panel on
+    // the left.
+    const int right = area_ == TArea::LeftHalf ? half - unit : window - 5 * unit;
     // Room to spare: text drawn hinted may come out a pixel wider than measured.
-    width = std::min(width + 3 * unit, maxWidth);
+    width = std::max(0, std::min(width + 3 * unit, right - left));
     const int height = static_cast<int>(lines_.size()) * metrics.lineSpacing() + unit;
-    setGeometry(unit, unit, lines_.isEmpty() ? 0 : width, lines_.isEmpty() ? 0 : height);
+    setGeometry(left, unit, lines_.isEmpty() ? 0 : width, lines_.isEmpty() ? 0 : height);
     raise();
 }
 
@@ -237,8 +248,10 @@ void TInformationPanel::paintEvent(QPaintEvent*)
 }
 
 TShowOverlay::TShowOverlay(QWidget* window)
-    : QObject(window), window_(window), mark_(new TCornerMark(window)), information_(new TInformationPanel(window))
+    : QObject(window), window_(window), mark_(new TCornerMark(window)), information_(new TInformationPanel(window)),
+      partnerInformation_(new TInformationPanel(window))
 {
+    partnerInformation_->SetArea(TInformationPanel::TArea::RightHalf);
     window->installEventFilter(this);
 }
 
@@ -254,20 +267,38 @@ void TShowOverlay::Notify(const QString& text)
 
 void TShowOverlay::SetInformationShown(bool shown)
 {
+    informationShown_ = shown;
     if (!shown) {
         information_->hide();
+        partnerInformation_->hide();
         return;
     }
+    ShowInformation();
+}
+
+void TShowOverlay::PictureShown(const QString& file, const QString& partner)
+{
+    file_ = file;
+    partner_ = partner;
+    if (informationShown_)
+        ShowInformation();
+}
+
+void TShowOverlay::ShowInformation()
+{
+    // A pair: each photo described above its own half.
+    const bool pair = !partner_.isEmpty();
+    information_->SetArea(pair ? TInformationPanel::TArea::LeftHalf : TInformationPanel::TArea::Whole);
     information_->ShowFile(file_);
     information_->show();
     information_->raise();
-}
-
-void TShowOverlay::PictureShown(const QString& file)
-{
-    file_ = file;
-    if (information_->isVisible())
-        information_->ShowFile(file);
+    if (!pair) {
+        partnerInformation_->hide();
+        return;
+    }
+    partnerInformation_->ShowFile(partner_);
+    partnerInformation_->show();
+    partnerInformation_->raise();
 }
 
 bool TShowOverlay::eventFilter(QObject* watched, QEvent* event)
@@ -276,6 +307,7 @@ bool TShowOverlay::eventFilter(QObject* watched, QEvent* event)
     if (watched == window_ && event->type() == QEvent::Resize) {
         mark_->Place();
         information_->Place();
+        partnerInformation_->Place();
     }
     return false;
 }

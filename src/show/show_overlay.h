@@ -41,7 +41,8 @@ private:
 };
 
 // The information line in the top left corner: a few lines about the
-// picture on screen (show/picture_information.h), read beside the show.
+// picture on screen (show/picture_information.h), read beside the show. A
+// portrait pair has one for each photo, in the top left corner of its half.
 class TInformationPanel : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +51,10 @@ public:
     // Shows the facts of `file` once they are read.
     void ShowFile(const QString& file);
     const QStringList& Lines() const { return lines_; }
+    // Which part of the window it describes: all of it, or the left or the
+    // right half (a portrait pair).
+    enum class TArea { Whole, LeftHalf, RightHalf };
+    void SetArea(TArea area);
     void Place();
 
 protected:
@@ -62,6 +67,7 @@ private:
 
     QString file_;
     QStringList lines_;
+    TArea area_ = TArea::Whole;
     // Readers post their lines only while the panel is there.
     platform::TOwnerHandOff handOff_{this};
     std::vector<std::unique_ptr<platform::TOwnedWorker>> readers_;
@@ -75,8 +81,9 @@ public:
     void SetPaused(bool paused);
     void Notify(const QString& text);
     void SetInformationShown(bool shown);
-    // The picture on screen changed.
-    void PictureShown(const QString& file);
+    // The picture on screen changed; `partner` is the photo shown beside it
+    // (empty when it is alone).
+    void PictureShown(const QString& file, const QString& partner = QString());
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,8 +91,13 @@ protected:
 private:
     QWidget* window_;
     TCornerMark* mark_;
+    void ShowInformation();
+
     TInformationPanel* information_;
+    TInformationPanel* partnerInformation_;  // a pair's right-hand photo
+    bool informationShown_ = false;
     QString file_;
+    QString partner_;
 };
 
 }  // namespace imagesaver::show

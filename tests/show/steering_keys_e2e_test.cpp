@@ -113,6 +113,57 @@ TEST_F(SteeringKeys, KeysSteerOnlyTheShowsThatAskForIt)
     }
 }
 
+// On a portrait pair the keys answer for both photos: I describes each
+// photo above its own half, H hides the two of them, and the show moves on.
+TEST_F(SteeringKeys, InformationAndHidingTakeBothPhotosOfAPair)
+{
+    QStringList pictures;
+    for (const auto& [name, colour, size] : {std::tuple{"left.png", kGreen, QSize(300, 600)},
+                                             std::tuple{"right.png", kYellow, QSize(300, 600)},
+                                             std::tuple{"wide.png", kPictureColour, QSize(640, 480)}}) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(dir_.filePath(name)));
+        pictures << dir_.filePath(name);
+    }
+    WriteSettings({"ImageInterval=60", "EffectSpeed=5", "RandomImage=0"}, pictures);
+    QProcess* show = Start({"--in-order", "--interval", "60", "--speed", "5", "--layout", "pairs"},
+                           {"XDG_STATE_HOME=" + dir_.filePath("state")});
+    ASSERT_TRUE(FindWindow("Screen Show"));
+    const QSize screen = ScreenSize();
+    // The two 300-pixel-wide portraits meet either side of a gap in the middle.
+    const int middle = screen.height() / 2, gap = screen.width() / 48;
+    ASSERT_TRUE(WaitUntil([&] {
+        return RootPixel(QPoint(screen.width() / 2 - gap / 2 - 150, middle)) == kGreen
+               && RootPixel(QPoint(screen.width() / 2 + gap / 2 + 150, middle)) == kYellow;
+    }, kPatientMs)) << "the pair";
+
+    // Each half's top left corner darkens under its own information line.
+    const int unit = std::max(8, screen.height() / 54);
+    const QPoint corners[] = {{unit + 6, unit + 6}, {screen.width() / 2 + unit + 6, unit + 6}};
+    const QColor before[] = {RootPixel(corners[0]), RootPixel(corners[1])};
+    XdoTool({"key", "i"});
+    EXPECT_TRUE(WaitUntil([&] { return RootPixel(corners[0]) != before[0] && RootPixel(corners[1]) != before[1]; },
+                          kPatientMs));
+    XdoTool({"key", "i"});
+    EXPECT_TRUE(WaitUntil([&] { return RootPixel(corners[0]) == before[0] && RootPixel(corners[1]) == before[1]; },
+                          kPatientMs));
+
+    XdoTool({"key", "h"});
+    EXPECT_TRUE(WaitUntil([&] {
+        return HiddenList().contains(pictures[0] + '\n') && HiddenList().contains(pictures[1] + '\n');
+    }, kPatientMs)) << HiddenList().toStdString();
+    EXPECT_FALSE(HiddenList().contains(pictures[2]));
+    EXPECT_TRUE(Shows(kPictureColour)) << "moves on";
+    for (int i = 0; i < 3; ++i) {
+        XdoTool({"key", "Right"});
+        EXPECT_TRUE(StillRunning(show, 300));
+        EXPECT_TRUE(Shows(kPictureColour));
+    }
+    XdoTool({"key", "Escape"});
+    EXPECT_TRUE(Ends(show));
+}
+
 // A hidden photo stays out of the next show too; a show whose photos are
 // all hidden says it has nothing to show rather than showing them.
 TEST_F(SteeringKeys, HiddenPhotosStayOutOfLaterShows)

@@ -1,5 +1,7 @@
 #include "music/mpeg_player.h"
 
+#include "music/memory_stream.h"
+
 #include "platform/debug_log.h"
 
 #include <QCoreApplication>
@@ -338,6 +340,38 @@ void TMPEGPlayer::SetStreamName(const QString& value)
     FStreamName = value;
     if (FOpened)
         Close();
+}
+
+void TMPEGPlayer::SetStreamBytes(std::shared_ptr<const QByteArray> bytes)
+{
+    // Closed first: the module's thread reads through the events while a
+    // stream is open.
+    if (FOpened)
+        Close();
+    FFromStream = bytes != nullptr;
+    if (!bytes) {
+        OnOpenStream = nullptr;
+        OnCloseStream = nullptr;
+        OnRestartStream = nullptr;
+        OnGetStreamSize = nullptr;
+        OnSeekStream = nullptr;
+        OnReadStream = nullptr;
+        return;
+    }
+    OnOpenStream = [bytes](bool& nonseekable, void*& context) {
+        nonseekable = false;
+        context = new TMemoryStream(bytes);
+    };
+    OnCloseStream = [](void* context) { delete static_cast<TMemoryStream*>(context); };
+    OnRestartStream = [](void* context, bool& res) { res = static_cast<TMemoryStream*>(context)->Seek(0, 0) == 0; };
+    OnGetStreamSize = [](void* context, std::int32_t& res) { res = static_cast<TMemoryStream*>(context)->Size(); };
+    OnSeekStream = [](void* context, std::int32_t numbytes, std::int32_t moveMethod, std::int32_t& res) {
+        res = static_cast<TMemoryStream*>(context)->Seek(numbytes, moveMethod);
+    };
+    OnReadStream = [](void* context, void* buffer, std::int32_t bytesToRead, std::int32_t& bytesRead, bool& res) {
+        bytesRead = static_cast<TMemoryStream*>(context)->Read(buffer, bytesToRead);
+        res = true;
+    };
 }
 
 TOutputDevice TMPEGPlayer::OutputDevice() const

@@ -47,6 +47,9 @@ public:
     static QString LibraryFileFor(const QString& pathToDll);
 
     void LoadMPEGLibrary() override;
+    // Plays `bytes` through the stream events (replacing those set before),
+    // or, when null, returns to the file StreamName names.
+    void SetStreamBytes(std::shared_ptr<const QByteArray> bytes) override;
     void Open() override;
     void Play() override;
     void Restart();

@@ -2,10 +2,12 @@
 // What the playlist needs of its two players. The real ones are TMPEGPlayer
 // and TMediaTrackPlayer; tests put recording fakes in their place through
 // SetMusicPlayerFactory (music/music_playlist.h).
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace imagesaver::music {
 
@@ -16,6 +18,10 @@ public:
     virtual ~IMpegTrackPlayer() = default;
     virtual void LoadMPEGLibrary() = 0;
     virtual void SetStreamName(const QString& fileName) = 0;
+    // The named file's bytes, read beforehand off the main thread: Open and
+    // the play read these and never the file. Null: the file is opened by
+    // its name. Set after SetStreamName, before Open.
+    virtual void SetStreamBytes(std::shared_ptr<const QByteArray> bytes) = 0;
     virtual void Open() = 0;
     virtual void Play() = 0;
     virtual std::int32_t GetPlayerMode() = 0;  // 3 while a stream plays

@@ -1,6 +1,7 @@
 #include "music/music_playlist.h"
 
 #include "music/media_track_player.h"
+#include "music/memory_stream.h"
 #include "music/music_folder.h"
 #include "music/mpeg_player.h"
 #include "platform/debug_log.h"
@@ -11,6 +12,7 @@
 #include "settings/saver_settings.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <chrono>
@@ -92,7 +94,7 @@ void LogDropped(const char* what, const QString& file)
     }
 }
 
-void PlayMpegTrack(const QString& fileName)
+void PlayMpegTrack(const QString& fileName, std::shared_ptr<const QByteArray> bytes)
 {
     MusicModule& m = Module();
     try {
@@ -107,6 +109,7 @@ void PlayMpegTrack(const QString& fileName)
             m.MpegPlayer->LoadMPEGLibrary();
         }
         m.MpegPlayer->SetStreamName(fileName);
+        m.MpegPlayer->SetStreamBytes(std::move(bytes));
         m.MpegPlayer->Open();
         m.MpegPlayer->Play();
         if (m.Paused)
@@ -241,13 +244,30 @@ void LookAtFiles(std::uint64_t choice, std::function<void()> work, std::function
     });
 }
 
-void StartTrack(const QString& track)
+void StartTrack(const QString& track, std::shared_ptr<const QByteArray> bytes)
 {
     platform::DebugLog("music", QStringLiteral("next track: %1").arg(track));
     if (IsMpegTrack(track, Module().MediaPlayerForMp3))
-        PlayMpegTrack(track);
+        PlayMpegTrack(track, std::move(bytes));
     else
         PlayMediaTrack(track);
+}
+
+// An MPEG track's bytes, read on the music's worker so that the player never
+// opens or reads the file on the main thread: null for a file too large to
+// hold (opened by its name), empty for one that cannot be read (the player
+// then finds no stream in it).
+std::shared_ptr<const QByteArray> ReadTrackBytes(const QString& track)
+{
+    QFile file(track);
+    if (file.open(QIODevice::ReadOnly) && file.size() > kMaxTrackBytesInMemory)
+        return nullptr;
+    auto bytes = std::make_shared<QByteArray>(file.isOpen() ? file.read(kMaxTrackBytesInMemory) : QByteArray());
+    if (!file.isOpen() || file.error() != QFile::NoError) {
+        platform::DebugLog("music", QStringLiteral("cannot read %1: %2").arg(track, file.errorString()));
+        bytes->clear();
+    }
+    return bytes;
 }
 
 // What the file system says of the chosen entry.
@@ -257,6 +277,7 @@ struct TEntryFound {
     QStringList Tracks;                      // a folder's tracks after Track
     QString Track;                           // what plays: the entry, or a folder's first track
     bool IsFile = false;
+    std::shared_ptr<const QByteArray> Bytes;  // an MPEG track's, read beforehand
 };
 
 // Plays the chosen entry: a folder its music files in album order (music/
@@ -270,7 +291,7 @@ void PlayChosenEntry(std::uint64_t choice)
     auto found = std::make_shared<TEntryFound>();
     LookAtFiles(
         choice,
-        [found, entry, subFolders = set.SubFolderEntries.contains(entry)] {
+        [found, entry, subFolders = set.SubFolderEntries.contains(entry), mediaPlayerForMp3 = Module().MediaPlayerForMp3] {
             if (IsMusicFolderEntry(entry)) {
                 found->Folder = true;
                 found->Walk = std::make_shared<TMusicFolderWalk>(entry, subFolders);
@@ -282,6 +303,8 @@ void PlayChosenEntry(std::uint64_t choice)
                 found->Track = entry;
             }
             found->IsFile = !found->Track.isEmpty() && QFileInfo(found->Track).isFile();
+            if (found->IsFile && IsMpegTrack(found->Track, mediaPlayerForMp3))
+                found->Bytes = ReadTrackBytes(found->Track);
         },
         [found, entry] {
             TMyMusicSet& set = Module().Set;
@@ -302,7 +325,7 @@ void PlayChosenEntry(std::uint64_t choice)
                 platform::DebugLog("music", QStringLiteral("%1 skipped: the file is missing; the music ends").arg(set.CurrentTrack));
                 return;
             }
-            StartTrack(set.CurrentTrack);
+            StartTrack(set.CurrentTrack, found->Bytes);
         });
 }
 

@@ -124,6 +124,34 @@ TEST_F(DecoderModuleTest, PcmFileHoldsTheSamplesLibmpg123DecodesAndTheEndIsFlagg
     EXPECT_EQ(player.GetPlayerMode(), kMpegModeClosed);
 }
 
+// A track handed over as its bytes (read off the main thread) plays from them
+// the samples its file gives, without the file: here its name names nothing. Empty bytes fail at Open as an unreadable file.
+TEST_F(DecoderModuleTest, TrackHandedOverAsItsBytesPlaysWithoutItsFile)
+{
+    long rate = 0;
+    int channels = 0;
+    const std::vector<std::int16_t> expected = DecodeDirectly(kTone, rate, channels);
+    QFile tone(kTone);
+    ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+    UsePcmFile();
+    player.SetStreamName(dir.filePath("gone/tone.mp3"));
+    player.SetStreamBytes(std::make_shared<const QByteArray>(tone.readAll()));
+    player.Play();
+    EXPECT_EQ(player.StreamLength(), static_cast<int>(expected.size() * 1000 / rate));
+    ASSERT_TRUE(WaitForEnds(1));
+    EXPECT_EQ(ReadPcm(pcmPath()), expected);
+    player.Close();
+
+    player.SetStreamBytes(std::make_shared<const QByteArray>());
+    EXPECT_EQ(Raised([&] { player.Open(); }).ErrorCode, 3);
+    // Back to the file by its name.
+    player.SetStreamName(kTone);
+    player.SetStreamBytes(nullptr);
+    player.Open();
+    EXPECT_TRUE(player.Opened());
+    player.Close();
+}
+
 TEST_F(DecoderModuleTest, UnreadableStreamsFailAtOpen)
 {
     for (const QString& file : {QStringLiteral(IMAGESAVER_TEST_DATA "/music/broken.mp3"),

@@ -35,6 +35,7 @@ public:
         stream = QFileInfo(name).fileName();
         opened = false;
     }
+    void SetStreamBytes(std::shared_ptr<const QByteArray> value) override { bytes = std::move(value); }
     void Open() override
     {
         if (!loaded)
@@ -72,6 +73,7 @@ public:
     }
 
     static inline bool libraryMissing = false;
+    std::shared_ptr<const QByteArray> bytes;  // the last track's, as handed over
     bool loaded = false;
     bool opened = false;
     bool playing = false;
@@ -545,6 +547,10 @@ TEST_F(PlaylistTest, SaverMusicOnAStalledShareIsLookedUpOnTheWorker)
 {
     SetMusicFileWork(MusicFileWorkOnWorker());
     Files({"bin/beside.wav", "lib/Album/1.mp3"});
+    QFile track(dir.filePath("lib/Album/1.mp3"));
+    ASSERT_TRUE(track.open(QIODevice::WriteOnly));
+    track.write("frames");
+    track.close();
     const QString library = dir.filePath("lib/");
     QFile settingsFile(dir.filePath("bin/Holidays.002"));
     ASSERT_TRUE(settingsFile.open(QIODevice::WriteOnly));
@@ -574,6 +580,10 @@ TEST_F(PlaylistTest, SaverMusicOnAStalledShareIsLookedUpOnTheWorker)
     EndTrack();
     ASSERT_TRUE(WaitForAnswer([&] { return Played().size() == 2; }));
     EXPECT_EQ(Played(), (std::vector<std::string>{"beside.wav", "1.mp3"}));
+    // The MPEG track was read on the worker and handed over: the player
+    // opens nothing on the main thread.
+    ASSERT_TRUE(mpeg && mpeg->bytes);
+    EXPECT_EQ(*mpeg->bytes, QByteArray("frames"));
     EXPECT_FALSE(share.CreatorLooked());
     CloseMusic();
 }

@@ -1,0 +1,32 @@
+#pragma once
+// A music file read whole beforehand, played from memory: the MPEG player's
+// stream events read, seek and measure it here, so that playing a track
+// never touches the folder it came from (a share may stop answering).
+#include <QByteArray>
+
+#include <cstdint>
+#include <memory>
+
+namespace imagesaver::music {
+
+class TMemoryStream {
+public:
+    explicit TMemoryStream(std::shared_ptr<const QByteArray> bytes) : bytes_(std::move(bytes)) {}
+
+    // Copies up to `wanted` bytes from the position on; 0 at the end.
+    std::int32_t Read(void* buffer, std::int32_t wanted);
+    // Moves as lseek does (whence 0 from the start, 1 from here, 2 from the
+    // end); the new position, or -1 (position unchanged) outside the bytes.
+    std::int32_t Seek(std::int64_t offset, std::int32_t whence);
+    std::int32_t Size() const { return static_cast<std::int32_t>(bytes_->size()); }
+
+private:
+    std::shared_ptr<const QByteArray> bytes_;
+    std::int64_t position_ = 0;
+};
+
+// The largest file read into memory before it plays (a long MP3 at the
+// highest rate); a larger one is opened by its name.
+inline constexpr std::int64_t kMaxTrackBytesInMemory = 256LL * 1024 * 1024;
+
+}  // namespace imagesaver::music

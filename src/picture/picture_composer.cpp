@@ -9,8 +9,8 @@ namespace imagesaver::picture {
 
 void TPictureComposer::RememberPicture()
 {
-    if (!PreviousPicture)
-        PreviousPicture = Picture;
+    if (!PreviousPictureSize)
+        PreviousPictureSize = Picture.size();
 }
 
 bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bool>* cancelled)

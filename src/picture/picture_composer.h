@@ -80,7 +80,11 @@ public:
     QRect PictureArea;
     // The file shown beside this one (LoadPicturePair); empty for one alone.
     QString PartnerFile;
-    std::optional<QImage> PreviousPicture;
+    // The size of the previous picture as composed before its padding: what
+    // the next one is padded to cover. Only the size is kept; holding the
+    // picture itself would keep a second full-size buffer alive beside a
+    // padded picture.
+    std::optional<QSize> PreviousPictureSize;
 
     // Reads `path` into Picture and composes it when PrepareOnLoad is set.
     // Never throws: a failure leaves the steps done so far (a read failure

@@ -32,15 +32,15 @@ void TPictureComposer::PadToPrevious()
     QSize reference;
     if (PreviewMode)
         reference = ControlSize;
-    else if (PreviousPicture)
-        reference = PreviousPicture->size();
+    else if (PreviousPictureSize)
+        reference = *PreviousPictureSize;
     const PaddingPlan plan = PlanPadding(picture.size(), reference, PreviewMode);
     QImage padded;
     if (plan.applies) {
         padded = NewCanvas(plan.size, ControlColor);
         CopyPictureInto(padded, picture, plan.offset);
     }
-    PreviousPicture = picture;
+    PreviousPictureSize = picture.size();
     if (plan.applies && !padded.isNull()) {
         Picture = padded;
         PictureArea.translate(plan.offset);

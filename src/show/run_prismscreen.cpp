@@ -407,7 +407,7 @@ void TRunPrismscreen::PrepareTurn(const QString& file, bool readAgain)
     // Random placement would put it elsewhere, and a picture padded to the
     // larger one before it is composed without that padding the second time.
     const bool padded = composer_.BackgroundFill == 0 && !composer_.PreviewMode
-                        && (!composer_.PreviousPicture || composer_.PreviousPicture->size() != composer_.Picture.size());
+                        && (!composer_.PreviousPictureSize || *composer_.PreviousPictureSize != composer_.Picture.size());
     if (!readAgain && !TemplateCaptions() && composedStamp_ && composedFile_ == file && !job.Composer.RandomPosition && !padded
         && samePair && composer_.PartnerFile == partner
         && composer_.ControlSize == job.Composer.ControlSize && composer_.PixelRatio == job.Composer.PixelRatio
@@ -532,8 +532,9 @@ void TRunPrismscreen::KeepRecent()
         return;
     std::erase_if(recent_, [this](const TRecentPicture& recent) { return recent.File == composedFile_; });
     TShownPicture shown{*composedStamp_, composer_, underCaption_};
-    // Only its own picture is kept, not the one it followed.
-    shown.Composer.PreviousPicture.reset();
+    // Kept without the size it was padded against: what follows it when it
+    // is taken again is padded to it as shown.
+    shown.Composer.PreviousPictureSize.reset();
     shown.Composer.PlacementRandom = nullptr;
     recent_.push_back(TRecentPicture{composedFile_, std::move(shown)});
     while (static_cast<int>(recent_.size()) > RecentPicturesKept)

@@ -154,8 +154,8 @@ TEST_F(Composer, LargePictureIsFittedCentredAndRemembered)
     EXPECT_EQ(control.Picture.size(), QSize(666, 600));
     EXPECT_EQ(control.Picture.format(), QImage::Format_RGB888);
     EXPECT_EQ(control.LoadedPictureRect, QRect(0, 0, 666, 600));
-    ASSERT_TRUE(control.PreviousPicture);
-    EXPECT_EQ(control.PreviousPicture->size(), QSize(666, 600));
+    ASSERT_TRUE(control.PreviousPictureSize);
+    EXPECT_EQ(*control.PreviousPictureSize, QSize(666, 600));
 }
 
 TEST_F(Composer, FittingIsOptional)
@@ -166,7 +166,7 @@ TEST_F(Composer, FittingIsOptional)
     ASSERT_TRUE(control.LoadPictureFile(Bmp(400, 300)));
     EXPECT_EQ(control.LoadedPictureRect.size(), QSize(400, 300));
     control.EnlargeToFit = true;
-    control.PreviousPicture.reset();
+    control.PreviousPictureSize.reset();
     ASSERT_TRUE(control.LoadPictureFile(Bmp(400, 100)));
     EXPECT_EQ(control.Picture.size(), QSize(800, 200));
 }
@@ -191,7 +191,7 @@ TEST_F(Composer, PaddingCoversThePreviousPicture)
     EXPECT_EQ(RedArea(control.Picture), QRect(162, 122, 320, 240));
     EXPECT_EQ(control.Picture.pixelColor(0, 0), kFill);
     // The previous picture is the unpadded one.
-    EXPECT_EQ(control.PreviousPicture->size(), QSize(320, 240));
+    EXPECT_EQ(*control.PreviousPictureSize, QSize(320, 240));
 }
 
 TEST_F(Composer, PreviewPadsToTheControl)
@@ -257,7 +257,7 @@ TEST_F(Composer, BackgroundFillLeavesThePreviousPicture)
     control.BackgroundFill = 2;
     control.BackgroundImage = Solid(5, 5, Qt::blue);
     ASSERT_TRUE(control.LoadPictureFile(Bmp(20, 10)));
-    EXPECT_EQ(control.PreviousPicture->size(), QSize(40, 30));
+    EXPECT_EQ(*control.PreviousPictureSize, QSize(40, 30));
 }
 
 TEST_F(Composer, CaptionIsDrawnWhereItsPositionSays)
@@ -281,7 +281,7 @@ TEST_F(Composer, CaptionIsDrawnWhereItsPositionSays)
         control.CaptionPosition = std::uint8_t(c.position);
         control.CaptionX = c.x;
         control.CaptionY = c.y;
-        control.PreviousPicture.reset();
+        control.PreviousPictureSize.reset();
         ASSERT_TRUE(control.LoadPictureFile(Bmp(400, 300, Qt::black)));
         ASSERT_EQ(control.Picture.size(), QSize(400, 300));
         QRect lit;
@@ -301,7 +301,7 @@ TEST_F(Composer, CaptionIsDrawnWhereItsPositionSays)
     }
     // No text or position 0: no caption step at all.
     control.CaptionText.clear();
-    control.PreviousPicture.reset();
+    control.PreviousPictureSize.reset();
     ASSERT_TRUE(control.LoadPictureFile(Bmp(40, 30)));
     EXPECT_EQ(control.Picture.size(), QSize(40, 30));
 }
@@ -321,7 +321,7 @@ TEST_F(Composer, OnAHiDpiScreenTheCaptionGrowsWithThePixelRatio)
     const auto litArea = [&](QSize size, qreal ratio) {
         control.ControlSize = size;
         control.PixelRatio = ratio;
-        control.PreviousPicture.reset();
+        control.PreviousPictureSize.reset();
         EXPECT_TRUE(control.LoadPictureFile(Bmp(size.width(), size.height(), Qt::black)));
         QRect lit;
         for (int y = 0; y < control.Picture.height(); ++y)
@@ -364,7 +364,7 @@ TEST_F(Composer, WithoutPreparationThePictureIsOnlyRead)
     control.ShrinkToFit = true;
     ASSERT_TRUE(control.LoadPictureFile(Jpeg(1600, 1200)));
     EXPECT_EQ(control.Picture.size(), QSize(1600, 1200));  // read whole, not reduced
-    EXPECT_FALSE(control.PreviousPicture);
+    EXPECT_FALSE(control.PreviousPictureSize);
 }
 
 }  // namespace imagesaver::picture

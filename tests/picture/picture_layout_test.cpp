@@ -168,7 +168,7 @@ TEST_F(Layouts, FillCoversTheControlWhenTheLimitAllows)
     // At most 5 %: 16 pixels off each side (the strip still goes), fitted
     // with bars of the control's colour above and below.
     composer.FillCropPercent = 5;
-    composer.PreviousPicture.reset();  // a first picture: nothing to pad to
+    composer.PreviousPictureSize.reset();  // a first picture: nothing to pad to
     ASSERT_TRUE(composer.LoadPictureFile(path));
     ASSERT_EQ(composer.Picture.size(), QSize(800, 500));
     EXPECT_EQ(composer.Picture.pixelColor(0, 250), QColor(Qt::red));

@@ -12,8 +12,10 @@
 // of the reference decoder's process), which stays comparable on a busy
 // machine where the wall time does not.
 // ReadProfiled/<profile>/<screen> reads a 12 MP photo JPEG fitted to a
-// full-HD and a 4K screen, untagged and with a Display P3 profile embedded
-// (the same pixels): the difference is what converting its colours costs.
+// full-HD and a 4K screen, untagged and with a Display P3 or an Adobe RGB
+// profile embedded (the same pixels): the difference is what converting its
+// colours costs. ReadProfiled/ConverterSetup makes the converter for the
+// Display P3 profile, as each profiled read does once.
 // ReadProfiled/ConversionAlone/<size> converts a fitted photo of that size
 // from Display P3 to sRGB, the part of the profiled read that the untagged
 // one does not do.
@@ -282,10 +284,9 @@ QString ProfiledPhoto(const QByteArray& icc)
     return path;
 }
 
-void ReadProfiled(benchmark::State& state, bool profiled, QSize screen)
+void ReadProfiled(benchmark::State& state, const QByteArray& profile, QSize screen)
 {
-    const QString path =
-        ProfiledPhoto(profiled ? imagesaver::picture::test::DisplayP3Profile() : QByteArray());
+    const QString path = ProfiledPhoto(profile);
     QImage warm;
     ReadPictureFile(warm, path, Qt::black, screen);
     const double cpuBefore = CpuMilliseconds(RUSAGE_SELF);
@@ -465,7 +466,19 @@ void ConvertColours(benchmark::State& state, QSize size)
         benchmark::DoNotOptimize(picture.constBits());
     }
 }
+BENCHMARK_CAPTURE(ConvertColours, fittedHd, QSize(1440, 1080))->Name("ReadProfiled/ConversionAlone/1440x1080")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ConvertColours, fitted4k, QSize(2880, 2160))->Name("ReadProfiled/ConversionAlone/2880x2160")->Unit(benchmark::kMillisecond);
+// Making the converter for a picture's profile, which each profiled read does once.
+void MakeConverter(benchmark::State& state)
+{
+    imagesaver::picture::PictureColour p3;
+    p3.Icc = imagesaver::picture::test::DisplayP3Profile();
+    for (auto _ : state) {
+        const imagesaver::picture::PictureColourConverter converter(p3);
+        benchmark::DoNotOptimize(&converter);
+    }
+}
+BENCHMARK(MakeConverter)->Name("ReadProfiled/ConverterSetup")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_CAPTURE(Shrink, to4k, QSize(3750, 2500), QSize(3240, 2160))->Name("ShrinkPicture/3750x2500to3240x2160")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Shrink, to1080, QSize(2250, 1500), QSize(1620, 1080))->Name("ShrinkPicture/2250x1500to1620x1080")->Unit(benchmark::kMillisecond);
@@ -476,10 +489,12 @@ BENCHMARK(DjpegPhoto)->Name("LoadPicture/Photo6000x4000/djpeg")->Unit(benchmark:
 BENCHMARK(LoadJpeg)->Name("LoadPicture/Jpeg1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadGif)->Name("LoadPicture/Gif1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadBmp)->Name("LoadPicture/Bmp1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ReadProfiled, plain_hd, false, QSize(1920, 1080))->Name("ReadProfiled/Untagged/1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ReadProfiled, p3_hd, true, QSize(1920, 1080))->Name("ReadProfiled/DisplayP3/1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ReadProfiled, plain_4k, false, QSize(3840, 2160))->Name("ReadProfiled/Untagged/3840x2160")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ReadProfiled, p3_4k, true, QSize(3840, 2160))->Name("ReadProfiled/DisplayP3/3840x2160")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadProfiled, plain_hd, QByteArray(), QSize(1920, 1080))->Name("ReadProfiled/Untagged/1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadProfiled, p3_hd, imagesaver::picture::test::DisplayP3Profile(), QSize(1920, 1080))->Name("ReadProfiled/DisplayP3/1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadProfiled, adobe_hd, imagesaver::picture::test::AdobeRgbProfile(), QSize(1920, 1080))->Name("ReadProfiled/AdobeRGB/1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadProfiled, plain_4k, QByteArray(), QSize(3840, 2160))->Name("ReadProfiled/Untagged/3840x2160")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadProfiled, p3_4k, imagesaver::picture::test::DisplayP3Profile(), QSize(3840, 2160))->Name("ReadProfiled/DisplayP3/3840x2160")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadProfiled, adobe_4k, imagesaver::picture::test::AdobeRgbProfile(), QSize(3840, 2160))->Name("ReadProfiled/AdobeRGB/3840x2160")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ReadFitted, heic, Format::Heic)->Name("ReadFitted/Heic4000x3000")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ReferenceDecoder, heic, Format::Heic)->Name("ReadFitted/Heic4000x3000/heif-convert")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ReadFitted, avif, Format::Avif)->Name("ReadFitted/Avif4000x3000")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -274,10 +274,9 @@ std::unique_ptr<PictureColourConverter::Transform> PictureColourConverter::MakeT
 }
 
 // Making the 16-bit transform costs as much as converting a fitted 8-bit
-// photo; the profiles wait here until a wide row asks for it.
+// photo; it waits until a wide row asks for it.
 struct PictureColourConverter::WideTransform {
-    Profile Source;
-    Profile Srgb;
+    PictureColour Colour;
     cmsUInt32Number In = 0;
     std::once_flag Made;
     std::unique_ptr<Transform> Handle;
@@ -288,14 +287,95 @@ const PictureColourConverter::Transform* PictureColourConverter::Wide() const
     if (!wide_)
         return nullptr;
     std::call_once(wide_->Made, [w = wide_.get()] {
-        w->Handle = MakeTransform(w->Source.get(), w->In, w->Srgb.get(), TYPE_RGB_16);
+        const Profile source = ProfileFor(w->Colour);
+        const Profile srgb(cmsCreate_sRGBProfile());
+        if (source && srgb)
+            w->Handle = MakeTransform(source.get(), w->In, srgb.get(), TYPE_RGB_16);
         if (!w->Handle)
             platform::DebugLog("picture", QStringLiteral("no 16-bit colour transform for the picture's profile, shown as sRGB"));
-        w->Source.reset();
-        w->Srgb.reset();
     });
     return wide_->Handle.get();
 }
+
+struct PictureColourConverter::Prepared {
+    // 8 bits to 8, by the first of these there is; none for identity.
+    std::unique_ptr<MatrixShaperTables> Matrix8;
+    std::unique_ptr<std::array<std::array<unsigned char, 3>, 256>> Gray8;  // a gray profile's levels
+    std::unique_ptr<Transform> Transform8;
+    std::unique_ptr<Transform> TransformInk;  // inverted CMYK to RGB, 8 bits
+    // Whether wide rows need the 16-bit transform, and their layout.
+    bool Wide = false;
+    cmsUInt32Number WideIn = 0;
+};
+
+std::shared_ptr<const PictureColourConverter::Prepared> PictureColourConverter::Prepare(const PictureColour& colour)
+{
+    const bool hdr = colour.Icc.isEmpty() && colour.Gamma <= 0 && !colour.Chromaticities &&
+                     IsHdrTransfer(colour.Transfer);
+    Profile source = ProfileFor(colour);
+    if (!source)
+        return nullptr;
+    // Only Little CMS's own transforms need sRGB's profile, whose making is
+    // costly (its curve is sampled at 4096 points).
+    Profile srgb;
+    const auto srgbProfile = [&srgb] {
+        if (!srgb)
+            srgb.reset(cmsCreate_sRGBProfile());
+        return srgb.get();
+    };
+    auto prepared = std::make_shared<Prepared>();
+    const cmsColorSpaceSignature space = cmsGetColorSpace(source.get());
+    if (space == cmsSigCmykData) {
+        if (srgbProfile())
+            prepared->TransformInk = MakeTransform(source.get(), TYPE_CMYK_8_REV, srgb.get(), TYPE_RGB_8);
+        if (!prepared->TransformInk) {
+            platform::DebugLog("picture", QStringLiteral("no colour transform for the CMYK profile, converted plainly"));
+            return nullptr;
+        }
+        return prepared;
+    }
+    if (!hdr) {
+        if ((prepared->Matrix8 = MatrixShaperTables::For(source.get()))) {
+            if (ShowsAsSrgb([&](unsigned char* rgb, int width) { prepared->Matrix8->ConvertRow(rgb, width); }))
+                return nullptr;  // the profile shows as sRGB
+        } else if (!srgbProfile() ||
+                   !(prepared->Transform8 = MakeTransform(source.get(), InputFormat(space, 1), srgb.get(), TYPE_RGB_8))) {
+            platform::DebugLog("picture", QStringLiteral("no colour transform for the picture's profile, shown as sRGB"));
+            return nullptr;
+        } else if (space == cmsSigGrayData) {
+            // One level in, one colour out: a table of all 256.
+            prepared->Gray8 = std::make_unique<std::array<std::array<unsigned char, 3>, 256>>();
+            unsigned char levels[256 * 3];
+            for (int v = 0; v < 256; ++v)
+                levels[3 * v] = levels[3 * v + 1] = levels[3 * v + 2] = static_cast<unsigned char>(v);
+            cmsDoTransform(prepared->Transform8->handle, levels, prepared->Gray8->data(), 256);
+            prepared->Transform8.reset();
+        } else if (ShowsAsSrgb([&](unsigned char* rgb, int width) {
+                       cmsDoTransform(prepared->Transform8->handle, rgb, rgb, cmsUInt32Number(width));
+                   })) {
+            return nullptr;
+        }
+    }
+    prepared->Wide = true;
+    prepared->WideIn = InputFormat(space, 2);
+    return prepared;
+}
+
+namespace {
+
+// The colour description as a key of the prepared conversions' cache.
+QByteArray CacheKey(const PictureColour& colour)
+{
+    QByteArray key = colour.Icc;
+    key += '\0' + QByteArray::number(colour.Primaries) + ' ' + QByteArray::number(colour.Transfer) + ' ' +
+           QByteArray::number(colour.Gamma, 'g', 17);
+    if (colour.Chromaticities)
+        for (double c : *colour.Chromaticities)
+            key += ' ' + QByteArray::number(c, 'g', 17);
+    return key;
+}
+
+}  // namespace
 
 PictureColourConverter::PictureColourConverter(const PictureColour& colour)
 {
@@ -312,55 +392,50 @@ PictureColourConverter::PictureColourConverter(const PictureColour& colour)
             hdrLevels_[code] = std::uint16_t(std::lround(encoded * 65535.0));
         }
     }
-    Profile source = ProfileFor(colour);
-    if (!source)
-        return;
-    Profile srgb(cmsCreate_sRGBProfile());
-    if (!srgb)
-        return;
-    const cmsColorSpaceSignature space = cmsGetColorSpace(source.get());
-    if (space == cmsSigCmykData) {
-        transformInk_ = MakeTransform(source.get(), TYPE_CMYK_8_REV, srgb.get(), TYPE_RGB_8);
-        if (!transformInk_)
-            platform::DebugLog("picture", QStringLiteral("no colour transform for the CMYK profile, converted plainly"));
-        return;
-    }
-    bool needed = true;  // false: the profile shows as sRGB
-    if (!hdr) {
-        if ((matrix8_ = MatrixShaperTables::For(source.get()))) {
-            if (ShowsAsSrgb([this](unsigned char* rgb, int width) { matrix8_->ConvertRow(rgb, width); })) {
-                matrix8_.reset();
-                needed = false;
-            }
-        } else if (!(transform8_ = MakeTransform(source.get(), InputFormat(space, 1), srgb.get(), TYPE_RGB_8))) {
-            platform::DebugLog("picture", QStringLiteral("no colour transform for the picture's profile, shown as sRGB"));
-            return;
-        } else if (space == cmsSigGrayData) {
-            // One level in, one colour out: a table of all 256.
-            gray8_ = std::make_unique<std::array<std::array<unsigned char, 3>, 256>>();
-            unsigned char levels[256 * 3];
-            for (int v = 0; v < 256; ++v)
-                levels[3 * v] = levels[3 * v + 1] = levels[3 * v + 2] = static_cast<unsigned char>(v);
-            cmsDoTransform(transform8_->handle, levels, gray8_->data(), 256);
-            transform8_.reset();
-        } else if (ShowsAsSrgb([this](unsigned char* rgb, int width) {
-                       cmsDoTransform(transform8_->handle, rgb, rgb, cmsUInt32Number(width));
-                   })) {
-            transform8_.reset();
-            needed = false;
+    // The last few colour descriptions seen and what they prepared (null
+    // for sRGB and for profiles that cannot be used, which are then not
+    // read again either).
+    struct Recent {
+        QByteArray Key;
+        std::shared_ptr<const Prepared> Conversion;
+    };
+    static std::mutex mutex;
+    static std::vector<Recent> recent;  // most recent first
+    constexpr std::size_t kRemembered = 8;
+    const QByteArray key = CacheKey(colour);
+    {
+        const std::lock_guard lock(mutex);
+        const auto found = std::find_if(recent.begin(), recent.end(), [&](const Recent& r) { return r.Key == key; });
+        if (found != recent.end()) {
+            std::rotate(recent.begin(), found, found + 1);
+            prepared_ = recent.front().Conversion;
+        } else {
+            prepared_ = Prepare(colour);
+            recent.insert(recent.begin(), Recent{key, prepared_});
+            if (recent.size() > kRemembered)
+                recent.pop_back();
         }
     }
-    if (!needed)
-        return;
-    wide_ = std::make_unique<WideTransform>();
-    wide_->Source = std::move(source);
-    wide_->Srgb = std::move(srgb);
-    wide_->In = InputFormat(space, 2);
-    if (hdr && !Wide())
-        wide_.reset();  // every HDR row takes the transform: made now
+    if (prepared_ && prepared_->Wide) {
+        wide_ = std::make_unique<WideTransform>();
+        wide_->Colour = colour;
+        wide_->In = prepared_->WideIn;
+        if (hdr && !Wide())
+            wide_.reset();  // every HDR row takes the transform: made now
+    }
 }
 
 PictureColourConverter::~PictureColourConverter() = default;
+
+bool PictureColourConverter::IsIdentityFor8Bit() const
+{
+    return !prepared_ || (!prepared_->Matrix8 && !prepared_->Gray8 && !prepared_->Transform8);
+}
+
+bool PictureColourConverter::ConvertsInk() const
+{
+    return prepared_ && prepared_->TransformInk;
+}
 
 void PictureColourConverter::ConvertWideRow(const std::uint16_t* rgb16, unsigned char* rgb8, int width, int x,
                                             int y) const
@@ -393,15 +468,16 @@ void PictureColourConverter::ConvertWideRow(const std::uint16_t* rgb16, unsigned
 void PictureColourConverter::ConvertInkRow(const unsigned char* cmyk, unsigned char* rgb, int width,
                                            bool inverted) const
 {
-    if (transformInk_) {
+    if (ConvertsInk()) {
+        const cmsHTRANSFORM transform = prepared_->TransformInk->handle;
         if (inverted) {
-            cmsDoTransform(transformInk_->handle, cmyk, rgb, cmsUInt32Number(width));
+            cmsDoTransform(transform, cmyk, rgb, cmsUInt32Number(width));
             return;
         }
         std::vector<unsigned char> flipped(std::size_t(width) * 4);
         for (std::size_t i = 0; i < flipped.size(); ++i)
             flipped[i] = static_cast<unsigned char>(255 - cmyk[i]);
-        cmsDoTransform(transformInk_->handle, flipped.data(), rgb, cmsUInt32Number(width));
+        cmsDoTransform(transform, flipped.data(), rgb, cmsUInt32Number(width));
         return;
     }
     for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
@@ -428,13 +504,15 @@ void PictureColourConverter::Convert8BitPicture(QImage& rgb888) const
 
 void PictureColourConverter::Convert8BitRow(unsigned char* row, int width) const
 {
-    if (matrix8_) {
-        matrix8_->ConvertRow(row, width);
-    } else if (gray8_) {
+    if (!prepared_)
+        return;
+    if (prepared_->Matrix8) {
+        prepared_->Matrix8->ConvertRow(row, width);
+    } else if (prepared_->Gray8) {
         for (int x = 0; x < width; ++x, row += 3)
-            std::memcpy(row, (*gray8_)[row[0]].data(), 3);
-    } else if (transform8_) {
-        cmsDoTransform(transform8_->handle, row, row, cmsUInt32Number(width));
+            std::memcpy(row, (*prepared_->Gray8)[row[0]].data(), 3);
+    } else if (prepared_->Transform8) {
+        cmsDoTransform(prepared_->Transform8->handle, row, row, cmsUInt32Number(width));
     }
 }
 

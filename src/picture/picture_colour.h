@@ -48,9 +48,9 @@ public:
 
     // True when 8-bit samples need no change (sRGB, or a colour space close
     // enough that every viewer shows it as is, such as BT.709).
-    bool IsIdentityFor8Bit() const { return !transform8_ && !matrix8_ && !gray8_; }
+    bool IsIdentityFor8Bit() const;
     // True when the picture's profile is for CMYK.
-    bool ConvertsInk() const { return transformInk_ != nullptr; }
+    bool ConvertsInk() const;
     // One row of `width` RGB pixels of 16 bits per sample (full range)
     // into 8-bit sRGB; `x` and `y` place the row in the picture, for the
     // dither pattern. Safe to call from several threads at once.
@@ -68,19 +68,23 @@ public:
 private:
     struct Transform;
     struct WideTransform;
+    struct Prepared;
     // The 16-bit transform, made when the first wide row comes: most
     // profiled pictures have 8 bits and never need it. Null for identity.
     const Transform* Wide() const;
     // A Little CMS transform from `source` to `srgb` (profile handles) in
     // the given formats; null when Little CMS makes none.
     static std::unique_ptr<Transform> MakeTransform(void* source, std::uint32_t in, void* srgb, std::uint32_t out);
+    // What converting 8-bit and CMYK samples of `colour` takes, made from
+    // its profile; nothing when the profile cannot be used.
+    static std::shared_ptr<const Prepared> Prepare(const PictureColour& colour);
 
-    // 8 bits to 8, by the first of these there is; none for identity.
-    std::unique_ptr<MatrixShaperTables> matrix8_;
-    std::unique_ptr<std::array<std::array<unsigned char, 3>, 256>> gray8_;  // a gray profile's levels
-    std::unique_ptr<Transform> transform8_;
+    // 8 bits to 8 and CMYK to RGB, made once for each profile and shared by
+    // every picture that has it (the photos of one camera or phone carry
+    // the same profile, and reading it costs more than converting a fitted
+    // photo's colours); null for identity.
+    std::shared_ptr<const Prepared> prepared_;
     std::unique_ptr<WideTransform> wide_;  // 16 bits to 16
-    std::unique_ptr<Transform> transformInk_; // inverted CMYK to RGB, 8 bits
     // HDR: 16-bit code value to tone-mapped light, encoded with sRGB's curve.
     std::unique_ptr<std::uint16_t[]> hdrLevels_;
 };

@@ -295,6 +295,37 @@ TEST_F(ColourFiles, EveryRowIsConvertedOnce)
         }
 }
 
+// What a profile's conversion takes is kept for the next picture with the
+// same profile: more profiles than are kept, met in turn and then again
+// (each made anew once it was let go), each convert as their own profile
+// says, never as another's, and alike by their bytes or their PNG chunks.
+TEST(PictureColourConverter, ProfilesMetAgainConvertAsTheFirstTime)
+{
+    const QColor colour(200, 90, 40);
+    std::vector<PictureColour> colours;
+    std::vector<QByteArray> references;
+    for (int step = 0; step < 12; ++step) {
+        const double gamma = 1.0 + 0.15 * step;
+        PictureColour icc;
+        icc.Icc = test::RgbProfile(step % 2 ? test::kP3Chromaticities : test::kAdobeChromaticities, gamma);
+        PictureColour chunks;
+        chunks.Gamma = 1.0 / gamma;
+        chunks.Chromaticities = step % 2 ? test::kP3Chromaticities : test::kAdobeChromaticities;
+        colours.insert(colours.end(), {icc, chunks});
+        references.insert(references.end(), 2, icc.Icc);
+    }
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            const PictureColourConverter converter(colours[i]);
+            unsigned char rgb[3] = {uchar(colour.red()), uchar(colour.green()), uchar(colour.blue())};
+            converter.Convert8BitRow(rgb, 1);
+            const QColor expected = ToSrgb(references[i], colour);
+            EXPECT_TRUE(Near(QColor(rgb[0], rgb[1], rgb[2]), expected, 1))
+                << "round " << round << " colour " << i << ": " << Text(QColor(rgb[0], rgb[1], rgb[2])) << " against "
+                << Text(expected);
+        }
+}
+
 // PNG's own colour chunks, in the order of precedence PNG gives them.
 TEST_F(ColourFiles, PngGammaAndChromaticitiesAreConverted)
 {

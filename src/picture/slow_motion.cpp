@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -39,6 +40,29 @@ QRectF TMotionPath::At(double t) const
     const auto mix = [t](double a, double b) { return a + (b - a) * t; };
     return QRectF(QPointF(mix(Start.left(), End.left()), mix(Start.top(), End.top())),
                   QPointF(mix(Start.right(), End.right()), mix(Start.bottom(), End.bottom())));
+}
+
+double TMotionPath::LargestShift(QSize frame) const
+{
+    if (frame.isEmpty() || Start.isEmpty() || End.isEmpty())
+        return 0;
+    // The point at frame position s shows the picture at Start.left() + s *
+    // Start.width() / W first; at the end that picture point is at its
+    // distance from End.left(), scaled by End's zoom.
+    const auto moved = [](double s, double length, double start0, double length0, double start1, double length1) {
+        const double point = start0 + s * length0 / length;
+        return (point - start1) * length / length1 - s;
+    };
+    const double W = frame.width(), H = frame.height();
+    double largest = 0;
+    for (const double x : {0.0, W}) {
+        for (const double y : {0.0, H}) {
+            const double dx = moved(x, W, Start.left(), Start.width(), End.left(), End.width());
+            const double dy = moved(y, H, Start.top(), Start.height(), End.top(), End.height());
+            largest = std::max(largest, std::hypot(dx, dy));
+        }
+    }
+    return largest;
 }
 
 std::optional<TMotionPath> ChooseMotionPath(QSize frame, QRect picture, QSize screen, std::mt19937& random)

@@ -27,6 +27,10 @@ struct TMotionPath {
     // End. Both ends keep the frame's proportions, so every framing between
     // them does too.
     QRectF At(double t) const;
+    // The farthest any point of the picture moves on a frame of `frame`'s
+    // size from Start to End, in the frame's pixels (a corner's, since a
+    // point's move grows linearly from the middle outwards).
+    double LargestShift(QSize frame) const;
 };
 
 // Chooses the path of one hold at random. `frame` is the composed picture's

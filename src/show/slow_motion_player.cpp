@@ -38,7 +38,9 @@ std::shared_ptr<const TMotionFrames> PrepareMotion(const picture::TPictureCompos
     return frames;
 }
 
-int MotionFrameIntervalMs(QSize frame)
+namespace {
+
+int FastestMotionFrameMs(QSize frame)
 {
     // A frame costs about 6 ms of processor time to scale at 1080p and 26 ms
     // at 4K, then as much again to paint and for the display server to take.
@@ -47,10 +49,22 @@ int MotionFrameIntervalMs(QSize frame)
     // busy, so the worker decoding the next picture and the display server
     // have the rest of a two-core machine and the frames come on time; 25 a
     // second at 1080p came late (twice the interval) too often on a loaded
-    // one. The motion is slow enough that sub-pixel steps at these rates look
-    // smooth.
+    // one. Paths slow enough get fewer frames still.
     const double pixels = double(std::max(frame.width(), 0)) * double(std::max(frame.height(), 0));
     return pixels <= 1920.0 * 1200.0 ? 50 : 100;
+}
+
+}  // namespace
+
+int MotionFrameIntervalMs(QSize frame, const picture::TMotionPath& path, int durationMs)
+{
+    const int fastest = FastestMotionFrameMs(frame);
+    // A point's pace is not even along the path (the zoom changes on the
+    // way): a quarter more than the average covers its fastest part.
+    const double pixelsPerMs = 1.25 * path.LargestShift(frame) / std::max(durationMs, 1);
+    if (pixelsPerMs <= 1.0 / kSlowestMotionFrameMs)
+        return kSlowestMotionFrameMs;
+    return std::clamp(static_cast<int>(1.0 / pixelsPerMs), fastest, kSlowestMotionFrameMs);
 }
 
 TMotionPlayer::TMotionPlayer(transition::TCustomPrismscreen* display, QObject* parent)
@@ -69,7 +83,7 @@ void TMotionPlayer::Begin(std::shared_ptr<const TMotionFrames> frames, int durat
     caption_ = frames_->Caption;
     // The path ends a little before the hold does: the frames stop, so
     // nothing stands between the step and its transition.
-    const int interval = MotionFrameIntervalMs(frames_->Source.size());
+    const int interval = MotionFrameIntervalMs(frames_->Source.size(), frames_->Path, durationMs);
     durationMs_ = std::max(durationMs / 2, durationMs - (2 * interval + 100));
     fractionBefore_ = 0;
     clock_.start();

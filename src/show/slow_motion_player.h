@@ -39,11 +39,16 @@ std::shared_ptr<const TMotionFrames> PrepareMotion(const picture::TPictureCompos
                                                   const std::optional<QImage>& captionless, QSize screen,
                                                   std::uint32_t seed);
 
-// How often a moving picture gets a new frame. Each frame is scaled on the
-// processor and the whole screen sent to the display server, so larger
-// screens get fewer: a steady pace without a GPU matters more than a high
-// one that stutters, and the next picture is read and decoded meanwhile.
-int MotionFrameIntervalMs(QSize frame);
+// How often a moving picture gets a new frame, moving along `path` over
+// `durationMs` on a frame of `frame`'s size: often enough that no point of
+// the picture moves more than about a pixel from one frame to the next, no
+// oftener than the frame's size allows and at least five times a second.
+// Each frame is scaled on the processor and the whole screen sent to the
+// display server, so larger screens get fewer at most: a steady pace
+// without a GPU matters more than a high one that stutters, and the next
+// picture is read and decoded meanwhile.
+int MotionFrameIntervalMs(QSize frame, const picture::TMotionPath& path, int durationMs);
+constexpr int kSlowestMotionFrameMs = 200;
 
 // Moves the held picture of one display control along its path, one frame
 // per MotionFrameIntervalMs, drawn in turn into two buffers that it keeps

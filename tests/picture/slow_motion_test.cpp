@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <random>
 
 #include "picture/slow_motion.h"
@@ -121,4 +122,25 @@ TEST(SlowMotion, FramesScaleTheFramingAndKeepTheCaptionStill)
     // Pictures that differ in size or format have no overlay in common.
     EXPECT_TRUE(OverlayPixels(captioned, source.copy(0, 0, 10, 10)).Runs.empty());
     EXPECT_TRUE(OverlayPixels(captioned, source.convertToFormat(QImage::Format_RGB888)).Runs.empty());
+}
+
+// How far the picture moves on screen over a path: a pan by its length times
+// the zoom, a zoom about the middle by the corners' move.
+TEST(SlowMotion, LargestShiftIsTheFarthestMoveOfAnyPoint)
+{
+    const QSize frame(1920, 1080);
+    const double W = 1920, H = 1080;
+    const struct {
+        const char* Name;
+        TMotionPath Path;
+        double Shift;
+    } cases[] = {
+        {"still", {QRectF(0, 0, W, H), QRectF(0, 0, W, H)}, 0},
+        {"pan across at 1.2", {QRectF(0, 0, W / 1.2, H / 1.2), QRectF(100, 0, W / 1.2, H / 1.2)}, 120},
+        {"zoom 1 to 1.2 about the middle",
+         {QRectF(0, 0, W, H), QRectF(W / 12, H / 12, W / 1.2, H / 1.2)}, std::hypot(0.1 * W, 0.1 * H)},
+        {"and back", {QRectF(W / 12, H / 12, W / 1.2, H / 1.2), QRectF(0, 0, W, H)}, std::hypot(0.1 * W, 0.1 * H) / 1.2},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.Path.LargestShift(frame), c.Shift, 1e-6) << c.Name;
 }

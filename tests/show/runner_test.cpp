@@ -556,6 +556,34 @@ TEST(PicturePreparation, ACompositionTakenAgainMovesUnderItsStillCaption)
     EXPECT_EQ(*again.Composer.CaptionlessPicture, *first.Composer.CaptionlessPicture) << "so it can go after its seconds";
 }
 
+// A moving picture gets a frame for about every pixel its fastest point
+// moves, within the rates the screen's size allows and at least five a
+// second.
+TEST(MotionFrames, RateFollowsThePathsPace)
+{
+    const QSize hd(1920, 1080), uhd(3840, 2160);
+    const picture::TMotionPath pan{QRectF(0, 0, 1600, 900), QRectF(160, 0, 1600, 900)};  // 192 px at 1080p
+    const picture::TMotionPath still{QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080)};
+    const struct {
+        QSize Frame;
+        const picture::TMotionPath& Path;
+        int DurationMs;
+        int IntervalMs;
+    } cases[] = {
+        {hd, pan, 2000, 50},      // fast: as often as 1080p allows
+        {hd, pan, 12000, 50},     // 240 px in 12 s: 50 ms a pixel
+        {hd, pan, 24000, 100},
+        {hd, pan, 600000, kSlowestMotionFrameMs},
+        {hd, still, 8000, kSlowestMotionFrameMs},
+        {uhd, pan, 24000, 100},   // 4K: at most ten a second
+        {uhd, pan, 48000, 100},
+        {uhd, pan, 120000, kSlowestMotionFrameMs},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MotionFrameIntervalMs(c.Frame, c.Path, c.DurationMs), c.IntervalMs)
+            << c.Frame.width() << " " << c.DurationMs;
+}
+
 // A read on a stalled disk may not return for a long time: the next picture
 // does not wait for it, and neither does the preparer's end (the show's
 // windows and lock go at once); the worker ends by itself later and drops

@@ -6,15 +6,15 @@
 
 namespace imagesaver::settings {
 
-TPictureSource::TPictureSource(std::shared_ptr<TPictureList> list, std::unique_ptr<platform::TOwnedWorker> walker,
-                               QObject* parent)
-    : QObject(parent), list_(std::move(list)), walker_(std::move(walker))
+TPictureSource::TPictureSource(std::shared_ptr<TPictureList> list, std::function<void()> walk, QObject* parent)
+    : QObject(parent), list_(std::move(list))
 {
     // Notifications from the walk's thread are posted to this object, one at
     // a time: a burst of folders becomes one signal.
     list_->SetListener([this] { PostDelivery(); });
-    // What the walk added before the listener was set is delivered too.
+    // What the list held before the listener was set is delivered too.
     PostDelivery();
+    walker_ = std::make_unique<platform::TOwnedWorker>(QStringLiteral("picture walk"), std::move(walk));
 }
 
 TPictureSource::TPictureSource(const QStringList& pictures, QObject* parent)

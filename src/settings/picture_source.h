@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "settings/picture_list.h"
@@ -23,10 +24,9 @@ namespace imagesaver::settings {
 class TPictureSource : public QObject {
     Q_OBJECT
 public:
-    // A source filled by a walk writing into `list` on `walker` (see
-    // settings/picture_walk.h); without a walker the list is filled elsewhere.
-    explicit TPictureSource(std::shared_ptr<TPictureList> list, std::unique_ptr<platform::TOwnedWorker> walker = {},
-                            QObject* parent = nullptr);
+    // A source filled by `walk` writing into `list` (see settings/picture_walk.h),
+    // which the source starts on a worker of its own once it listens.
+    TPictureSource(std::shared_ptr<TPictureList> list, std::function<void()> walk, QObject* parent = nullptr);
     // A source complete from the start with `pictures` (each path once).
     explicit TPictureSource(const QStringList& pictures, QObject* parent = nullptr);
     ~TPictureSource() override;

@@ -17,7 +17,6 @@
 #include "platform/debug_log.h"
 #include "platform/file_name_text.h"
 #include "platform/kernel_folders.h"
-#include "platform/owned_worker.h"
 #include "platform/path_mapping.h"
 #include "settings/folder_exclusion.h"
 #include "settings/listed_entry.h"
@@ -505,17 +504,16 @@ std::unique_ptr<TPictureSource> StartPictureWalk(const QList<TPictureWalkEntry>&
                                                  QObject* parent)
 {
     auto list = std::make_shared<TPictureList>();
-    // The worker owns its copies of the entries, the folders, the extension
+    // The walk owns its copies of the entries, the folders, the extension
     // table and the list, so that it may outlive the source when a share
     // keeps it.
-    auto walker = std::make_unique<platform::TOwnedWorker>(
-        QStringLiteral("picture walk"), [list, entries, folders, table = std::make_shared<const TExtensionTable>()] {
-            TWalk(*list, *table, folders).Run(entries);
-            if (!list->Abandoned())
-                LogSkipped(*list);
-            list->Finish();
-        });
-    return std::make_unique<TPictureSource>(list, std::move(walker), parent);
+    auto walk = [list, entries, folders, table = std::make_shared<const TExtensionTable>()] {
+        TWalk(*list, *table, folders).Run(entries);
+        if (!list->Abandoned())
+            LogSkipped(*list);
+        list->Finish();
+    };
+    return std::make_unique<TPictureSource>(list, walk, parent);
 }
 
 QStringList WalkPicturesNow(const QList<TPictureWalkEntry>& entries, const TListedFolders& folders)

@@ -3,12 +3,13 @@
 // decoders (heif-enc, avifenc, cjxl and their decoders), which
 // scripts/setup-debian.sh installs; a test whose tool is missing is skipped.
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include "../support/forked_tool.h"
 
 namespace imagesaver::picture {
 
@@ -22,12 +23,10 @@ namespace imagesaver::picture {
 // fails.
 inline bool RunTool(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    QByteArray output;
+    if (test_support::RunForkedTool(program, arguments, &output) != 0) {
         ADD_FAILURE() << program.toStdString() << " " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
-                      << process.readAll().toStdString();
+                      << output.toStdString();
         return false;
     }
     return true;

@@ -1,6 +1,5 @@
 // The folder walk and the picture list it fills while the show reads it.
 #include <QCoreApplication>
-#include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include "settings/picture_list.h"
 #include "settings/picture_source.h"
 #include "settings/picture_walk.h"
+#include "../support/forked_tool.h"
 #include "temp_tree.h"
 
 namespace imagesaver::settings {
@@ -263,7 +263,7 @@ TEST_F(PictureWalk, DeepFolderChains)
     EXPECT_EQ(walked, (QStringList{Nested(photos, QStringLiteral("d"), 400) + "deep.jpg",
                                    Nested(photos, QString::fromLatin1(longName), fits) + "deep.jpg"}));
     // Too deep for the temporary folder's own removal, which goes by path.
-    EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), photos}), 0);
+    EXPECT_EQ(test_support::RunForkedTool(QStringLiteral("rm"), {QStringLiteral("-rf"), photos}), 0);
 }
 
 // Deep trees whose folders each still have sub-folders to come hold more

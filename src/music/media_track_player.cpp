@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <QAudioOutput>
-#include <QBuffer>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QMetaObject>
@@ -100,31 +99,15 @@ bool TMediaTrackPlayer::Open()
 {
     ++PlayNumber;
     StartWhenLoaded = false;
-    if (!FileBytes) {
-        const QFileInfo info(FileName);
-        if (!info.isFile() || !info.isReadable())
-            return false;
-    }
+    const QFileInfo info(FileName);
+    if (!info.isFile() || !info.isReadable())
+        return false;
     if (BackendUsed)
         NewBackend();
     BackendUsed = true;
     Loading = true;
     LoadTimeout.start(kOpenTimeoutMs);
-    if (FileBytes) {
-        // The backend reads the bytes and finds their kind in them; named
-        // by their file's path it would look at the file, so the name goes
-        // without its folder. The buffer lives as long as the backend that
-        // reads it.
-        auto* buffer = new QBuffer(Player);
-        buffer->setData(*FileBytes);
-        buffer->open(QIODevice::ReadOnly);
-        QUrl name;
-        name.setScheme(QStringLiteral("memory"));
-        name.setPath(QLatin1Char('/') + QFileInfo(FileName).fileName());
-        Player->setSourceDevice(buffer, name);
-    } else {
-        Player->setSource(QUrl::fromLocalFile(QFileInfo(FileName).absoluteFilePath()));
-    }
+    Player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
     if (Loading)
         LoadSettled();  // the backend may answer at once
     return true;

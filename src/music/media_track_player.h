@@ -23,7 +23,6 @@ public:
 
     void Close() override;
     void SetFileName(const QString& fileName) override { FileName = fileName; }
-    void SetFileBytes(std::shared_ptr<const QByteArray> bytes) override { FileBytes = std::move(bytes); }
     QString GetFileName() const { return FileName; }
     // Starts loading the file and returns at once: false only when there is
     // no readable file. The backend loads it in the background (a slow share
@@ -52,7 +51,6 @@ private:
     QMediaPlayer* Player = nullptr;
     bool BackendUsed = false;        // Player has had a file
     QString FileName;
-    std::shared_ptr<const QByteArray> FileBytes;
     std::function<void()> OnNotify;
     QTimer LoadTimeout;
     bool Loading = false;            // opened, the backend has not answered yet

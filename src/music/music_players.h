@@ -39,10 +39,6 @@ public:
     virtual ~IMediaTrackPlayer() = default;
     virtual void Close() = 0;  // nothing happens when no file is open
     virtual void SetFileName(const QString& fileName) = 0;
-    // The named file's bytes, read beforehand off the main thread: Open
-    // hands these to the backend and never looks at the file. Null: the file
-    // is opened by its name. Set after SetFileName, before Open.
-    virtual void SetFileBytes(std::shared_ptr<const QByteArray> bytes) = 0;
     // Returns at once, false when the file cannot be opened. A file found
     // unplayable while it loads plays nothing and reports nothing.
     virtual bool Open() = 0;

@@ -136,7 +136,7 @@ void StopMpegTrack()
     }
 }
 
-void PlayMediaTrack(const QString& fileName, std::shared_ptr<const QByteArray> bytes)
+void PlayMediaTrack(const QString& fileName)
 {
     MusicModule& m = Module();
     try {
@@ -150,7 +150,6 @@ void PlayMediaTrack(const QString& fileName, std::shared_ptr<const QByteArray> b
         m.MediaPlayer->Close();
         m.MediaPlayer->Pause(m.Paused);
         m.MediaPlayer->SetFileName(fileName);
-        m.MediaPlayer->SetFileBytes(std::move(bytes));
         if (!m.MediaPlayer->Open()) {
             platform::DebugLog("music", QStringLiteral("cannot play %1").arg(fileName));
             return;
@@ -251,13 +250,13 @@ void StartTrack(const QString& track, std::shared_ptr<const QByteArray> bytes)
     if (IsMpegTrack(track, Module().MediaPlayerForMp3))
         PlayMpegTrack(track, std::move(bytes));
     else
-        PlayMediaTrack(track, std::move(bytes));
+        PlayMediaTrack(track);
 }
 
-// A track's bytes, read on the music's worker so that neither player opens
-// or reads the file on the main thread: null for a file too large to hold
-// (opened by its name), empty for one that cannot be read (the player then
-// finds no sound in it).
+// An MPEG track's bytes, read on the music's worker so that the player never
+// opens or reads the file on the main thread: null for a file too large to
+// hold (opened by its name), empty for one that cannot be read (the player
+// then finds no stream in it).
 std::shared_ptr<const QByteArray> ReadTrackBytes(const QString& track)
 {
     QFile file(track);
@@ -278,7 +277,7 @@ struct TEntryFound {
     QStringList Tracks;                      // a folder's tracks after Track
     QString Track;                           // what plays: the entry, or a folder's first track
     bool IsFile = false;
-    std::shared_ptr<const QByteArray> Bytes;  // the track's, read beforehand
+    std::shared_ptr<const QByteArray> Bytes;  // an MPEG track's, read beforehand
 };
 
 // Plays the chosen entry: a folder its music files in album order (music/
@@ -292,7 +291,7 @@ void PlayChosenEntry(std::uint64_t choice)
     auto found = std::make_shared<TEntryFound>();
     LookAtFiles(
         choice,
-        [found, entry, subFolders = set.SubFolderEntries.contains(entry)] {
+        [found, entry, subFolders = set.SubFolderEntries.contains(entry), mediaPlayerForMp3 = Module().MediaPlayerForMp3] {
             if (IsMusicFolderEntry(entry)) {
                 found->Folder = true;
                 found->Walk = std::make_shared<TMusicFolderWalk>(entry, subFolders);
@@ -304,7 +303,7 @@ void PlayChosenEntry(std::uint64_t choice)
                 found->Track = entry;
             }
             found->IsFile = !found->Track.isEmpty() && QFileInfo(found->Track).isFile();
-            if (found->IsFile)
+            if (found->IsFile && IsMpegTrack(found->Track, mediaPlayerForMp3))
                 found->Bytes = ReadTrackBytes(found->Track);
         },
         [found, entry] {

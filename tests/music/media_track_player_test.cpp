@@ -4,7 +4,6 @@
 // loads in the background, and nothing queued runs inside them.
 #include "music/media_track_player.h"
 
-#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -70,26 +69,6 @@ TEST(MediaTrackPlayer, PlayReturnsAtOnceAndNotifiesOnceAtTheEnd)
     player.Play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifies > 1; }, 30000));
     EXPECT_EQ(notifies, 2);
-}
-
-// A track handed over as its bytes is played from them, without its file:
-// here its name names nothing, and it still plays to its end once.
-TEST(MediaTrackPlayer, TrackHandedOverAsItsBytesPlaysWithoutItsFile)
-{
-    QFile wav(kWav);
-    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
-    TMediaTrackPlayer player;
-    int notifies = 0;
-    player.SetOnNotify([&] { ++notifies; });
-    player.SetFileName(QStringLiteral("/nowhere/tone.wav"));
-    player.SetFileBytes(std::make_shared<const QByteArray>(wav.readAll()));
-    ASSERT_TRUE(player.Open());
-    player.Play();
-    EXPECT_TRUE(player.IsPlaying());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifies > 0; }, 30000));
-    QTest::qWait(100);
-    EXPECT_EQ(notifies, 1);
-    EXPECT_FALSE(player.IsPlaying());
 }
 
 TEST(MediaTrackPlayer, StoppedPlayNotifiesLaterAndOnceUnlessClosed)

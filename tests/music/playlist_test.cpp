@@ -91,7 +91,6 @@ public:
         file.clear();
     }
     void SetFileName(const QString& name) override { file = QFileInfo(name).fileName(); }
-    void SetFileBytes(std::shared_ptr<const QByteArray> value) override { bytes = std::move(value); }
     bool Open() override { return !file.startsWith("bad"); }
     void Play() override
     {
@@ -121,7 +120,6 @@ public:
     bool paused = false;
     QString file;
     std::function<void()> onNotify;
-    std::shared_ptr<const QByteArray> bytes;  // the last track's, as handed over
 };
 
 class PlaylistTest : public ::testing::Test {
@@ -582,12 +580,10 @@ TEST_F(PlaylistTest, SaverMusicOnAStalledShareIsLookedUpOnTheWorker)
     EndTrack();
     ASSERT_TRUE(WaitForAnswer([&] { return Played().size() == 2; }));
     EXPECT_EQ(Played(), (std::vector<std::string>{"beside.wav", "1.mp3"}));
-    // Each track was read on the worker and handed over: the players open
-    // nothing on the main thread.
+    // The MPEG track was read on the worker and handed over: the player
+    // opens nothing on the main thread.
     ASSERT_TRUE(mpeg && mpeg->bytes);
     EXPECT_EQ(*mpeg->bytes, QByteArray("frames"));
-    ASSERT_TRUE(media && media->bytes);
-    EXPECT_EQ(*media->bytes, QByteArray());
     EXPECT_FALSE(share.CreatorLooked());
     CloseMusic();
 }

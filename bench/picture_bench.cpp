@@ -63,8 +63,8 @@ extern char** environ;
 
 using imagesaver::picture::ChooseJpegScale;
 using imagesaver::picture::FittedPictureSize;
-using imagesaver::picture::PictureReadError;
 using imagesaver::picture::ReadPictureFile;
+using imagesaver::picture::TReadResult;
 using imagesaver::picture::TPictureComposer;
 using imagesaver::picture::WriteMinimalDng;
 
@@ -188,9 +188,8 @@ void ReadPhoto(benchmark::State& state)
 {
     const QString path = TestFiles().photo;
     for (auto _ : state) {
-        QImage picture;
-        ReadPictureFile(picture, path, Qt::black, QSize(1920, 1080));
-        benchmark::DoNotOptimize(picture.constBits());
+        const TReadResult read = ReadPictureFile({path, Qt::black, QSize(1920, 1080)});
+        benchmark::DoNotOptimize(read ? read->Picture.constBits() : nullptr);
     }
 }
 
@@ -287,13 +286,11 @@ QString ProfiledPhoto(const QByteArray& icc)
 void ReadProfiled(benchmark::State& state, const QByteArray& profile, QSize screen)
 {
     const QString path = ProfiledPhoto(profile);
-    QImage warm;
-    ReadPictureFile(warm, path, Qt::black, screen);
+    benchmark::DoNotOptimize(ReadPictureFile({path, Qt::black, screen}));
     const double cpuBefore = CpuMilliseconds(RUSAGE_SELF);
     for (auto _ : state) {
-        QImage picture;
-        ReadPictureFile(picture, path, Qt::black, screen);
-        benchmark::DoNotOptimize(picture.constBits());
+        const TReadResult read = ReadPictureFile({path, Qt::black, screen});
+        benchmark::DoNotOptimize(read ? read->Picture.constBits() : nullptr);
     }
     state.counters["cpu_ms"] = (CpuMilliseconds(RUSAGE_SELF) - cpuBefore) / double(state.iterations());
 }
@@ -364,20 +361,16 @@ void ReadFitted(benchmark::State& state, Format format)
         state.SkipWithError("the file could not be made (encoder missing?)");
         return;
     }
-    QImage warm;
-    try {
-        ReadPictureFile(warm, path, Qt::black, QSize(1920, 1080));
-    } catch (const PictureReadError& error) {
-        state.SkipWithError(error.what());
+    if (const TReadResult warm = ReadPictureFile({path, Qt::black, QSize(1920, 1080)}); !warm) {
+        state.SkipWithError(qPrintable(warm.Failure().Text()));
         return;
     }
     ResetPeak();
     const long before = StatusKilobytes("VmRSS:");
     const double cpuBefore = CpuMilliseconds(RUSAGE_SELF);
     for (auto _ : state) {
-        QImage picture;
-        ReadPictureFile(picture, path, Qt::black, QSize(1920, 1080));
-        benchmark::DoNotOptimize(picture.constBits());
+        const TReadResult read = ReadPictureFile({path, Qt::black, QSize(1920, 1080)});
+        benchmark::DoNotOptimize(read ? read->Picture.constBits() : nullptr);
     }
     state.counters["cpu_ms"] = (CpuMilliseconds(RUSAGE_SELF) - cpuBefore) / double(state.iterations());
     state.counters["rss_MB"] = double(before) / 1024.0;
@@ -423,11 +416,7 @@ void CancelRead(benchmark::State& state, Format format)
         std::atomic<bool> cancelled{false};
         std::chrono::steady_clock::time_point ended;
         std::thread reader([&] {
-            QImage picture;
-            try {
-                ReadPictureFile(picture, path, Qt::black, QSize(), nullptr, &cancelled);
-            } catch (const PictureReadError&) {
-            }
+            benchmark::DoNotOptimize(ReadPictureFile({path, Qt::black, QSize(), &cancelled}));
             ended = std::chrono::steady_clock::now();
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(60));

@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 using imagesaver::picture::kPicturePixelLimit;
-using imagesaver::picture::PictureReadError;
 using imagesaver::picture::ReadPictureFile;
+using imagesaver::picture::TReadResult;
 
 namespace {
 
@@ -81,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         file.write(reinterpret_cast<const char*>(data) + 3, static_cast<qint64>(size - 3));
     }
-    QImage picture(1, 1, QImage::Format_RGB888);
-    QSize fullSize;
-    try {
-        ReadPictureFile(picture, path, QColor(10, 20, 30), fitWithin, &fullSize);
+    const TReadResult read = ReadPictureFile({path, QColor(10, 20, 30), fitWithin});
+    if (read) {
+        const QImage& picture = read->Picture;
+        const QSize fullSize = read->FullSize;
         FUZZ_CHECK(!picture.isNull());
         FUZZ_CHECK(picture.format() == QImage::Format_RGB888);
         FUZZ_CHECK(qint64(picture.width()) * picture.height() <= kPicturePixelLimit);
@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         volatile std::uint8_t sum = 0;
         for (int y = 0; y < picture.height(); ++y)
             sum = sum + picture.constScanLine(y)[picture.width() * 3 - 1];
-    } catch (const PictureReadError&) {
-        FUZZ_CHECK(picture.size() == QSize(1, 1));  // unchanged on failure
+    } else {
+        FUZZ_CHECK(!read.Failure().Reason.isEmpty());
     }
     QFile::remove(path);
     return 0;

@@ -7,7 +7,7 @@
 #include "picture/picture_exif.h"
 #include "picture/picture_file_decode.h"
 #include "picture/picture_pixel_limit.h"
-#include "picture/picture_reading.h"
+#include "picture/picture_decode_failure.h"
 #include "picture/picture_rgb_rows.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
@@ -176,6 +176,15 @@ QImage DecodeAvifFile(const QString& path, const QColor& color, QSize fitWithin,
                       const std::atomic<bool>* cancelled)
 {
     return AvifDecode(path, color, cancelled).Run(fitWithin, fullSize);
+}
+
+TReadResult DecodeAvifPicture(const TDecodeRequest& request)
+{
+    return GuardedDecode(request, [&] {
+        TDecodedPicture read;
+        read.Picture = DecodeAvifFile(request.Path, request.Background, request.FitWithin, &read.FullSize, request.Cancelled);
+        return read;
+    });
 }
 
 }  // namespace imagesaver::picture

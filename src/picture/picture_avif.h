@@ -1,4 +1,5 @@
 #pragma once
+#include "picture/picture_decoder.h"
 #include <QColor>
 #include <QImage>
 #include <QSize>
@@ -13,14 +14,13 @@ namespace imagesaver::picture {
 // picture arrives upright. 10- and 12-bit pictures are dithered to 8 bits,
 // PQ and HLG pictures tone-mapped, and the ICC profile or colour primaries
 // the file names converted to sRGB (see PictureColourConverter); translucent
-// pixels are laid over `color`. The rows are shrunk on the way to the
-// picture fitted into `fitWithin` when that is not empty and smaller. The AV1
+// pixels are laid over `Background`. The rows are shrunk on the way to the
+// picture fitted into `FitWithin` when that is not empty and smaller. The AV1
 // decode runs on a thread of its own that a cancelled read stops waiting for
-// at once (see AbandonableJob). Throws PictureReadError for a damaged file,
+// at once (see AbandonableJob). Fails for a damaged file,
 // one that ends early, a picture over kPicturePixelLimit (before any pixel
-// memory is allocated), or once `cancelled` is set. `fullSize` receives the
+// memory is allocated), or once `Cancelled` is set. `FullSize` is the
 // upright picture's size.
-QImage DecodeAvifFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
-                      const std::atomic<bool>* cancelled);
+TReadResult DecodeAvifPicture(const TDecodeRequest& request);
 
 }  // namespace imagesaver::picture

@@ -2,7 +2,8 @@
 
 #include "picture/picture_cancel.h"
 #include "picture/picture_pixel_limit.h"
-#include "picture/picture_reading.h"
+#include "picture/picture_decode_failure.h"
+#include "picture/picture_image_reader.h"
 #include "picture/picture_row_sink.h"
 
 #include <QFile>
@@ -98,6 +99,18 @@ std::optional<QImage> DecodePlainBmpFile(const QString& path, QSize fitWithin, Q
     if (fullSize)
         *fullSize = size;
     return sink.Take();
+}
+
+TReadResult DecodeBmpPicture(const TDecodeRequest& request)
+{
+    return GuardedDecode(request, [&] {
+        TDecodedPicture read;
+        if (std::optional<QImage> plain = DecodePlainBmpFile(request.Path, request.FitWithin, &read.FullSize, request.Cancelled)) {
+            read.Picture = std::move(*plain);
+            return read;
+        }
+        return ReadThroughImageReader(request, TImageReaderPixels::BitmapAsStored);
+    });
 }
 
 }  // namespace imagesaver::picture

@@ -13,35 +13,41 @@ void TPictureComposer::RememberPicture()
         PreviousPictureSize = Picture.size();
 }
 
-bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bool>* cancelled)
+TPictureOutcome TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bool>* cancelled)
 {
+    const auto stopped = [&]() -> TPictureOutcome {
+        return TPictureFailure{path, TPictureFailureKind::Cancelled, QLatin1String(kReadCancelledReason)};
+    };
     // The read stops at its own checks; the steps after it are checked
     // between. A cancelled load is dropped by its caller.
+    // A JPEG needs no more detail than the fitted picture keeps, so the
+    // control's size lets it decode at a reduced scale.
+    // Fill crops the picture, so it is read as much larger as the crop
+    // needs.
+    const bool fill = Layout == TPictureLayout::Fill;
+    const QSize fitWithin = (PrepareOnLoad && ShrinkToFit)
+                                ? (fill ? FillReadSize(ControlSize, FillCropPercent) : ControlSize)
+                                : QSize();
+    TReadResult read = ReadPictureFile({path, ControlColor, fitWithin, cancelled});
+    if (!read) {
+        platform::DebugLog("picture", QStringLiteral("skipped %1").arg(read.Failure().Text()));
+        return read.Failure();
+    }
+    if (ReadCancelled(cancelled))
+        return stopped();
     try {
-        // A JPEG needs no more detail than the fitted picture keeps, so the
-        // control's size lets it decode at a reduced scale.
-        // Fill crops the picture, so it is read as much larger as the crop
-        // needs.
-        const bool fill = Layout == TPictureLayout::Fill;
-        const QSize fitWithin = (PrepareOnLoad && ShrinkToFit)
-                                    ? (fill ? FillReadSize(ControlSize, FillCropPercent) : ControlSize)
-                                    : QSize();
-        QImage picture;
-        QSize fullSize;
-        ReadPictureFile(picture, path, ControlColor, fitWithin, &fullSize, cancelled);
-        if (ReadCancelled(cancelled))
-            return false;
-        Picture = picture;
+        const QSize fullSize = read->FullSize;
+        Picture = std::move(*std::move(read)).Picture;
         CaptionlessPicture.reset();
         PartnerFile.clear();
         if (!PrepareOnLoad)
-            return true;
+            return {};
         if (ShrinkToFit && fill)
             FillPictureToControl();
         else if (ShrinkToFit)
             FitPictureToControl(fullSize);
         if (ReadCancelled(cancelled))
-            return false;
+            return stopped();
         const QImage& current = Picture;
         LoadedPictureRect = QRect(0, 0, current.width(), current.height());
         PictureArea = LoadedPictureRect;
@@ -49,15 +55,12 @@ bool TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bo
         ComposeCaption();
         RememberPicture();
         PadToPrevious();
-        return true;
-    } catch (const PictureReadError& e) {
-        platform::DebugLog("picture", QStringLiteral("skipped %1: %2").arg(e.Path, e.Reason));
+        return {};
     } catch (const std::exception& e) {
-        platform::DebugLog("picture", QStringLiteral("loading %1 failed: %2").arg(path, QString::fromLocal8Bit(e.what())));
-    } catch (...) {
-        platform::DebugLog("picture", QStringLiteral("loading %1 failed").arg(path));
+        const QString reason = QString::fromLocal8Bit(e.what());
+        platform::DebugLog("picture", QStringLiteral("loading %1 failed: %2").arg(path, reason));
+        return TPictureFailure{path, TPictureFailureKind::LibraryFailure, reason};
     }
-    return false;
 }
 
 }  // namespace imagesaver::picture

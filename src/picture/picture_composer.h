@@ -1,4 +1,5 @@
 #pragma once
+#include "picture/picture_decoder.h"
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -88,14 +89,15 @@ public:
 
     // Reads `path` into Picture and composes it when PrepareOnLoad is set.
     // Never throws: a failure leaves the steps done so far (a read failure
-    // leaves Picture unchanged). Returns false on failure. When `cancelled`
-    // becomes true the load is abandoned as early as it can be (a failure).
-    bool LoadPictureFile(const QString& path, const std::atomic<bool>* cancelled = nullptr);
+    // leaves Picture unchanged) and says why. When `cancelled` becomes true
+    // the load is abandoned as early as it can be (a Cancelled failure).
+    TPictureOutcome LoadPictureFile(const QString& path, const std::atomic<bool>* cancelled = nullptr);
     // Reads `path` and `partnerPath` and composes them side by side as a
     // portrait pair (picture/picture_pairs.h), each with its caption
-    // (CaptionText, PartnerCaptionText). Never throws; false when either
-    // cannot be read, leaving Picture unchanged.
-    bool LoadPicturePair(const QString& path, const QString& partnerPath,
+    // (CaptionText, PartnerCaptionText). Never throws; fails when either
+    // cannot be read or the two cannot share the screen, leaving Picture
+    // unchanged.
+    TPictureOutcome LoadPicturePair(const QString& path, const QString& partnerPath,
                          const std::atomic<bool>* cancelled = nullptr);
 
 protected:

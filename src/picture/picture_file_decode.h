@@ -1,7 +1,7 @@
 #pragma once
 #include "picture/picture_abandonable.h"
 #include "picture/picture_cancel.h"
-#include "picture/picture_reading.h"
+#include "picture/picture_decode_failure.h"
 #include "platform/debug_log.h"
 
 #include <QString>

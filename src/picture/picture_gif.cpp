@@ -3,7 +3,7 @@
 #include "picture/picture_cancel.h"
 #include "picture/picture_canvas.h"
 #include "picture/picture_pixel_limit.h"
-#include "picture/picture_reading.h"
+#include "picture/picture_decode_failure.h"
 #include "picture/picture_resample.h"
 #include "picture/picture_row_sink.h"
 
@@ -337,6 +337,25 @@ QImage ReadGifFile(const QString& path, const QColor& color, QSize fitWithin, QS
     if (fullSize)
         *fullSize = screen;
     return std::move(*picture);
+}
+
+TReadResult DecodeGifPicture(const TDecodeRequest& request)
+{
+    return GuardedDecode(request, [&] {
+        TDecodedPicture read;
+        read.Picture = ReadGifFile(request.Path, request.Background, request.FitWithin, &read.FullSize, request.Cancelled);
+        return read;
+    });
+}
+
+TReadResult DecodeWholeGifPicture(const TDecodeRequest& request)
+{
+    return GuardedDecode(request, [&] {
+        TDecodedPicture read;
+        read.Picture = DecodeGifFile(request.Path, request.Background, request.Cancelled);
+        read.FullSize = read.Picture.size();
+        return read;
+    });
 }
 
 }  // namespace imagesaver::picture

@@ -6,7 +6,7 @@
 #include "picture/picture_file_decode.h"
 #include "picture/picture_heif_layout.h"
 #include "picture/picture_pixel_limit.h"
-#include "picture/picture_reading.h"
+#include "picture/picture_decode_failure.h"
 #include "picture/picture_rgb_rows.h"
 #include "picture/picture_row_sink.h"
 
@@ -628,6 +628,15 @@ QImage DecodeHeifFile(const QString& path, const QColor& color, QSize fitWithin,
                       const std::atomic<bool>* cancelled)
 {
     return HeifDecode(path, color, cancelled).Run(fitWithin, fullSize);
+}
+
+TReadResult DecodeHeifPicture(const TDecodeRequest& request)
+{
+    return GuardedDecode(request, [&] {
+        TDecodedPicture read;
+        read.Picture = DecodeHeifFile(request.Path, request.Background, request.FitWithin, &read.FullSize, request.Cancelled);
+        return read;
+    });
 }
 
 }  // namespace imagesaver::picture

@@ -1,4 +1,5 @@
 #pragma once
+#include "picture/picture_decoder.h"
 #include <QColor>
 #include <QImage>
 #include <QSize>
@@ -13,16 +14,15 @@ namespace imagesaver::picture {
 // arrives upright. 10- and 12-bit pictures are dithered to 8 bits, PQ and
 // HLG pictures tone-mapped, and the ICC profile or colour primaries the file
 // names converted to sRGB (see PictureColourConverter); translucent pixels
-// are laid over `color`. The decoded rows are
-// shrunk on the way to the picture fitted into `fitWithin` when that is not
+// are laid over `Background`. The decoded rows are
+// shrunk on the way to the picture fitted into `FitWithin` when that is not
 // empty and smaller. libheif cannot stop a decode half-way: the decode runs
-// on a thread of its own that the read waits for, looking at `cancelled`
+// on a thread of its own that the read waits for, looking at `Cancelled`
 // every few milliseconds; once it is set the read fails at once and the
-// abandoned decode finishes and frees itself in the background. Throws
-// PictureReadError for a damaged file, one that ends early, a picture over
+// abandoned decode finishes and frees itself in the background. Fails
+// for a damaged file, one that ends early, a picture over
 // kPicturePixelLimit (before any pixel memory is allocated), or once
-// `cancelled` is set. `fullSize` receives the upright picture's size.
-QImage DecodeHeifFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
-                      const std::atomic<bool>* cancelled);
+// `Cancelled` is set. `FullSize` is the upright picture's size.
+TReadResult DecodeHeifPicture(const TDecodeRequest& request);
 
 }  // namespace imagesaver::picture

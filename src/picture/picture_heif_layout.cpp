@@ -1,6 +1,6 @@
 #include "picture/picture_heif_layout.h"
 
-#include "picture/picture_reading.h"
+#include "picture/picture_decode_failure.h"
 
 #include <QFile>
 

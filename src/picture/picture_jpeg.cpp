@@ -5,7 +5,7 @@
 #include "picture/picture_exif.h"
 #include "picture/picture_library_file.h"
 #include "picture/picture_pixel_limit.h"
-#include "picture/picture_reading.h"
+#include "picture/picture_decode_failure.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
 
@@ -284,6 +284,15 @@ QImage DecodeJpegData(const QString& path, const unsigned char* data, std::size_
     session->dataSize = size;
     session->orientation = orientation;
     return Decode(*session, path, fitWithin, fullSize, cancelled);
+}
+
+TReadResult DecodeJpegPicture(const TDecodeRequest& request)
+{
+    return GuardedDecode(request, [&] {
+        TDecodedPicture read;
+        read.Picture = DecodeJpegFile(request.Path, request.FitWithin, &read.FullSize, request.Cancelled);
+        return read;
+    });
 }
 
 }  // namespace imagesaver::picture

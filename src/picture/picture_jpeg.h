@@ -1,4 +1,5 @@
 #pragma once
+#include "picture/picture_decoder.h"
 #include <QImage>
 #include <atomic>
 #include <cstddef>
@@ -9,17 +10,16 @@ namespace imagesaver::picture {
 
 // Decodes a JPEG file through libjpeg(-turbo) into an upright RGB888 picture.
 // Grayscale, RGB, YCbCr, CMYK and YCCK files, baseline and progressive, are
-// read; the Exif orientation is applied. When `fitWithin` is not empty the
+// read; the Exif orientation is applied. When `FitWithin` is not empty the
 // file is decoded at the smallest DCT scale (M/8) whose result is still at
-// least as large as the picture fitted into `fitWithin`, and shrunk while it
-// is decoded to exactly that fitted size. `fullSize` receives
+// least as large as the picture fitted into `FitWithin`, and shrunk while it
+// is decoded to exactly that fitted size. `FullSize` is
 // the upright size at full scale. Every libjpeg error, a file cut short, a
 // picture over kPicturePixelLimit and a file with an absurd number of
-// progressive scans throw PictureReadError; nothing is printed or leaked.
-// `cancelled` is looked at before every input pass step and output row (see
+// progressive scans fail; nothing is printed or leaked.
+// `Cancelled` is looked at before every input pass step and output row (see
 // ReadPictureFile).
-QImage DecodeJpegFile(const QString& path, QSize fitWithin = QSize(), QSize* fullSize = nullptr,
-                      const std::atomic<bool>* cancelled = nullptr);
+TReadResult DecodeJpegPicture(const TDecodeRequest& request);
 
 // The same for a JPEG held in memory (a camera's embedded preview), named
 // `path` in errors. `orientation` is the one applied when the JPEG's own Exif

@@ -5,7 +5,7 @@
 #include "picture/picture_file_decode.h"
 #include "picture/picture_flatten.h"
 #include "picture/picture_pixel_limit.h"
-#include "picture/picture_reading.h"
+#include "picture/picture_decode_failure.h"
 #include "picture/picture_row_assembly.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
@@ -345,6 +345,15 @@ QImage DecodeJxlFile(const QString& path, const QColor& color, QSize fitWithin, 
                      const std::atomic<bool>* cancelled)
 {
     return JxlDecode(path, color, cancelled).Run(fitWithin, fullSize);
+}
+
+TReadResult DecodeJxlPicture(const TDecodeRequest& request)
+{
+    return GuardedDecode(request, [&] {
+        TDecodedPicture read;
+        read.Picture = DecodeJxlFile(request.Path, request.Background, request.FitWithin, &read.FullSize, request.Cancelled);
+        return read;
+    });
 }
 
 }  // namespace imagesaver::picture

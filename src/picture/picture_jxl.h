@@ -1,4 +1,5 @@
 #pragma once
+#include "picture/picture_decoder.h"
 #include <QColor>
 #include <QImage>
 #include <QSize>
@@ -13,18 +14,17 @@ namespace imagesaver::picture {
 // straight to sRGB; others arrive in their own colour space and are
 // converted as HEIF pictures are (see PictureColourConverter), high bit
 // depths dithered to 8 bits, PQ and HLG tone-mapped; translucent pixels are
-// laid over `color`. A CMYK picture (black in an extra channel) is
+// laid over `Background`. A CMYK picture (black in an extra channel) is
 // converted by its CMYK profile. The file is handed to the decoder whole,
 // mapped; the rows it renders are shrunk on the way to the picture fitted
-// into `fitWithin`, holding only the rows of the groups being decoded (a
+// into `FitWithin`, holding only the rows of the groups being decoded (a
 // CMYK picture's inks are held whole). libjxl's own failure traces go to the
 // debug log instead of standard error.
-// The decoder's worker threads look at `cancelled` before each batch of
-// work, so a cancelled read stops within one batch. Throws PictureReadError
+// The decoder's worker threads look at `Cancelled` before each batch of
+// work, so a cancelled read stops within one batch. Fails
 // for a damaged file, one that ends early, a picture over kPicturePixelLimit
-// (before any pixel memory is allocated), or once `cancelled` is set.
-// `fullSize` receives the upright picture's size.
-QImage DecodeJxlFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
-                     const std::atomic<bool>* cancelled);
+// (before any pixel memory is allocated), or once `Cancelled` is set.
+// `FullSize` is the upright picture's size.
+TReadResult DecodeJxlPicture(const TDecodeRequest& request);
 
 }  // namespace imagesaver::picture

@@ -1,7 +1,7 @@
 #pragma once
 // A picture file opened for a C decoding library (libjpeg, libpng read from a
 // FILE*), closed when its handle goes.
-#include "picture/picture_reading.h"
+#include "picture/picture_decode_failure.h"
 
 #include <QFile>
 
@@ -22,7 +22,8 @@ inline LibraryFile OpenForLibrary(const QString& path)
 {
     LibraryFile file(std::fopen(QFile::encodeName(path).constData(), "rb"));
     if (!file)
-        throw PictureReadError(path, QStringLiteral("cannot open: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        throw PictureReadError(path, QStringLiteral("cannot open: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
+                               TPictureFailureKind::CannotOpen);
     return file;
 }
 

@@ -70,36 +70,33 @@ std::optional<QSize> ReadUprightSize(const QString& path, const std::atomic<bool
     }
     // HEIF, AVIF, JPEG XL, camera RAW: the show's own reader at a small
     // scale, which turns the picture as it does for the show.
-    try {
-        QImage small;
-        QSize full;
-        ReadPictureFile(small, path, Qt::black, QSize(160, 160), &full, cancelled);
-        return full;
-    } catch (const PictureReadError& e) {
-        platform::DebugLog("picture", QStringLiteral("size of %1 not read: %2").arg(e.Path, e.Reason));
-    } catch (const std::exception& e) {
-        platform::DebugLog("picture", QStringLiteral("size of %1 not read: %2").arg(path, QString::fromLocal8Bit(e.what())));
-    }
+    const TReadResult small = ReadPictureFile({path, Qt::black, QSize(160, 160), cancelled});
+    if (small)
+        return small->FullSize;
+    platform::DebugLog("picture", QStringLiteral("size of %1 not read: %2").arg(small.Failure().Path, small.Failure().Reason));
     return std::nullopt;
 }
 
-bool TPictureComposer::LoadPicturePair(const QString& path, const QString& partnerPath,
+TPictureOutcome TPictureComposer::LoadPicturePair(const QString& path, const QString& partnerPath,
                                        const std::atomic<bool>* cancelled)
 {
+    const QSize cell = PairCellSize(ControlSize);
+    TReadResult left = ReadPictureFile({path, ControlColor, cell, cancelled});
+    TReadResult right = left ? ReadPictureFile({partnerPath, ControlColor, cell, cancelled}) : left;
+    if (!right) {
+        platform::DebugLog("picture", QStringLiteral("pair not composed: %1").arg(right.Failure().Text()));
+        return right.Failure();
+    }
     try {
-        const QSize cell = PairCellSize(ControlSize);
-        QImage left, right;
-        ReadPictureFile(left, path, ControlColor, cell, nullptr, cancelled);
-        ReadPictureFile(right, partnerPath, ControlColor, cell, nullptr, cancelled);
-        const std::optional<TPairPlan> plan = PlanPair(left.size(), right.size(), ControlSize, EnlargeToFit);
+        const std::optional<TPairPlan> plan = PlanPair(left->Picture.size(), right->Picture.size(), ControlSize, EnlargeToFit);
         if (!plan)
-            return false;
+            return TPictureFailure{partnerPath, TPictureFailureKind::Damaged, QStringLiteral("the two pictures cannot share the screen")};
         QImage canvas = NewCanvas(ControlSize, ControlColor);
         if (canvas.isNull())
-            return false;
+            return TPictureFailure{path, TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory")};
         PaintBackgroundImage(canvas);
-        CopyPictureInto(canvas, ScalePictureSmooth(left, plan->Left.size()), plan->Left.topLeft());
-        CopyPictureInto(canvas, ScalePictureSmooth(right, plan->Right.size()), plan->Right.topLeft());
+        CopyPictureInto(canvas, ScalePictureSmooth(left->Picture, plan->Left.size()), plan->Left.topLeft());
+        CopyPictureInto(canvas, ScalePictureSmooth(right->Picture, plan->Right.size()), plan->Right.topLeft());
         CaptionlessPicture.reset();
         const bool captions = CaptionPosition != 0 && !(CaptionText.isEmpty() && PartnerCaptionText.isEmpty());
         if (captions && KeepCaptionless)
@@ -118,13 +115,12 @@ bool TPictureComposer::LoadPicturePair(const QString& path, const QString& partn
         PictureArea = LoadedPictureRect;
         RememberPicture();
         PadToPrevious();
-        return true;
-    } catch (const PictureReadError& e) {
-        platform::DebugLog("picture", QStringLiteral("pair not composed: %1: %2").arg(e.Path, e.Reason));
+        return {};
     } catch (const std::exception& e) {
-        platform::DebugLog("picture", QStringLiteral("pair of %1 not composed: %2").arg(path, QString::fromLocal8Bit(e.what())));
+        const QString reason = QString::fromLocal8Bit(e.what());
+        platform::DebugLog("picture", QStringLiteral("pair of %1 not composed: %2").arg(path, reason));
+        return TPictureFailure{path, TPictureFailureKind::LibraryFailure, reason};
     }
-    return false;
 }
 
 }  // namespace imagesaver::picture

@@ -2,6 +2,10 @@
 
 namespace imagesaver::picture {
 
+namespace {
+constexpr const char* kPixelLimitReasonEnd = " exceed the limit";
+}
+
 std::optional<QString> PixelLimitFailure(qint64 width, qint64 height, qint64 limit)
 {
     // Either side alone over the limit settles it (unless the other is zero),
@@ -11,7 +15,12 @@ std::optional<QString> PixelLimitFailure(qint64 width, qint64 height, qint64 lim
                          (width <= limit && height <= limit && width * height <= limit));
     if (within)
         return std::nullopt;
-    return QStringLiteral("%1 x %2 pixels exceed the limit").arg(width).arg(height);
+    return QStringLiteral("%1 x %2 pixels%3").arg(width).arg(height).arg(QLatin1String(kPixelLimitReasonEnd));
+}
+
+bool IsPixelLimitReason(const QString& reason)
+{
+    return reason.endsWith(QLatin1String(kPixelLimitReasonEnd));
 }
 
 }  // namespace imagesaver::picture

@@ -4,7 +4,8 @@
 #include "picture/picture_colour.h"
 #include "picture/picture_library_file.h"
 #include "picture/picture_pixel_limit.h"
-#include "picture/picture_reading.h"
+#include "picture/picture_decode_failure.h"
+#include "picture/picture_chunks.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
 
@@ -234,6 +235,21 @@ QImage DecodePngFile(const QString& path, const QColor& color, QSize fitWithin, 
     if (fullSize)
         *fullSize = s.fullSize;
     return s.image;
+}
+
+TReadResult DecodePngPicture(const TDecodeRequest& request)
+{
+    return GuardedDecode(request, [&] {
+        switch (ScanChunks(request.Path, kPngSignature, request.Cancelled)) {
+        case TChunkScan::Cancelled:
+            throw PictureReadError(request.Path, QLatin1String(kReadCancelledReason), TPictureFailureKind::Cancelled);
+        case TChunkScan::RunsPast: throw PictureReadError(request.Path, QStringLiteral("a chunk runs past the end of the file"));
+        case TChunkScan::Fits: break;
+        }
+        TDecodedPicture read;
+        read.Picture = DecodePngFile(request.Path, request.Background, request.FitWithin, &read.FullSize, request.Cancelled);
+        return read;
+    });
 }
 
 }  // namespace imagesaver::picture

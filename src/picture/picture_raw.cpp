@@ -6,7 +6,7 @@
 #include "picture/picture_fitting.h"
 #include "picture/picture_jpeg.h"
 #include "picture/picture_pixel_limit.h"
-#include "picture/picture_reading.h"
+#include "picture/picture_decode_failure.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
 
@@ -254,12 +254,13 @@ QImage DecodeRawFile(const QString& path, QSize fitWithin, QSize* fullSize, cons
     return RawDecode(path, cancelled).Run(fitWithin, fullSize);
 }
 
-bool IsCameraRawExtension(const QString& extension)
+TReadResult DecodeRawPicture(const TDecodeRequest& request)
 {
-    static const char* const kExtensions[] = {"DNG", "CR2", "CR3", "NEF", "NRW", "ARW",
-                                              "RAF", "ORF", "RW2", "PEF", "SRW"};
-    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
-                       [&](const char* known) { return extension == QLatin1String(known); });
+    return GuardedDecode(request, [&] {
+        TDecodedPicture read;
+        read.Picture = DecodeRawFile(request.Path, request.FitWithin, &read.FullSize, request.Cancelled);
+        return read;
+    });
 }
 
 }  // namespace imagesaver::picture

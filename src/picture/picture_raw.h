@@ -1,4 +1,5 @@
 #pragma once
+#include "picture/picture_decoder.h"
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -13,14 +14,11 @@ namespace imagesaver::picture {
 // decoded as a JPEG (scaled while decoding) and turned by its own Exif
 // orientation or else by the RAW file's; otherwise LibRaw's half-size
 // demosaic with the camera's white balance, in sRGB. LibRaw's progress
-// callback looks at `cancelled`, so a demosaic stops at its next step. A
+// callback looks at `Cancelled`, so a demosaic stops at its next step. A
 // sensor of more than four times kPicturePixelLimit (so that the half-size
-// picture would exceed it) is refused before its data is unpacked. Throws
-// PictureReadError; `fullSize` receives the upright size of the picture
+// picture would exceed it) is refused before its data is unpacked. Fails as
+// Damaged, TooLarge, Cancelled, OutOfMemory or CannotOpen; `FullSize` is the upright size of the picture
 // shown at full scale (the preview's or the half-size picture's).
-QImage DecodeRawFile(const QString& path, QSize fitWithin, QSize* fullSize, const std::atomic<bool>* cancelled);
-
-// Whether the extension (upper case) names a camera RAW format.
-bool IsCameraRawExtension(const QString& extension);
+TReadResult DecodeRawPicture(const TDecodeRequest& request);
 
 }  // namespace imagesaver::picture

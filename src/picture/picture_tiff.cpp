@@ -5,7 +5,7 @@
 #include "picture/picture_file_decode.h"
 #include "picture/picture_flatten.h"
 #include "picture/picture_pixel_limit.h"
-#include "picture/picture_reading.h"
+#include "picture/picture_decode_failure.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
 
@@ -398,6 +398,15 @@ QImage DecodeTiffFile(const QString& path, const QColor& color, QSize fitWithin,
                       const std::atomic<bool>* cancelled)
 {
     return TiffDecode(path, color, cancelled).Run(fitWithin, fullSize);
+}
+
+TReadResult DecodeTiffPicture(const TDecodeRequest& request)
+{
+    return GuardedDecode(request, [&] {
+        TDecodedPicture read;
+        read.Picture = DecodeTiffFile(request.Path, request.Background, request.FitWithin, &read.FullSize, request.Cancelled);
+        return read;
+    });
 }
 
 }  // namespace imagesaver::picture

@@ -4,7 +4,8 @@
 #include "picture/picture_colour.h"
 #include "picture/picture_flatten.h"
 #include "picture/picture_pixel_limit.h"
-#include "picture/picture_reading.h"
+#include "picture/picture_decode_failure.h"
+#include "picture/picture_image_reader.h"
 #include "picture/picture_row_sink.h"
 #include "platform/debug_log.h"
 
@@ -170,6 +171,18 @@ std::optional<QImage> DecodeWebpFile(const QString& path, const QColor& color, Q
     if (fullSize)
         *fullSize = size;
     return picture;
+}
+
+TReadResult DecodeWebpPicture(const TDecodeRequest& request)
+{
+    return GuardedDecode(request, [&] {
+        TDecodedPicture read;
+        if (std::optional<QImage> still = DecodeWebpFile(request.Path, request.Background, request.FitWithin, &read.FullSize, request.Cancelled)) {
+            read.Picture = std::move(*still);
+            return read;
+        }
+        return ReadThroughImageReader(request, TImageReaderPixels::FlattenOverBackground);
+    });
 }
 
 }  // namespace imagesaver::picture

@@ -65,7 +65,7 @@ bool LoadPair(TPictureJob& job, const std::atomic<bool>* cancelled)
                                               ? candidate.Caption
                                               : TemplateCaption(job.CaptionTemplate, candidate.File, candidate.File);
         if (!job.Composer.LoadPicturePair(job.File, candidate.File, cancelled))
-            return false;
+            return false;  // laid out alone; the composer logged why
         job.PairedWith = static_cast<int>(i);
         if (platform::DebugLogEnabled())
             platform::DebugLog("runner", QStringLiteral("%1 shown beside %2").arg(candidate.File, job.File));
@@ -75,6 +75,12 @@ bool LoadPair(TPictureJob& job, const std::atomic<bool>* cancelled)
 }
 
 }  // namespace
+
+static void Record(TPictureJob& job, const picture::TPictureOutcome& outcome)
+{
+    job.Loaded = bool(outcome);
+    job.Failure = outcome ? std::nullopt : std::optional<picture::TPictureFailure>(outcome.Failure());
+}
 
 static void ReadAndCompose(TPictureJob& job, const std::atomic<bool>* cancelled)
 {
@@ -110,17 +116,20 @@ static void ReadAndCompose(TPictureJob& job, const std::atomic<bool>* cancelled)
         // before this returns, never to a fixed name in a shared folder.
         if (std::optional<TRestoredPicture> restored = RestoreScrambledPicture(job.File)) {
             MakeTemplateCaption(job, restored->Path());
-            job.Loaded = job.Composer.LoadPictureFile(restored->Path(), cancelled);
+            Record(job, job.Composer.LoadPictureFile(restored->Path(), cancelled));
         }
     } else if (LoadPair(job, cancelled)) {
         job.Loaded = true;
     } else {
         MakeTemplateCaption(job, job.File);
-        job.Loaded = job.Composer.LoadPictureFile(job.File, cancelled);
+        Record(job, job.Composer.LoadPictureFile(job.File, cancelled));
     }
     platform::TimingTrace("load-end", job.File);
-    if (!job.Loaded && !(cancelled && cancelled->load()))
-        platform::DebugLog("runner", QStringLiteral("picture %1 could not be loaded").arg(job.File));
+    if (!job.Loaded && !(cancelled && cancelled->load())) {
+        const QString kind = job.Failure ? QStringLiteral(" (%1)").arg(QLatin1String(picture::FailureKindName(job.Failure->Kind)))
+                                         : QString();
+        platform::DebugLog("runner", QStringLiteral("picture %1 could not be loaded%2").arg(job.File, kind));
+    }
 }
 
 void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)

@@ -70,6 +70,8 @@ struct TPictureJob {
     picture::TPictureComposer Composer;
     TFileStamp Stamp;        // the file as it was when it was read
     bool Loaded = false;     // read and composed without failure
+    // Why not, when the file was there but could not be read or composed.
+    std::optional<picture::TPictureFailure> Failure;
     bool ReadAgain = false;  // prepared a second time because the file changed
     std::optional<TFileStamp> TurnStamp;  // the file as it was at its turn
     // Where the file is decoded: shared by every monitor's preparations, so

@@ -140,16 +140,14 @@ void TRunPrismscreen::ApplySettings()
     composer_.BackgroundFill = 0;
     if (IsPreview || settings_.Back_Mode_UseColor || !QFileInfo(settings_.Back_Image_Filename).isFile())
         return;
-    try {
-        QImage background;
-        Display->ReadPictureFile(background, settings_.Back_Image_Filename);
-        composer_.BackgroundImage = std::move(background);
-        composer_.BackgroundFill = settings_.Back_Image_UseTiled ? 1 : 2;
-    } catch (const std::exception& error) {
-        composer_.BackgroundFill = 0;
+    picture::TReadResult background = Display->ReadPictureFile(settings_.Back_Image_Filename);
+    if (!background) {
         platform::DebugLog("runner", QStringLiteral("background picture %1 not used: %2")
-                               .arg(settings_.Back_Image_Filename, QString::fromLocal8Bit(error.what())));
+                               .arg(settings_.Back_Image_Filename, background.Failure().Text()));
+        return;
     }
+    composer_.BackgroundImage = (*std::move(background)).Picture;
+    composer_.BackgroundFill = settings_.Back_Image_UseTiled ? 1 : 2;
 }
 
 void TRunPrismscreen::JoinDeck(std::shared_ptr<TPictureDeck> deck)

@@ -407,9 +407,9 @@ bool TCustomPrismscreen::ShowMovingFrame(const QImage& frame)
 
 // --- TPrismscreen ------------------------------------------------------------
 
-void TPrismscreen::ReadPictureFile(QImage& target, const QString& path) const
+picture::TReadResult TPrismscreen::ReadPictureFile(const QString& path) const
 {
-    picture::ReadPictureFile(target, path, Color());
+    return picture::ReadPictureFile({path, Color()});
 }
 
 }  // namespace imagesaver::transition

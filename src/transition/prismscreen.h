@@ -253,9 +253,9 @@ class TPrismscreen : public TCustomPrismscreen {
 public:
     using TCustomPrismscreen::TCustomPrismscreen;
 
-    // Reads the file at `path` into `target` by its extension (formats other
-    // than JPEG, GIF and BMP flattened over Color). Throws PictureReadError.
-    void ReadPictureFile(QImage& target, const QString& path) const;
+    // Reads the file at `path` by its extension and content (formats other
+    // than JPEG, GIF and BMP flattened over Color), or says why not.
+    picture::TReadResult ReadPictureFile(const QString& path) const;
 };
 
 }  // namespace imagesaver::transition

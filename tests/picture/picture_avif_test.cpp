@@ -80,7 +80,7 @@ TEST_F(AvifFiles, CleanApertureAtAnOddOffsetIsApplied)
     ASSERT_FALSE(bytes.isEmpty());
     QImage picture;
     QSize full;
-    ReadPictureFile(picture, Write(QStringLiteral("clap.avif"), bytes), kFill, QSize(), &full);
+    picture = ReadPicture(Write(QStringLiteral("clap.avif"), bytes), kFill, QSize(), &full);
     ASSERT_EQ(picture.size(), QSize(40, 30));
     EXPECT_EQ(full, QSize(40, 30));
     EXPECT_GT(picture.pixelColor(17, 15).red(), 150);   // column 30
@@ -111,7 +111,7 @@ TEST_F(AvifFiles, ConstantLuminanceYCbCrIsConverted)
     const QByteArray bytes = Encode(image.get());
     ASSERT_FALSE(bytes.isEmpty());
     QImage picture;
-    ReadPictureFile(picture, Write(QStringLiteral("cl.avif"), bytes), kFill);
+    picture = ReadPicture(Write(QStringLiteral("cl.avif"), bytes), kFill);
     ASSERT_EQ(picture.size(), QSize(64, 64));
     const QByteArray bt2020 = test::RgbProfile({0.3127, 0.3290, 0.708, 0.292, 0.170, 0.797, 0.131, 0.046}, 0);
     for (int patch = 0; patch < 4; ++patch) {

@@ -197,7 +197,7 @@ protected:
             expected[patch] = reference(patch);
         for (const QSize fit : {QSize(), QSize(32, 32)}) {
             QImage picture;
-            ReadPictureFile(picture, path, Qt::black, fit);
+            picture = ReadPicture(path, Qt::black, fit);
             for (int patch = 0; patch < 4; ++patch) {
                 const QColor got = PatchOf(picture, patch);
                 EXPECT_TRUE(Near(got, expected[patch], tolerance))
@@ -244,8 +244,8 @@ TEST_F(ColourFiles, RgbProfilesOfEveryFormatAreConverted)
     EXPECT_FALSE(Near(ToSrgb(adobe, kPatches[1]), kPatches[1], 5));
 
     QImage plain, tagged;
-    ReadPictureFile(plain, Write(QStringLiteral("plain.jpg"), RgbJpeg(patches, QByteArray())), Qt::black);
-    ReadPictureFile(tagged, Write(QStringLiteral("srgb.jpg"), RgbJpeg(patches, SrgbProfile())), Qt::black);
+    plain = ReadPicture(Write(QStringLiteral("plain.jpg"), RgbJpeg(patches, QByteArray())), Qt::black);
+    tagged = ReadPicture(Write(QStringLiteral("srgb.jpg"), RgbJpeg(patches, SrgbProfile())), Qt::black);
     EXPECT_EQ(tagged, plain);
 }
 
@@ -286,8 +286,8 @@ TEST_F(ColourFiles, EveryRowIsConvertedOnce)
     for (const auto& [plain, profiled] : files)
         for (const QSize fit : {QSize(), QSize(200, 150)}) {
             QImage expected, got;
-            ReadPictureFile(expected, plain, Qt::black, fit);
-            ReadPictureFile(got, profiled, Qt::black, fit);
+            expected = ReadPicture(plain, Qt::black, fit);
+            got = ReadPicture(profiled, Qt::black, fit);
             expected = expected.convertToFormat(QImage::Format_RGB888);
             converter.Convert8BitPicture(expected);
             EXPECT_EQ(got.convertToFormat(QImage::Format_RGB888), expected)

@@ -1,7 +1,8 @@
 // Real pictures nobody here wrote: each one reads correctly or fails cleanly
-// with PictureReadError (no crash, no hang, no other exception).
+// with a reason (no crash, no hang, no exception).
 #include "picture/picture_gif.h"
 #include "picture/picture_reading.h"
+#include "picture_test_files.h"
 #include "picture/picture_resample.h"
 #include "picture/picture_row_sink.h"
 #include "../support/image_difference.h"
@@ -23,7 +24,6 @@ namespace imagesaver::picture {
 namespace {
 
 const QString kData = QStringLiteral(IMAGESAVER_TEST_DATA "/pictures/");
-const QColor kFill(10, 200, 30);
 
 QStringList FilesIn(const QString& folder, const QStringList& patterns)
 {
@@ -38,17 +38,15 @@ enum class Outcome { Read, Failed };
 // Reads `path` and checks the invariants of a successful read.
 Outcome ReadCleanly(const QString& path, QImage& picture)
 {
-    try {
-        QImage target;
-        ReadPictureFile(target, path, kFill);
-        EXPECT_FALSE(target.isNull()) << path.toStdString();
-        EXPECT_EQ(target.format(), QImage::Format_RGB888) << path.toStdString();
-        picture = target;
-        return Outcome::Read;
-    } catch (const PictureReadError& e) {
-        EXPECT_FALSE(e.Reason.isEmpty()) << path.toStdString();
+    const TReadResult read = ReadPictureFile({path, kFill});
+    if (!read) {
+        EXPECT_FALSE(read.Failure().Reason.isEmpty()) << path.toStdString();
         return Outcome::Failed;
     }
+    EXPECT_FALSE(read->Picture.isNull()) << path.toStdString();
+    EXPECT_EQ(read->Picture.format(), QImage::Format_RGB888) << path.toStdString();
+    picture = read->Picture;
+    return Outcome::Read;
 }
 
 }  // namespace
@@ -268,18 +266,16 @@ TEST(PictureCorpus, GifsFittedWhileDecodingMatchTheWholeFrameShrunk)
          {QStringLiteral("gif/pygif"), QStringLiteral("gif/image-gif"), QStringLiteral("gif/giflib")})
         for (const QString& path : FilesIn(folder, {QStringLiteral("*.gif")})) {
             SCOPED_TRACE(path.toStdString());
-            QImage whole;
-            try {
-                whole = DecodeGifFile(path, fill);
-            } catch (const PictureReadError&) {
-                QImage picture;
-                EXPECT_THROW(ReadPictureFile(picture, path, fill, QSize(8, 8)), PictureReadError);
+            const TReadResult decoded = DecodeWholeGifPicture({path, fill});
+            if (!decoded) {
+                EXPECT_TRUE(ReadFailure(path, fill, QSize(8, 8)));
                 continue;
             }
+            const QImage& whole = decoded->Picture;
             const QSize fitWithin((whole.width() + 1) / 2, (whole.height() + 1) / 2);
             QImage picture;
             QSize full;
-            ReadPictureFile(picture, path, fill, fitWithin, &full);
+            picture = ReadPicture(path, fill, fitWithin, &full);
             EXPECT_EQ(full, whole.size());
             const std::optional<QSize> fitted = ReducedReadSize(whole.size(), fitWithin);
             EXPECT_EQ(picture, fitted ? ShrinkPicture(whole, *fitted) : whole);

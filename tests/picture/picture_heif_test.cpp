@@ -88,13 +88,9 @@ protected:
     // Why reading `content` fails; empty when it reads.
     QString FailureOf(const QByteArray& content)
     {
-        try {
-            QImage picture;
-            ReadPictureFile(picture, Write(QStringLiteral("grid.heic"), content), kFill, QSize(64, 64));
-        } catch (const PictureReadError& error) {
-            return error.Reason;
-        }
-        return QString();
+        const std::optional<TPictureFailure> failure =
+            ReadFailure(Write(QStringLiteral("grid.heic"), content), kFill, QSize(64, 64));
+        return failure ? failure->Reason : QString();
     }
 };
 
@@ -401,19 +397,16 @@ TEST_F(HeifFiles, DamagedFilesReadOrFailCleanly)
         for (qsizetype i = 0; i < variants.size(); ++i) {
             SCOPED_TRACE(i);
             const QString name = QStringLiteral("damaged-%1.%2").arg(i).arg(extension);
-            QImage picture;
-            QSize full;
-            try {
-                ReadPictureFile(picture, Write(name, variants[i]), kFill, QSize(64, 64), &full);
-                EXPECT_EQ(picture.format(), QImage::Format_RGB888);
-                EXPECT_LE(picture.width(), 64);
-                EXPECT_LE(picture.height(), 64);
+            const TReadResult result = ReadPictureFile({Write(name, variants[i]), kFill, QSize(64, 64)});
+            if (result) {
+                EXPECT_EQ(result->Picture.format(), QImage::Format_RGB888);
+                EXPECT_LE(result->Picture.width(), 64);
+                EXPECT_LE(result->Picture.height(), 64);
                 ++read;
-            } catch (const PictureReadError&) {
-                if (i > 0)
-                    ++damaged;
-                else
-                    ADD_FAILURE() << "the intact file did not read";
+            } else if (i > 0) {
+                ++damaged;
+            } else {
+                ADD_FAILURE() << "the intact file did not read";
             }
         }
     }

@@ -268,7 +268,7 @@ TEST_F(JxlFiles, CmykKeepsItsBlack)
     const QString path = Write(QStringLiteral("ink.jxl"), bytes);
     for (const QSize fit : {QSize(), QSize(32, 32)}) {
         QImage picture;
-        ReadPictureFile(picture, path, kFill, fit);
+        picture = ReadPicture(path, kFill, fit);
         ASSERT_FALSE(picture.isNull());
         for (int patch = 0; patch < 4; ++patch) {
             uchar expected[3];

@@ -1,6 +1,7 @@
 // Reading PNG files written here by libpng: bit depths, colour types,
 // interlacing, reduced reads, cut-short and cancelled files.
 #include "picture/picture_reading.h"
+#include "picture_test_files.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -20,7 +21,6 @@ namespace imagesaver::picture {
 
 namespace {
 
-const QColor kFill(10, 200, 30);
 
 using Sample = std::function<unsigned(int x, int y, int channel)>;
 
@@ -116,7 +116,7 @@ TEST_F(PngFiles, EveryLayoutReadsAsTheSamePicture)
         for (bool interlaced : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (interlaced ? " interlaced" : ""));
             QImage picture;
-            ReadPictureFile(picture, Write(PngBytes(16, 9, c.depth, c.colourType, interlaced, c.sample)), kFill);
+            picture = ReadPicture(Write(PngBytes(16, 9, c.depth, c.colourType, interlaced, c.sample)), kFill);
             ASSERT_EQ(picture.size(), QSize(16, 9));
             ASSERT_EQ(picture.format(), QImage::Format_RGB888);
             EXPECT_EQ(picture.pixelColor(15, 8), c.right) << picture.pixelColor(15, 8).name().toStdString();
@@ -131,7 +131,7 @@ TEST_F(PngFiles, PaletteWithTransparency)
     const QByteArray bytes = PngBytes(4, 2, 8, PNG_COLOR_TYPE_PALETTE, false, [](int x, int, int) { return unsigned(x & 1); },
                                       {{255, 0, 0}, {0, 0, 255}}, {255, 0});
     QImage picture;
-    ReadPictureFile(picture, Write(bytes), kFill);
+    picture = ReadPicture(Write(bytes), kFill);
     EXPECT_EQ(picture.pixelColor(0, 0), QColor(255, 0, 0));
     EXPECT_EQ(picture.pixelColor(1, 0), kFill);
 }
@@ -145,7 +145,7 @@ TEST_F(PngFiles, LargeSixteenBitPictureReadsFittedToTheScreen)
                                         {}, {}, [](int y) { return y != 4000; }));
     QImage picture;
     QSize full;
-    ReadPictureFile(picture, path, kFill, QSize(1920, 1080), &full);
+    picture = ReadPicture(path, kFill, QSize(1920, 1080), &full);
     EXPECT_EQ(full, QSize(8000, 8000));
     ASSERT_EQ(picture.size(), QSize(1080, 1080));
     EXPECT_EQ(picture.pixelColor(500, 100), QColor(255, 0, 0));
@@ -155,21 +155,13 @@ TEST_F(PngFiles, LargeSixteenBitPictureReadsFittedToTheScreen)
 TEST_F(PngFiles, CutShortAndCancelledFilesFail)
 {
     const QByteArray bytes = PngBytes(300, 200, 8, PNG_COLOR_TYPE_RGB, false, [](int x, int y, int c) { return unsigned((x * 7 + y * 3 + c * 50) & 255); });
-    const QImage before(3, 3, QImage::Format_RGB888);
-    for (const double keep : {0.99, 0.5, 0.1}) {
-        QImage target = before;
-        EXPECT_THROW(ReadPictureFile(target, Write(bytes.left(qsizetype(bytes.size() * keep))), kFill), PictureReadError) << keep;
-        EXPECT_EQ(target, before);
-    }
+    for (const double keep : {0.99, 0.5, 0.1})
+        EXPECT_TRUE(ReadFailure(Write(bytes.left(qsizetype(bytes.size() * keep))), kFill)) << keep;
     const std::atomic<bool> cancelled{true};
-    QImage target = before;
-    try {
-        ReadPictureFile(target, Write(bytes), kFill, QSize(100, 100), nullptr, &cancelled);
-        ADD_FAILURE() << "read";
-    } catch (const PictureReadError& e) {
-        EXPECT_EQ(e.Reason, QStringLiteral("cancelled"));
-    }
-    EXPECT_EQ(target, before);
+    const std::optional<TPictureFailure> failure = ReadFailure(Write(bytes), kFill, QSize(100, 100), &cancelled);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Reason, QStringLiteral("cancelled"));
+    EXPECT_EQ(failure->Kind, TPictureFailureKind::Cancelled);
 }
 
 }  // namespace imagesaver::picture

@@ -177,7 +177,7 @@ TEST_F(PictureFiles, ExifOrientationShowsPhotosUpright)
             QImage picture;
             QSize full;
             const QString path = Write(QStringLiteral("photo.jpg"), bytes);
-            ReadPictureFile(picture, path, kFill, QSize(), &full);
+            picture = ReadPicture(path, kFill, QSize(), &full);
             ASSERT_EQ(picture.size(), QSize(64, 32));
             EXPECT_EQ(full, QSize(64, 32));
             // The header alone (portrait pairs) says the same.
@@ -224,7 +224,7 @@ TEST_F(PictureFiles, InkAndGrayJpegsArriveAsRgb)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QImage picture;
-        ReadPictureFile(picture, Write(QStringLiteral("%1.jpeg").arg(QLatin1String(c.name)), LibjpegBytes(c.kind, 24, 16, c.pixel)), kFill);
+        picture = ReadPicture(Write(QStringLiteral("%1.jpeg").arg(QLatin1String(c.name)), LibjpegBytes(c.kind, 24, 16, c.pixel)), kFill);
         ASSERT_EQ(picture.size(), QSize(24, 16));
         EXPECT_EQ(picture.format(), QImage::Format_RGB888);
         EXPECT_TRUE(Near(picture.pixelColor(12, 8), c.expected, 6)) << picture.pixelColor(12, 8).name().toStdString();
@@ -257,7 +257,7 @@ TEST_F(PictureFiles, ReducedScaleKeepsTheFittedSizeAndReportsTheFullSize)
     const QString path = Write(QStringLiteral("big.jpg"), bytes);
     QImage picture;
     QSize full;
-    ReadPictureFile(picture, path, kFill, QSize(300, 200), &full);
+    picture = ReadPicture(path, kFill, QSize(300, 200), &full);
     EXPECT_EQ(full, QSize(1600, 1000));
     const QSize fitted = *FittedPictureSize(full, QSize(300, 200), false);
     EXPECT_EQ(fitted, QSize(300, 187));
@@ -268,7 +268,7 @@ TEST_F(PictureFiles, ReducedScaleKeepsTheFittedSizeAndReportsTheFullSize)
 
     // Turned photos: the scale is chosen for the stored, unturned picture.
     bytes.insert(2, ExifSegment(6, false));
-    ReadPictureFile(picture, Write(QStringLiteral("turned.jpg"), bytes), kFill, QSize(200, 300), &full);
+    picture = ReadPicture(Write(QStringLiteral("turned.jpg"), bytes), kFill, QSize(200, 300), &full);
     EXPECT_EQ(full, QSize(1000, 1600));
     const QSize turnedFit = *FittedPictureSize(full, QSize(200, 300), false);
     EXPECT_LT(picture.height(), 1600);
@@ -276,7 +276,7 @@ TEST_F(PictureFiles, ReducedScaleKeepsTheFittedSizeAndReportsTheFullSize)
     EXPECT_GE(picture.height(), turnedFit.height());
 
     // A picture that already fits is read whole.
-    ReadPictureFile(picture, path, kFill, QSize(2000, 2000), &full);
+    picture = ReadPicture(path, kFill, QSize(2000, 2000), &full);
     EXPECT_EQ(picture.size(), QSize(1600, 1000));
 }
 
@@ -293,7 +293,7 @@ TEST_F(PictureFiles, JpegsBeyondTheWholeDecodeLimitAreReadReduced)
     ASSERT_GT(qint64(12288) * 12288, kPicturePixelLimit);
     QImage picture;
     QSize full;
-    ReadPictureFile(picture, path, kFill, QSize(3840, 2160), &full);
+    picture = ReadPicture(path, kFill, QSize(3840, 2160), &full);
     EXPECT_EQ(full, QSize(12288, 12288));
     ASSERT_EQ(picture.size(), QSize(2160, 2160));
     const QColor centre = picture.pixelColor(1080, 1080);
@@ -301,7 +301,7 @@ TEST_F(PictureFiles, JpegsBeyondTheWholeDecodeLimitAreReadReduced)
     EXPECT_NEAR(centre.green(), 80, 2);
     EXPECT_NEAR(centre.blue(), 40, 2);
     QImage whole;
-    EXPECT_THROW(ReadPictureFile(whole, path, kFill), PictureReadError);
+    EXPECT_TRUE(ReadFailure(path, kFill));
 }
 
 TEST_F(PictureFiles, FittedJpegKeepsTheLevelsOfTheFullSizeDecode)
@@ -317,10 +317,10 @@ TEST_F(PictureFiles, FittedJpegKeepsTheLevelsOfTheFullSizeDecode)
         }
     const QString path = Write(QStringLiteral("photo.jpg"), JpegBytes(photo, 90));
     QImage full;
-    ReadPictureFile(full, path, kFill);
+    full = ReadPicture(path, kFill);
     for (const QSize fit : {QSize(800, 600), QSize(1500, 1125)}) {
         QImage fitted;
-        ReadPictureFile(fitted, path, kFill, fit);
+        fitted = ReadPicture(path, kFill, fit);
         const QImage reference = ShrinkPicture(full, fitted.size());
         for (int c = 0; c < 3; ++c) {
             double sum = 0;
@@ -349,7 +349,7 @@ TEST_F(PictureFiles, EveryFormatArrivesFittedAndReportsItsFullSize)
         SCOPED_TRACE(path.toStdString());
         QImage picture;
         QSize full;
-        ReadPictureFile(picture, path, kFill, QSize(100, 100), &full);
+        picture = ReadPicture(path, kFill, QSize(100, 100), &full);
         EXPECT_EQ(full, QSize(400, 300));
         EXPECT_EQ(picture.size(), QSize(100, 75));
         EXPECT_TRUE(Near(picture.pixelColor(picture.width() / 4, picture.height() / 4), Qt::red));
@@ -365,14 +365,14 @@ TEST_F(PictureFiles, OnlyGenericFormatsAreFlattenedOverTheColour)
     translucent.setPixelColor(2, 0, QColor(0, 0, 255, 128));
 
     QImage picture;
-    ReadPictureFile(picture, Save(QStringLiteral("a.png"), translucent, "PNG"), kFill);
+    picture = ReadPicture(Save(QStringLiteral("a.png"), translucent, "PNG"), kFill);
     EXPECT_EQ(picture.format(), QImage::Format_RGB888);
     EXPECT_EQ(picture.pixelColor(0, 0), kFill);
     EXPECT_EQ(picture.pixelColor(1, 0), QColor(255, 0, 0));
     EXPECT_TRUE(Near(picture.pixelColor(2, 0), QColor(5, 100, 143), 2));
 
     // A BMP is a bitmap already: its colour channels show as stored.
-    ReadPictureFile(picture, Save(QStringLiteral("a.bmp"), translucent, "BMP"), kFill);
+    picture = ReadPicture(Save(QStringLiteral("a.bmp"), translucent, "BMP"), kFill);
     EXPECT_EQ(picture.format(), QImage::Format_RGB888);
     EXPECT_EQ(picture.pixelColor(0, 0), QColor(255, 0, 0));
     EXPECT_EQ(picture.pixelColor(2, 0), QColor(0, 0, 255));
@@ -389,13 +389,13 @@ TEST_F(PictureFiles, ExtensionsChooseTheReaderWhateverTheirCase)
         return b;
     }();
     QImage picture;
-    ReadPictureFile(picture, Write(QStringLiteral("UPPER.PNG"), png), kFill);
+    picture = ReadPicture(Write(QStringLiteral("UPPER.PNG"), png), kFill);
     EXPECT_EQ(picture.size(), QSize(8, 8));
-    ReadPictureFile(picture, Write(QStringLiteral("photo.JPEG"), JpegBytes(image)), kFill);
+    picture = ReadPicture(Write(QStringLiteral("photo.JPEG"), JpegBytes(image)), kFill);
     EXPECT_EQ(picture.size(), QSize(8, 8));
 }
 
-// Every one of these fails with PictureReadError and leaves the target as it was.
+// Every one of these fails with the kind of failure its caller acts on.
 TEST_F(PictureFiles, BrokenFilesFailCleanly)
 {
     const QByteArray jpeg = JpegBytes(Quadrants(64, 64));
@@ -422,45 +422,59 @@ TEST_F(PictureFiles, BrokenFilesFailCleanly)
     for (int i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 7919) ^ (i >> 3));
 
+    using Kind = TPictureFailureKind;
     const struct {
         const char* name;
         QByteArray bytes;
+        Kind kind;
     } cases[] = {
-        {"truncated.jpg", jpeg.left(jpeg.size() / 2)},
-        {"header-only.jpg", jpeg.left(sof + 20)},
-        {"empty.jpg", QByteArray()},
-        {"bomb.jpg", jpegBomb},
-        {"png-inside.jpg", png},
-        {"garbage.jpg", garbage},
-        {"garbage.gif", garbage},
-        {"empty.gif", QByteArray()},
-        {"bomb.gif", gifBomb},
-        {"huge-image.gif", gifHugeImage},
-        {"truncated.gif", gifBomb.left(20)},
-        {"jpeg-inside.gif", jpeg},
-        {"garbage.bmp", garbage},
-        {"garbage.png", garbage},
-        {"bomb.png", pngBomb},
-        {"jpeg-inside.png", jpeg},
-        {"picture.xyz", png},
-        {"animation.mng", png},  // libmng trusts the sizes inside a file
-        {"no-extension", png},
+        {"truncated.jpg", jpeg.left(jpeg.size() / 2), Kind::Damaged},
+        {"header-only.jpg", jpeg.left(sof + 20), Kind::Damaged},
+        {"empty.jpg", QByteArray(), Kind::Damaged},
+        {"bomb.jpg", jpegBomb, Kind::TooLarge},
+        {"png-inside.jpg", png, Kind::Damaged},
+        {"garbage.jpg", garbage, Kind::Damaged},
+        {"garbage.gif", garbage, Kind::Damaged},
+        {"empty.gif", QByteArray(), Kind::Damaged},
+        {"bomb.gif", gifBomb, Kind::TooLarge},
+        {"huge-image.gif", gifHugeImage, Kind::TooLarge},
+        {"truncated.gif", gifBomb.left(20), Kind::TooLarge},  // the screen is read first
+        {"jpeg-inside.gif", jpeg, Kind::Damaged},
+        {"garbage.bmp", garbage, Kind::Damaged},
+        {"garbage.png", garbage, Kind::Damaged},
+        {"bomb.png", pngBomb, Kind::Damaged},  // its header's CRC no longer holds
+        {"jpeg-inside.png", jpeg, Kind::Damaged},
+        {"picture.xyz", png, Kind::UnknownFormat},
+        {"animation.mng", png, Kind::UnknownFormat},  // libmng trusts the sizes inside a file
+        {"no-extension", png, Kind::UnknownFormat},
     };
-    const QImage before = Quadrants(3, 3);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage target = before;
-        EXPECT_THROW(ReadPictureFile(target, Write(QLatin1String(c.name), c.bytes), kFill), PictureReadError);
-        EXPECT_EQ(target, before);
+        const std::optional<TPictureFailure> failure = ReadFailure(Write(QLatin1String(c.name), c.bytes), kFill);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Kind, c.kind) << FailureKindName(failure->Kind) << ": " << failure->Reason.toStdString();
+        EXPECT_EQ(failure->Path, Path(QLatin1String(c.name)));
     }
-    QImage target;
-    EXPECT_THROW(ReadPictureFile(target, dir.filePath(QStringLiteral("missing.jpg")), kFill), PictureReadError);
-    EXPECT_THROW(ReadPictureFile(target, dir.filePath(QStringLiteral("missing.gif")), kFill), PictureReadError);
-    EXPECT_THROW(ReadPictureFile(target, dir.path(), kFill), PictureReadError);
     // A pipe named like a picture would block a reader for ever.
     const QString pipe = dir.filePath(QStringLiteral("pipe.jpg"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    EXPECT_THROW(ReadPictureFile(target, pipe, kFill), PictureReadError);
+    const struct {
+        QString path;
+        Kind kind;
+        const char* reason;
+    } places[] = {
+        {dir.filePath(QStringLiteral("missing.jpg")), Kind::NoSuchFile, "no such file"},
+        {dir.filePath(QStringLiteral("missing.gif")), Kind::NoSuchFile, "no such file"},
+        {dir.path(), Kind::NotRegularFile, "not a regular file"},
+        {pipe, Kind::NotRegularFile, "not a regular file"},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.path.toStdString());
+        const std::optional<TPictureFailure> failure = ReadFailure(place.path, kFill);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Kind, place.kind);
+        EXPECT_EQ(failure->Reason, QLatin1String(place.reason));
+    }
 }
 
 // Plain 24- and 32-bit BMPs are read without Qt's reader: row padding,
@@ -501,7 +515,7 @@ TEST_F(PictureFiles, PlainBmpsReadAsQtReadsThem)
         const QImage qt = QImage(path, "BMP").convertToFormat(QImage::Format_RGB888);
         ASSERT_FALSE(qt.isNull());
         QImage picture;
-        ReadPictureFile(picture, path, kFill);
+        picture = ReadPicture(path, kFill);
         EXPECT_EQ(picture, qt);
     }
 }
@@ -531,12 +545,12 @@ TEST_F(PictureFiles, CutShortFilesOfEveryQtFormatFail)
         ASSERT_TRUE(c.image.save(&buffer, c.format));
         const QString name = QStringLiteral("picture.%1").arg(QLatin1String(c.format));
         QImage whole;
-        ReadPictureFile(whole, Write(name, bytes), kFill);
+        whole = ReadPicture(Write(name, bytes), kFill);
         EXPECT_EQ(whole.size(), picture.size());
         for (const double keep : {0.97, 0.5}) {
             SCOPED_TRACE(keep);
             QImage target;
-            EXPECT_THROW(ReadPictureFile(target, Write(name, bytes.left(qsizetype(bytes.size() * keep))), kFill), PictureReadError);
+            EXPECT_TRUE(ReadFailure(Write(name, bytes.left(qsizetype(bytes.size() * keep))), kFill));
         }
     }
 }
@@ -553,15 +567,11 @@ TEST_F(PictureFiles, PngChunkRunningPastTheEndIsRefusedBeforeDecoding)
     }
     const qsizetype afterHeader = 8 + 25;  // signature, IHDR
     const QByteArray bomb = png.left(afterHeader) + QByteArray("athetEXtabc", 11) + png.mid(afterHeader);
-    QImage target;
-    try {
-        ReadPictureFile(target, Write(QStringLiteral("chunk-bomb.png"), bomb), kFill);
-        ADD_FAILURE() << "read";
-    } catch (const PictureReadError& error) {
-        EXPECT_TRUE(error.Reason.contains(QStringLiteral("chunk"))) << error.Reason.toStdString();
-    }
+    const std::optional<TPictureFailure> failure = ReadFailure(Write(QStringLiteral("chunk-bomb.png"), bomb), kFill);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->Reason.contains(QStringLiteral("chunk"))) << failure->Reason.toStdString();
     // Bytes after the end chunk are no chunk.
-    ReadPictureFile(target, Write(QStringLiteral("trailing.png"), png + "\xff\xff\xff\xff junk"), kFill);
+    const QImage target = ReadPicture(Write(QStringLiteral("trailing.png"), png + "\xff\xff\xff\xff junk"), kFill);
     EXPECT_EQ(target.size(), QSize(8, 8));
 }
 
@@ -597,7 +607,7 @@ TEST_F(PictureFiles, GifTransparencyAndFramesOutsideTheScreen)
                          "\x02\x03\x44\x34\x05\x00;",
                          44);
     QImage picture;
-    ReadPictureFile(picture, Write(QStringLiteral("t.gif"), gif), kFill);
+    picture = ReadPicture(Write(QStringLiteral("t.gif"), gif), kFill);
     ASSERT_EQ(picture.size(), QSize(3, 2));
     EXPECT_EQ(picture.pixelColor(0, 0), kFill);
     EXPECT_EQ(picture.pixelColor(2, 0), kFill);
@@ -660,20 +670,15 @@ TEST_F(PictureFiles, CancelledReadsFailAndLeaveTheTargetAlone)
         Save(QStringLiteral("a.tif"), image, "TIFF"),
     };
     const std::atomic<bool> cancelled{true};
-    const QImage before = Quadrants(3, 3);
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
-        QImage target = before;
-        try {
-            ReadPictureFile(target, path, kFill, QSize(20, 20), nullptr, &cancelled);
-            ADD_FAILURE() << "read";
-        } catch (const PictureReadError& e) {
-            EXPECT_EQ(e.Reason, QStringLiteral("cancelled"));
-        }
-        EXPECT_EQ(target, before);
+        const std::optional<TPictureFailure> failure = ReadFailure(path, kFill, QSize(20, 20), &cancelled);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Reason, QStringLiteral("cancelled"));
+        EXPECT_EQ(failure->Kind, TPictureFailureKind::Cancelled);
         // The same file reads when nobody cancels.
         const std::atomic<bool> running{false};
-        ReadPictureFile(target, path, kFill, QSize(), nullptr, &running);
+        const QImage target = ReadPicture(path, kFill, QSize(), nullptr, &running);
         EXPECT_EQ(target.size(), QSize(40, 30));
     }
 }
@@ -687,7 +692,7 @@ TEST_F(PictureFiles, ReadCancelledFromAnotherThreadStopsALongDecode)
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     QImage whole;
-    ReadPictureFile(whole, path, kFill);
+    whole = ReadPicture(path, kFill);
     const auto fullDecode = Clock::now() - start;
     ASSERT_EQ(whole.size(), QSize(2000, 2000));
 
@@ -701,12 +706,10 @@ TEST_F(PictureFiles, ReadCancelledFromAnotherThreadStopsALongDecode)
             std::this_thread::sleep_for(fullDecode / 10);
             cancelled = true;
         });
-        QImage target;
-        try {
-            ReadPictureFile(target, path, kFill, QSize(), nullptr, &cancelled);
-        } catch (const PictureReadError& e) {
-            EXPECT_EQ(e.Reason, QStringLiteral("cancelled"));
-            EXPECT_TRUE(target.isNull());
+        const TReadResult read = ReadPictureFile({path, kFill, QSize(), &cancelled});
+        if (!read) {
+            EXPECT_EQ(read.Failure().Reason, QStringLiteral("cancelled"));
+            EXPECT_EQ(read.Failure().Kind, TPictureFailureKind::Cancelled);
             stopped = true;
         }
         canceller.join();

@@ -12,8 +12,41 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
+#include <ostream>
 
 namespace imagesaver::picture {
+
+inline void PrintTo(TPictureFailureKind kind, std::ostream* out)
+{
+    *out << FailureKindName(kind);
+}
+
+// The picture in `path` as the show reads it; a null picture, and the test
+// failed with the reason, when it cannot be read.
+inline QImage ReadPicture(const QString& path, const QColor& background, QSize fit = QSize(), QSize* full = nullptr,
+                          const std::atomic<bool>* cancelled = nullptr)
+{
+    const TReadResult read = ReadPictureFile({path, background, fit, cancelled});
+    if (!read) {
+        ADD_FAILURE() << read.Failure().Text().toStdString();
+        return QImage();
+    }
+    if (full)
+        *full = read->FullSize;
+    return read->Picture;
+}
+
+// Why `path` cannot be read; nothing when it reads.
+inline std::optional<TPictureFailure> ReadFailure(const QString& path, const QColor& background, QSize fit = QSize(),
+                                                  const std::atomic<bool>* cancelled = nullptr)
+{
+    const TReadResult read = ReadPictureFile({path, background, fit, cancelled});
+    if (read)
+        return std::nullopt;
+    EXPECT_FALSE(read.Failure().Reason.isEmpty()) << path.toStdString();
+    return read.Failure();
+}
 
 // The colour translucent pixels are laid over: one no test picture holds.
 inline const QColor kFill(10, 200, 30);
@@ -63,8 +96,7 @@ protected:
     static QImage Read(const QString& path, QSize fit = QSize(), QSize* full = nullptr,
                        const std::atomic<bool>* cancelled = nullptr)
     {
-        QImage picture;
-        ReadPictureFile(picture, path, kFill, fit, full, cancelled);
+        const QImage picture = ReadPicture(path, kFill, fit, full, cancelled);
         EXPECT_EQ(picture.format(), QImage::Format_RGB888);
         return picture;
     }
@@ -77,21 +109,11 @@ protected:
         const std::atomic<bool>* cancel = nullptr;
     };
 
-    // Reads `content`, written as the file `name`, fitted within 40 x 40 into
-    // a one-pixel red target. True when the read fails with PictureReadError,
-    // which must leave the target as it was.
+    // Reads `content`, written as the file `name`, fitted within 40 x 40.
+    // True when the read fails with a reason.
     bool ReadFails(const QString& name, const QByteArray& content, const std::atomic<bool>* cancelled = nullptr)
     {
-        QImage target(1, 1, QImage::Format_RGB888);
-        target.fill(Qt::red);
-        const QImage before = target;
-        try {
-            ReadPictureFile(target, Write(name, content), kFill, QSize(40, 40), nullptr, cancelled);
-            return false;
-        } catch (const PictureReadError&) {
-            EXPECT_EQ(target, before);
-            return true;
-        }
+        return ReadFailure(Write(name, content), kFill, QSize(40, 40), cancelled).has_value();
     }
 };
 

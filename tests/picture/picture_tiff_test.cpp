@@ -160,7 +160,7 @@ TEST_F(TiffFiles, EveryLayoutGivesQtsPixels)
         ASSERT_FALSE(expected.isNull());
         QImage picture;
         QSize full;
-        ReadPictureFile(picture, path, kFill, QSize(), &full);
+        picture = ReadPicture(path, kFill, QSize(), &full);
         EXPECT_EQ(full, expected.size());
         EXPECT_EQ(picture, expected);
     }
@@ -173,7 +173,7 @@ TEST_F(TiffFiles, SixteenBitChannelsComeWithinOneStep)
     ASSERT_TRUE(WriteTiff(path, 45, 37, {3, 16}));
     const QImage expected = ThroughQt(path);
     QImage picture;
-    ReadPictureFile(picture, path, kFill);
+    picture = ReadPicture(path, kFill);
     ASSERT_EQ(picture.size(), expected.size());
     const ImageDifference difference = CompareImages(picture, expected);
     ASSERT_LE(difference.Largest, 1) << difference.Where.x() << "," << difference.Where.y();
@@ -186,7 +186,7 @@ TEST_F(TiffFiles, TurnedPictureIsFittedUpright)
     ASSERT_TRUE(WriteTiff(path, 400, 200, {3, 8, false, COMPRESSION_LZW, ORIENTATION_RIGHTTOP}));
     QImage picture;
     QSize full;
-    ReadPictureFile(picture, path, kFill, QSize(100, 100), &full);
+    picture = ReadPicture(path, kFill, QSize(100, 100), &full);
     EXPECT_EQ(full, QSize(200, 400));
     EXPECT_EQ(picture.size(), QSize(50, 100));
 }
@@ -229,13 +229,9 @@ TEST_F(TiffFiles, DamagedOrHugeFilesFail)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage target;
-        try {
-            ReadPictureFile(target, c.path, kFill);
-            ADD_FAILURE() << "read";
-        } catch (const PictureReadError& e) {
-            EXPECT_TRUE(e.Reason.contains(QLatin1String(c.reason))) << e.Reason.toStdString();
-        }
+        const std::optional<TPictureFailure> failure = ReadFailure(c.path, kFill);
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->Reason.contains(QLatin1String(c.reason))) << failure->Reason.toStdString();
     }
 }
 

@@ -47,12 +47,12 @@ TEST_F(WebpFiles, FullSizeGivesQtsPixelsAndFittedIsScaledWhileDecoding)
         const QImage expected = FlattenPicture(QImageReader(path, "webp").read(), kFill);
         QImage picture;
         QSize full;
-        ReadPictureFile(picture, path, kFill, QSize(), &full);
+        picture = ReadPicture(path, kFill, QSize(), &full);
         EXPECT_EQ(full, QSize(93, 61));
         EXPECT_EQ(picture, expected);
 
         // Fitted: libwebp's scaling, close to a smooth shrink of Qt's picture.
-        ReadPictureFile(picture, path, kFill, QSize(31, 31), &full);
+        picture = ReadPicture(path, kFill, QSize(31, 31), &full);
         EXPECT_EQ(full, QSize(93, 61));
         ASSERT_EQ(picture.size(), QSize(31, 20));
         EXPECT_EQ(picture.format(), QImage::Format_RGB888);
@@ -84,14 +84,10 @@ TEST_F(WebpFiles, DamagedHugeOrCancelledReadsFail)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage target;
-        try {
-            ReadPictureFile(target, Write(QStringLiteral("b.webp"), c.bytes), kFill, QSize(40, 40), nullptr, c.cancelled);
-            ADD_FAILURE() << "read";
-        } catch (const PictureReadError& e) {
-            EXPECT_TRUE(e.Reason.contains(QLatin1String(c.reason))) << e.Reason.toStdString();
-        }
-        EXPECT_TRUE(target.isNull());
+        const std::optional<TPictureFailure> failure =
+            ReadFailure(Write(QStringLiteral("b.webp"), c.bytes), kFill, QSize(40, 40), c.cancelled);
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->Reason.contains(QLatin1String(c.reason))) << failure->Reason.toStdString();
     }
 }
 

@@ -29,8 +29,8 @@
 #include "picture/picture_reading.h"
 #include "transition/transition_steps.h"
 
-using imagesaver::picture::PictureReadError;
 using imagesaver::picture::ReadPictureFile;
+using imagesaver::picture::TReadResult;
 
 namespace {
 
@@ -182,14 +182,12 @@ int main(int argc, char** argv)
     }
 
     QImage outgoing, incoming;
-    try {
-        ReadPictureFile(outgoing, o.from, Qt::black);
-        ReadPictureFile(incoming, o.to, Qt::black);
-    } catch (const PictureReadError& e) {
-        return Fail(QStringLiteral("cannot read %1: %2").arg(e.Path, e.Reason), kUsageError);
+    for (auto [path, target] : {std::pair{o.from, &outgoing}, std::pair{o.to, &incoming}}) {
+        const TReadResult read = ReadPictureFile({path, Qt::black});
+        if (!read)
+            return Fail(QStringLiteral("cannot read %1: %2").arg(read.Failure().Path, read.Failure().Reason), kUsageError);
+        *target = read->Picture.convertToFormat(QImage::Format_RGB888);
     }
-    outgoing = outgoing.convertToFormat(QImage::Format_RGB888);
-    incoming = incoming.convertToFormat(QImage::Format_RGB888);
     if (outgoing.size() != incoming.size())
         return Fail(QStringLiteral("the pictures differ in size: %1 is %2x%3, %4 is %5x%6")
                         .arg(o.from)

@@ -18,8 +18,8 @@
 
 #include "picture/picture_reading.h"
 
-using imagesaver::picture::PictureReadError;
 using imagesaver::picture::ReadPictureFile;
+using imagesaver::picture::TReadResult;
 
 namespace {
 
@@ -69,14 +69,13 @@ int main(int argc, char** argv)
     const double before = StatusMegabytes("VmRSS:");
     QElapsedTimer timer;
     timer.start();
-    QImage picture;
-    QSize full;
-    try {
-        ReadPictureFile(picture, file, Qt::black, fit, &full);
-    } catch (const PictureReadError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    const TReadResult read = ReadPictureFile({file, Qt::black, fit});
+    if (!read) {
+        std::fprintf(stderr, "%s\n", qPrintable(read.Failure().Text()));
         return 1;
     }
+    const QImage& picture = read->Picture;
+    const QSize full = read->FullSize;
     const qint64 ms = timer.elapsed();
     std::printf("%dx%d (full %dx%d) in %lld ms; rss before %.0f MB, peak %.0f MB\n", picture.width(), picture.height(),
                 full.width(), full.height(), static_cast<long long>(ms), before, StatusMegabytes("VmHWM:"));

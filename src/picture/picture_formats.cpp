@@ -1,0 +1,88 @@
+#include "picture/picture_avif.h"
+#include "picture/picture_bmp.h"
+#include "picture/picture_formats.h"
+#include "picture/picture_gif.h"
+#include "picture/picture_heif.h"
+#include "picture/picture_image_reader.h"
+#include "picture/picture_jpeg.h"
+#include "picture/picture_jxl.h"
+#include "picture/picture_png.h"
+#include "picture/picture_raw.h"
+#include "picture/picture_tiff.h"
+#include "picture/picture_webp.h"
+
+#include <algorithm>
+#include <array>
+
+namespace imagesaver::picture {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::array kAvifExtensions{"AVIF"sv};
+constexpr std::array kHeifExtensions{"HEIC"sv, "HEIF"sv, "HIF"sv};
+constexpr std::array kJxlExtensions{"JXL"sv};
+constexpr std::array kRawExtensions{"DNG"sv, "CR2"sv, "CR3"sv, "NEF"sv, "NRW"sv, "ARW"sv,
+                                    "RAF"sv, "ORF"sv, "RW2"sv, "PEF"sv, "SRW"sv};
+constexpr std::array kJpegExtensions{"JPG"sv, "JPEG"sv};
+constexpr std::array kPngExtensions{"PNG"sv};
+constexpr std::array kGifExtensions{"GIF"sv};
+constexpr std::array kTiffExtensions{"TIF"sv, "TIFF"sv};
+constexpr std::array kBmpExtensions{"BMP"sv};
+constexpr std::array kWebpExtensions{"WEBP"sv};
+
+// Looked up by extension, so a row's extensions are its own.
+const TPictureFormat kFormats[] = {
+    {"AVIF", kAvifExtensions, PictureContent::Avif, true, DecodeAvifPicture},
+    {"HEIF", kHeifExtensions, PictureContent::Heif, true, DecodeHeifPicture},
+    {"JPEG XL", kJxlExtensions, PictureContent::JpegXl, true, DecodeJxlPicture},
+    {"camera RAW", kRawExtensions, PictureContent::Unknown, false, DecodeRawPicture},
+    {"JPEG", kJpegExtensions, PictureContent::Jpeg, false, DecodeJpegPicture},
+    {"PNG", kPngExtensions, PictureContent::Png, false, DecodePngPicture},
+    {"GIF", kGifExtensions, PictureContent::Unknown, false, DecodeGifPicture},
+    {"TIFF", kTiffExtensions, PictureContent::Unknown, false, DecodeTiffPicture},
+    {"BMP", kBmpExtensions, PictureContent::Unknown, false, DecodeBmpPicture},
+    {"WebP", kWebpExtensions, PictureContent::Unknown, false, DecodeWebpPicture},
+    {"Qt image reader", {}, PictureContent::Unknown, false, DecodeWithImageReader},
+};
+
+const TPictureFormat* RowNaming(const QString& extension)
+{
+    const QByteArray upper = extension.toUpper().toLatin1();
+    const std::string_view name(upper.constData(), std::size_t(upper.size()));
+    for (const TPictureFormat& row : kFormats)
+        if (std::find(row.Extensions.begin(), row.Extensions.end(), name) != row.Extensions.end())
+            return &row;
+    return nullptr;
+}
+
+const TPictureFormat* RowHolding(PictureContent content)
+{
+    if (content == PictureContent::Unknown)
+        return nullptr;
+    for (const TPictureFormat& row : kFormats)
+        if (row.Content == content)
+            return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const TPictureFormat> PictureFormats()
+{
+    return kFormats;
+}
+
+const TPictureFormat& FindPictureFormat(const QString& extension, PictureContent content)
+{
+    const TPictureFormat* byContent = RowHolding(content);
+    if (byContent && byContent->ReadByContent)
+        return *byContent;
+    const TPictureFormat* byName = RowNaming(extension);
+    if (byName && byName->ReadByContent && byContent)
+        return *byContent;
+    return byName ? *byName : kFormats[std::size(kFormats) - 1];
+}
+
+}  // namespace imagesaver::picture

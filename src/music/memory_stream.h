@@ -25,8 +25,10 @@ private:
     std::int64_t position_ = 0;
 };
 
-// The largest file read into memory before it plays (a long MP3 at the
-// highest rate); a larger one is opened by its name.
-inline constexpr std::int64_t kMaxTrackBytesInMemory = 256LL * 1024 * 1024;
+// The largest file read into memory before it plays: an hour of MP3 at
+// 128 kbit/s, or 27 minutes at 320. The show holds it for the whole track,
+// so a long mix (a larger file) is opened by its name instead, as before,
+// rather than costing the show hundreds of megabytes.
+inline constexpr std::int64_t kMaxTrackBytesInMemory = 64LL * 1024 * 1024;
 
 }  // namespace imagesaver::music

@@ -39,8 +39,14 @@ if [ "${IMAGESAVER_SKIP_SANITIZE:-0}" != 1 ]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMAGESAVER_TSAN=ON
   cmake --build build-tsan -j"$jobs" --target "${threaded[@]}"
   export TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:suppressions=$PWD/tests/tsan-suppressions.txt"
+  # Tests that start no thread of their own but draw a moving frame: Qt's
+  # raster engine splits a smooth drawImage across Qt's thread pool and waits
+  # for it inside Qt, built without ThreadSanitizer, so the checker reports
+  # the pool's hand-over of every piece as a race.
+  declare -A skipped=([runner_test]="PicturePreparation.ACompositionTakenAgainMovesUnderItsStillCaption")
   for test in "${threaded[@]}"; do
     echo "ThreadSanitizer: $test"
-    QT_QPA_PLATFORM=offscreen tests/support/with-session-bus.sh build-tsan/bin/"$test" --gtest_brief=1
+    QT_QPA_PLATFORM=offscreen tests/support/with-session-bus.sh build-tsan/bin/"$test" --gtest_brief=1 \
+      ${skipped[$test]:+--gtest_filter=-${skipped[$test]}}
   done
 fi

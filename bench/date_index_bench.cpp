@@ -9,6 +9,7 @@
 // other load.
 #include "picture/date_index_file.h"
 #include "picture/photo_date_index.h"
+#include "../tests/support/program_picture_extensions.h"
 #include "settings/picture_walk.h"
 
 #include <QDir>
@@ -61,7 +62,7 @@ void BM_DateIndexBuild(benchmark::State& state)
     const QStringList paths =
         library.isEmpty() ? GeneratedLibrary(dir)
                           : imagesaver::settings::WalkPicturesNow({{QDir(library).absolutePath() + QLatin1Char('/'),
-                                                                     {true, true, {}}}});
+                                                                     {true, true, {}}}}, imagesaver::test::ProgramPictureExtensions());
     const TPhotoDateIndex::TSource source{[&paths] { return paths.size(); }, [&paths](qsizetype i) { return paths.at(i); },
                                           [] { return true; }};
     const QString indexFile = dir.filePath(QStringLiteral("cache/dates.idx"));

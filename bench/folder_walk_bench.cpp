@@ -14,6 +14,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "../tests/support/program_picture_extensions.h"
 #include "settings/media_lists.h"
 
 namespace {
@@ -58,9 +59,10 @@ void BM_WalkLibrary(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     const TLibraryTree& tree = Tree(count);
     const imagesaver::settings::TFolderOptions options{true, true, {}};
+    const imagesaver::settings::TPictureExtensions extensions = imagesaver::test::ProgramPictureExtensions();
     for (auto _ : state) {
         QStringList list;
-        imagesaver::settings::AddPictureFolder(tree.Top, list, options);
+        imagesaver::settings::AddPictureFolder(tree.Top, list, extensions, options);
         if (list.size() != count)
             state.SkipWithError("wrong picture count");
         benchmark::DoNotOptimize(list);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "settings/saver.h"
+#include "../tests/support/program_picture_extensions.h"
 #include "settings/media_lists.h"
 #include "settings/media_selection.h"
 #include "settings/saver_settings.h"
@@ -65,9 +66,10 @@ void BM_AddPictureFolder(benchmark::State& state)
 {
     const TPictureTree& tree = Tree();
     const imagesaver::settings::TFolderOptions options{state.range(0) == 1, state.range(0) == 1, {}};
+    const imagesaver::settings::TPictureExtensions extensions = imagesaver::test::ProgramPictureExtensions();
     for (auto _ : state) {
         QStringList list;
-        imagesaver::settings::AddPictureFolder(tree.Pictures, list, options);
+        imagesaver::settings::AddPictureFolder(tree.Pictures, list, extensions, options);
         if (list.size() != kPictures)
             state.SkipWithError("wrong picture count");
         benchmark::DoNotOptimize(list);
@@ -92,9 +94,10 @@ void BM_ReadMediaSection(benchmark::State& state)
     tree.WriteSettings(section);
     const imagesaver::settings::TSaverPlace place = imagesaver::settings::LocateSaver(tree.Root.path() + QStringLiteral("/bin/s"));
     const imagesaver::settings::TSettingsFile file(place.SettingsPath);
+    const imagesaver::settings::TPictureExtensions extensions = imagesaver::test::ProgramPictureExtensions();
     for (auto _ : state) {
         QStringList pictures;
-        imagesaver::settings::ReadMediaSection(file, place.ListedFolders(), imagesaver::settings::TMediaSection::Pictures, pictures);
+        imagesaver::settings::ReadMediaSection(file, place.ListedFolders(), extensions, imagesaver::settings::TMediaSection::Pictures, pictures);
         if (pictures.size() != kPictures)
             state.SkipWithError("wrong picture count");
     }
@@ -174,9 +177,10 @@ void BM_ReadMediaSectionCaseDiffers(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const TCaseTree tree(count);
+    const imagesaver::settings::TPictureExtensions extensions = imagesaver::test::ProgramPictureExtensions();
     for (auto _ : state) {
         const imagesaver::settings::TSaverOpening opening =
-            imagesaver::settings::OpenSaver(tree.Root.path() + QStringLiteral("/bin/s"));
+            imagesaver::settings::OpenSaver(tree.Root.path() + QStringLiteral("/bin/s"), imagesaver::settings::TPictureListing::Complete(extensions));
         if (!opening.Saver || opening.Saver->Record.PictureList.size() != count)
             state.SkipWithError("wrong picture count");
     }
@@ -210,7 +214,7 @@ void BM_SaveSettings(benchmark::State& state)
         text += "C:\\Pictures\\Sunset " + QByteArray::number(i) + ".jpg=1\r\n";
     settings.write(text);
     settings.close();
-    imagesaver::settings::TSaverOpening opening = imagesaver::settings::OpenSaver(saver);
+    imagesaver::settings::TSaverOpening opening = imagesaver::settings::OpenSaver(saver, imagesaver::settings::TPictureListing::Complete(imagesaver::test::ProgramPictureExtensions()));
     if (!opening.Saver) {
         state.SkipWithError("cannot open the saver");
         return;

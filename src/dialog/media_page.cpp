@@ -187,9 +187,6 @@ TMediaPage::TMediaPage(const settings::TSettingsFile& file, settings::TListedFol
     };
     CreateComponents();
     LayOut();
-    // The reader's formats are looked up once, here, not on the counting
-    // thread.
-    settings::AllPictureMasks();
     ShowLists();
 }
 
@@ -233,7 +230,7 @@ void TMediaPage::CreateComponents()
             [this] { AddPictureFolder(ChooseFolder(QStringLiteral("Add a folder of pictures"), StartFolder(false))); });
     connect(AddPicturesButton, &QPushButton::clicked, this, [this] {
         AddPictures(ChooseFiles(QStringLiteral("Add pictures"), StartFolder(false),
-                                FileFilter(QStringLiteral("Pictures"), settings::AllPictureMasks())));
+                                FileFilter(QStringLiteral("Pictures"), settings::PictureFileMasks(FExtensions))));
     });
     connect(AddMusicFolderButton, &QPushButton::clicked, this,
             [this] { AddMusicFolder(ChooseFolder(QStringLiteral("Add a folder of music"), StartFolder(true))); });
@@ -555,7 +552,7 @@ void TMediaPage::Recount()
     // An answer of a count since replaced may still wait in the event queue:
     // only the latest round's answers are shown.
     const std::uint64_t round = ++FCountRound;
-    FPictureCount = settings::StartPictureWalk(settings::SelectedPictureEntries(FResolved), FFolders);
+    FPictureCount = settings::StartPictureWalk(settings::SelectedPictureEntries(FResolved), FExtensions, FFolders);
     connect(FPictureCount.get(), &settings::TPictureSource::Grown, this, [this, round](qsizetype count) {
         if (round != FCountRound)
             return;

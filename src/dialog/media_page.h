@@ -8,8 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "picture/picture_formats.h"
 #include "settings/listed_entry.h"
 #include "settings/media_selection.h"
+#include "settings/picture_extensions.h"
 #include "settings/picture_list.h"
 
 class QCheckBox;
@@ -143,6 +145,10 @@ private:
 
     const settings::TSettingsFile& FFile;
     const settings::TListedFolders FFolders;
+    // The picture formats the program reads, looked up once, here, not on
+    // the counting thread.
+    const settings::TPictureExtensions FExtensions{picture::ReadablePictureExtensions(),
+                                                   picture::UnreadablePictureExtensions()};
     settings::TMediaSelection FSelection;
     settings::TMediaSelection FResolved;  // FSelection as the show finds it
     bool FChanged = false;

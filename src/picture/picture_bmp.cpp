@@ -109,7 +109,7 @@ TReadResult DecodeBmpPicture(const TDecodeRequest& request)
             read.Picture = std::move(*plain);
             return read;
         }
-        return ReadThroughImageReader(request, TImageReaderPixels::BitmapAsStored);
+        return ReadThroughImageReader(request, TImageReaderPixels::BitmapAsStored, "bmp");
     });
 }
 

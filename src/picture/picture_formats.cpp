@@ -11,6 +11,8 @@
 #include "picture/picture_tiff.h"
 #include "picture/picture_webp.h"
 
+#include <QImageReader>
+
 #include <algorithm>
 #include <array>
 
@@ -31,6 +33,9 @@ constexpr std::array kGifExtensions{"GIF"sv};
 constexpr std::array kTiffExtensions{"TIF"sv, "TIFF"sv};
 constexpr std::array kBmpExtensions{"BMP"sv};
 constexpr std::array kWebpExtensions{"WEBP"sv};
+// Photo formats only: Qt's plug-ins also read icons, cursors, vector
+// drawings and animations, which are no slide-show pictures.
+constexpr std::array kQtPluginExtensions{"JFIF"sv, "TGA"sv, "PBM"sv, "PGM"sv, "PPM"sv, "XPM"sv, "JP2"sv};
 
 // Looked up by extension, so a row's extensions are its own.
 const TPictureFormat kFormats[] = {
@@ -44,7 +49,7 @@ const TPictureFormat kFormats[] = {
     {"TIFF", kTiffExtensions, PictureContent::Unknown, false, DecodeTiffPicture},
     {"BMP", kBmpExtensions, PictureContent::Unknown, false, DecodeBmpPicture},
     {"WebP", kWebpExtensions, PictureContent::Unknown, false, DecodeWebpPicture},
-    {"Qt image reader", {}, PictureContent::Unknown, false, DecodeWithImageReader},
+    {"Qt image reader", kQtPluginExtensions, PictureContent::Unknown, false, DecodeWithImageReader},
 };
 
 const TPictureFormat* RowNaming(const QString& extension)
@@ -67,7 +72,34 @@ const TPictureFormat* RowHolding(PictureContent content)
     return nullptr;
 }
 
+const TPictureFormat& ImageReaderRow() { return kFormats[std::size(kFormats) - 1]; }
+
+// The extensions of `row` in lower case that Qt reads (`readable`) or does
+// not; only the image reader's depend on Qt.
+QStringList ExtensionsOf(const TPictureFormat& row, bool readable)
+{
+    const bool throughQt = &row == &ImageReaderRow();
+    const QList<QByteArray> supported = throughQt ? QImageReader::supportedImageFormats() : QList<QByteArray>();
+    QStringList extensions;
+    for (std::string_view extension : row.Extensions) {
+        const QByteArray lower = QByteArray(extension.data(), qsizetype(extension.size())).toLower();
+        if (throughQt ? supported.contains(lower) == readable : readable)
+            extensions.append(QString::fromLatin1(lower));
+    }
+    return extensions;
+}
+
 }  // namespace
+
+QStringList ReadablePictureExtensions()
+{
+    QStringList extensions;
+    for (const TPictureFormat& row : kFormats)
+        extensions += ExtensionsOf(row, true);
+    return extensions;
+}
+
+QStringList UnreadablePictureExtensions() { return ExtensionsOf(ImageReaderRow(), false); }
 
 std::span<const TPictureFormat> PictureFormats()
 {
@@ -82,7 +114,7 @@ const TPictureFormat& FindPictureFormat(const QString& extension, PictureContent
     const TPictureFormat* byName = RowNaming(extension);
     if (byName && byName->ReadByContent && byContent)
         return *byContent;
-    return byName ? *byName : kFormats[std::size(kFormats) - 1];
+    return byName ? *byName : ImageReaderRow();
 }
 
 }  // namespace imagesaver::picture

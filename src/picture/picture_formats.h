@@ -5,6 +5,7 @@
 #include "picture/picture_decoder.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <span>
 #include <string_view>
@@ -13,8 +14,10 @@ namespace imagesaver::picture {
 
 struct TPictureFormat {
     const char* Name;
-    // Upper case, without the dot. The last row has none: it takes every
-    // extension no other row names.
+    // Upper case, without the dot. The last row, Qt's image reader, names
+    // the formats of Qt's plug-ins that the show takes (listed only where
+    // this build's Qt has the plug-in) and also reads every extension no
+    // other row names.
     std::span<const std::string_view> Extensions;
     // What its first bytes are (SniffPictureContent); Unknown when they are
     // not looked at.
@@ -35,5 +38,13 @@ std::span<const TPictureFormat> PictureFormats();
 // The row that reads a file with `extension` (any case, without the dot)
 // and first bytes `content`. Never null.
 const TPictureFormat& FindPictureFormat(const QString& extension, PictureContent content);
+
+// The extensions (lower case, without the dot) of the files the picture walk
+// lists: every row's, the last row's only where Qt has the plug-in. The walk
+// is handed these (settings::TPictureExtensions) and knows no format itself.
+QStringList ReadablePictureExtensions();
+// The last row's extensions whose plug-in this build's Qt lacks: pictures
+// the walk counts as left out, never lists.
+QStringList UnreadablePictureExtensions();
 
 }  // namespace imagesaver::picture

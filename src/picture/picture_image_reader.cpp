@@ -52,11 +52,11 @@ QImage ClearedPictureFor(QImageReader& reader, const QByteArray& format, QSize s
 // are not read although Qt offers them: libmng allocates whatever size a
 // chunk inside the file names (a few hundred bytes asked it for 3.3 GB), and
 // the show would only ever use a still frame of one.
-QImage ReadWithImageReader(const QString& path, const QString& extension, const std::atomic<bool>* cancelled)
+QImage ReadWithImageReader(const QString& path, const QByteArray& format, const std::atomic<bool>* cancelled)
 {
-    const QByteArray format = extension.toLower().toLatin1();
     if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format) || format == "mng")
-        throw PictureReadError(path, QStringLiteral("unknown picture file extension \"%1\"").arg(extension),
+        throw PictureReadError(path,
+                               QStringLiteral("unknown picture file extension \"%1\"").arg(QFileInfo(path).suffix().toUpper()),
                                TPictureFailureKind::UnknownFormat);
     WatchedPictureFile file(path, cancelled);
     if (!file.Open())
@@ -86,10 +86,9 @@ QImage ReadWithImageReader(const QString& path, const QString& extension, const 
 
 }  // namespace
 
-TDecodedPicture ReadThroughImageReader(const TDecodeRequest& request, TImageReaderPixels pixels)
+TDecodedPicture ReadThroughImageReader(const TDecodeRequest& request, TImageReaderPixels pixels, const QByteArray& format)
 {
-    const QString extension = QFileInfo(request.Path).suffix().toUpper();
-    QImage picture = ReadWithImageReader(request.Path, extension, request.Cancelled);
+    QImage picture = ReadWithImageReader(request.Path, format, request.Cancelled);
     const QSize full = picture.size();
     const QSize target = ReducedReadSize(full, request.FitWithin).value_or(QSize());
     picture = pixels == TImageReaderPixels::BitmapAsStored
@@ -100,7 +99,9 @@ TDecodedPicture ReadThroughImageReader(const TDecodeRequest& request, TImageRead
 
 TReadResult DecodeWithImageReader(const TDecodeRequest& request)
 {
-    return GuardedDecode(request, [&] { return ReadThroughImageReader(request, TImageReaderPixels::FlattenOverBackground); });
+    const QByteArray format = QFileInfo(request.Path).suffix().toLower().toLatin1();
+    return GuardedDecode(request,
+                         [&] { return ReadThroughImageReader(request, TImageReaderPixels::FlattenOverBackground, format); });
 }
 
 }  // namespace imagesaver::picture

@@ -3,6 +3,8 @@
 // for, and for the BMP and WebP layouts its own readers leave to it.
 #include "picture/picture_decoder.h"
 
+#include <QByteArray>
+
 namespace imagesaver::picture {
 
 // How the reader's picture becomes RGB888.
@@ -11,14 +13,16 @@ enum class TImageReaderPixels {
     BitmapAsStored,         // a BMP: its colour channels show as stored
 };
 
-// Reads `request.Path` through Qt's reader in the format its extension
-// names (an extension Qt does not know fails as UnknownFormat), shrunk to
-// `request.FitWithin` once read. Only for use inside a decoder: throws
-// PictureReadError (picture_decode_failure.h).
-TDecodedPicture ReadThroughImageReader(const TDecodeRequest& request, TImageReaderPixels pixels);
+// Reads `request.Path` through Qt's reader as `format` (Qt's name: "bmp",
+// "webp"; a format Qt does not have fails as UnknownFormat, naming the
+// file's extension), shrunk to `request.FitWithin` once read. The decoder
+// names the format, so a file is read the same under any extension its row
+// takes. Only for use inside a decoder: throws PictureReadError
+// (picture_decode_failure.h).
+TDecodedPicture ReadThroughImageReader(const TDecodeRequest& request, TImageReaderPixels pixels, const QByteArray& format);
 
-// The decoder of every extension no other format claims: flattens over the
-// background. Fails as UnknownFormat, Damaged (also a file that ends early),
+// The decoder of every extension no other format claims, read as the format
+// Qt names by that extension: flattens over the background. Fails as UnknownFormat, Damaged (also a file that ends early),
 // TooLarge, Cancelled, OutOfMemory, or CannotOpen.
 TReadResult DecodeWithImageReader(const TDecodeRequest& request);
 

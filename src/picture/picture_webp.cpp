@@ -181,7 +181,7 @@ TReadResult DecodeWebpPicture(const TDecodeRequest& request)
             read.Picture = std::move(*still);
             return read;
         }
-        return ReadThroughImageReader(request, TImageReaderPixels::FlattenOverBackground);
+        return ReadThroughImageReader(request, TImageReaderPixels::FlattenOverBackground, "webp");
     });
 }
 

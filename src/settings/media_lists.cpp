@@ -1,7 +1,6 @@
 #include "settings/media_lists.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QSet>
 
 #include <algorithm>
@@ -23,70 +22,26 @@ namespace imagesaver::settings {
 
 namespace {
 
-// Photo formats only: the reader also knows icons, cursors, vector drawings
-// and animations, which are no slide-show pictures.
-// Read through Qt's plug-ins when this build has them:
-constexpr const char* kPluginFormats[] = {"jfif", "tga", "pbm", "pgm", "ppm", "xpm", "jp2"};
-// Read by the program's own readers, whatever Qt's plug-ins offer: phone
-// photos (HEIF, AVIF, JPEG XL) and camera RAW files.
-constexpr const char* kOwnReaderFormats[] = {"jpeg", "png", "webp", "tif", "tiff", "heic", "heif", "hif", "avif", "jxl",
-                                             "dng", "cr2", "cr3", "nef", "nrw", "arw", "raf", "orf", "rw2", "pef", "srw"};
-
-QStringList PluginFormatMasks(bool readable)
-{
-    const QList<QByteArray> supported = QImageReader::supportedImageFormats();
-    QStringList masks;
-    for (const char* extension : kPluginFormats)
-        if (supported.contains(QByteArray(extension)) == readable)
-            masks.append(QStringLiteral("*.") + QLatin1String(extension));
-    return masks;
-}
-
-}  // namespace
-
-const QStringList& BasicPictureMasks()
-{
-    static const QStringList masks{QStringLiteral("*.jpg"), QStringLiteral("*.gif"), QStringLiteral("*.bmp")};
-    return masks;
-}
-
-const QStringList& AllPictureMasks()
-{
-    static const QStringList masks = [] {
-        QStringList result = BasicPictureMasks();
-        for (const char* extension : kOwnReaderFormats)
-            result.append(QStringLiteral("*.") + QLatin1String(extension));
-        return result + PluginFormatMasks(true);
-    }();
-    return masks;
-}
-
-const QStringList& UnreadablePictureMasks()
-{
-    static const QStringList masks = PluginFormatMasks(false);
-    return masks;
-}
-
-namespace {
-
 // Appends to `list` the pictures of `entries` that it does not hold yet.
-void AppendWalked(const QList<TPictureWalkEntry>& entries, QStringList& list, const TListedFolders& folders = {})
+void AppendWalked(const QList<TPictureWalkEntry>& entries, QStringList& list, const TPictureExtensions& extensions,
+                  const TListedFolders& folders = {})
 {
     TPictureList pictures;
     for (const QString& entry : std::as_const(list))
         pictures.Add(entry, true);
     const qsizetype held = pictures.Count();
-    WalkPictures(entries, pictures, folders);
+    WalkPictures(entries, pictures, extensions, folders);
     list += pictures.ToStringList().mid(held);
 }
 
 }  // namespace
 
-void AddPictureFolder(const QString& folder, QStringList& list, const TFolderOptions& options)
+void AddPictureFolder(const QString& folder, QStringList& list, const TPictureExtensions& extensions,
+                      const TFolderOptions& options)
 {
     if (!platform::IsExistingFolder(folder))
         return;
-    AppendWalked({TPictureWalkEntry{WithFinalSeparator(folder), options}}, list);
+    AppendWalked({TPictureWalkEntry{WithFinalSeparator(folder), options}}, list, extensions);
 }
 
 QList<TPictureWalkEntry> SelectedPictureEntries(const TMediaSelection& resolved)
@@ -99,7 +54,10 @@ QList<TPictureWalkEntry> SelectedPictureEntries(const TMediaSelection& resolved)
     return entries;
 }
 
-QStringList SelectedPictures(const TMediaSelection& resolved) { return WalkPicturesNow(SelectedPictureEntries(resolved)); }
+QStringList SelectedPictures(const TMediaSelection& resolved, const TPictureExtensions& extensions)
+{
+    return WalkPicturesNow(SelectedPictureEntries(resolved), extensions);
+}
 
 void AddShortcutFolder(const QString& folderIn, QStringList& list)
 {
@@ -209,10 +167,11 @@ QStringList ReadMusicSubFolderEntries(const TSettingsFile& file, const TListedFo
     return found;
 }
 
-void ReadMediaSection(const TSettingsFile& file, const TListedFolders& folders, TMediaSection section, QStringList& list)
+void ReadMediaSection(const TSettingsFile& file, const TListedFolders& folders, const TPictureExtensions& extensions,
+                      TMediaSection section, QStringList& list)
 {
     if (section == TMediaSection::Pictures) {
-        AppendWalked(ReadPictureEntries(file), list, folders);
+        AppendWalked(ReadPictureEntries(file), list, extensions, folders);
         return;
     }
     const bool web = section == TMediaSection::Web;
@@ -224,13 +183,14 @@ void ReadMediaSection(const TSettingsFile& file, const TListedFolders& folders, 
     }
 }
 
-void ReadMediaLists(const TSettingsFile& file, const TListedFolders& folders, TPictureListing listing,
+void ReadMediaLists(const TSettingsFile& file, const TListedFolders& folders, const TPictureListing& listing,
                     TSaverSetting& record)
 {
     for (QStringList* list : {&record.PictureList, &record.MusicList, &record.FlashList, &record.VideoList, &record.WebList})
         list->clear();
     record.PictureEntries = ReadPictureEntries(file);
-    if (listing == TPictureListing::InBackground) {
+    const TPictureExtensions* extensions = listing.Extensions();
+    if (!extensions) {
         // Looked up where they are used, off the main thread: the music's
         // entries by the music's worker, the sibling kinds' by nothing here.
         record.MusicList = EnabledKeys(file, SectionName(TMediaSection::Music));
@@ -240,12 +200,12 @@ void ReadMediaLists(const TSettingsFile& file, const TListedFolders& folders, TP
         record.WebList = EnabledKeys(file, SectionName(TMediaSection::Web));
         return;
     }
-    AppendWalked(record.PictureEntries, record.PictureList, folders);
-    ReadMediaSection(file, folders, TMediaSection::Music, record.MusicList);
+    AppendWalked(record.PictureEntries, record.PictureList, *extensions, folders);
+    ReadMediaSection(file, folders, *extensions, TMediaSection::Music, record.MusicList);
     record.MusicSubFolderEntries = ReadMusicSubFolderEntries(file, folders);
-    ReadMediaSection(file, folders, TMediaSection::Flash, record.FlashList);
-    ReadMediaSection(file, folders, TMediaSection::Video, record.VideoList);
-    ReadMediaSection(file, folders, TMediaSection::Web, record.WebList);
+    ReadMediaSection(file, folders, *extensions, TMediaSection::Flash, record.FlashList);
+    ReadMediaSection(file, folders, *extensions, TMediaSection::Video, record.VideoList);
+    ReadMediaSection(file, folders, *extensions, TMediaSection::Web, record.WebList);
 }
 
 }  // namespace imagesaver::settings

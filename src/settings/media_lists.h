@@ -2,7 +2,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "settings/folder_options.h"
+#include "settings/picture_extensions.h"
 #include "settings/picture_walk.h"
 
 namespace imagesaver::settings {
@@ -11,19 +14,31 @@ class TSettingsFile;
 struct TSaverSetting;
 
 // How far opening a saver looks up its media lists: Complete, every entry
-// looked up now (each picture of the listed folders in PictureList); or
-// InBackground, only the settings file read, so that nothing waits for a
-// slow folder or share: PictureList is left empty for a walk to fill
-// (StartPictureWalk), and the other lists hold their enabled entries as
-// listed, looked up where they are used (the music by its worker).
-enum class TPictureListing { Complete, InBackground };
+// looked up now (each picture of the listed folders in PictureList, as
+// `extensions` say which files are pictures); or InBackground, only the
+// settings file read, so that nothing waits for a slow folder or share:
+// PictureList is left empty for a walk to fill (StartPictureWalk), and the
+// other lists hold their enabled entries as listed, looked up where they are
+// used (the music by its worker).
+class TPictureListing {
+public:
+    static TPictureListing Complete(const TPictureExtensions& extensions) { return TPictureListing(extensions); }
+    static TPictureListing InBackground() { return TPictureListing(); }
+    // Null for InBackground.
+    const TPictureExtensions* Extensions() const { return extensions_ ? &*extensions_ : nullptr; }
+
+private:
+    TPictureListing() = default;
+    explicit TPictureListing(const TPictureExtensions& extensions) : extensions_(extensions) {}
+    std::optional<TPictureExtensions> extensions_;
+};
 
 // The media lists of `file` into `record`: the five sections into
 // PictureList, MusicList, FlashList, VideoList and WebList (as `listing`
 // says), each emptied first, and PictureEntries and MusicSubFolderEntries
 // (in the form MusicList has). Picture folders reach as far as their
 // [Folder Options] say; listed files are looked for in `folders`.
-void ReadMediaLists(const TSettingsFile& file, const TListedFolders& folders, TPictureListing listing,
+void ReadMediaLists(const TSettingsFile& file, const TListedFolders& folders, const TPictureListing& listing,
                     TSaverSetting& record);
 
 // The enabled [Pictures] entries of `file`, in file order, as listed: each
@@ -38,8 +53,9 @@ enum class TMediaSection { Pictures, Music, Flash, Video, Web };
 // Appends the usable entries of one list section to `list` (not emptied
 // first). Folders listed in [Pictures] add their pictures, folders listed in
 // [Web] the addresses of their web shortcuts; every other entry is added as
-// it resolves.
-void ReadMediaSection(const TSettingsFile& file, const TListedFolders& folders, TMediaSection section, QStringList& list);
+// it resolves. `extensions` say which files are pictures.
+void ReadMediaSection(const TSettingsFile& file, const TListedFolders& folders, const TPictureExtensions& extensions,
+                      TMediaSection section, QStringList& list);
 
 // The existing folders listed in [Music] whose [Folder Options] take in their
 // sub-folders, as ReadMediaSection lists them.
@@ -48,22 +64,15 @@ QStringList ReadMusicSubFolderEntries(const TSettingsFile& file, const TListedFo
 // Appends the pictures of `folder` (Linux form, ending in "/") that `list`
 // does not hold yet (compared without regard to case), as WalkPictures
 // (settings/picture_walk.h) lists them.
-void AddPictureFolder(const QString& folder, QStringList& list, const TFolderOptions& options = {});
-
-// The masks of a folder's pictures: .jpg, .gif and .bmp; and all of them
-// (those three first) for a folder with AllFormats.
-const QStringList& BasicPictureMasks();
-const QStringList& AllPictureMasks();
-// The masks of picture formats that this build cannot read: files of these
-// kinds are counted as left out, never listed.
-const QStringList& UnreadablePictureMasks();
+void AddPictureFolder(const QString& folder, QStringList& list, const TPictureExtensions& extensions,
+                      const TFolderOptions& options = {});
 
 // The pictures a selection resolved by ResolveMediaSelection
 // (settings/media_selection.h) shows: its folders expanded as their options
 // say, then its single pictures, each path once. Only reads folders: safe on
 // any thread.
 struct TMediaSelection;
-QStringList SelectedPictures(const TMediaSelection& resolved);
+QStringList SelectedPictures(const TMediaSelection& resolved, const TPictureExtensions& extensions);
 // The walk entries of the same pictures.
 QList<TPictureWalkEntry> SelectedPictureEntries(const TMediaSelection& resolved);
 

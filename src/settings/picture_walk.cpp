@@ -20,7 +20,7 @@
 #include "platform/path_mapping.h"
 #include "settings/folder_exclusion.h"
 #include "settings/listed_entry.h"
-#include "settings/media_lists.h"
+#include "settings/picture_extensions.h"
 #include "settings/picture_list.h"
 #include "settings/picture_source.h"
 
@@ -39,18 +39,22 @@ struct TExtensionTable {
     QHash<QString, TGroup> All;       // every format this build reads
     QSet<QString> Unreadable;         // picture formats this build cannot read
 
-    TExtensionTable()
+    explicit TExtensionTable(const TPictureExtensions& extensions)
     {
-        const auto extensionOf = [](const QString& mask) { return mask.mid(1).toCaseFolded(); };  // "*.jpg" -> ".jpg"
-        const QStringList& basic = BasicPictureMasks();
+        const auto folded = [](const QString& extension) { return QLatin1Char('.') + extension.toCaseFolded(); };
+        QSet<QString> readable;
+        for (const QString& extension : extensions.Readable)
+            readable.insert(folded(extension));
+        const QStringList& basic = BasicPictureExtensions();
         for (qsizetype i = 0; i < basic.size(); ++i)
-            Basic.insert(extensionOf(basic[i]), static_cast<TGroup>(i));
+            if (readable.contains(basic[i]))
+                Basic.insert(basic[i], static_cast<TGroup>(i));
         All = Basic;
-        for (const QString& mask : AllPictureMasks())
-            if (!All.contains(extensionOf(mask)))
-                All.insert(extensionOf(mask), gOther);
-        for (const QString& mask : UnreadablePictureMasks())
-            Unreadable.insert(extensionOf(mask));
+        for (const QString& extension : std::as_const(readable))
+            if (!All.contains(extension))
+                All.insert(extension, gOther);
+        for (const QString& extension : extensions.Unreadable)
+            Unreadable.insert(folded(extension));
     }
 };
 
@@ -491,23 +495,25 @@ void LogSkipped(const TPictureList& list)
 
 }  // namespace
 
-void WalkPictures(const QList<TPictureWalkEntry>& entries, TPictureList& list, const TListedFolders& folders)
+void WalkPictures(const QList<TPictureWalkEntry>& entries, TPictureList& list, const TPictureExtensions& extensions,
+                  const TListedFolders& folders)
 {
-    const TExtensionTable table;
+    const TExtensionTable table(extensions);
     TWalk(list, table, folders).Run(entries);
     if (!list.Abandoned())
         LogSkipped(list);
     list.Finish();
 }
 
-std::unique_ptr<TPictureSource> StartPictureWalk(const QList<TPictureWalkEntry>& entries, const TListedFolders& folders,
+std::unique_ptr<TPictureSource> StartPictureWalk(const QList<TPictureWalkEntry>& entries,
+                                                 const TPictureExtensions& extensions, const TListedFolders& folders,
                                                  QObject* parent)
 {
     auto list = std::make_shared<TPictureList>();
     // The walk owns its copies of the entries, the folders, the extension
     // table and the list, so that it may outlive the source when a share
     // keeps it.
-    auto walk = [list, entries, folders, table = std::make_shared<const TExtensionTable>()] {
+    auto walk = [list, entries, folders, table = std::make_shared<const TExtensionTable>(extensions)] {
         TWalk(*list, *table, folders).Run(entries);
         if (!list->Abandoned())
             LogSkipped(*list);
@@ -516,10 +522,11 @@ std::unique_ptr<TPictureSource> StartPictureWalk(const QList<TPictureWalkEntry>&
     return std::make_unique<TPictureSource>(list, walk, parent);
 }
 
-QStringList WalkPicturesNow(const QList<TPictureWalkEntry>& entries, const TListedFolders& folders)
+QStringList WalkPicturesNow(const QList<TPictureWalkEntry>& entries, const TPictureExtensions& extensions,
+                            const TListedFolders& folders)
 {
     TPictureList list;
-    WalkPictures(entries, list, folders);
+    WalkPictures(entries, list, extensions, folders);
     return list.ToStringList();
 }
 

@@ -7,6 +7,7 @@
 
 #include "settings/folder_options.h"
 #include "settings/listed_entry.h"
+#include "settings/picture_extensions.h"
 
 class QObject;
 
@@ -36,19 +37,21 @@ struct TPictureWalkEntry {
 };
 
 // Adds the pictures of `entries`, in order, to `list` (which may hold entries
-// already; each path is added once), then finishes it. A folder adds its .jpg,
-// then .gif, then .bmp files, each in name order; with AllFormats the other
-// pictures the program reads follow, in name order; with SubFolders each
+// already; each path is added once), then finishes it. Which files are
+// pictures, `extensions` says. A folder adds its .jpg, then .gif, then .bmp
+// files, each in name order; with AllFormats the other readable pictures
+// follow, in name order; with SubFolders each
 // sub-folder follows in name order, expanded the same way. Hidden folders, a
 // file server's own folders and whatever the folder's exclude patterns name
 // are left out (settings/folder_exclusion.h). Links to folders are followed only into the listed folder's own tree;
 // /proc, /sys and /dev are never walked. Files in picture formats this build
-// cannot read, unreadable files and broken links are left out and counted in
+// cannot read (`extensions.Unreadable`), unreadable files and broken links are left out and counted in
 // the list. Stops between two directory entries once the list is abandoned.
 // Safe on any thread: it reads only the file system and its arguments.
 // `folders`: where an entry to look up that is not at its path is looked for
 // (ResolveListedEntry).
-void WalkPictures(const QList<TPictureWalkEntry>& entries, TPictureList& list, const TListedFolders& folders = {});
+void WalkPictures(const QList<TPictureWalkEntry>& entries, TPictureList& list, const TPictureExtensions& extensions,
+                  const TListedFolders& folders = {});
 
 // WalkPictures on a worker thread of its own (an owned worker, named
 // "picture walk" in the debug log), returning at once: the source (living on
@@ -57,9 +60,11 @@ void WalkPictures(const QList<TPictureWalkEntry>& entries, TPictureList& list, c
 // entry; a walk stuck in a read of a stalled share is not waited for past a
 // short grace, and ends when the system lets the read go.
 std::unique_ptr<TPictureSource> StartPictureWalk(const QList<TPictureWalkEntry>& entries,
+                                                 const TPictureExtensions& extensions,
                                                  const TListedFolders& folders = {}, QObject* parent = nullptr);
 
 // The pictures of `entries`, walked on the calling thread.
-QStringList WalkPicturesNow(const QList<TPictureWalkEntry>& entries, const TListedFolders& folders = {});
+QStringList WalkPicturesNow(const QList<TPictureWalkEntry>& entries, const TPictureExtensions& extensions,
+                            const TListedFolders& folders = {});
 
 }  // namespace imagesaver::settings

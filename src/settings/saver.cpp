@@ -18,7 +18,7 @@ bool TSaver::IsUsersOwn() const
     return IsProgramsOwn() || File->HasKey(QStringLiteral("Set"), QStringLiteral("KeysSteerShow"));
 }
 
-TSaverOpening OpenSaver(const QString& programPath, TPictureListing listing)
+TSaverOpening OpenSaver(const QString& programPath, const TPictureListing& listing)
 {
     if (programPath.isEmpty())
         return {std::nullopt, QStringLiteral("no program file to open a saver from")};

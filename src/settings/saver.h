@@ -44,6 +44,6 @@ struct TSaverOpening {
 // settings file, reads its media lists as `listing` says, then its settings.
 // Seeds the random source from the clock. Fails only for a path that names
 // no program file (empty, relative, or a folder).
-TSaverOpening OpenSaver(const QString& programPath, TPictureListing listing = TPictureListing::Complete);
+TSaverOpening OpenSaver(const QString& programPath, const TPictureListing& listing);
 
 }  // namespace imagesaver::settings

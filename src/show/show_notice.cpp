@@ -2,6 +2,7 @@
 
 #include "platform/library_output.h"
 #include "platform/shell_words.h"
+#include "picture/picture_formats.h"
 #include "settings/bgr_color.h"
 #include "settings/listed_entry.h"
 #include "settings/picture_source.h"
@@ -94,8 +95,9 @@ void FindFoldersWithPicturesBelow(const QList<settings::TPictureWalkEntry>& entr
         search->Done({});
         return;
     }
+    const settings::TPictureExtensions extensions{picture::ReadablePictureExtensions(), picture::UnreadablePictureExtensions()};
     for (qsizetype i = 0; i < search->Folders.size(); ++i) {
-        settings::TPictureSource* source = settings::StartPictureWalk({search->Folders[i]}, folders, owner).release();
+        settings::TPictureSource* source = settings::StartPictureWalk({search->Folders[i]}, extensions, folders, owner).release();
         auto finish = [search, source, i](bool found) {
             if (source->property("finished").toBool())
                 return;

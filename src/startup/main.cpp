@@ -24,6 +24,7 @@
 #include "platform/quiet_sound_libraries.h"
 #include "platform/shell_words.h"
 #include "platform/standard_descriptors.h"
+#include "picture/picture_formats.h"
 #include "platform/x11_window.h"
 #include "settings/media_lists.h"
 #include "settings/picture_source.h"
@@ -302,7 +303,7 @@ int RunProgram(int argc, char** argv)
         notice.SettingsCommand = show::SaverCommandForUser(programPath);
     }
     const quint32 previousForeground = command.Mode == TRunMode::Show ? platform::CurrentForegroundWindow() : 0;
-    settings::TSaverOpening opening = settings::OpenSaver(saverPath, settings::TPictureListing::InBackground);
+    settings::TSaverOpening opening = settings::OpenSaver(saverPath, settings::TPictureListing::InBackground());
     if (!opening.Saver) {
         platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), opening.Failure));
         return 1;
@@ -342,8 +343,11 @@ int RunProgram(int argc, char** argv)
     std::unique_ptr<settings::TPictureSource> pictures;
     // A show lists its pictures beside itself; the dialog and the password
     // change need no list.
-    if (command.ShowsPictures())
-        pictures = settings::StartPictureWalk(record.PictureEntries, saver.ListedFolders());
+    if (command.ShowsPictures()) {
+        const settings::TPictureExtensions extensions{picture::ReadablePictureExtensions(),
+                                                      picture::UnreadablePictureExtensions()};
+        pictures = settings::StartPictureWalk(record.PictureEntries, extensions, saver.ListedFolders());
+    }
     const show::TShowInput show{record, pictures.get(), notice, saver.ListedFolders(), saver.File.get()};
     const int result = RunModeWindow(options, xscreensaverWindow, saver, show);
     if (previousForeground != 0)

@@ -8,6 +8,7 @@
 #include "dialog/idle_page.h"
 #include "dialog/media_page.h"
 #include "music/music_folder.h"
+#include "../support/program_picture_extensions.h"
 #include "settings/saver.h"
 #include "platform/idle_autostart.h"
 #include "settings/idle_settings.h"
@@ -87,7 +88,7 @@ protected:
     // place of the one open before (whose dialog must be gone).
     settings::TSaver& OpenSaverAt(const QString& program)
     {
-        settings::TSaverOpening opening = settings::OpenSaver(program);
+        settings::TSaverOpening opening = settings::OpenSaver(program, settings::TPictureListing::Complete(test::ProgramPictureExtensions()));
         EXPECT_TRUE(opening.Saver) << opening.Failure.toStdString();
         Saver = std::move(opening.Saver);
         return *Saver;
@@ -694,7 +695,7 @@ TEST_F(DialogTest, MediaPageWritesTheChoiceOnlyWhenChanged)
     EXPECT_EQ(Text("Folder Options", (photos + QLatin1Char('/')).toUtf8().constData()),
               QStringLiteral("all-formats subfolders"));
     EXPECT_EQ(Number("Set", "ImageInterval"), 4);
-    const settings::TSaverOpening reopened = settings::OpenSaver(Saver->Place.ProgramPath);
+    const settings::TSaverOpening reopened = settings::OpenSaver(Saver->Place.ProgramPath, settings::TPictureListing::Complete(test::ProgramPictureExtensions()));
     ASSERT_TRUE(reopened.Saver);
     EXPECT_EQ(reopened.Saver->Record.PictureList.size(), 4);
 
@@ -830,7 +831,7 @@ TEST_F(DialogTest, OwnSaverReadmeSaysWhatItIsWhereItsSettingsAreAndHowToRunIt)
 {
     const QString own = Dir.filePath(QStringLiteral("config/imagesaver/imagesaver"));
     WriteFile(own + QStringLiteral(".002"), "[Set]\nImageInterval=9\n");
-    settings::TSaverOpening ownSaver = settings::OpenSaver(own);
+    settings::TSaverOpening ownSaver = settings::OpenSaver(own, settings::TPictureListing::Complete(test::ProgramPictureExtensions()));
     ASSERT_TRUE(ownSaver.Saver);
     TDistributeConfigForm form(*ownSaver.Saver);
     form.show();
@@ -1094,7 +1095,7 @@ TEST_F(DialogTest, AFailedSaveOfTheUsersOwnSaverIsToldWhateverTheCause)
     SettingsPath = own + QStringLiteral(".002");
     WriteFile(SettingsPath, "[Set]\nImageInterval=9\n");
     RunUnprivileged(Dir.path(), [&] {
-        settings::TSaverOpening ownSaver = settings::OpenSaver(own);
+        settings::TSaverOpening ownSaver = settings::OpenSaver(own, settings::TPictureListing::Complete(test::ProgramPictureExtensions()));
         ASSERT_TRUE(ownSaver.Saver);
         TDistributeConfigForm form(*ownSaver.Saver);
         QStringList told;

@@ -564,7 +564,7 @@ TEST_F(PlaylistTest, SaverMusicOnAStalledShareIsLookedUpOnTheWorker)
 
     test::TStallingShare share("/stalled-share/");
     const settings::TSaverOpening opening =
-        settings::OpenSaver(dir.filePath("bin/Holidays"), settings::TPictureListing::InBackground);
+        settings::OpenSaver(dir.filePath("bin/Holidays"), settings::TPictureListing::InBackground());
     ASSERT_TRUE(opening.Saver);
     const settings::TSaverSetting& record = opening.Saver->Record;
     StartMusic(record, opening.Saver->ListedFolders());

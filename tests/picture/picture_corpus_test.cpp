@@ -1,5 +1,6 @@
 // Real pictures nobody here wrote: each one reads correctly or fails cleanly
 // with a reason (no crash, no hang, no exception).
+#include "picture/picture_bmp.h"
 #include "picture/picture_gif.h"
 #include "picture/picture_reading.h"
 #include "picture_test_files.h"
@@ -193,6 +194,26 @@ TEST(PictureCorpus, BmpLayoutsOfOnePictureReadAlike)
             ASSERT_EQ(ReadCleanly(kData + QStringLiteral("bmp/") + QLatin1String(name), picture), Outcome::Read) << name;
             EXPECT_EQ(picture, reference) << name;
         }
+    }
+}
+
+// A decoder reads its own format whatever the file is named, so its row may
+// take any extension: the layouts the BMP reader hands to Qt's (RLE, OS/2)
+// too, which Qt used to be asked for by the file's extension.
+TEST(PictureCorpus, BmpDecoderReadsItsFormatUnderAnyName)
+{
+    QTemporaryDir dir;
+    const QString renamed = dir.filePath(QStringLiteral("picture.dib"));
+    for (const char* name : {"g/pal8.bmp", "g/pal8rle.bmp", "g/pal8os2.bmp", "g/pal4rle.bmp"}) {
+        SCOPED_TRACE(name);
+        const QString original = kData + QStringLiteral("bmp/") + QLatin1String(name);
+        QImage expected;
+        ASSERT_EQ(ReadCleanly(original, expected), Outcome::Read);
+        QFile::remove(renamed);
+        ASSERT_TRUE(QFile::copy(original, renamed));
+        const TReadResult read = DecodeBmpPicture({renamed, kFill});
+        ASSERT_TRUE(read) << read.Failure().Reason.toStdString();
+        EXPECT_EQ(read->Picture, expected);
     }
 }
 

@@ -3,6 +3,7 @@
 // per-user store, opened as the program opens it.
 #include <optional>
 
+#include "../support/program_picture_extensions.h"
 #include "settings/saver.h"
 #include "settings/settings_record_io.h"
 #include "temp_tree.h"
@@ -20,7 +21,8 @@ struct TTestSaver {
         return path;
     }
     // Opens the saver of the program file `program`.
-    void OpenProgram(const QString& program, TPictureListing listing = TPictureListing::Complete)
+    void OpenProgram(const QString& program,
+                     const TPictureListing& listing = TPictureListing::Complete(test::ProgramPictureExtensions()))
     {
         TSaverOpening opening = OpenSaver(program, listing);
         EXPECT_TRUE(opening.Saver) << opening.Failure.toStdString();

@@ -2,7 +2,6 @@
 #include "located_saver.h"
 #include "settings/media_lists.h"
 #include "settings/picture_source.h"
-#include "settings/wildcard_mask.h"
 #include "stalling_share.h"
 #include "wait_until.h"
 
@@ -22,7 +21,8 @@ protected:
         tree.Store("[Drives]\r\nC=" + QFile::encodeName(drive) + "\r\n");
     }
     // Opens the saver "bin/s" with the given settings text, as start-up does.
-    void Load(const QByteArray& settings, TPictureListing listing = TPictureListing::Complete)
+    void Load(const QByteArray& settings,
+              const TPictureListing& listing = TPictureListing::Complete(test::ProgramPictureExtensions()))
     {
         tree.Write(QStringLiteral("bin/s.002"), settings);
         saver.OpenProgram(tree.Path(QStringLiteral("bin/s")), listing);
@@ -61,9 +61,9 @@ TEST_F(MediaLists, PictureFoldersExpandWithoutDuplicates)
 
     // The duplicate test compares without regard to case against the whole list.
     QStringList list{C("P/X.jpg").toUpper()};
-    AddPictureFolder(C("P/"), list);
+    AddPictureFolder(C("P/"), list, test::ProgramPictureExtensions());
     EXPECT_EQ(list, (QStringList{C("P/X.jpg").toUpper(), C("P/a.jpg"), C("P/y.gif"), C("P/z.bmp")}));
-    AddPictureFolder(C("Missing/"), list);
+    AddPictureFolder(C("Missing/"), list, test::ProgramPictureExtensions());
     EXPECT_EQ(list.size(), 4);
 }
 
@@ -79,13 +79,13 @@ TEST_F(MediaLists, SavedPicturesOnAStalledShareAreLookedUpByTheWalk)
                                 "[Folder Options]\r\n/stalled-share/Photos\\=subfolders\r\n";
     {
         test::TStallingShare share("/stalled-share/");
-        Load(settings, TPictureListing::InBackground);
+        Load(settings, TPictureListing::InBackground());
         EXPECT_FALSE(share.CreatorLooked());
         EXPECT_TRUE(saver.Record().PictureList.isEmpty());
         ASSERT_EQ(saver.Record().PictureEntries.size(), 5);
         EXPECT_TRUE(saver.Record().PictureEntries[0].Options.SubFolders);
 
-        const std::unique_ptr<TPictureSource> walk = StartPictureWalk(saver.Record().PictureEntries, saver.Folders());
+        const std::unique_ptr<TPictureSource> walk = StartPictureWalk(saver.Record().PictureEntries, test::ProgramPictureExtensions(), saver.Folders());
         EXPECT_TRUE(test_support::WaitUntil([&] { return share.Waiting() >= 1; }, test_support::kPatientMs));
         EXPECT_FALSE(walk->IsComplete());
         share.Release();
@@ -112,7 +112,7 @@ TEST_F(MediaLists, AWalkHeldByAStalledShareIsLeftWhenItsSourceGoes)
     std::weak_ptr<TPictureList> list;
     {
         const std::unique_ptr<TPictureSource> walk = StartPictureWalk(
-            {TPictureWalkEntry{QStringLiteral("/stalled-share/Photos/"), {}, false, true}});
+            {TPictureWalkEntry{QStringLiteral("/stalled-share/Photos/"), {}, false, true}}, test::ProgramPictureExtensions());
         list = walk->List();
         ASSERT_TRUE(test_support::WaitUntil([&] { return share.Waiting() >= 1; }, test_support::kPatientMs));
     }
@@ -188,23 +188,6 @@ TEST_F(MediaLists, FoldersAsUsersWriteThem)
     Load("[Music]\r\n~/Photos=1\r\n$HOME/Photos/sub/z.jpg=1\r\n");
     EXPECT_EQ(saver.Record().MusicList, photos({"", "sub/z.jpg"}));
     qputenv("HOME", oldHome);
-}
-
-// Phone and camera photos count as pictures in "all formats" folders in any
-// letter case, whichever of Qt's picture plug-ins are installed.
-TEST(PictureMasks, PhoneAndCameraPhotosInAnyCase)
-{
-    const auto matchesAny = [](const QString& name, const QStringList& masks) {
-        return std::any_of(masks.begin(), masks.end(), [&](const QString& mask) { return MatchesMask(name, mask); });
-    };
-    for (const char* name : {"IMG_0001.HEIC", "a.heif", "b.HIF", "c.avif", "d.AVIF", "e.jxl", "f.dng", "g.CR2",
-                             "h.cr3", "i.NEF", "j.arw", "k.RAF", "l.orf", "m.RW2", "n.pef", "o.jpeg", "p.Png"}) {
-        const QString file = QString::fromUtf8(name);
-        EXPECT_TRUE(matchesAny(file, AllPictureMasks())) << name;
-        EXPECT_FALSE(matchesAny(file, BasicPictureMasks())) << name;
-    }
-    EXPECT_FALSE(matchesAny(QStringLiteral("notes.txt"), AllPictureMasks()));
-    EXPECT_FALSE(matchesAny(QStringLiteral("clip.mng"), AllPictureMasks()));
 }
 
 // A name that is not valid UTF-8 cannot be found again from its text: such a

@@ -1,5 +1,7 @@
 // Locating a saver's files and resolving the paths its settings file lists.
+#include "../support/program_picture_extensions.h"
 #include "settings/folder_listing.h"
+#include "settings/media_lists.h"
 #include "settings/listed_entry.h"
 #include "settings/saver.h"
 #include "settings/wildcard_mask.h"
@@ -56,7 +58,7 @@ protected:
     // Opens the saver of the program file `executable`.
     const TSaver& Start(const QString& executable)
     {
-        TSaverOpening opening = OpenSaver(executable);
+        TSaverOpening opening = OpenSaver(executable, TPictureListing::Complete(test::ProgramPictureExtensions()));
         EXPECT_TRUE(opening.Saver) << opening.Failure.toStdString();
         saver = std::move(opening.Saver);
         return *saver;
@@ -151,7 +153,7 @@ TEST_F(Location, SettingsFileFoundWithoutRegardToCase)
 TEST(OpenSaver, APathThatNamesNoProgramFileSaysWhy)
 {
     for (const char* path : {"", "relative/saver", "/opt/savers/"}) {
-        const TSaverOpening opening = OpenSaver(QString::fromUtf8(path));
+        const TSaverOpening opening = OpenSaver(QString::fromUtf8(path), TPictureListing::Complete(test::ProgramPictureExtensions()));
         EXPECT_FALSE(opening.Saver) << path;
         EXPECT_FALSE(opening.Failure.isEmpty()) << path;
     }

@@ -1,5 +1,6 @@
 // The folder walk and the picture list it fills while the show reads it.
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "settings/media_lists.h"
+#include "../support/program_picture_extensions.h"
+#include "picture/picture_formats.h"
+#include "settings/picture_extensions.h"
 #include "settings/picture_list.h"
 #include "settings/picture_source.h"
 #include "settings/picture_walk.h"
@@ -22,6 +25,9 @@ namespace imagesaver::settings {
 namespace {
 
 TPictureWalkEntry Folder(const QString& path, bool subFolders = true) { return {path, TFolderOptions{true, subFolders, {}}}; }
+
+// The formats these walks take for pictures, and one they cannot read.
+TPictureExtensions Pictures() { return {{"jpg", "gif", "bmp", "png"}, {"tga"}}; }
 
 TEST(PictureList, EachPathOnceWithoutRegardToCaseUnlessRepeated)
 {
@@ -89,11 +95,11 @@ TEST_F(PictureWalk, LinksStayInsideTheListedTree)
     Link(tree.Path(QStringLiteral("Elsewhere")), QStringLiteral("Photos/elsewhere"));
     Link(tree.Path(QStringLiteral("Photos/trip")), QStringLiteral("Photos/best"));  // inside: walked once
     Link(tree.Path(QStringLiteral("Photos")), QStringLiteral("Photos/trip/up"));    // a circle: walked once
-    EXPECT_EQ(WalkPicturesNow({Folder(Photos())}), (QStringList{Photos() + "a.jpg", Photos() + "best/b.jpg"}));
+    EXPECT_EQ(WalkPicturesNow({Folder(Photos())}, Pictures()), (QStringList{Photos() + "a.jpg", Photos() + "best/b.jpg"}));
 
     // A link to a folder with a picture name is a folder, not a picture.
     EXPECT_EQ(WalkPicturesNow({Folder(QStringLiteral("/proc/")), Folder(QStringLiteral("/sys/")),
-                               Folder(QStringLiteral("/dev/"))}),
+                               Folder(QStringLiteral("/dev/"))}, Pictures()),
               QStringList());
 }
 
@@ -110,16 +116,64 @@ TEST_F(PictureWalk, HousekeepingFoldersAndExcludePatternsAreLeftOut)
     tree.Write(QStringLiteral("Photos/trip/Old Scans/c.jpg"), "x");
     tree.Write(QStringLiteral("Photos/trip/Old Scans.jpg"), "x");
     tree.Write(QStringLiteral("@eaDir/d.jpg"), "x");
-    EXPECT_EQ(WalkPicturesNow({Folder(Photos())}),
+    EXPECT_EQ(WalkPicturesNow({Folder(Photos())}, Pictures()),
               (QStringList{Photos() + "a.jpg", Photos() + "trip/b.jpg", Photos() + "trip/b.tmp.jpg",
                            Photos() + "trip/Old Scans.jpg", Photos() + "trip/Old Scans/c.jpg"}));
     TPictureWalkEntry excluding = Folder(Photos());
     excluding.Options.Exclude = {QStringLiteral("old scans*"), QStringLiteral("*.tmp.*")};
-    EXPECT_EQ(WalkPicturesNow({excluding}), (QStringList{Photos() + "a.jpg", Photos() + "trip/b.jpg"}));
+    EXPECT_EQ(WalkPicturesNow({excluding}, Pictures()), (QStringList{Photos() + "a.jpg", Photos() + "trip/b.jpg"}));
     excluding.Options.Exclude = {QStringLiteral("*")};
-    EXPECT_EQ(WalkPicturesNow({excluding}), QStringList());
-    EXPECT_EQ(WalkPicturesNow({Folder(tree.Path(QStringLiteral("@eaDir/")))}),
+    EXPECT_EQ(WalkPicturesNow({excluding}, Pictures()), QStringList());
+    EXPECT_EQ(WalkPicturesNow({Folder(tree.Path(QStringLiteral("@eaDir/")))}, Pictures()),
               QStringList{tree.Path(QStringLiteral("@eaDir/d.jpg"))});
+}
+
+// The walk lists exactly the files of the picture format table's
+// extensions, in any letter case: those of the formats Qt reads through a
+// plug-in only where this build's Qt has it, the others counted as left out;
+// and without AllFormats only .jpg, .gif and .bmp. The settings dialog's file
+// chooser offers the same.
+TEST_F(PictureWalk, ListsExactlyTheFormatTablesExtensions)
+{
+    const QList<QByteArray> qtReads = QImageReader::supportedImageFormats();
+    const picture::TPictureFormat& imageReader = picture::PictureFormats().back();
+    QStringList listed, masks;
+    QMap<QString, int> unreadable;
+    int n = 0;
+    for (const picture::TPictureFormat& format : picture::PictureFormats()) {
+        for (std::string_view extension : format.Extensions) {
+            const QString upper = QString::fromLatin1(extension.data(), qsizetype(extension.size()));
+            const QString name = QStringLiteral("%1.%2").arg(n, 2, 10, QLatin1Char('0')).arg(n % 2 ? upper : upper.toLower());
+            ++n;
+            tree.Write(QStringLiteral("Photos/") + name, "x");
+            if (&format == &imageReader && !qtReads.contains(upper.toLower().toLatin1())) {
+                unreadable[QLatin1Char('.') + upper.toLower()] = 1;
+                continue;
+            }
+            listed << Photos() + name;
+            masks << QStringLiteral("*.") + upper.toLower();
+        }
+    }
+    for (const char* other : {"notes.txt", "clip.mng", "icon.ico", "drawing.svg", "cursor.cur", "x.jpg.txt"})
+        tree.Write(QStringLiteral("Photos/") + QString::fromLatin1(other), "x");
+
+    TPictureList list;
+    WalkPictures({Folder(Photos())}, list, test::ProgramPictureExtensions());
+    QStringList walked = list.ToStringList();
+    std::sort(walked.begin(), walked.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(walked, listed);
+    EXPECT_EQ(list.Skipped().Formats, unreadable);
+    QStringList offered = PictureFileMasks(test::ProgramPictureExtensions());
+    std::sort(offered.begin(), offered.end());
+    std::sort(masks.begin(), masks.end());
+    EXPECT_EQ(offered, masks);
+
+    const QStringList basic = WalkPicturesNow({{Photos(), {false, false, {}}}}, test::ProgramPictureExtensions());
+    QStringList basicExtensions;
+    for (const QString& path : basic)
+        basicExtensions << path.section(QLatin1Char('.'), -1).toLower();
+    EXPECT_EQ(basicExtensions, (QStringList{"jpg", "gif", "bmp"}));
 }
 
 TEST_F(PictureWalk, SkippedFilesAreCountedAndNamedNotListed)
@@ -134,21 +188,15 @@ TEST_F(PictureWalk, SkippedFilesAreCountedAndNamedNotListed)
         QFile::setPermissions(tree.Path(QStringLiteral("Photos/locked.jpg")), {});
         unreadable = 1;
     }
-    QString unreadableFormat;
-    if (!UnreadablePictureMasks().isEmpty()) {
-        unreadableFormat = UnreadablePictureMasks().front().mid(1);
-        tree.Write(QStringLiteral("Photos/x") + unreadableFormat.toUpper(), "x");
-    }
+    tree.Write(QStringLiteral("Photos/x.TGA"), "x");
     TPictureList list;
-    WalkPictures({Folder(Photos())}, list);
+    WalkPictures({Folder(Photos())}, list, Pictures());
     EXPECT_TRUE(list.IsFinished());
     EXPECT_EQ(list.ToStringList(), QStringList{Photos() + "a.jpg"});
     const TSkippedFiles skipped = list.Skipped();
     EXPECT_EQ(skipped.BrokenLinks, 1);
     EXPECT_EQ(skipped.Unreadable, unreadable);
-    if (!unreadableFormat.isEmpty()) {
-        EXPECT_EQ(skipped.Formats, (QMap<QString, int>{{unreadableFormat, 1}}));
-    }
+    EXPECT_EQ(skipped.Formats, (QMap<QString, int>{{QStringLiteral(".tga"), 1}}));
     // Each is named with its reason.
     EXPECT_EQ(skipped.FirstNamed.size(), skipped.Total());
     EXPECT_TRUE(skipped.FirstNamed.contains(Photos() + "broken.jpg: a link to nothing")) << skipped.FirstNamed.join('\n').toStdString();
@@ -161,7 +209,7 @@ TEST_F(PictureWalk, SkippedFilesAreCountedAndNamedNotListed)
     for (int i = 0; i < 7; ++i)
         Link(tree.Path(QStringLiteral("gone.jpg")), QStringLiteral("Many/%1.jpg").arg(i));
     TPictureList many;
-    WalkPictures({Folder(tree.Path(QStringLiteral("Many/")))}, many);
+    WalkPictures({Folder(tree.Path(QStringLiteral("Many/")))}, many, Pictures());
     EXPECT_EQ(many.Skipped().Total(), 7);
     EXPECT_EQ(many.Skipped().FirstNamed.size(), TSkippedFiles::kNamedSkippedFiles);
 }
@@ -193,7 +241,7 @@ TEST_F(PictureWalk, FolderSwappedForALinkDuringTheWalk)
             EXPECT_EQ(::rename(sub.constData(), QFile::encodeName(own.Path(QStringLiteral("Photos/was-sub"))).constData()), 0);
             EXPECT_EQ(::symlink(target.constData(), sub.constData()), 0);
         });
-        WalkPictures({Folder(own.Path(QStringLiteral("Photos/")))}, list);
+        WalkPictures({Folder(own.Path(QStringLiteral("Photos/")))}, list, Pictures());
         list.SetListener({});
         EXPECT_TRUE(swapped);
         QStringList expected;
@@ -253,7 +301,7 @@ TEST_F(PictureWalk, DeepFolderChains)
     ASSERT_EQ(::pthread_create(&thread, &attributes,
                                [](void* argument) -> void* {
                                    const auto* job = static_cast<TJob*>(argument);
-                                   *job->Walked = WalkPicturesNow({Folder(job->Photos)});
+                                   *job->Walked = WalkPicturesNow({Folder(job->Photos)}, Pictures());
                                    return nullptr;
                                },
                                &job),
@@ -281,7 +329,7 @@ TEST_F(PictureWalk, DeepTreesWithPendingSubFoldersKeepTheirOrder)
     }
     tree.Write(folder.mid(tree.Path().size() + 1) + QStringLiteral("x.jpg"), "x");
     expected.prepend(folder + QStringLiteral("x.jpg"));
-    EXPECT_EQ(WalkPicturesNow({Folder(Photos())}), expected);
+    EXPECT_EQ(WalkPicturesNow({Folder(Photos())}, Pictures()), expected);
 }
 
 TEST_F(PictureWalk, AbandonedWalkAddsNothingMoreAndFinishes)
@@ -289,7 +337,7 @@ TEST_F(PictureWalk, AbandonedWalkAddsNothingMoreAndFinishes)
     tree.Write(QStringLiteral("Photos/a.jpg"), "x");
     TPictureList list;
     list.Abandon();
-    WalkPictures({Folder(Photos()), {tree.Path(QStringLiteral("b.jpg")), {}}}, list);
+    WalkPictures({Folder(Photos()), {tree.Path(QStringLiteral("b.jpg")), {}}}, list, Pictures());
     EXPECT_EQ(list.Count(), 0);
     EXPECT_TRUE(list.IsFinished());
 }
@@ -308,10 +356,10 @@ TEST_F(PictureWalk, SourceGrowsToTheCompleteListInOrder)
     const QList<TPictureWalkEntry> entries{{tree.Write(QStringLiteral("single.gif"), "x"), {}, true},
                                            Folder(Photos()),
                                            {tree.Path(QStringLiteral("single.gif")), {}, true}};
-    const QStringList complete = WalkPicturesNow(entries);
+    const QStringList complete = WalkPicturesNow(entries, Pictures());
     ASSERT_EQ(complete.size(), 602);
 
-    const std::unique_ptr<TPictureSource> source = StartPictureWalk(entries);
+    const std::unique_ptr<TPictureSource> source = StartPictureWalk(entries, Pictures());
     QSignalSpy grown(source.get(), &TPictureSource::Grown);
     QSignalSpy completed(source.get(), &TPictureSource::Completed);
     ASSERT_TRUE(completed.wait(60000));

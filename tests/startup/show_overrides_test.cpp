@@ -2,6 +2,7 @@
 // for a show with no pictures listed.
 #include <gtest/gtest.h>
 
+#include "../support/program_picture_extensions.h"
 #include "settings/picture_walk.h"
 #include "settings/saver_settings.h"
 #include "startup/show_overrides.h"
@@ -38,7 +39,7 @@ TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
     EXPECT_EQ(settings.EffectSpeed, 5);
     EXPECT_FALSE(settings.RandomImage);
     // Every format of the folder, the file, and nothing for what is not there.
-    EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries),
+    EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries, test::ProgramPictureExtensions()),
               QStringList({photos + "/a.jpg", photos + "/b.png", tree.Path("single.gif")}));
     EXPECT_TRUE(settings.PictureList.isEmpty());  // walked from the entries
     EXPECT_EQ(settings.MusicList, QStringList{photos});  // looked at when its turn comes
@@ -49,7 +50,7 @@ TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
     overrides.SubFolders = true;
     overrides.PlayMusic = false;
     ApplyShowOverrides(overrides, settings);
-    EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries),
+    EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries, test::ProgramPictureExtensions()),
               QStringList({photos + "/a.jpg", photos + "/b.png", photos + "/trip/c.jpg"}));
     EXPECT_FALSE(settings.PlayMusic);
     EXPECT_EQ(settings.MusicList, QStringList{photos});  // unchanged without --music
@@ -88,7 +89,7 @@ TEST(ShowOverrides, TakeThePlaceOfTheSettingsForOneRun)
     ApplyShowOverrides(overrides, settings);
     EXPECT_TRUE(settings.PictureList.isEmpty());
     EXPECT_EQ(settings.PictureEntries[0].Options.Exclude, QStringList({"*.png", "trip"}));
-    EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries),
+    EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries, test::ProgramPictureExtensions()),
               QStringList({photos + "/a.jpg", tree.Path("single.gif")}));
 
     // --layout takes the saver's place for the run; without it the saver's own stays.
@@ -112,11 +113,11 @@ TEST(ShowOverrides, XScreenSaverImageFolderOnlyWhenNoPicturesAreListed)
     imagesaver::settings::TSaverSetting listed;
     listed.PictureEntries = {{QStringLiteral("/mine.jpg"), {}, true}};
     UseXScreenSaverPicturesWhenNoneListed(listed);
-    EXPECT_EQ(imagesaver::settings::WalkPicturesNow(listed.PictureEntries), QStringList{"/mine.jpg"});
+    EXPECT_EQ(imagesaver::settings::WalkPicturesNow(listed.PictureEntries, test::ProgramPictureExtensions()), QStringList{"/mine.jpg"});
 
     imagesaver::settings::TSaverSetting empty;
     UseXScreenSaverPicturesWhenNoneListed(empty);
-    EXPECT_EQ(imagesaver::settings::WalkPicturesNow(empty.PictureEntries), QStringList{tree.Path(QStringLiteral("Pictures/2024/x.webp"))});
+    EXPECT_EQ(imagesaver::settings::WalkPicturesNow(empty.PictureEntries, test::ProgramPictureExtensions()), QStringList{tree.Path(QStringLiteral("Pictures/2024/x.webp"))});
     qputenv("HOME", home);
 }
 
@@ -145,7 +146,7 @@ TEST(ShowOverrides, NothingBeforeTheShowWaitsForAStalledShare)
 
         // The walk waits on its own thread and finishes once the share answers.
         const std::unique_ptr<imagesaver::settings::TPictureSource> walk =
-            imagesaver::settings::StartPictureWalk(settings.PictureEntries + none.PictureEntries);
+            imagesaver::settings::StartPictureWalk(settings.PictureEntries + none.PictureEntries, test::ProgramPictureExtensions());
         EXPECT_TRUE(test_support::WaitUntil([&] { return share.Waiting() >= 2; }, test_support::kPatientMs));
         EXPECT_FALSE(walk->IsComplete());
         share.Release();
@@ -183,7 +184,7 @@ TEST(ShowOverrides, RefusedOnlyWhatTheShowCannotFind)
         EXPECT_EQ(MissingOneRunPath(overrides).isEmpty(), found);
         imagesaver::settings::TSaverSetting settings;
         ApplyShowOverrides(overrides, settings);
-        EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries).size(), found ? 1 : 0);
+        EXPECT_EQ(imagesaver::settings::WalkPicturesNow(settings.PictureEntries, test::ProgramPictureExtensions()).size(), found ? 1 : 0);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "picture/picture_formats.h"
 #include "platform/executable_path.h"
 #include "settings/saver.h"
 #include "settings/settings_record_io.h"
@@ -48,7 +49,9 @@ int main(int argc, char** argv)
     QString path = imagesaver::platform::ExecutablePath(argument);
     if (const std::optional<QString> personal = imagesaver::startup::PersonalSaverPath(path))
         path = imagesaver::platform::ExecutablePath(*personal);
-    imagesaver::settings::TSaverOpening opening = imagesaver::settings::OpenSaver(path);
+    imagesaver::settings::TSaverOpening opening = imagesaver::settings::OpenSaver(
+        path, imagesaver::settings::TPictureListing::Complete({imagesaver::picture::ReadablePictureExtensions(),
+                                                              imagesaver::picture::UnreadablePictureExtensions()}));
     if (!opening.Saver) {
         std::fprintf(stderr, "imagesaver-catalogue: %s\n", opening.Failure.toLocal8Bit().constData());
         return 1;

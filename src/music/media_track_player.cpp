@@ -1,6 +1,7 @@
 #include "music/media_track_player.h"
 
 #include "platform/debug_log.h"
+#include "platform/memory_file.h"
 
 #include <utility>
 
@@ -79,12 +80,28 @@ void TMediaTrackPlayer::PlayFinished()
         Qt::QueuedConnection);
 }
 
+void TMediaTrackPlayer::SetFileName(const QString& fileName)
+{
+    FileName = fileName;
+    Contents.reset();
+    FromContents = false;
+}
+
+void TMediaTrackPlayer::SetFileContents(std::shared_ptr<const platform::TMemoryFile> contents)
+{
+    Contents = std::move(contents);
+    FromContents = Contents != nullptr;
+}
+
+// The backend lets go of the file it opened once it has no source, and the
+// contents go with the last holder of them.
 void TMediaTrackPlayer::Close()
 {
     ++PlayNumber;
     Loading = false;
     StartWhenLoaded = false;
     LoadTimeout.stop();
+    Contents.reset();
     if (Player->source().isEmpty())
         return;
     Player->stop();
@@ -99,15 +116,24 @@ bool TMediaTrackPlayer::Open()
 {
     ++PlayNumber;
     StartWhenLoaded = false;
-    const QFileInfo info(FileName);
-    if (!info.isFile() || !info.isReadable())
-        return false;
+    QString path;
+    if (FromContents) {
+        // The backend finds the kind of sound in the bytes, not in a name.
+        if (!Contents)
+            return false;
+        path = Contents->Path();
+    } else {
+        const QFileInfo info(FileName);
+        if (!info.isFile() || !info.isReadable())
+            return false;
+        path = info.absoluteFilePath();
+    }
     if (BackendUsed)
         NewBackend();
     BackendUsed = true;
     Loading = true;
     LoadTimeout.start(kOpenTimeoutMs);
-    Player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+    Player->setSource(QUrl::fromLocalFile(path));
     if (Loading)
         LoadSettled();  // the backend may answer at once
     return true;
@@ -147,6 +173,7 @@ void TMediaTrackPlayer::GiveUpLoading(const QString& why)
     PlayPending = false;
     ++PlayNumber;
     Player->setSource(QUrl());
+    Contents.reset();
 }
 
 void TMediaTrackPlayer::Play()

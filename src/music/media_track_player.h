@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QMediaPlayer;
 
@@ -22,10 +23,11 @@ public:
     ~TMediaTrackPlayer() override;
 
     void Close() override;
-    void SetFileName(const QString& fileName) override { FileName = fileName; }
+    void SetFileName(const QString& fileName) override;
+    void SetFileContents(std::shared_ptr<const platform::TMemoryFile> contents) override;
     QString GetFileName() const { return FileName; }
     // Starts loading the file and returns at once: false only when there is
-    // no readable file. The backend loads it in the background (a slow share
+    // no readable file (or its contents were let go by Close). The backend loads it in the background (a slow share
     // may take seconds); a play asked for meanwhile starts once it is
     // loaded. A file the backend cannot play, or does not load within
     // kOpenTimeoutMs, plays nothing and reports nothing.
@@ -51,6 +53,10 @@ private:
     QMediaPlayer* Player = nullptr;
     bool BackendUsed = false;        // Player has had a file
     QString FileName;
+    // What the backend reads in place of the named file; it holds the file
+    // open itself while it plays.
+    std::shared_ptr<const platform::TMemoryFile> Contents;
+    bool FromContents = false;       // the file is played from Contents, never by its name
     std::function<void()> OnNotify;
     QTimer LoadTimeout;
     bool Loading = false;            // opened, the backend has not answered yet

@@ -9,6 +9,10 @@
 #include <functional>
 #include <memory>
 
+namespace imagesaver::platform {
+class TMemoryFile;
+}
+
 namespace imagesaver::music {
 
 // The MPEG player as the playlist drives it. Failures raise (TMPEGError or
@@ -39,6 +43,11 @@ public:
     virtual ~IMediaTrackPlayer() = default;
     virtual void Close() = 0;  // nothing happens when no file is open
     virtual void SetFileName(const QString& fileName) = 0;
+    // The named file's contents, read beforehand off the main thread into a
+    // file in memory: Open opens that and never looks at the named file, and
+    // Close lets it go. Null: the file is opened by its name. Set after
+    // SetFileName, before Open.
+    virtual void SetFileContents(std::shared_ptr<const platform::TMemoryFile> contents) = 0;
     // Returns at once, false when the file cannot be opened. A file found
     // unplayable while it loads plays nothing and reports nothing.
     virtual bool Open() = 0;

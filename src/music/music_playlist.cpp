@@ -5,6 +5,7 @@
 #include "music/music_folder.h"
 #include "music/mpeg_player.h"
 #include "platform/debug_log.h"
+#include "platform/memory_file.h"
 #include "platform/owned_worker.h"
 #include "platform/owner_hand_off.h"
 #include "platform/random.h"
@@ -15,9 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace imagesaver::music {
 
@@ -136,7 +139,7 @@ void StopMpegTrack()
     }
 }
 
-void PlayMediaTrack(const QString& fileName)
+void PlayMediaTrack(const QString& fileName, std::shared_ptr<const platform::TMemoryFile> contents)
 {
     MusicModule& m = Module();
     try {
@@ -150,6 +153,7 @@ void PlayMediaTrack(const QString& fileName)
         m.MediaPlayer->Close();
         m.MediaPlayer->Pause(m.Paused);
         m.MediaPlayer->SetFileName(fileName);
+        m.MediaPlayer->SetFileContents(std::move(contents));
         if (!m.MediaPlayer->Open()) {
             platform::DebugLog("music", QStringLiteral("cannot play %1").arg(fileName));
             return;
@@ -166,10 +170,10 @@ void StopMediaTrack()
     if (!m.MediaPlayer)
         return;
     try {
-        if (m.MediaPlayer->IsPlaying()) {
+        if (m.MediaPlayer->IsPlaying())
             m.MediaPlayer->Stop();
-            m.MediaPlayer->Close();
-        }
+        // A paused or ended track lets go of its file too.
+        m.MediaPlayer->Close();
     } catch (...) {
         LogDropped("cannot stop", QStringLiteral("media track"));
     }
@@ -244,30 +248,90 @@ void LookAtFiles(std::uint64_t choice, std::function<void()> work, std::function
     });
 }
 
-void StartTrack(const QString& track, std::shared_ptr<const QByteArray> bytes)
+// What the music's worker read of a track before it plays, so that neither
+// player opens or reads the file on the main thread. Nothing of a file too
+// large to hold (opened by its name instead).
+struct TTrackContents {
+    std::shared_ptr<const QByteArray> Bytes;                 // an MPEG track's
+    std::shared_ptr<const platform::TMemoryFile> MemoryFile;  // any other track's
+};
+
+void StartTrack(const QString& track, TTrackContents contents)
 {
     platform::DebugLog("music", QStringLiteral("next track: %1").arg(track));
     if (IsMpegTrack(track, Module().MediaPlayerForMp3))
-        PlayMpegTrack(track, std::move(bytes));
+        PlayMpegTrack(track, std::move(contents.Bytes));
     else
-        PlayMediaTrack(track);
+        PlayMediaTrack(track, std::move(contents.MemoryFile));
 }
 
-// An MPEG track's bytes, read on the music's worker so that the player never
-// opens or reads the file on the main thread: null for a file too large to
-// hold (opened by its name), empty for one that cannot be read (the player
-// then finds no stream in it).
-std::shared_ptr<const QByteArray> ReadTrackBytes(const QString& track)
+enum class TTrackRead { Whole, TooLarge, Unreadable, NotKept };
+
+// Reads a track on the music's worker piece by piece into `keep`, which
+// says whether it kept each piece: at most kMaxTrackBytesInMemory, a larger
+// file is not read.
+TTrackRead ReadTrack(const QString& track, const std::function<bool(const char*, qint64)>& keep)
 {
     QFile file(track);
     if (file.open(QIODevice::ReadOnly) && file.size() > kMaxTrackBytesInMemory)
-        return nullptr;
-    auto bytes = std::make_shared<QByteArray>(file.isOpen() ? file.read(kMaxTrackBytesInMemory) : QByteArray());
-    if (!file.isOpen() || file.error() != QFile::NoError) {
-        platform::DebugLog("music", QStringLiteral("cannot read %1: %2").arg(track, file.errorString()));
-        bytes->clear();
+        return TTrackRead::TooLarge;
+    if (file.isOpen()) {
+        constexpr qint64 kPiece = 1024 * 1024;
+        QByteArray piece(kPiece, Qt::Uninitialized);
+        qint64 left = kMaxTrackBytesInMemory;  // a file that grows meanwhile is cut there
+        qint64 count = 0;
+        while (left > 0 && (count = file.read(piece.data(), std::min(kPiece, left))) > 0) {
+            if (!keep(piece.constData(), count))
+                return TTrackRead::NotKept;
+            left -= count;
+        }
+        if (count >= 0 && file.error() == QFile::NoError)
+            return TTrackRead::Whole;
     }
+    platform::DebugLog("music", QStringLiteral("cannot read %1: %2").arg(track, file.errorString()));
+    return TTrackRead::Unreadable;
+}
+
+// An MPEG track's bytes, empty for one that cannot be read (the player then
+// finds no stream in it).
+std::shared_ptr<const QByteArray> ReadMpegTrack(const QString& track)
+{
+    auto bytes = std::make_shared<QByteArray>();
+    const TTrackRead read = ReadTrack(track, [&](const char* data, qint64 size) {
+        bytes->append(data, size);
+        return true;
+    });
+    if (read == TTrackRead::TooLarge)
+        return nullptr;
+    if (read != TTrackRead::Whole)
+        bytes->clear();
     return bytes;
+}
+
+// Any other track in a file in memory that the media player opens by that
+// file's name: empty for one that cannot be read (the player finds no sound
+// in it), none when no such file can be had (the track is opened by its
+// name, as one too large to hold).
+std::shared_ptr<const platform::TMemoryFile> ReadMediaTrack(const QString& track)
+{
+    std::shared_ptr<platform::TMemoryFile> file = platform::TMemoryFile::Create(QStringLiteral("imagesaver-track"));
+    if (!file)
+        return nullptr;
+    const TTrackRead read = ReadTrack(track, [&](const char* data, qint64 size) { return file->Append(data, size); });
+    if (read == TTrackRead::Unreadable) {
+        file = platform::TMemoryFile::Create(QStringLiteral("imagesaver-track"));
+        return file && file->Finish() ? file : nullptr;
+    }
+    if (read != TTrackRead::Whole || !file->Finish())
+        return nullptr;
+    return file;
+}
+
+TTrackContents ReadTrackContents(const QString& track, bool mediaPlayerForMp3)
+{
+    if (IsMpegTrack(track, mediaPlayerForMp3))
+        return {ReadMpegTrack(track), nullptr};
+    return {nullptr, ReadMediaTrack(track)};
 }
 
 // What the file system says of the chosen entry.
@@ -277,7 +341,7 @@ struct TEntryFound {
     QStringList Tracks;                      // a folder's tracks after Track
     QString Track;                           // what plays: the entry, or a folder's first track
     bool IsFile = false;
-    std::shared_ptr<const QByteArray> Bytes;  // an MPEG track's, read beforehand
+    TTrackContents Contents;  // read beforehand
 };
 
 // Plays the chosen entry: a folder its music files in album order (music/
@@ -303,8 +367,8 @@ void PlayChosenEntry(std::uint64_t choice)
                 found->Track = entry;
             }
             found->IsFile = !found->Track.isEmpty() && QFileInfo(found->Track).isFile();
-            if (found->IsFile && IsMpegTrack(found->Track, mediaPlayerForMp3))
-                found->Bytes = ReadTrackBytes(found->Track);
+            if (found->IsFile)
+                found->Contents = ReadTrackContents(found->Track, mediaPlayerForMp3);
         },
         [found, entry] {
             TMyMusicSet& set = Module().Set;
@@ -325,7 +389,8 @@ void PlayChosenEntry(std::uint64_t choice)
                 platform::DebugLog("music", QStringLiteral("%1 skipped: the file is missing; the music ends").arg(set.CurrentTrack));
                 return;
             }
-            StartTrack(set.CurrentTrack, found->Bytes);
+            // The player alone holds what was read, and lets it go as the track ends.
+            StartTrack(set.CurrentTrack, std::exchange(found->Contents, {}));
         });
 }
 
@@ -467,7 +532,20 @@ void PauseMusic(bool paused)
     }
 }
 
-void TrackEnded(QObject* /*sender*/) { PlayNextTrack(QString()); }
+void TrackEnded(QObject* /*sender*/)
+{
+    // The ended track lets go of its file while the next one is looked for,
+    // which may take long on a share.
+    MusicModule& m = Module();
+    if (m.MediaPlayer) {
+        try {
+            m.MediaPlayer->Close();
+        } catch (...) {
+            LogDropped("cannot close", QStringLiteral("media track"));
+        }
+    }
+    PlayNextTrack(QString());
+}
 
 void StartMusic(bool playMusic, const QStringList& musicList, bool randomMusic, bool loopMusic,
                 const QStringList& subFolderEntries)

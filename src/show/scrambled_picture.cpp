@@ -1,8 +1,8 @@
 #include "show/scrambled_picture.h"
 
 #include "platform/debug_log.h"
+#include "platform/memory_file.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -49,21 +49,13 @@ bool ComplementFileCopy(const QString& source, const QString& target)
            && out.flush();
 }
 
-QString PrivateTemporaryFolder()
-{
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
-        return runtime;
-    return QDir::tempPath();
-}
-
 std::optional<TRestoredPicture> RestoreScrambledPicture(const QString& path)
 {
     const std::optional<QByteArray> bytes = ReadComplemented(path);
     if (!bytes)
         return std::nullopt;
     const QString suffix = QFileInfo(path).suffix();
-    QString pattern = PrivateTemporaryFolder() + QStringLiteral("/imagesaver-XXXXXX");
+    QString pattern = platform::PrivateTemporaryFolder() + QStringLiteral("/imagesaver-XXXXXX");
     if (!suffix.isEmpty())
         pattern += QLatin1Char('.') + suffix;  // the picture's own letter case
     auto file = std::make_unique<QTemporaryFile>(pattern);

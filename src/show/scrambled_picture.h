@@ -30,7 +30,4 @@ private:
 // the show would load) or the copy cannot be written.
 std::optional<TRestoredPicture> RestoreScrambledPicture(const QString& path);
 
-// Where the private copies go.
-QString PrivateTemporaryFolder();
-
 }  // namespace imagesaver::show

@@ -3,8 +3,19 @@
 // that still keeps real time. Opening and playing are plain calls: the file
 // loads in the background, and nothing queued runs inside them.
 #include "music/media_track_player.h"
+#include "platform/memory_file.h"
 
+#include <QAudioOutput>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMediaPlayer>
 #include <QTest>
+#include <QUrl>
+
+#include <cstring>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +126,70 @@ TEST(MediaTrackPlayer, PlaySupersededByANewPlayReportsOnlyTheNewOne)
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifies > 0; }, 30000));
     QTest::qWait(100);
     EXPECT_EQ(notifies, 1);
+}
+
+// How many descriptors of this process name a track's file in memory.
+int OpenTrackFiles()
+{
+    int count = 0;
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[256] = {};
+        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
+        if (::readlink(link.constData(), target, sizeof target - 1) > 0 && std::strstr(target, "memfd:imagesaver-track"))
+            ++count;
+    }
+    return count;
+}
+
+// The backend's length of a file it opens by `path`; -1 when it cannot.
+qint64 BackendDuration(const QString& path)
+{
+    QMediaPlayer player;
+    QAudioOutput output;
+    player.setAudioOutput(&output);
+    player.setSource(QUrl::fromLocalFile(path));
+    if (!QTest::qWaitFor([&] { return player.mediaStatus() == QMediaPlayer::LoadedMedia || player.error(); }, 30000)
+        || player.error())
+        return -1;
+    return QTest::qWaitFor([&] { return player.duration() > 0; }, 30000) ? player.duration() : -1;
+}
+
+// A track read into a file in memory plays from there as from its own file:
+// the backend knows WAV, Ogg and FLAC by their bytes, with no name to go by,
+// finds the same length, and the player plays it to its end without its
+// file (the name given names nothing). Closing the player closes every
+// descriptor of the file in memory, the backend's own too.
+TEST(MediaTrackPlayer, TrackInAFileInMemoryPlaysAsFromItsOwnFile)
+{
+    for (const char* name : {"tone.wav", "tone.ogg", "tone.flac"}) {
+        SCOPED_TRACE(name);
+        const QString original = QStringLiteral(IMAGESAVER_TEST_DATA "/music/") + QLatin1String(name);
+        QFile source(original);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        std::shared_ptr<platform::TMemoryFile> contents = platform::TMemoryFile::Create(QStringLiteral("imagesaver-track"));
+        ASSERT_TRUE(contents && contents->InMemory());
+        ASSERT_TRUE(contents->Append(bytes.constData(), bytes.size()) && contents->Finish());
+
+        const qint64 duration = BackendDuration(original);
+        EXPECT_GT(duration, 200);
+        EXPECT_EQ(BackendDuration(contents->Path()), duration);
+
+        TMediaTrackPlayer player;
+        int notifies = 0;
+        player.SetOnNotify([&] { ++notifies; });
+        player.SetFileName(QStringLiteral("/nowhere/") + QLatin1String(name));
+        player.SetFileContents(std::move(contents));
+        ASSERT_TRUE(player.Open());
+        player.Play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notifies > 0; }, 30000));
+        EXPECT_EQ(notifies, 1);
+        EXPECT_GE(OpenTrackFiles(), 1);
+        player.Close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return OpenTrackFiles() == 0; }, 30000));
+        // Its contents let go, the track cannot be opened again by its name.
+        EXPECT_FALSE(player.Open());
+    }
 }
 
 }  // namespace

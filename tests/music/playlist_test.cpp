@@ -1,6 +1,7 @@
 // Playlist sequences with recording stand-ins for both players.
 #include "music/mpeg_error.h"
 #include "music/music_playlist.h"
+#include "platform/memory_file.h"
 #include "settings/saver.h"
 #include "settings/saver_settings.h"
 #include "stalling_share.h"
@@ -89,8 +90,10 @@ public:
         if (!file.isEmpty())
             events.push_back("media:close");
         file.clear();
+        contents.reset();
     }
     void SetFileName(const QString& name) override { file = QFileInfo(name).fileName(); }
+    void SetFileContents(std::shared_ptr<const platform::TMemoryFile> value) override { contents = std::move(value); }
     bool Open() override { return !file.startsWith("bad"); }
     void Play() override
     {
@@ -120,6 +123,7 @@ public:
     bool paused = false;
     QString file;
     std::function<void()> onNotify;
+    std::shared_ptr<const platform::TMemoryFile> contents;  // the open track's, as handed over
 };
 
 class PlaylistTest : public ::testing::Test {
@@ -302,7 +306,7 @@ TEST_F(PlaylistTest, StartMusicReadsTheSettings)
     settings.MusicList = Files({"x.mp3"});
     settings.MediaPlayerMp3 = true;
     StartMusic(settings);
-    EXPECT_EQ(events, (std::vector<std::string>{"media:close", "media:play x.mp3"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"media:play x.mp3"}));
 }
 
 TEST_F(PlaylistTest, ExtensionChoosesThePlayer)
@@ -586,6 +590,52 @@ TEST_F(PlaylistTest, SaverMusicOnAStalledShareIsLookedUpOnTheWorker)
     EXPECT_EQ(*mpeg->bytes, QByteArray("frames"));
     EXPECT_FALSE(share.CreatorLooked());
     CloseMusic();
+}
+
+// WAV, Ogg and FLAC tracks on a share that stopped answering start without
+// the main thread touching the share: once the share answers, the music's
+// worker reads each into a file in memory, which the media player opens in
+// the track's place. A track lets go of that file as it ends, and the music's
+// end lets go of the last one.
+TEST_F(PlaylistTest, TracksOnAStalledSharePlayFromFilesInMemory)
+{
+    SetMusicFileWork(MusicFileWorkOnWorker());
+    const QStringList names{"1.wav", "2.ogg", "3.flac"};
+    std::vector<QByteArray> originals;
+    QStringList listed;
+    QDir().mkpath(dir.filePath("share"));
+    for (const QString& name : names) {
+        QFile source(QStringLiteral(IMAGESAVER_TEST_DATA "/music/tone.") + name.section(QLatin1Char('.'), 1));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        originals.push_back(source.readAll());
+        QFile copy(dir.filePath("share/" + name));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(originals.back());
+        listed << QStringLiteral("/stalled-share/") + name;
+    }
+
+    test::TStallingShare share("/stalled-share/", dir.filePath("share").toStdString());
+    StartMusic(true, listed, false, false);
+    EXPECT_TRUE(test_support::WaitUntil([&] { return share.Waiting() >= 1; }, test_support::kPatientMs));
+    EXPECT_FALSE(AnythingPlays());
+    share.Release();
+    std::weak_ptr<const platform::TMemoryFile> previous;
+    for (std::size_t i = 0; i < originals.size(); ++i) {
+        ASSERT_TRUE(WaitForAnswer([&] { return Played().size() == i + 1; })) << i;
+        ASSERT_TRUE(media && media->contents);
+        QFile inMemory(media->contents->Path());
+        ASSERT_TRUE(inMemory.open(QIODevice::ReadOnly));
+        EXPECT_EQ(inMemory.readAll(), originals[i]) << i;
+        EXPECT_TRUE(previous.expired()) << i;
+        previous = media->contents;
+        if (i + 1 < originals.size())
+            EndTrack();
+    }
+    EXPECT_EQ(Played(), (std::vector<std::string>{"1.wav", "2.ogg", "3.flac"}));
+    PauseMusic(true);
+    CloseMusic();
+    EXPECT_TRUE(previous.expired());
+    EXPECT_FALSE(share.CreatorLooked());
 }
 
 }  // namespace

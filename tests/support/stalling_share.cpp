@@ -1,6 +1,7 @@
 // The C library's path calls of the test program, taken over so that paths
 // under a chosen folder behave like a network share that stopped answering:
-// the call waits until the test lets the share go (then fails with ENOENT).
+// the call waits until the test lets the share go (then fails with ENOENT,
+// or looks at the folder that stands for the share that came back).
 // The program's own calls and Qt's resolve to these definitions before the C
 // library's.
 #include "stalling_share.h"
@@ -24,6 +25,7 @@ struct TShare {
     std::mutex Mutex;
     std::condition_variable Released;
     std::string Prefix;  // empty: nothing stalls
+    std::string Answers;  // the real folder of a share that comes back; empty: it fails
     bool Stalling = false;
     std::thread::id Watched;
     bool WatchedLooked = false;
@@ -44,24 +46,29 @@ bool UnderShare(const char* path)
     return path && !share.Prefix.empty() && std::strncmp(path, share.Prefix.c_str(), share.Prefix.size()) == 0;
 }
 
-// Waits while the share stalls; true (ENOENT set) when `path` lies on it.
-bool Stall(const char* path)
+// Waits while the share stalls. The path to look at: `path` itself off the
+// share, else null (ENOENT set) or, for a share that comes back, the path
+// under its answering folder, kept in `answered`.
+const char* Stall(const char* path, std::string& answered)
 {
     if (!UnderShare(path))
-        return false;
+        return path;
     TShare& share = Share();
     std::unique_lock lock(share.Mutex);
     errno = ENOENT;
     if (std::this_thread::get_id() == share.Watched) {
         // Answered at once, so that a test that finds this fails rather than hangs.
         share.WatchedLooked = true;
-        return true;
+        return nullptr;
     }
     ++share.Waiting;
     share.Released.wait_for(lock, std::chrono::seconds(30), [&] { return !share.Stalling; });
     --share.Waiting;
     errno = ENOENT;
-    return true;
+    if (share.Stalling || share.Answers.empty())
+        return nullptr;
+    answered = share.Answers + '/' + (path + share.Prefix.size());
+    return answered.c_str();
 }
 
 template <typename F>
@@ -72,10 +79,13 @@ F Next(const char* name)
 
 }  // namespace
 
-TStallingShare::TStallingShare(const std::string& prefix)
+TStallingShare::TStallingShare(const std::string& prefix) : TStallingShare(prefix, std::string()) {}
+
+TStallingShare::TStallingShare(const std::string& prefix, const std::string& answers)
 {
     std::lock_guard lock(Share().Mutex);
     Share().Prefix = prefix;
+    Share().Answers = answers;
     Share().Stalling = true;
     Share().Watched = std::this_thread::get_id();
     Share().WatchedLooked = false;
@@ -111,38 +121,52 @@ extern "C" {
 
 int stat(const char* path, struct stat* info)
 {
-    return Stall(path) ? -1 : Next<int (*)(const char*, struct stat*)>("stat")(path, info);
+    std::string answered;
+    const char* real = Stall(path, answered);
+    return !real ? -1 : Next<int (*)(const char*, struct stat*)>("stat")(real, info);
 }
 
 int stat64(const char* path, struct stat64* info)
 {
-    return Stall(path) ? -1 : Next<int (*)(const char*, struct stat64*)>("stat64")(path, info);
+    std::string answered;
+    const char* real = Stall(path, answered);
+    return !real ? -1 : Next<int (*)(const char*, struct stat64*)>("stat64")(real, info);
 }
 
 int lstat(const char* path, struct stat* info)
 {
-    return Stall(path) ? -1 : Next<int (*)(const char*, struct stat*)>("lstat")(path, info);
+    std::string answered;
+    const char* real = Stall(path, answered);
+    return !real ? -1 : Next<int (*)(const char*, struct stat*)>("lstat")(real, info);
 }
 
 int lstat64(const char* path, struct stat64* info)
 {
-    return Stall(path) ? -1 : Next<int (*)(const char*, struct stat64*)>("lstat64")(path, info);
+    std::string answered;
+    const char* real = Stall(path, answered);
+    return !real ? -1 : Next<int (*)(const char*, struct stat64*)>("lstat64")(real, info);
 }
 
 int fstatat(int dir, const char* path, struct stat* info, int flags)
 {
-    return Stall(path) ? -1 : Next<int (*)(int, const char*, struct stat*, int)>("fstatat")(dir, path, info, flags);
+    std::string answered;
+    const char* real = Stall(path, answered);
+    return !real ? -1 : Next<int (*)(int, const char*, struct stat*, int)>("fstatat")(dir, real, info, flags);
 }
 
 int statx(int dir, const char* path, int flags, unsigned int mask, struct statx* info)
 {
-    return Stall(path) ? -1
-                       : Next<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx")(dir, path, flags, mask, info);
+    std::string answered;
+    const char* real = Stall(path, answered);
+    return !real ? -1
+                 : Next<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx")(dir, real, flags, mask, info);
 }
 
 int access(const char* path, int mode)
 {
-    return Stall(path) ? -1 : Next<int (*)(const char*, int)>("access")(path, mode);
+    std::string answered;
+    const char* real = Stall(path, answered);
+    return !real ? -1 : Next<int (*)(const char*, int)>("access")(real, mode);
 }
 
 int open(const char* path, int flags, ...)
@@ -151,7 +175,9 @@ int open(const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
     va_end(arguments);
-    return Stall(path) ? -1 : Next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+    std::string answered;
+    const char* real = Stall(path, answered);
+    return !real ? -1 : Next<int (*)(const char*, int, ...)>("open")(real, flags, mode);
 }
 
 int open64(const char* path, int flags, ...)
@@ -160,17 +186,23 @@ int open64(const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
     va_end(arguments);
-    return Stall(path) ? -1 : Next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+    std::string answered;
+    const char* real = Stall(path, answered);
+    return !real ? -1 : Next<int (*)(const char*, int, ...)>("open64")(real, flags, mode);
 }
 
 DIR* opendir(const char* path)
 {
-    return Stall(path) ? nullptr : Next<DIR* (*)(const char*)>("opendir")(path);
+    std::string answered;
+    const char* real = Stall(path, answered);
+    return !real ? nullptr : Next<DIR* (*)(const char*)>("opendir")(real);
 }
 
 char* realpath(const char* path, char* resolved)
 {
-    return Stall(path) ? nullptr : Next<char* (*)(const char*, char*)>("realpath")(path, resolved);
+    std::string answered;
+    const char* real = Stall(path, answered);
+    return !real ? nullptr : Next<char* (*)(const char*, char*)>("realpath")(real, resolved);
 }
 
 }  // extern "C"

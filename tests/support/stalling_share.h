@@ -3,7 +3,8 @@
 // the test program: while a TStallingShare lives, every look at a path under
 // its prefix (stat, open, opendir, realpath, ... on any thread) waits until
 // Release() or the end of the object, then fails as if the path did not
-// exist. Link stalling_share.cpp into the test program to use it.
+// exist, or, for a share that comes back, is answered from a real folder.
+// Link stalling_share.cpp into the test program to use it.
 #include <string>
 #include <thread>
 
@@ -14,6 +15,9 @@ public:
     // Stalls paths starting with `prefix`, on every thread but the creating
     // one, which is answered at once and noted (CreatorLooked).
     explicit TStallingShare(const std::string& prefix);
+    // Once released, a path under `prefix` is looked up under `answers`, a
+    // real folder, in its place.
+    TStallingShare(const std::string& prefix, const std::string& answers);
     ~TStallingShare();
 
     void Release();

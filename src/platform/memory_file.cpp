@@ -48,7 +48,8 @@ std::unique_ptr<TMemoryFile> TMemoryFile::Create(const QString& label)
     } else {
         DebugLog("memory file", QStringLiteral("no memory file (%1): a temporary file is used").arg(ErrorText(errno)));
     }
-    file->fallback_ = std::make_unique<QTemporaryFile>(PrivateTemporaryFolder() + QLatin1Char('/') + label
+    // A label cut short: the folder's names are at most 255 bytes.
+    file->fallback_ = std::make_unique<QTemporaryFile>(PrivateTemporaryFolder() + QLatin1Char('/') + label.left(64)
                                                        + QStringLiteral("-XXXXXX"));
     if (!file->fallback_->open()) {
         DebugLog("memory file", QStringLiteral("no temporary file in %1: %2")

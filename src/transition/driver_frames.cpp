@@ -35,6 +35,21 @@ void DriverFrames::Run(const QImage& picture, int style, int step, bool reverse,
         SetProgress(NextStepProgress(progress_, step_, reverse_), onFrame);
 }
 
+QImage DriverFrames::Redrawn() const
+{
+    QImage redrawn(screen_.size(), QImage::Format_RGB888);
+    if (outgoing_.isNull())  // no transition yet: the screen it was made with
+        return screen_.copy();
+    FrameJob job(outgoing_, incoming_, redrawn);
+    job.memory = fromScratch_ ? nullptr : const_cast<FrameMemory*>(&memory_);
+    job.progress = progress_;
+    job.style = style_;
+    job.step = step_;
+    job.reverse = reverse_;
+    RedrawShownFrame(job);
+    return redrawn;
+}
+
 void DriverFrames::SetProgress(int value, const std::function<void(const DriverFrame&)>& onFrame)
 {
     value = ClampProgress(value);

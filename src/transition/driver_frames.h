@@ -38,6 +38,9 @@ public:
              const std::function<void(const DriverFrame&)>& onFrame = {});
 
     const QImage& Screen() const { return screen_; }
+    // The frame on screen drawn again whole from the transition's frames
+    // (RedrawShownFrame): what a screen whose earlier frames were lost shows.
+    QImage Redrawn() const;
     int Progress() const { return progress_; }
 
 private:

@@ -348,4 +348,29 @@ FrameOutcome RenderFrame(const FrameJob& job)
     return out;
 }
 
+void RedrawShownFrame(const FrameJob& job)
+{
+    const FrameMemory* memory = job.memory;
+    if (memory && memory->known && memory->style == job.style && memory->incomingInside
+        && job.outgoing.size() == job.incoming.size() && job.screen.size() == job.incoming.size()) {
+        CopyFrame(job.screen, job.outgoing);
+        DrawThroughRegion(job.screen, job.incoming, memory->revealed);
+        return;
+    }
+    // Every other frame depends on its progress alone: the copies of a
+    // rectangle style, a pixel style, a cut. Drawn again without a memory of
+    // earlier frames, it is drawn whole.
+    FrameMemory unknown;
+    FrameJob again(job.outgoing, job.incoming, job.screen);
+    again.progress = job.progress;
+    again.style = job.style;
+    again.step = job.step;
+    again.reverse = job.reverse;
+    again.onBeforeNewFrame = job.onBeforeNewFrame;
+    again.onAfterNewFrame = job.onAfterNewFrame;
+    again.onCustomDraw = job.onCustomDraw;
+    again.memory = memory ? &unknown : nullptr;
+    RenderFrame(again);
+}
+
 }  // namespace imagesaver::transition

@@ -73,6 +73,15 @@ struct FrameOutcome {
 
 FrameOutcome RenderFrame(const FrameJob& job);
 
+// Draws on `job.screen` whole, from the outgoing and incoming frames alone,
+// the frame the screen shows at `job.progress` after the frames drawn through
+// `job.memory` (null: the frame built from scratch). Where the memory says
+// which part shows the incoming picture, that part is used as it is, so a
+// style with random shapes is not drawn again with other ones. Reports
+// nothing and leaves the memory as it is: for a screen whose earlier frames
+// are lost, or for a reader that needs the frame as an image of its own.
+void RedrawShownFrame(const FrameJob& job);
+
 // Stretch-copies `strip` of `source` into `band` of `target` reflected along
 // the chosen axes, as if the picture were folded over at the band's edge. The
 // band's edges on a mirrored axis are turned round and moved one pixel

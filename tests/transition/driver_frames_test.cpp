@@ -2,6 +2,8 @@
 // the previous one through the frame memory: each frame must equal the one
 // built from scratch, and every pixel that changed from one frame to the next
 // must lie inside the areas the frame reported (what the control repaints).
+// Each frame drawn again whole from the memory (what the control does when
+// the window's buffer is lost) must equal it too.
 // A chain of transitions per case plays each direction after each direction,
 // so a forward transition after a forward one starts with its frame at 0.
 #include "transition/driver_frames.h"
@@ -81,6 +83,8 @@ testing::AssertionResult DrivenLikeTheControl(QSize size, int style, int step)
                 failure = fail() << "a frame that the driver does not render from scratch";
             else if (!SameFrame(driver.Screen(), expected[index].frame))
                 failure = fail() << "differs from the frame built from scratch";
+            else if (!SameFrame(driver.Redrawn(), driver.Screen()))
+                failure = fail() << "drawn again whole, differs from the frame on screen";
             else if (const std::optional<QPoint> p = ChangedOutside(shown, driver.Screen(), f.outcome.invalidated))
                 failure = fail() << "pixel " << p->x() << "," << p->y() << " changed outside the reported areas";
             shown = driver.Screen().copy();

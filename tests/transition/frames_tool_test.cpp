@@ -75,22 +75,29 @@ TEST_F(FramesTool, DrawsTheSequenceAsTheControlDoes)
 {
     // After a forward transition the control starts the next one with its
     // frame at 0; drawn over each other through the frame memory the frames
-    // are those built from scratch, and areas.txt has a line for each.
-    for (const char* style : {"30", "101"}) {
+    // are those built from scratch, and areas.txt has a line for each. Drawn
+    // again whole from the memory (--redrawn), they are the same pictures,
+    // also for the style of random blocks (127).
+    for (const char* style : {"30", "101", "127"}) {
         SCOPED_TRACE(style);
         const QString scratch = dir.filePath(QStringLiteral("scratch-%1").arg(style));
         const QString control = dir.filePath(QStringLiteral("control-%1").arg(style));
         const QStringList common = {"--from", from, "--to", to, "--style", style, "--step", "20", "--after", "forward"};
         ASSERT_EQ(Frames(common + QStringList{"--sequence", scratch}).status, 0);
+        const QString redrawn = dir.filePath(QStringLiteral("redrawn-%1").arg(style));
         const ToolRun r = Frames(common + QStringList{"--sequence", control, "--as-control"});
         ASSERT_EQ(r.status, 0) << r.errors.toStdString();
+        ASSERT_EQ(Frames(common + QStringList{"--sequence", redrawn, "--as-control", "--redrawn"}).status, 0);
         const QStringList files = QDir(control).entryList({"*.png"}, QDir::Files, QDir::Name);
         ASSERT_EQ(files.size(), 6);  // 0, 20, ... 100
         EXPECT_EQ(QDir(scratch).entryList({"*.png"}, QDir::Files, QDir::Name), files);
-        for (const QString& name : files)
-            EXPECT_TRUE(SameFrame(QImage(QDir(control).filePath(name)).convertToFormat(QImage::Format_RGB888),
-                                  QImage(QDir(scratch).filePath(name)).convertToFormat(QImage::Format_RGB888)))
-                << name.toStdString();
+        const auto read = [](const QString& folder, const QString& name) {
+            return QImage(QDir(folder).filePath(name)).convertToFormat(QImage::Format_RGB888);
+        };
+        for (const QString& name : files) {
+            EXPECT_TRUE(SameFrame(read(control, name), read(scratch, name))) << name.toStdString();
+            EXPECT_TRUE(SameFrame(read(redrawn, name), read(control, name))) << name.toStdString();
+        }
         QFile areas(QDir(control).filePath("areas.txt"));
         ASSERT_TRUE(areas.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(areas.readAll()).split('\n', Qt::SkipEmptyParts);
@@ -115,6 +122,7 @@ TEST_F(FramesTool, RejectsBadArgumentsWithStatusTwo)
         {"--from", from, "--to", to, "--style", "5", "--progress", "50", "--out", out, "--bogus"},
         {"--from", from, "--to", to, "--style", "5", "--progress", "50", "--out", out, "--as-control"},
         {"--from", from, "--to", to, "--style", "5", "--sequence", out, "--after", "sideways"},
+        {"--from", from, "--to", to, "--style", "5", "--sequence", out, "--redrawn"},
         {"--from", from, "--to", small, "--style", "5", "--progress", "50", "--out", out},
         {"--from", from, "--to", dir.filePath("missing.png"), "--style", "5", "--progress", "50", "--out", out},
     };

@@ -4,15 +4,18 @@
 //
 //   imagesaver-frames --from A --to B --style S --progress P [--step N]
 //                     [--reverse] [--seed K] --out F.png
-//   imagesaver-frames --from A --to B --style S --sequence DIR [--as-control]
-//                     [--after forward|reverse] [...]
+//   imagesaver-frames --from A --to B --style S --sequence DIR
+//                     [--as-control [--redrawn]] [--after forward|reverse] [...]
 //
 // A is the outgoing picture, B the incoming one; both must have the same size.
 // --sequence writes every frame the driver of a control renders for the
 // transition, in order, as DIR/0000.png, DIR/0001.png, ... Each frame is
 // built from scratch unless --as-control is given: then it is drawn over the
 // previous one through the frame memory, as on screen, and DIR/areas.txt lists
-// the areas each frame reported as changed.
+// the areas each frame reported as changed. With --redrawn, each frame is
+// saved as the control draws it again whole from that memory when the
+// window's buffer was lost (areas.txt as with --as-control): the two
+// sequences are the same pictures.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -47,7 +50,8 @@ constexpr int kWriteError = 1;
 
 const char kUsage[] =
     "usage: imagesaver-frames --from A --to B --style S --progress P [--step N] [--reverse] [--seed K] --out F.png\n"
-    "       imagesaver-frames --from A --to B --style S --sequence DIR [--as-control] [--after forward|reverse]\n"
+    "       imagesaver-frames --from A --to B --style S --sequence DIR [--as-control [--redrawn]]\n"
+    "                         [--after forward|reverse]\n"
     "                         [--step N] [--reverse] [--seed K]\n"
     "  A, B      outgoing and incoming picture (any format the show reads), same size\n"
     "  S         transition style, 0..127\n"
@@ -57,6 +61,8 @@ const char kUsage[] =
     "  DIR       folder for every frame of the transition: 0000.png, 0001.png, ...\n"
     "  --as-control  draw each frame over the previous one as the control does, and\n"
     "            list the areas each frame reports as changed in DIR/areas.txt\n"
+    "  --redrawn save each frame drawn again whole from what the earlier frames left,\n"
+    "            as the control does when the window's buffer was lost\n"
     "  --after   the control's previous transition ran this way (default: a new control)\n";
 
 int Fail(const QString& message, int status, bool showUsage = false)
@@ -83,6 +89,7 @@ struct Options {
     int step = 4;
     bool reverse = false;
     bool asControl = false;
+    bool redrawn = false;
     int startProgress = 0;  // where the previous transition left the control
     quint32 seed = 1;
 };
@@ -98,6 +105,10 @@ std::optional<QString> Parse(const QStringList& args, Options& o)
         }
         if (a == "--as-control") {
             o.asControl = true;
+            continue;
+        }
+        if (a == "--redrawn") {
+            o.redrawn = true;
             continue;
         }
         if (a == "--help" || a == "-h")
@@ -152,6 +163,8 @@ std::optional<QString> Parse(const QStringList& args, Options& o)
         return QStringLiteral("--progress and --out go together");
     if (single && o.asControl)
         return QStringLiteral("--as-control goes with --sequence");
+    if (o.redrawn && !o.asControl)
+        return QStringLiteral("--redrawn goes with --as-control");
     return std::nullopt;
 }
 
@@ -224,7 +237,7 @@ int main(int argc, char** argv)
         if (!ok)
             return;
         const QString name = QStringLiteral("%1").arg(index++, 4, 10, QLatin1Char('0'));
-        ok = Save(driver.Screen(), folder.filePath(name + QStringLiteral(".png")));
+        ok = Save(o.redrawn ? driver.Redrawn() : driver.Screen(), folder.filePath(name + QStringLiteral(".png")));
         if (ok && o.asControl) {
             // "0003 48 16,0 8x48 ..." : frame, progress, then x,y and size of each area.
             QString line = name + QStringLiteral(" %1").arg(frame.progress);

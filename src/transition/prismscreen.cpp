@@ -11,6 +11,7 @@
 #include "transition/mul_div.h"
 #include "transition/stretch_copy.h"
 #include "transition/transition_steps.h"
+#include "transition/window_buffer.h"
 
 namespace imagesaver::transition {
 
@@ -205,10 +206,24 @@ void TCustomPrismscreen::SyncPaintBuffer(const QRegion& except)
     const QRegion area = pendingPaint_.intersected(DeviceClientRect()).subtracted(except);
     if (area.isEmpty())
         return;
-    const PaintScene scene = Scene();
+    PaintScene scene = Scene();
+    // The frame drawn in the window's buffer has no image of its own.
+    QImage shown;
+    if (inWindowBuffer_) {
+        shown = RedrawnFrame();
+        scene.screenBuffer = &shown;
+    }
     for (const QRect& r : area)
         ComposePaintBuffer(paintBuffer_, scene, FrameRect::FromQRect(r));
     pendingPaint_ -= area;
+}
+
+const QImage& TCustomPrismscreen::ScreenBuffer()
+{
+    if (!inWindowBuffer_)
+        return screenBuffer_;
+    readCopy_ = RedrawnFrame();
+    return readCopy_;
 }
 
 const QImage& TCustomPrismscreen::PaintBuffer()
@@ -290,6 +305,15 @@ void TCustomPrismscreen::paintEvent(QPaintEvent* event)
         // (colour, background picture) is composed in PaintBuffer first.
         QPoint offset;
         QImage* surface = DirectSurface(painter, ratio, offset);
+        // A transition drawn in the window's buffer left its frame there: it
+        // stays as it is, unless this paint goes elsewhere, the buffer is a
+        // new one, or something now stands over the frame or moved it.
+        const QImage* plain = surface ? PlainWindowImage(surface, ratio) : nullptr;
+        const WindowBufferKey key =
+            plain ? WindowBufferKey{plain->constBits(), plain->bytesPerLine(), plain->size(), offset} : WindowBufferKey{};
+        if (inWindowBuffer_ && (key != windowBuffer_ || !WindowBufferUsable()))
+            LeaveWindowBuffer("the window was painted over the frame or made again");
+        windowBuffer_ = key;
         QRegion direct = surface ? area.intersected(SceneFrameArea(scene).ToQRect()) : QRegion();
         // Only where the painter itself may draw: widgets stacked above the
         // control are cut out of its clip (in the surface's device pixels).
@@ -323,8 +347,9 @@ void TCustomPrismscreen::paintEvent(QPaintEvent* event)
             }
         }
         pendingPaint_ += direct;
-        for (const QRect& r : direct)
-            DrawSceneFrame(*surface, offset, scene, FrameRect::FromQRect(r));
+        if (!inWindowBuffer_)
+            for (const QRect& r : direct)
+                DrawSceneFrame(*surface, offset, scene, FrameRect::FromQRect(r));
     } catch (const std::exception& e) {
         platform::DebugLog("transition", QStringLiteral("paint failed: %1").arg(QString::fromLocal8Bit(e.what())));
     }

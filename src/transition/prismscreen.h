@@ -12,6 +12,7 @@
 #include "transition/frame_rect.h"
 #include "transition/frame_renderer.h"
 #include "transition/paint_composer.h"
+#include "transition/window_buffer.h"
 #include "picture/picture_reading.h"
 
 namespace imagesaver::transition {
@@ -26,6 +27,13 @@ namespace imagesaver::transition {
 // ScreenBuffer, the plain colour straight onto the surface, a background
 // picture through an off-screen PaintBuffer), so it never flickers; what is
 // on screen is also what the next transition starts from.
+// Where it can, a transition draws each frame straight into the window's
+// buffer (window_buffer.h) instead of a frame of its own: over a plain
+// background, unstretched, without frame handlers, with no other widget over
+// the picture, in a buffer that qualifies. Whatever breaks one of these
+// during the transition (a widget shown over it, a resize, a new buffer)
+// makes the control draw the frame on screen again as a frame of its own and
+// go on as usual.
 // Frames and buffers are in the device pixels of the control's screen (its
 // logical size times the screen's device pixel ratio), so on a HiDPI monitor
 // a picture composed for DeviceSize is shown pixel for pixel; only what the
@@ -150,7 +158,9 @@ public:
     // caller that draws its frames in turn into two buffers reuses them
     // without copying. False when it was not shown (during a transition).
     bool ShowMovingFrame(const QImage& frame);
-    const QImage& ScreenBuffer() const { return screenBuffer_; }
+    // During a transition drawn in the window's buffer, a copy of the frame
+    // on screen, drawn again at each call.
+    const QImage& ScreenBuffer();
     // The composition of the whole client area, brought up to date with what
     // is on screen.
     const QImage& PaintBuffer();
@@ -165,6 +175,9 @@ public:
     // Composes the whole client area into PaintBuffer and copies it to the
     // control's surface.
     void Paint();
+    // Whether the running transition draws its frames straight into the
+    // window's buffer.
+    bool DrawsInWindowBuffer() const { return inWindowBuffer_; }
 
 protected:
     // Runs whenever Picture changes: auto-size, then OnChange.
@@ -185,7 +198,23 @@ private:
     void FinishTransition();
     // `backwards`: the progress went down, so the whole frame may change.
     void RenderFrame(bool backwards);
+    // The frame drawn in ScreenBuffer and painted from there.
+    void RenderFrameInScreenBuffer(bool backwards);
     void ReleaseFrames();
+    // Whether the frames can go on being drawn straight into the window's
+    // buffer (everything but the buffer itself, which only a drawing sees).
+    bool WindowBufferUsable() const;
+    // Whether a transition whose frame goes to `target` (client area) can
+    // draw in the window's buffer, which then shows its snapshot.
+    bool StartInWindowBuffer(const QRect& target);
+    // Draws the frame at the current progress in the window's buffer and
+    // sends what changed; false when the buffer cannot take it.
+    bool DrawFrameInWindowBuffer(bool backwards);
+    // The transition goes on with a frame of its own, which starts as the
+    // frame on screen.
+    void LeaveWindowBuffer(const char* why);
+    // The frame on screen at the current progress, drawn again whole.
+    QImage RedrawnFrame() const;
     // What the worker pacing a transition asks of the control.
     bool RunWorkerStep(TAnimateThread* worker) override;
     // Runs from the worker's own posted call.
@@ -230,6 +259,14 @@ private:
     // when something needs it (a background picture, a stretched snapshot,
     // a paint that cannot draw straight onto its surface).
     QImage paintBuffer_;
+    // A transition that draws in the window's buffer: ScreenBuffer then
+    // only stands for the frame's size and place (it holds the snapshot).
+    bool inWindowBuffer_ = false;
+    // The window buffer the control last painted in or drew a frame in.
+    WindowBufferKey windowBuffer_;
+    // Where the frame lies in the client area while drawn in the buffer.
+    QRect windowBufferArea_;
+    QImage readCopy_;  // what ScreenBuffer gave during such a transition
     QImage outgoingFrame_;  // present only during a transition
     QImage incomingFrame_;
     FrameMemory frameMemory_;  // what the last frame of the transition left

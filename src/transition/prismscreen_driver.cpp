@@ -107,10 +107,16 @@ void TCustomPrismscreen::PrepareTransition()
     // takes, so that painting a frame is a plain copy. It starts as the
     // snapshot, which is on screen already: the first frames only draw and
     // repaint what differs from it.
-    screenBuffer_ = QImage(size, QImage::Format_RGB32);
-    if (screenBuffer_.isNull())
-        throw std::bad_alloc();
-    CopyFrame(screenBuffer_, outgoingFrame_);
+    // Drawn in the window's buffer instead, the frames need no image of
+    // their own: ScreenBuffer holds the snapshot for its size and place.
+    if (fromFrame && inside == target && StartInWindowBuffer(target.ToQRect())) {
+        screenBuffer_ = outgoingFrame_;
+    } else {
+        screenBuffer_ = QImage(size, QImage::Format_RGB32);
+        if (screenBuffer_.isNull())
+            throw std::bad_alloc();
+        CopyFrame(screenBuffer_, outgoingFrame_);
+    }
 
     // A stretched snapshot scaled to a size other than the target's is not
     // what the window shows (the old frame at its own detail): the window
@@ -162,6 +168,24 @@ void TCustomPrismscreen::SetProgress(int value)
 
 void TCustomPrismscreen::RenderFrame(bool backwards)
 {
+    if (inWindowBuffer_ && !DrawFrameInWindowBuffer(backwards)) {
+        LeaveWindowBuffer("the window's buffer no longer takes the frames");
+        RequestRepaint(FrameTargetRect().ToQRect().intersected(DeviceClientRect()));
+    }
+    if (!inWindowBuffer_)
+        RenderFrameInScreenBuffer(backwards);
+    // Each frame reaches the screen before the next step, with whatever else
+    // was asked for (the background where an old frame reached beyond it).
+    if (!isVisible())
+        unpainted_ = QRegion();  // showing the control paints it whole
+    else if (!painting_ && !destroying_ && !unpainted_.isEmpty()) {
+        const QRegion area = DeviceToLogicalRegion(unpainted_, PixelRatio());
+        repaint(area);
+    }
+}
+
+void TCustomPrismscreen::RenderFrameInScreenBuffer(bool backwards)
+{
     FrameJob job(outgoingFrame_, incomingFrame_, screenBuffer_);
     job.memory = &frameMemory_;
     job.progress = Progress();
@@ -178,13 +202,6 @@ void TCustomPrismscreen::RenderFrame(bool backwards)
     job.invalidate = [this](const FrameRect& r) { InvalidateFrameRect(r); };
     const FrameOutcome outcome = transition::RenderFrame(job);
     progress_ = outcome.progress;
-    // Each frame reaches the screen before the next step.
-    if (!isVisible())
-        unpainted_ = QRegion();  // showing the control paints it whole
-    else if (!painting_ && !destroying_ && !unpainted_.isEmpty()) {
-        const QRegion area = DeviceToLogicalRegion(unpainted_, PixelRatio());
-        repaint(area);
-    }
 }
 
 bool TCustomPrismscreen::AdvanceStep()
@@ -289,10 +306,20 @@ void TCustomPrismscreen::FinishTransition()
     // now on only when the window is exposed, it is converted there; the
     // next transition's snapshot takes it over as it is.
     const bool handlers = OnBeforeNewFrame || OnAfterNewFrame || (style_ == 0 && OnCustomDraw);
-    if (!pacing_.stopping && !handlers && TransitionEnded(Progress(), reverse_)) {
+    const bool ended = !handlers && TransitionEnded(Progress(), reverse_);
+    // Drawn in the window's buffer, the frame becomes an image of its own
+    // again: the end picture itself, or a stopped frame drawn again whole.
+    if (ended && (!pacing_.stopping || inWindowBuffer_)) {
         const QImage& end = Progress() >= 100 ? incomingFrame_ : outgoingFrame_;
         if (end.size() == screenBuffer_.size())
             screenBuffer_ = end;
+    } else if (inWindowBuffer_) {
+        try {
+            screenBuffer_ = RedrawnFrame();
+        } catch (const std::exception& e) {
+            platform::DebugLog("transition", QStringLiteral("keeping the stopped frame failed: %1").arg(QString::fromLocal8Bit(e.what())));
+            RequestRepaint(DeviceClientRect());  // the snapshot, rather than a frame that is not there
+        }
     }
     ReleaseFrames();
     if (!destroying_ && !pacing_.stopping && OnComplete)
@@ -301,6 +328,8 @@ void TCustomPrismscreen::FinishTransition()
 
 void TCustomPrismscreen::ReleaseFrames()
 {
+    inWindowBuffer_ = false;
+    readCopy_ = QImage();
     incomingFrame_ = QImage();
     outgoingFrame_ = QImage();
 }

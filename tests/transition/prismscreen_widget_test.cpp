@@ -522,6 +522,8 @@ TEST(Prismscreen, EachFrameOnTheWindowEqualsAFullRepaint)
                 tag = tag % 200 + 30;
                 c.SetReverse(tag % 60 == 0);
                 c.StartTransition();
+                // Unstretched, each frame is drawn straight into the window's buffer.
+                ASSERT_EQ(c.DrawsInWindowBuffer(), !k.stretch) << "style " << style;
                 for (int progress = c.Progress(); c.InTransition() && !TransitionEnded(progress, c.Reverse());) {
                     progress = NextStepProgress(progress, c.Step(), c.Reverse());
                     c.SetProgress(progress);

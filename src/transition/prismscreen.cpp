@@ -308,9 +308,9 @@ void TCustomPrismscreen::paintEvent(QPaintEvent* event)
         // A transition drawn in the window's buffer left its frame there: it
         // stays as it is, unless this paint goes elsewhere, the buffer is a
         // new one, or something now stands over the frame or moved it.
-        const QImage* plain = surface ? PlainWindowImage(surface, ratio) : nullptr;
-        const WindowBufferKey key =
-            plain ? WindowBufferKey{plain->constBits(), plain->bytesPerLine(), plain->size(), offset} : WindowBufferKey{};
+        WindowBufferKey key = surface ? CurrentWindowBufferKey(this, ratio) : WindowBufferKey{};
+        if (key.bits != (surface ? surface->constBits() : nullptr) || key.offset != offset)
+            key = WindowBufferKey{};  // a paint elsewhere (a grab into a picture)
         if (inWindowBuffer_ && (key != windowBuffer_ || !WindowBufferUsable()))
             LeaveWindowBuffer("the window was painted over the frame or made again");
         windowBuffer_ = key;

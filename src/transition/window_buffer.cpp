@@ -14,14 +14,16 @@ namespace {
 bool WholeRatio(qreal ratio) { return ratio >= 1.0 && std::abs(ratio - std::round(ratio)) < 1e-9; }
 
 // The window handle `widget` is drawn in, when that is its top-level
-// window's own raster buffer (no native child window on the way).
+// window's own raster buffer (no native child window on the way) and the
+// window is opaque: Qt clears a translucent window's buffer where it paints.
 QWindow* RasterWindowOf(const QWidget* widget)
 {
     for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget())
         if (w->testAttribute(Qt::WA_NativeWindow))
             return nullptr;
     QWindow* handle = widget->window()->windowHandle();
-    return handle && handle->surfaceType() == QSurface::RasterSurface ? handle : nullptr;
+    return handle && handle->surfaceType() == QSurface::RasterSurface && !handle->format().hasAlpha() ? handle
+                                                                                                        : nullptr;
 }
 
 }  // namespace
@@ -31,7 +33,8 @@ QImage* PlainWindowImage(QPaintDevice* device, qreal ratio)
     if (!device || device->devType() != QInternal::Image || !WholeRatio(ratio))
         return nullptr;
     auto* image = static_cast<QImage*>(device);
-    if (image->format() != QImage::Format_RGB32 || image->isNull()
+    const QImage::Format f = image->format();
+    if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied) || image->isNull()
         || std::abs(image->devicePixelRatio() - ratio) > 1e-9)
         return nullptr;
     return image;

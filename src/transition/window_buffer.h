@@ -13,10 +13,10 @@ namespace imagesaver::transition {
 // backing store that Qt paints every widget of a window into and hands to the
 // window system (shared memory with the X server). A frame drawn there needs
 // no frame of its own beside it and no copy at each paint. Only a buffer that
-// is a plain opaque 32-bit image whose pixels are the control's device pixels
-// qualifies; anything else (a format with alpha, which Qt clears before each
-// paint, a fractional pixel ratio, a window drawn through OpenGL) is left to
-// ordinary paints.
+// is a plain 32-bit image of an opaque window whose pixels are the control's
+// device pixels qualifies; anything else (a translucent window, whose buffer
+// Qt clears before each paint, a fractional pixel ratio, a window drawn
+// through OpenGL) is left to ordinary paints.
 
 // What identifies one window buffer: when any of it changes, the buffer was
 // made again and holds nothing drawn in the earlier one.
@@ -28,9 +28,10 @@ struct WindowBufferKey {
     bool operator==(const WindowBufferKey&) const = default;
 };
 
-// `device` when frames can be drawn into it as they are: a plain opaque
-// 32-bit image at `ratio` device pixels per logical unit, `ratio` a whole
-// number. Null otherwise.
+// `device` when frames can be drawn into it as they are: a 32-bit image
+// (opaque, or premultiplied as Qt keeps an opaque window's buffer on X11)
+// at `ratio` device pixels per logical unit, `ratio` a whole number. Null
+// otherwise. Whether the window itself is opaque is not seen here.
 QImage* PlainWindowImage(QPaintDevice* device, qreal ratio);
 
 // The key of the buffer `widget` is drawn in now, as a paint of it would

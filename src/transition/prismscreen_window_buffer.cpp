@@ -27,6 +27,9 @@ bool TCustomPrismscreen::StartInWindowBuffer(const QRect& target)
     // there with nothing requested since, in the buffer painted last.
     inWindowBuffer_ = !stretch_ && !unpainted_.intersects(target) && windowBuffer_.bits != nullptr
                       && CurrentWindowBufferKey(this, PixelRatio()) == windowBuffer_ && WindowBufferUsable();
+    if (platform::DebugLogEnabled())
+        platform::DebugLog("transition", inWindowBuffer_ ? QStringLiteral("frames drawn in the window's buffer")
+                                                         : QStringLiteral("frames drawn in a frame of their own"));
     return inWindowBuffer_;
 }
 
@@ -48,7 +51,8 @@ QImage TCustomPrismscreen::RedrawnFrame() const
 
 bool TCustomPrismscreen::DrawFrameInWindowBuffer(bool backwards)
 {
-    if (!WindowBufferUsable())
+    // Inside a paint the buffer is Qt's to draw in.
+    if (painting_ || !WindowBufferUsable())
         return false;
     WindowBufferDrawing drawing(this, windowBufferArea_, PixelRatio());
     QImage* image = drawing.Image();

@@ -198,6 +198,8 @@ private:
     void FinishTransition();
     // `backwards`: the progress went down, so the whole frame may change.
     void RenderFrame(bool backwards);
+    // A frame job at the current progress, drawing on `screen`.
+    FrameJob CurrentFrameJob(QImage& screen, FrameMemory* memory) const;
     // The frame drawn in ScreenBuffer and painted from there.
     void RenderFrameInScreenBuffer(bool backwards);
     void ReleaseFrames();

@@ -184,14 +184,20 @@ void TCustomPrismscreen::RenderFrame(bool backwards)
     }
 }
 
-void TCustomPrismscreen::RenderFrameInScreenBuffer(bool backwards)
+FrameJob TCustomPrismscreen::CurrentFrameJob(QImage& screen, FrameMemory* memory) const
 {
-    FrameJob job(outgoingFrame_, incomingFrame_, screenBuffer_);
-    job.memory = &frameMemory_;
+    FrameJob job(outgoingFrame_, incomingFrame_, screen);
+    job.memory = memory;
     job.progress = Progress();
     job.style = style_;
     job.step = step_;
     job.reverse = reverse_;
+    return job;
+}
+
+void TCustomPrismscreen::RenderFrameInScreenBuffer(bool backwards)
+{
+    FrameJob job = CurrentFrameJob(screenBuffer_, &frameMemory_);
     if (OnBeforeNewFrame)
         job.onBeforeNewFrame = [this](const QImage& p, QImage& s) { OnBeforeNewFrame(this, p, s); };
     if (OnAfterNewFrame)

@@ -38,14 +38,8 @@ QImage TCustomPrismscreen::RedrawnFrame() const
     QImage frame(incomingFrame_.size(), QImage::Format_RGB32);
     if (frame.isNull())
         throw std::bad_alloc();
-    FrameJob job(outgoingFrame_, incomingFrame_, frame);
     FrameMemory memory = frameMemory_;
-    job.memory = &memory;
-    job.progress = Progress();
-    job.style = style_;
-    job.step = step_;
-    job.reverse = reverse_;
-    RedrawShownFrame(job);
+    RedrawShownFrame(CurrentFrameJob(frame, &memory));
     return frame;
 }
 
@@ -64,12 +58,7 @@ bool TCustomPrismscreen::DrawFrameInWindowBuffer(bool backwards)
     if (lost)
         frameMemory_.known = false;
     QImage view = AreaView(*image, windowBufferArea_.translated(key.offset));
-    FrameJob job(outgoingFrame_, incomingFrame_, view);
-    job.memory = &frameMemory_;
-    job.progress = Progress();
-    job.style = style_;
-    job.step = step_;
-    job.reverse = reverse_;
+    FrameJob job = CurrentFrameJob(view, &frameMemory_);
     job.backwards = backwards;
     QRegion changed;
     job.invalidate = [&changed](const FrameRect& r) { changed += r.Normalized().ToQRect(); };

@@ -13,26 +13,15 @@
 #include <memory>
 
 #include "frame_test_support.h"
+#include "widget_test_support.h"
 #include "transition/transition_steps.h"
 
 namespace imagesaver::transition {
 
 using namespace frame_test;
+using namespace widget_test;
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& condition, int limitMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 QImage Solid(int w, int h, QColor color)
 {
@@ -73,17 +62,6 @@ std::vector<int> Range(int from, int to, int by)
     for (int v = from; by > 0 ? v <= to : v >= to; v += by)
         values.push_back(v);
     return values;
-}
-
-int DifferingPixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return a.width() * a.height();
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return count;
 }
 
 class DriverSequence : public testing::TestWithParam<bool> {};

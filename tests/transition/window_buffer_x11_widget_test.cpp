@@ -4,46 +4,22 @@
 // server. Nothing here waits for a moment: each wait is for a state, with a
 // generous limit.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include "frame_test_support.h"
+#include "widget_test_support.h"
 #include "transition/prismscreen.h"
 #include "transition/transition_steps.h"
 
 namespace imagesaver::transition {
 
 using namespace frame_test;
+using namespace widget_test;
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& condition, int limitMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-int DifferingPixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return a.width() * a.height();
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return count;
-}
 
 // A notice over the picture that lets it show through.
 class Mark : public QWidget {
@@ -82,6 +58,24 @@ struct Screen {
             return testing::AssertionFailure() << differing << " pixels differ from a full repaint";
         return testing::AssertionSuccess();
     }
+    // Starts a transition of `style` to `picture`, drawn in the buffer.
+    testing::AssertionResult Start(int style, const QImage& picture)
+    {
+        if (!QTest::qWaitForWindowExposed(&window))
+            return testing::AssertionFailure() << "the window never showed";
+        control.SetStyle(style);
+        control.SetPicture(picture);
+        control.StartTransition();
+        if (!control.DrawsInWindowBuffer())
+            return testing::AssertionFailure() << "the frames are not drawn in the window's buffer";
+        return testing::AssertionSuccess();
+    }
+    // The frame the control holds, against the server's pixels of it.
+    int FrameDiffersFromScreen(const QImage& shown)
+    {
+        return DifferingPixels(control.ScreenBuffer().convertToFormat(QImage::Format_RGB32), shown.copy(kFrameArea));
+    }
+    static constexpr QRect kFrameArea{10, 5, 100, 80};  // a 100 x 80 picture centred
     QWidget window;
     TPrismscreen control{&window};
 };
@@ -97,13 +91,9 @@ TEST(WindowBuffer, AWidgetShownOverTheFrameMidTransitionNeverHidesOrKeepsAFrame)
     for (const int style : {5, 30, 127, 118}) {
         SCOPED_TRACE(style);
         Screen s({120, 90});
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.window));
         Mark mark(&s.window);
         mark.setGeometry(20, 15, 60, 40);
-        s.control.SetStyle(style);
-        s.control.SetPicture(TaggedFrame(100, 80, kOutgoingTag));
-        s.control.StartTransition();
-        ASSERT_TRUE(s.control.DrawsInWindowBuffer());
+        ASSERT_TRUE(s.Start(style, TaggedFrame(100, 80, kOutgoingTag)));
         for (int progress = 10; progress <= 100; progress += 10) {
             if (progress == 40) {
                 mark.show();
@@ -130,18 +120,10 @@ TEST(WindowBuffer, ANewBufferMidTransitionShowsTheFrameAtItsProgress)
     for (const int style : {5, 30, 127, 118}) {
         SCOPED_TRACE(style);
         Screen s({120, 90});
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.window));
-        s.control.SetStyle(style);
-        s.control.SetPicture(TaggedFrame(100, 80, kIncomingTag));
-        s.control.StartTransition();
-        ASSERT_TRUE(s.control.DrawsInWindowBuffer());
-        const QRect frameArea(10, 5, 100, 80);
+        ASSERT_TRUE(s.Start(style, TaggedFrame(100, 80, kIncomingTag)));
         for (int progress = 10; progress < 60; progress += 10) {
             s.control.SetProgress(progress);
-            ASSERT_EQ(DifferingPixels(s.control.ScreenBuffer().convertToFormat(QImage::Format_RGB32),
-                                      s.Shown().copy(frameArea)),
-                      0)
-                << "the frame read at " << progress;
+            ASSERT_EQ(s.FrameDiffersFromScreen(s.Shown()), 0) << "the frame read at " << progress;
         }
         s.window.resize(200, 150);
         ASSERT_TRUE(WaitUntil([&] { return !s.control.DrawsInWindowBuffer(); }));
@@ -151,9 +133,7 @@ TEST(WindowBuffer, ANewBufferMidTransitionShowsTheFrameAtItsProgress)
             ASSERT_TRUE(s.SameAsFullRepaint()) << "at " << progress;
         }
         s.control.StopTransition();
-        EXPECT_EQ(DifferingPixels(s.control.ScreenBuffer().convertToFormat(QImage::Format_RGB32),
-                                  s.Shown().copy(frameArea)),
-                  0);
+        EXPECT_EQ(s.FrameDiffersFromScreen(s.Shown()), 0);
     }
 }
 
@@ -163,19 +143,13 @@ TEST(WindowBuffer, AStopMidTransitionKeepsTheFrameOnScreen)
     for (const int style : {5, 30, 127, 118}) {
         SCOPED_TRACE(style);
         Screen s({120, 90});
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.window));
-        s.control.SetStyle(style);
-        s.control.SetPicture(TaggedFrame(100, 80, kIncomingTag));
-        s.control.StartTransition();
-        ASSERT_TRUE(s.control.DrawsInWindowBuffer());
+        ASSERT_TRUE(s.Start(style, TaggedFrame(100, 80, kIncomingTag)));
         for (const int progress : {20, 50})
             s.control.SetProgress(progress);
         const QImage shown = s.Shown();
         s.control.StopTransition();
         EXPECT_FALSE(s.control.DrawsInWindowBuffer());
-        EXPECT_EQ(DifferingPixels(s.control.ScreenBuffer().convertToFormat(QImage::Format_RGB32),
-                                  shown.copy(10, 5, 100, 80)),
-                  0);
+        EXPECT_EQ(s.FrameDiffersFromScreen(shown), 0);
         EXPECT_TRUE(s.SameAsFullRepaint());
     }
 }

@@ -361,14 +361,9 @@ void RedrawShownFrame(const FrameJob& job)
     // rectangle style, a pixel style, a cut. Drawn again without a memory of
     // earlier frames, it is drawn whole.
     FrameMemory unknown;
-    FrameJob again(job.outgoing, job.incoming, job.screen);
-    again.progress = job.progress;
-    again.style = job.style;
-    again.step = job.step;
-    again.reverse = job.reverse;
-    again.onBeforeNewFrame = job.onBeforeNewFrame;
-    again.onAfterNewFrame = job.onAfterNewFrame;
-    again.onCustomDraw = job.onCustomDraw;
+    FrameJob again = job;
+    again.backwards = false;
+    again.invalidate = nullptr;
     again.memory = memory ? &unknown : nullptr;
     RenderFrame(again);
 }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,6 +27,22 @@
 namespace imagesaver::picture {
 
 namespace {
+
+template <typename Sample>
+void FloatsToSamples(const float* in, std::size_t count, Sample* out)
+{
+    constexpr float kScale = float(std::numeric_limits<Sample>::max());
+    // Adding and taking away 2^23 leaves a float in [0, 2^23) rounded to a
+    // whole number in the current rounding mode (to the nearest, halves to
+    // even), as libjxl's conversion rounds.
+    constexpr float kRound = 8388608.0f;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float v = in[i];
+        const float clamped = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+        const float shifted = clamped * kScale + kRound;
+        out[i] = Sample(shifted - kRound);
+    }
+}
 
 struct DecoderDestroy {
     void operator()(JxlDecoder* decoder) const { JxlDecoderDestroy(decoder); }
@@ -215,7 +232,11 @@ private:
         wide_ = bits_ > 8 || hdr_;
         if (!wide_ && converter_)
             sink_->ConvertRowsWith(*converter_);
-        format_ = JxlPixelFormat{alpha_ ? 4u : 3u, wide_ ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+        // Floats, because libjxl 0.7 renders straight into a callback only
+        // for them: asked for 8- or 16-bit samples it renders the whole frame
+        // into floats of its own first (12 bytes a pixel) and converts from
+        // there. The samples are then made here as libjxl makes them.
+        format_ = JxlPixelFormat{alpha_ ? 4u : 3u, JXL_TYPE_FLOAT, JXL_NATIVE_ENDIAN, 0};
         if (JxlDecoderSetImageOutCallback(dec, &format_, &JxlDecode::OnPixels, this) != JXL_DEC_SUCCESS)
             Fail(QStringLiteral("libjxl refused the picture format"));
     }
@@ -247,21 +268,31 @@ private:
             return;
         const int width = int(count);
         const int channels = self->alpha_ ? 4 : 3;
+        const auto* floats = static_cast<const float*>(pixels);
+        thread_local std::vector<uchar> samples8;
+        thread_local std::vector<std::uint16_t> samples16;
+        if (!self->wide_) {
+            samples8.resize(count * std::size_t(channels));
+            JxlFloatsToSamples(floats, samples8.size(), samples8.data());
+        } else {
+            samples16.resize(count * std::size_t(channels));
+            JxlFloatsToSamples(floats, samples16.size(), samples16.data());
+        }
         if (!self->wide_ && !self->alpha_) {
-            self->assembly_->Put(int(x), int(y), width, static_cast<const uchar*>(pixels));
+            self->assembly_->Put(int(x), int(y), width, samples8.data());
             return;
         }
         thread_local std::vector<uchar> out;
         out.resize(count * 3);
         if (!self->wide_) {
-            const auto* in = static_cast<const uchar*>(pixels);
+            const uchar* in = samples8.data();
             for (int i = 0; i < width; ++i)
                 std::memcpy(&out[std::size_t(i) * 3], in + i * 4, 3);
             FlattenRgbRow(out.data(), in + 3, 4, width, self->color_, self->premultiplied_);
             self->assembly_->Put(int(x), int(y), width, out.data());
             return;
         }
-        const auto* in = static_cast<const std::uint16_t*>(pixels);
+        const std::uint16_t* in = samples16.data();
         thread_local std::vector<std::uint16_t> rgb;
         thread_local std::vector<uchar> alpha;
         if (self->alpha_) {
@@ -340,6 +371,16 @@ private:
 };
 
 }  // namespace
+
+void JxlFloatsToSamples(const float* in, std::size_t count, std::uint8_t* out)
+{
+    FloatsToSamples(in, count, out);
+}
+
+void JxlFloatsToSamples(const float* in, std::size_t count, std::uint16_t* out)
+{
+    FloatsToSamples(in, count, out);
+}
 
 QImage DecodeJxlFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
                      const std::atomic<bool>* cancelled)

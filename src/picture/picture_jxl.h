@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 
 namespace imagesaver::picture {
 
@@ -26,5 +28,12 @@ namespace imagesaver::picture {
 // (before any pixel memory is allocated), or once `Cancelled` is set.
 // `FullSize` is the upright picture's size.
 TReadResult DecodeJxlPicture(const TDecodeRequest& request);
+
+// `count` samples libjxl rendered as floats, made into 8- or 16-bit samples
+// exactly as libjxl 0.7 makes them for an integer output format: clamped to
+// [0, 1] (NaN to 0), scaled to the full range and rounded to the nearest
+// integer, halves to even.
+void JxlFloatsToSamples(const float* in, std::size_t count, std::uint8_t* out);
+void JxlFloatsToSamples(const float* in, std::size_t count, std::uint16_t* out);
 
 }  // namespace imagesaver::picture

@@ -3,6 +3,8 @@
 // without bands, and damaged or cancelled files failing cleanly.
 #include "picture/picture_fitting.h"
 #include "picture/picture_flatten.h"
+#include "picture/picture_colour.h"
+#include "picture/picture_jxl.h"
 #include "picture/picture_reading.h"
 #include "../support/image_difference.h"
 #include "colour_profiles.h"
@@ -16,11 +18,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
+#include <jxl/decode.h>
 #include <jxl/encode.h>
 #include <unistd.h>
 
@@ -201,6 +207,28 @@ QByteArray StandardErrorOf(const std::function<void()>& run)
     return capture.readAll();
 }
 
+// The file `encoder` makes of what it was given (when `ready`), or nothing.
+// The encoder is destroyed.
+QByteArray EncodedBytes(JxlEncoder* encoder, bool ready)
+{
+    QByteArray bytes;
+    if (ready) {
+        JxlEncoderCloseInput(encoder);
+        std::vector<uint8_t> buffer(1 << 16);
+        JxlEncoderStatus status = JXL_ENC_NEED_MORE_OUTPUT;
+        while (status == JXL_ENC_NEED_MORE_OUTPUT) {
+            uint8_t* next = buffer.data();
+            std::size_t room = buffer.size();
+            status = JxlEncoderProcessOutput(encoder, &next, &room);
+            bytes.append(reinterpret_cast<const char*>(buffer.data()), qsizetype(buffer.size() - room));
+        }
+        if (status != JXL_ENC_SUCCESS)
+            bytes.clear();
+    }
+    JxlEncoderDestroy(encoder);
+    return bytes;
+}
+
 // A lossless CMYK JPEG XL as print workflows write it: cyan, magenta and
 // yellow in the colour channels and black in an extra channel, all stored
 // with 0 as full ink, and the press's CMYK profile.
@@ -239,22 +267,7 @@ QByteArray CmykJxl(int w, int h, const std::function<void(int, int, uchar*)>& in
         JxlEncoderSetFrameLossless(settings, JXL_TRUE) == JXL_ENC_SUCCESS &&
         JxlEncoderAddImageFrame(settings, &colourFormat, cmy.data(), cmy.size()) == JXL_ENC_SUCCESS &&
         JxlEncoderSetExtraChannelBuffer(settings, &blackFormat, black.data(), black.size(), 0) == JXL_ENC_SUCCESS;
-    QByteArray bytes;
-    if (ready) {
-        JxlEncoderCloseInput(encoder);
-        std::vector<uint8_t> buffer(1 << 16);
-        JxlEncoderStatus status = JXL_ENC_NEED_MORE_OUTPUT;
-        while (status == JXL_ENC_NEED_MORE_OUTPUT) {
-            uint8_t* next = buffer.data();
-            std::size_t room = buffer.size();
-            status = JxlEncoderProcessOutput(encoder, &next, &room);
-            bytes.append(reinterpret_cast<const char*>(buffer.data()), qsizetype(buffer.size() - room));
-        }
-        if (status != JXL_ENC_SUCCESS)
-            bytes.clear();
-    }
-    JxlEncoderDestroy(encoder);
-    return bytes;
+    return EncodedBytes(encoder, ready);
 }
 
 // The black of a CMYK picture counts, as its profile says.
@@ -341,6 +354,154 @@ TEST_F(JxlFiles, DamagedOrCancelledReadsFail)
         if (!failed) {
             EXPECT_STREQ(c.name, "damaged");
         }
+    }
+}
+
+// The pixels libjxl gives for `bytes` in `format`, decoded into one buffer
+// of the whole picture (libjxl's own conversion); empty when it fails.
+template <typename Sample>
+std::vector<Sample> LibjxlPixels(const QByteArray& bytes, JxlDataType type, std::uint32_t channels, QSize* size)
+{
+    std::vector<Sample> pixels;
+    JxlDecoder* decoder = JxlDecoderCreate(nullptr);
+    const JxlPixelFormat format{channels, type, JXL_NATIVE_ENDIAN, 0};
+    JxlDecoderSubscribeEvents(decoder, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE);
+    JxlDecoderSetInput(decoder, reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+    JxlDecoderCloseInput(decoder);
+    for (;;) {
+        const JxlDecoderStatus status = JxlDecoderProcessInput(decoder);
+        if (status == JXL_DEC_BASIC_INFO) {
+            JxlBasicInfo info;
+            JxlDecoderGetBasicInfo(decoder, &info);
+            *size = QSize(int(info.xsize), int(info.ysize));
+        } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
+            pixels.resize(std::size_t(size->width()) * std::size_t(size->height()) * channels);
+            JxlDecoderSetImageOutBuffer(decoder, &format, pixels.data(), pixels.size() * sizeof(Sample));
+        } else {
+            if (status != JXL_DEC_FULL_IMAGE)
+                pixels.clear();
+            break;
+        }
+    }
+    JxlDecoderDestroy(decoder);
+    return pixels;
+}
+
+// A lossless picture of 32-bit float samples in linear sRGB, three a pixel.
+QByteArray FloatJxl(const std::vector<float>& samples, int width)
+{
+    const int height = int(samples.size() / 3) / width;
+    JxlEncoder* encoder = JxlEncoderCreate(nullptr);
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = uint32_t(width);
+    info.ysize = uint32_t(height);
+    info.bits_per_sample = 32;
+    info.exponent_bits_per_sample = 8;
+    info.uses_original_profile = JXL_TRUE;
+    JxlColorEncoding linear;
+    JxlColorEncodingSetToLinearSRGB(&linear, JXL_FALSE);
+    JxlEncoderFrameSettings* settings = nullptr;
+    const JxlPixelFormat format{3, JXL_TYPE_FLOAT, JXL_NATIVE_ENDIAN, 0};
+    const bool ready = JxlEncoderSetBasicInfo(encoder, &info) == JXL_ENC_SUCCESS &&
+                       JxlEncoderSetColorEncoding(encoder, &linear) == JXL_ENC_SUCCESS &&
+                       (settings = JxlEncoderFrameSettingsCreate(encoder, nullptr)) != nullptr &&
+                       JxlEncoderSetFrameLossless(settings, JXL_TRUE) == JXL_ENC_SUCCESS &&
+                       JxlEncoderAddImageFrame(settings, &format, samples.data(), samples.size() * sizeof(float)) ==
+                           JXL_ENC_SUCCESS;
+    return EncodedBytes(encoder, ready);
+}
+
+// The reader takes libjxl's floats (libjxl 0.7 renders group by group only
+// into floats) and makes the samples itself: they must be the ones libjxl
+// makes, at every tie of both depths, the ends, and out of range.
+TEST(JxlSamples, FloatsBecomeTheSamplesLibjxlMakes)
+{
+    std::vector<float> samples = {-1.0f, -0.0f, 0.0f, 1.0f, 1.5f, 1e30f, -1e30f, 0.5f, 1.0f / 3.0f};
+    // The floats around each halfway point of both depths, some of which
+    // scale to exactly the half.
+    const auto around = [&](float at) {
+        float v = at;
+        for (int i = 0; i < 3; ++i)
+            v = std::nextafter(v, 0.0f);
+        for (int i = 0; i < 7; ++i, v = std::nextafter(v, 2.0f))
+            samples.push_back(v);
+    };
+    for (int k = 0; k < 255; ++k)
+        around((float(k) + 0.5f) / 255.0f);
+    for (int k = 0; k < 65535; k += 37)
+        around((float(k) + 0.5f) / 65535.0f);
+    const int width = 64;
+    samples.resize((samples.size() / (3 * width) + 1) * 3 * width, 0.25f);
+    const QByteArray bytes = FloatJxl(samples, width);
+    ASSERT_FALSE(bytes.isEmpty());
+    QSize size;
+    const std::vector<float> floats = LibjxlPixels<float>(bytes, JXL_TYPE_FLOAT, 3, &size);
+    ASSERT_EQ(floats.size(), samples.size());
+    const std::vector<std::uint8_t> bytes8 = LibjxlPixels<std::uint8_t>(bytes, JXL_TYPE_UINT8, 3, &size);
+    const std::vector<std::uint16_t> bytes16 = LibjxlPixels<std::uint16_t>(bytes, JXL_TYPE_UINT16, 3, &size);
+    ASSERT_EQ(bytes8.size(), floats.size());
+    ASSERT_EQ(bytes16.size(), floats.size());
+    std::vector<std::uint8_t> ours8(floats.size());
+    std::vector<std::uint16_t> ours16(floats.size());
+    JxlFloatsToSamples(floats.data(), floats.size(), ours8.data());
+    JxlFloatsToSamples(floats.data(), floats.size(), ours16.data());
+    int ties = 0;
+    for (std::size_t i = 0; i < floats.size(); ++i) {
+        ASSERT_EQ(ours8[i], bytes8[i]) << "sample " << floats[i];
+        ASSERT_EQ(ours16[i], bytes16[i]) << "sample " << floats[i];
+        const float scaled = floats[i] * 255.0f;
+        ties += scaled == std::floor(scaled) + 0.5f && int(scaled) % 2 == 0;
+    }
+    EXPECT_GT(ties, 0) << "no tie that rounds down to even was tried";
+}
+
+// The rows the reader takes from libjxl group by group are the pixels
+// libjxl gives for the whole picture, to the bit: 8-bit lossy and lossless
+// pictures of several groups in each direction, and a 16-bit one through
+// the same colour conversion.
+TEST_F(JxlFiles, RowsRenderedGroupByGroupAreLibjxlsOwnPixels)
+{
+    SKIP_WITHOUT_TOOL("cjxl");
+    const QImage smooth = SmoothPicture(700, 530);
+    const struct {
+        const char* name;
+        QImage source;
+        QStringList options;
+    } cases[] = {
+        {"lossy", smooth, {"-q", "85", "-e", "3"}},
+        {"lossless", smooth, {"-d", "0"}},
+        {"lossless 16-bit", smooth.convertToFormat(QImage::Format_RGBX64), {"-d", "0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QStringLiteral("a.jxl"));
+        ASSERT_TRUE(Encode(Save(QStringLiteral("source.png"), c.source, "PNG"), path, c.options));
+        const QByteArray bytes = Contents(path);
+        const bool wide = c.source.depth() > 32;
+        QSize size;
+        QImage expected(smooth.size(), QImage::Format_RGB888);
+        if (wide) {
+            const std::vector<std::uint16_t> pixels = LibjxlPixels<std::uint16_t>(bytes, JXL_TYPE_UINT16, 3, &size);
+            ASSERT_EQ(pixels.size(), std::size_t(smooth.width()) * std::size_t(smooth.height()) * 3);
+            const PictureColourConverter srgb{PictureColour{}};
+            for (int y = 0; y < smooth.height(); ++y)
+                srgb.ConvertWideRow(pixels.data() + std::size_t(y) * std::size_t(smooth.width()) * 3,
+                                    expected.scanLine(y), smooth.width(), 0, y);
+        } else {
+            const std::vector<std::uint8_t> pixels = LibjxlPixels<std::uint8_t>(bytes, JXL_TYPE_UINT8, 3, &size);
+            ASSERT_EQ(pixels.size(), std::size_t(smooth.width()) * std::size_t(smooth.height()) * 3);
+            for (int y = 0; y < smooth.height(); ++y)
+                std::memcpy(expected.scanLine(y), pixels.data() + std::size_t(y) * std::size_t(smooth.width()) * 3,
+                            std::size_t(smooth.width()) * 3);
+        }
+        const QImage picture = Read(path).convertToFormat(QImage::Format_RGB888);
+        ASSERT_EQ(picture.size(), expected.size());
+        int differing = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            differing += std::memcmp(picture.constScanLine(y), expected.constScanLine(y),
+                                     std::size_t(picture.width()) * 3) != 0;
+        EXPECT_EQ(differing, 0) << "rows differ";
     }
 }
 

@@ -10,7 +10,7 @@ PACKAGES=(
   libqt6opengl6-dev
   libjpeg-dev libpng-dev libtiff-dev libwebp-dev libgif-dev libmpg123-dev libtag1-dev mpg123 libx11-dev libxrandr-dev libxcb1-dev
   libxext-dev libwayland-dev wayland-protocols plasma-wayland-protocols
-  libheif-dev libavif-dev libjxl-dev libraw-dev liblcms2-dev libexiv2-dev libbrotli-dev libgeonames-dev exiv2 libheif-examples libjxl-tools libavif-bin libraw-bin
+  libheif-dev libde265-dev libavif-dev libjxl-dev libraw-dev liblcms2-dev libexiv2-dev libbrotli-dev libgeonames-dev exiv2 libheif-examples libjxl-tools libavif-bin libraw-bin
   libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus-daemon python3-dbusmock gsettings-desktop-schemas

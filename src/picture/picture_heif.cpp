@@ -4,17 +4,18 @@
 #include "picture/picture_colour.h"
 #include "picture/picture_exif.h"
 #include "picture/picture_file_decode.h"
+#include "picture/picture_heif_hevc.h"
 #include "picture/picture_heif_layout.h"
 #include "picture/picture_pixel_limit.h"
 #include "picture/picture_decode_failure.h"
 #include "picture/picture_rgb_rows.h"
 #include "picture/picture_row_sink.h"
+#include "platform/debug_log.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -48,29 +49,25 @@ bool IsImageType(std::uint32_t type)
     return false;
 }
 
-// The file as libheif reads it, through a reader of our own: the grid's
-// tiles are hidden items, which libheif 1.15 keeps out of reach, so the flag
-// that hides them is read as clear and each tile is then an image of its own
-// that libheif decodes alone.
-class PatchedFile {
+// The file as libheif reads it, through a reader of our own.
+class HeifFile {
 public:
-    explicit PatchedFile(const QString& path) : file_(path) {}
+    explicit HeifFile(const QString& path) : file_(path) {}
     bool Open() { return file_.open(QIODevice::ReadOnly); }
-    void Patch(qint64 offset, std::uint8_t value) { patches_[offset] = value; }
 
     heif_reader* Reader()
     {
         static heif_reader reader = [] {
             heif_reader r{};
             r.reader_api_version = 1;
-            r.get_position = [](void* self) -> int64_t { return static_cast<PatchedFile*>(self)->position_; };
-            r.read = [](void* data, size_t size, void* self) { return static_cast<PatchedFile*>(self)->Read(data, size); };
+            r.get_position = [](void* self) -> int64_t { return static_cast<HeifFile*>(self)->position_; };
+            r.read = [](void* data, size_t size, void* self) { return static_cast<HeifFile*>(self)->Read(data, size); };
             r.seek = [](int64_t position, void* self) {
-                static_cast<PatchedFile*>(self)->position_ = position;
+                static_cast<HeifFile*>(self)->position_ = position;
                 return 0;
             };
             r.wait_for_file_size = [](int64_t target, void* self) {
-                return target <= static_cast<PatchedFile*>(self)->file_.size() ? heif_reader_grow_status_size_reached
+                return target <= static_cast<HeifFile*>(self)->file_.size() ? heif_reader_grow_status_size_reached
                                                                                : heif_reader_grow_status_size_beyond_eof;
             };
             return r;
@@ -89,14 +86,11 @@ private:
         const qint64 read = file_.read(static_cast<char*>(data), qint64(size));
         if (read != qint64(size))
             return 1;
-        for (auto at = patches_.lower_bound(position_); at != patches_.end() && at->first < position_ + qint64(size); ++at)
-            static_cast<std::uint8_t*>(data)[at->first - position_] = at->second;
         position_ += qint64(size);
         return 0;
     }
 
     QFile file_;
-    std::map<qint64, std::uint8_t> patches_;
     qint64 position_ = 0;
     std::mutex mutex_;
 };
@@ -105,7 +99,7 @@ private:
 // decode it starts, so an abandoned decode keeps both alive until it ends.
 struct HeifSession {
     explicit HeifSession(const QString& path) : file(path) {}
-    PatchedFile file;
+    HeifFile file;
     std::unique_ptr<heif_context, ContextFree> context;
 };
 
@@ -130,28 +124,28 @@ struct HeifDecodeJob : AbandonableJob {
 // Tiles of one row of a grid, decoded side by side on as many threads as
 // there are processors (as libheif decodes a grid's tiles), as one job.
 struct HeifTileRowJob : AbandonableJob {
-    std::shared_ptr<HeifSession> session;
-    std::vector<std::unique_ptr<heif_image_handle, HandleRelease>> handles;
-    std::vector<ImagePointer> images;
-    std::vector<heif_error> errors;
+    struct Tile {
+        QByteArray Headers, Data;
+        int LengthSize = 4;
+    };
+    std::vector<Tile> tiles;
+    std::vector<std::unique_ptr<HevcImage>> images;
+    std::vector<QString> errors;
+    std::atomic<bool> stop{false};  // set once the read no longer waits
 
     void Work() override
     {
-        images.resize(handles.size());
-        errors.assign(handles.size(), heif_error{});
+        images.resize(tiles.size());
+        errors.assign(tiles.size(), QString());
         std::atomic<std::size_t> next{0};
         const auto decode = [this, &next] {
-            std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
-            options->ignore_transformations = 1;  // a tile has none; the picture's come after
-            for (std::size_t i = next++; i < handles.size(); i = next++) {
-                heif_image* decoded = nullptr;
-                errors[i] = heif_decode_image(handles[i].get(), &decoded, heif_colorspace_undefined,
-                                              heif_chroma_undefined, options.get());
-                images[i].reset(decoded);
+            for (std::size_t i = next++; i < tiles.size(); i = next++) {
+                images[i] = std::make_unique<HevcImage>();
+                errors[i] = images[i]->Decode(tiles[i].Headers, std::move(tiles[i].Data), tiles[i].LengthSize, &stop);
             }
         };
         const std::size_t helpers =
-            std::min<std::size_t>(handles.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
+            std::min<std::size_t>(tiles.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
         std::vector<std::thread> threads;
         for (std::size_t i = 0; i < helpers; ++i)
             threads.emplace_back(decode);
@@ -191,40 +185,25 @@ PictureColour ColourOf(const heif_image_handle* handle)
     return colour;
 }
 
-// One decoded tile: libheif 1.15 hands out every HEVC picture converted to
-// planar RGB (or grey), whatever colour space is asked for.
-struct TilePlanes {
-    const std::uint8_t* Plane[3] = {};  // R, G, B; all three the grey plane for a grey picture
-    int Stride[3] = {};
-    int Bits = 8;
-};
-
 // A sample of `bits` bits spread over the full 16-bit range.
 inline std::uint16_t Widen(unsigned value, int bits)
 {
     return std::uint16_t((value << (16 - bits)) | (value >> (2 * bits - 16)));
 }
 
-// Pixels [x0, x1) of row `y` interleaved into `out`: 8 bits a sample, or
-// (`out16`) the full 16-bit range.
-void InterleaveRow(const TilePlanes& planes, int y, int x0, int x1, std::uint8_t* out8, std::uint16_t* out16)
+// Samples [0, count) of `rgb` (8 bits) or `rgb16` (`bits` bits), made 8-bit
+// into `out8` or, when `out16` is given, spread over the full 16-bit range.
+void WidenSamples(const std::uint8_t* rgb, const std::uint16_t* rgb16, int bits, int count, std::uint8_t* out8,
+                  std::uint16_t* out16)
 {
-    for (int c = 0; c < 3; ++c) {
-        const std::uint8_t* row = planes.Plane[c] + std::ptrdiff_t(planes.Stride[c]) * y;
-        if (planes.Bits <= 8) {
-            if (out16)
-                for (int x = x0; x < x1; ++x)
-                    out16[(x - x0) * 3 + c] = std::uint16_t(row[x] * 257);
-            else
-                for (int x = x0; x < x1; ++x)
-                    out8[(x - x0) * 3 + c] = row[x];
-        } else {
-            for (int x = x0; x < x1; ++x) {
-                std::uint16_t value;
-                std::memcpy(&value, row + std::size_t(x) * 2, 2);
-                out16[(x - x0) * 3 + c] = Widen(value, planes.Bits);
-            }
-        }
+    if (bits > 8) {
+        for (int i = 0; i < count; ++i)
+            out16[i] = Widen(rgb16[i], bits);
+    } else if (out16) {
+        for (int i = 0; i < count; ++i)
+            out16[i] = std::uint16_t(rgb[i] * 257);
+    } else {
+        std::memcpy(out8, rgb, std::size_t(count));
     }
 }
 
@@ -277,7 +256,8 @@ public:
 
     QImage Run(QSize fitWithin, QSize* fullSize)
     {
-        const HeifLayout layout = ReadHeifLayout(path_);
+        layout_ = ReadHeifLayout(path_);
+        const HeifLayout& layout = layout_;
         CheckCancelled();
         const std::optional<TilePlan> plan = PlanTiles(layout);
         CheckStatedSizes(layout, plan.has_value());
@@ -285,13 +265,6 @@ public:
         session_ = std::make_shared<HeifSession>(path_);
         if (!session_->file.Open())
             Fail(QStringLiteral("cannot open"));
-        if (plan) {
-            for (std::uint32_t tile : plan->Tiles) {
-                const HeifLayout::Item* item = layout.Find(tile);
-                if (item->Hidden)
-                    session_->file.Patch(item->FlagsOffset, 0);  // the flag's byte holds nothing else
-            }
-        }
         session_->context.reset(heif_context_alloc());
         if (!session_->context)
             Fail(QStringLiteral("out of memory"));
@@ -303,7 +276,12 @@ public:
         Check(heif_context_get_primary_image_handle(session_->context.get(), &primary));
         primary_.reset(primary);
         colour_ = ColourOf(primary);
-        return plan ? DecodeTiles(*plan, fitWithin, fullSize) : DecodeWhole(fitWithin, fullSize);
+        if (plan) {
+            if (std::optional<QImage> picture = DecodeTiles(*plan, fitWithin, fullSize))
+                return *picture;
+            platform::DebugLog("picture", QStringLiteral("%1: HEIF colour matrix left to libheif").arg(path_));
+        }
+        return DecodeWhole(fitWithin, fullSize);
     }
 
 private:
@@ -410,26 +388,37 @@ private:
         return plan;
     }
 
-    // Tiles `ids` decoded, in their order.
-    std::vector<ImagePointer> DecodeTileRow(const std::vector<std::uint32_t>& ids) const
+    // Tiles `ids` decoded by libde265, in their order. Each tile's data is
+    // read here; the decodes run side by side on the job's threads.
+    std::vector<std::unique_ptr<HevcImage>> DecodeTileRow(const std::vector<std::uint32_t>& ids) const
     {
         auto job = std::make_shared<HeifTileRowJob>();
-        job->session = session_;
         for (std::uint32_t id : ids) {
-            heif_image_handle* handle = nullptr;
-            Check(heif_context_get_image_handle(session_->context.get(), id, &handle));
-            job->handles.emplace_back(handle);
+            const HeifLayout::Item* item = layout_.Find(id);
+            // A tile's data is at most its pixels' worth, as a coded picture
+            // of a sane size is.
+            const std::uint64_t largest = 64 + std::uint64_t(kPicturePixelLimit) * 6;
+            std::optional<QByteArray> data = ReadHeifItemData(path_, layout_, id, largest);
+            if (!item || !data)
+                Fail(QStringLiteral("cannot read the data of item %1").arg(id));
+            job->tiles.push_back({item->HevcHeaders, std::move(*data), item->NalLengthSize});
         }
+        // Once the read stops waiting (cancelled, or failed), the decodes
+        // left stop at their next NAL unit.
+        struct StopWhenLeft {
+            HeifTileRowJob& job;
+            ~StopWhenLeft() { job.stop = true; }
+        } stopWhenLeft{*job};
         RunAbandonable(job, "HEIF");
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            Check(job->errors[i]);
-            if (!job->images[i])
-                Fail(QStringLiteral("nothing decoded"));
-        }
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (!job->errors[i].isEmpty())
+                Fail(job->errors[i]);
         return std::move(job->images);
     }
 
-    QImage DecodeTiles(const TilePlan& plan, QSize fitWithin, QSize* fullSize)
+    // The picture, or no value when its colour matrix is one the reader
+    // leaves to libheif (see YCbCrToRgb).
+    std::optional<QImage> DecodeTiles(const TilePlan& plan, QSize fitWithin, QSize* fullSize)
     {
         // The visible part of the canvas, and the turns that follow.
         QRect visible(QPoint(0, 0), plan.Canvas);
@@ -472,6 +461,8 @@ private:
         std::unique_ptr<PictureColourConverter> converter;
         std::vector<std::uint16_t> piece16(std::size_t(plan.Tile.width()) * 3);
         std::vector<uchar> piece(std::size_t(plan.Tile.width()) * 3);
+        std::vector<std::uint16_t> rgb16(std::size_t(plan.Tile.width()) * 3);
+        std::vector<uchar> rgb(std::size_t(plan.Tile.width()) * 3);
         for (int row = firstRow; row <= lastRow; ++row) {
             CheckCancelled();
             const int top = std::max(visible.top(), row * plan.Tile.height());
@@ -482,9 +473,13 @@ private:
                 std::vector<std::uint32_t> ids;
                 for (int column = first; column <= std::min(lastColumn, first + batch - 1); ++column)
                     ids.push_back(plan.Tiles[std::size_t(row) * plan.Columns + column]);
-                std::vector<ImagePointer> tiles = DecodeTileRow(ids);
+                std::vector<std::unique_ptr<HevcImage>> tiles = DecodeTileRow(ids);
                 for (std::size_t at = 0; at < tiles.size(); ++at) {
-                    const TilePlanes planes = PlanesOf(tiles[at].get(), plan.Tile, bits);
+                    const YCbCrPlanes planes = TilePlanesOf(*tiles[at], plan.Tile, bits);
+                    const HevcColourRule rule = HevcColourRuleOf(layout_.Find(ids[at])->Colour, tiles[at]->Picture());
+                    if (!YCbCrToRgb::Covers(rule))
+                        return std::nullopt;
+                    const YCbCrToRgb toRgb(rule);
                     if (!converter) {
                         bits = planes.Bits;
                         wide = bits > 8 || (colour_.Icc.isEmpty() && IsHdrTransfer(colour_.Transfer));
@@ -499,8 +494,10 @@ private:
                     for (int y = top; y < bottom; ++y) {
                         if ((y & 63) == 0)
                             CheckCancelled();
-                        InterleaveRow(planes, y - row * plan.Tile.height(), x0 - tileX, x1 - tileX, piece.data(),
-                                      wide ? piece16.data() : nullptr);
+                        toRgb.Row(planes, y - row * plan.Tile.height(), x0 - tileX, x1 - tileX, rgb.data(),
+                                  rgb16.data());
+                        WidenSamples(rgb.data(), rgb16.data(), bits, (x1 - x0) * 3, piece.data(),
+                                     wide ? piece16.data() : nullptr);
                         if (wide)
                             converter->ConvertWideRow(piece16.data(), piece.data(), x1 - x0, x0 - visible.left(),
                                                       y - visible.top());
@@ -525,31 +522,17 @@ private:
 
     // A decoded tile's planes, checked against the tile size the file states
     // and the sample depth of the tiles before it (`bits`, 0 for the first).
-    TilePlanes PlanesOf(const heif_image* tile, QSize stated, int bits) const
+    YCbCrPlanes TilePlanesOf(const HevcImage& tile, QSize stated, int bits) const
     {
-        const heif_colorspace space = heif_image_get_colorspace(tile);
-        const bool grey = space == heif_colorspace_monochrome;
-        if (!grey && !(space == heif_colorspace_RGB && heif_image_get_chroma_format(tile) == heif_chroma_444))
-            Fail(QStringLiteral("unexpected colour format of a tile"));
-        static constexpr heif_channel kColour[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
-        TilePlanes planes;
-        for (int c = 0; c < 3; ++c) {
-            const heif_channel channel = grey ? heif_channel_Y : kColour[c];
-            const QSize size(heif_image_get_width(tile, channel), heif_image_get_height(tile, channel));
-            if (size != stated)
-                Fail(QStringLiteral("a tile of %1 x %2 stated as %3 x %4")
-                         .arg(size.width()).arg(size.height()).arg(stated.width()).arg(stated.height()));
-            const int depth = heif_image_get_bits_per_pixel_range(tile, channel);
-            const int storage = heif_image_get_bits_per_pixel(tile, channel);
-            if (depth < 8 || depth > 16 || storage != (depth > 8 ? 16 : 8) || (bits != 0 && depth != bits) ||
-                (c > 0 && depth != planes.Bits))
-                Fail(QStringLiteral("unexpected %1 bits per sample").arg(depth));
-            planes.Bits = depth;
-            planes.Plane[c] = heif_image_get_plane_readonly(tile, channel, &planes.Stride[c]);
-            if (!planes.Plane[c])
-                Fail(QStringLiteral("no picture in the decoded image"));
-        }
-        return planes;
+        const std::optional<YCbCrPlanes> planes = PlanesOf(tile.Picture());
+        if (!planes)
+            Fail(QStringLiteral("unexpected sample format of a tile"));
+        if (planes->Size != stated)
+            Fail(QStringLiteral("a tile of %1 x %2 stated as %3 x %4")
+                     .arg(planes->Size.width()).arg(planes->Size.height()).arg(stated.width()).arg(stated.height()));
+        if (bits != 0 && planes->Bits != bits)
+            Fail(QStringLiteral("unexpected %1 bits per sample").arg(planes->Bits));
+        return *planes;
     }
 
     // Anything else (alpha, overlays, other codecs) through libheif's own
@@ -617,6 +600,7 @@ private:
     }
 
     QColor color_;
+    HeifLayout layout_;
     std::shared_ptr<HeifSession> session_;
     std::unique_ptr<heif_image_handle, HandleRelease> primary_;
     PictureColour colour_;

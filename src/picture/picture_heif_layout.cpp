@@ -272,6 +272,39 @@ private:
             const std::uint32_t luma = bytes.Read8();
             if (!bytes.Failed())
                 item.LumaBits = int(luma & 7) + 8;
+            bytes.Skip(3);
+            item.NalLengthSize = int(bytes.Read8() & 3) + 1;
+            const std::uint32_t arrays = bytes.Read8();
+            QByteArray headers;
+            for (std::uint32_t a = 0; a < arrays && !bytes.Failed(); ++a) {
+                bytes.Read8();  // completeness and NAL unit type
+                const std::uint32_t units = bytes.Read16();
+                for (std::uint32_t u = 0; u < units && !bytes.Failed(); ++u) {
+                    const std::uint32_t size = bytes.Read16();
+                    const qsizetype at = bytes.At();
+                    bytes.Skip(size);
+                    if (bytes.Failed())
+                        break;
+                    for (int shift = 24; shift >= 0; shift -= 8)
+                        headers.append(char(size >> shift));
+                    headers.append(meta_.constData() + at, size);
+                }
+            }
+            // A damaged configuration leaves no headers, and the decoder then
+            // finds no picture.
+            item.HevcHeaders = bytes.Failed() ? QByteArray() : headers;
+            break;
+        }
+        case FourCc("colr"): {
+            if (bytes.Read32() != FourCc("nclx"))
+                break;
+            HeifLayout::Nclx nclx;
+            nclx.Primaries = int(bytes.Read16());
+            nclx.Transfer = int(bytes.Read16());
+            nclx.Matrix = int(bytes.Read16());
+            nclx.FullRange = (bytes.Read8() & 0x80) != 0;
+            if (!bytes.Failed())
+                item.Colour = nclx;
             break;
         }
         case FourCc("pixi"): {
@@ -438,6 +471,46 @@ std::optional<HeifLayout::Grid> ReadHeifGrid(const QString& path, const HeifLayo
         return std::nullopt;
     grid.Size = QSize(int(std::min<std::uint64_t>(width, 0x7FFFFFFF)), int(std::min<std::uint64_t>(height, 0x7FFFFFFF)));
     return grid;
+}
+
+std::optional<QByteArray> ReadHeifItemData(const QString& path, const HeifLayout& layout, std::uint32_t id,
+                                           std::uint64_t largest)
+{
+    const HeifLayout::Item* item = layout.Find(id);
+    if (!item || item->Extents.empty() || (item->Construction != 0 && item->Construction != 1))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::uint64_t fileSize = std::uint64_t(file.size());
+    std::uint64_t total = 0;
+    for (const auto& [offset, length] : item->Extents) {
+        // A length of 0 reaches to the end of the file (or the 'idat' box).
+        const std::uint64_t end = item->Construction == 1 ? layout.IdatSize : fileSize;
+        if (offset > end || length > end - offset)
+            return std::nullopt;
+        total += length == 0 ? end - offset : length;
+        if (total > largest)
+            return std::nullopt;
+    }
+    QByteArray data;
+    try {
+        data.reserve(qsizetype(total));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    for (const auto& [offset, length] : item->Extents) {
+        const std::uint64_t base = item->Construction == 1 ? std::uint64_t(layout.IdatOffset) : 0;
+        const std::uint64_t end = item->Construction == 1 ? layout.IdatSize : fileSize;
+        const std::uint64_t size = length == 0 ? end - offset : length;
+        if ((item->Construction == 1 && layout.IdatOffset < 0) || !file.seek(qint64(base + offset)))
+            return std::nullopt;
+        const QByteArray part = file.read(qint64(size));
+        if (std::uint64_t(part.size()) != size)
+            return std::nullopt;
+        data.append(part);
+    }
+    return data;
 }
 
 }  // namespace imagesaver::picture

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 
@@ -26,6 +27,11 @@ struct HeifLayout {
         int Value = 0;  // Rotate: quarter turns anticlockwise; Mirror: axis bit
         CleanAperture Aperture;
     };
+    // An 'nclx' colour description, as stored.
+    struct Nclx {
+        int Primaries = 2, Transfer = 2, Matrix = 2;
+        bool FullRange = false;
+    };
     struct Item {
         std::uint32_t Type = 0;  // four-character code
         bool Hidden = false;
@@ -33,6 +39,11 @@ struct HeifLayout {
         std::optional<QSize> StatedSize;  // 'ispe'
         int LumaBits = 0;               // 'hvcC' or 'pixi', 0 unknown
         bool AlphaAuxiliary = false;    // 'auxC' names an alpha plane
+        std::optional<Nclx> Colour;     // the last 'colr' of type 'nclx'
+        // 'hvcC': its parameter sets (VPS, SPS, PPS, SEI), each preceded by
+        // its length in 4 bytes, and the length size of the item's NAL units.
+        QByteArray HevcHeaders;
+        int NalLengthSize = 4;
         std::vector<Transform> Transforms;
         // Where the item's data lies: construction method 0 (the file) or 1
         // (the 'idat' box), and its extents.
@@ -70,5 +81,10 @@ HeifLayout ReadHeifLayout(const QString& path);
 // The descriptor of grid item `id` (rows, columns, output size) read from its
 // data; no value when the item's data is not a grid descriptor.
 std::optional<HeifLayout::Grid> ReadHeifGrid(const QString& path, const HeifLayout& layout, std::uint32_t id);
+
+// The data of item `id` (its extents joined, from the file or the 'idat'
+// box); no value when it cannot be read or is larger than `largest` bytes.
+std::optional<QByteArray> ReadHeifItemData(const QString& path, const HeifLayout& layout, std::uint32_t id,
+                                           std::uint64_t largest);
 
 }  // namespace imagesaver::picture

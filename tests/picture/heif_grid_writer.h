@@ -60,6 +60,7 @@ struct HeifGrid {
     std::vector<HeifCodedTile> Coded;  // distinct coded tiles
     std::vector<int> Tiles;            // row by row: which coded tile each is
     int Rotation = -1;                 // 'irot' quarter turns, -1 none
+    std::optional<HeifLayout::Nclx> TileColour;  // every tile's 'colr' of type 'nclx'
 };
 
 inline QByteArray HeifBox(const char* type, const QByteArray& content)
@@ -113,13 +114,20 @@ inline QByteArray HeifGridFile(const HeifGrid& grid)
         properties += HeifBox("irot", QByteArray(1, char(grid.Rotation & 3)));
         for (const HeifCodedTile& coded : grid.Coded)
             properties += coded.Config;
+        const int colourProperty = 4 + int(grid.Coded.size());
+        if (const auto& c = grid.TileColour)
+            properties += HeifBox("colr", QByteArray("nclx", 4) + Be16(quint32(c->Primaries)) + Be16(quint32(c->Transfer)) +
+                                              Be16(quint32(c->Matrix)) + QByteArray(1, char(c->FullRange ? 0x80 : 0)));
         QByteArray associations = Be32(quint32(1 + tileCount));
         associations += Be16(1) + QByteArray(1, char(grid.Rotation >= 0 ? 2 : 1)) + QByteArray(1, char(1));
         if (grid.Rotation >= 0)
             associations += QByteArray(1, char(0x80 | 3));
-        for (int i = 0; i < tileCount; ++i)
-            associations += Be16(quint32(2 + i)) + QByteArray(1, char(2)) + QByteArray(1, char(0x80 | (4 + grid.Tiles[i]))) +
-                            QByteArray(1, char(2));
+        for (int i = 0; i < tileCount; ++i) {
+            associations += Be16(quint32(2 + i)) + QByteArray(1, char(grid.TileColour ? 3 : 2)) +
+                            QByteArray(1, char(0x80 | (4 + grid.Tiles[i]))) + QByteArray(1, char(2));
+            if (grid.TileColour)
+                associations += QByteArray(1, char(colourProperty));
+        }
         const QByteArray iprp = HeifBox("iprp", HeifBox("ipco", properties) + HeifFullBox("ipma", 0, 0, associations));
         const bool large = grid.Size.width() > 0xFFFF || grid.Size.height() > 0xFFFF;
         QByteArray descriptor = QByteArray(1, '\0') + QByteArray(1, char(large ? 1 : 0)) +

@@ -3,6 +3,8 @@
 // reading by content, and damaged, huge or cancelled files failing cleanly.
 #include "picture/picture_fitting.h"
 #include "picture/picture_flatten.h"
+#include "picture/picture_heif_hevc.h"
+#include "picture/picture_heif_layout.h"
 #include "picture/picture_reading.h"
 #include "../support/image_difference.h"
 #include "heif_grid_writer.h"
@@ -14,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <libheif/heif.h>
+
 #include <atomic>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 namespace imagesaver::picture {
@@ -199,6 +205,129 @@ TEST_F(HeifFiles, GridsStatingSizesBeyondTheLimitsFailBeforeDecoding)
         EXPECT_TRUE(FailureOf(c.content).contains(QLatin1String(c.reason))) << FailureOf(c.content).toStdString();
     }
     EXPECT_EQ(FailureOf(variant(QSize(48, 32), QSize(48, 32), 1, 1)), QString());
+}
+
+// The reader turns an HEVC picture's YCbCr samples into RGB itself, from
+// libde265's planes: every sample must be the one libheif's own conversion
+// gives (libheif 1.15 decodes to RGB planes at the picture's own depth), for
+// the matrices, ranges, chroma layouts and depths encoders write, at a size
+// whose chroma does not divide evenly.
+TEST_F(HeifFiles, SamplesConvertAsLibheifConvertsThem)
+{
+    SKIP_WITHOUT_TOOL("heif-enc");
+    const QImage smooth = SmoothPicture(101, 77);
+    // A grey picture of even sides, coded as one image: libheif hands its
+    // samples over as they are (a grid of them it makes RGB).
+    const QImage grey = SmoothPicture(100, 76).convertToFormat(QImage::Format_Grayscale8);
+    const QImage even = SmoothPicture(100, 76);
+    const QImage deep = even.convertToFormat(QImage::Format_RGBX64);
+    using Nclx = HeifLayout::Nclx;
+    // heif-enc 1.15 writes no 'colr' box and BT.601 at full range into the
+    // stream whatever it is told: the other matrices and ranges come in a
+    // 'colr' box of the tile, laid out as a grid of one tile.
+    const struct {
+        const char* name;
+        QImage source;
+        QStringList options;
+        std::optional<Nclx> colour;
+    } cases[] = {
+        {"the stream's BT.601, full range, 4:2:0, odd sides", smooth, {"-q", "60"}, {}},
+        {"4:2:2", even, {"-q", "60", "-p", "chroma=422"}, {}},
+        {"4:4:4", even, {"-q", "60", "-p", "chroma=444"}, {}},
+        {"10-bit", deep, {"-q", "60", "-b", "10"}, {}},
+        {"12-bit", deep, {"-q", "60", "-b", "12"}, {}},
+        {"grey", grey, {"-q", "60"}, {}},
+        {"BT.601, limited range", even, {"-q", "60"}, Nclx{1, 13, 6, false}},
+        {"BT.709", even, {"-q", "60"}, Nclx{1, 13, 1, true}},
+        {"BT.709, limited range, 10-bit", deep, {"-q", "60", "-b", "10"}, Nclx{1, 13, 1, false}},
+        {"BT.2020 non-constant luminance", deep, {"-q", "60", "-b", "12"}, Nclx{9, 16, 9, false}},
+        {"from Display P3's primaries", even, {"-q", "60"}, Nclx{12, 13, 12, true}},
+        {"unspecified", even, {"-q", "60"}, Nclx{2, 2, 2, true}},
+        {"RGB as it is", even, {"-q", "60", "-p", "chroma=444"}, Nclx{1, 13, 0, true}},
+        {"RGB as it is, limited range", even, {"-q", "60", "-p", "chroma=444"}, Nclx{1, 13, 0, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString path = Encode({"a.heic", "heif-enc", c.options}, Save(QStringLiteral("source.png"), c.source, "PNG"));
+        ASSERT_FALSE(path.isEmpty());
+        if (c.colour) {
+            const std::optional<HeifCodedTile> tile = CodedTileOf(path);
+            ASSERT_TRUE(tile.has_value());
+            HeifGrid grid;
+            grid.Size = grid.StatedSize = grid.TileSize = tile->Size;
+            grid.Coded = {*tile};
+            grid.Tiles = {0};
+            grid.TileColour = c.colour;
+            path = Write(QStringLiteral("nclx.heic"), HeifGridFile(grid));
+        }
+
+        // libheif's own decode and conversion.
+        std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
+        ASSERT_EQ(heif_context_read_from_file(context.get(), path.toLocal8Bit().constData(), nullptr).code,
+                  heif_error_Ok);
+        heif_image_handle* handle = nullptr;
+        ASSERT_EQ(heif_context_get_primary_image_handle(context.get(), &handle).code, heif_error_Ok);
+        heif_image* decoded = nullptr;
+        const heif_error error =
+            heif_decode_image(handle, &decoded, heif_colorspace_undefined, heif_chroma_undefined, nullptr);
+        heif_image_handle_release(handle);
+        ASSERT_EQ(error.code, heif_error_Ok);
+        std::unique_ptr<heif_image, void (*)(const heif_image*)> reference(decoded, heif_image_release);
+        const bool mono = heif_image_get_colorspace(decoded) == heif_colorspace_monochrome;
+        const heif_channel channels[3] = {mono ? heif_channel_Y : heif_channel_R, mono ? heif_channel_Y : heif_channel_G,
+                                          mono ? heif_channel_Y : heif_channel_B};
+
+        // The reader's.
+        // heif-enc codes a picture of odd sides as a grid of one larger tile.
+        const HeifLayout layout = ReadHeifLayout(path);
+        std::uint32_t coded = layout.Primary;
+        if (const std::vector<std::uint32_t> tiles = layout.ReferencesFrom(coded, "dimg"); tiles.size() == 1)
+            coded = tiles.front();
+        const HeifLayout::Item* item = layout.Find(coded);
+        ASSERT_NE(item, nullptr);
+        const std::optional<QByteArray> data = ReadHeifItemData(path, layout, coded, 1 << 24);
+        ASSERT_TRUE(data.has_value());
+        HevcImage image;
+        ASSERT_EQ(image.Decode(item->HevcHeaders, *data, item->NalLengthSize, nullptr), QString());
+        const std::optional<YCbCrPlanes> planes = PlanesOf(image.Picture());
+        ASSERT_TRUE(planes.has_value());
+        const QSize size(heif_image_get_width(decoded, channels[0]), heif_image_get_height(decoded, channels[0]));
+        ASSERT_TRUE(size.width() <= planes->Size.width() && size.height() <= planes->Size.height());
+        EXPECT_EQ(planes->Grey, mono);
+        const int bits = heif_image_get_bits_per_pixel_range(decoded, channels[0]);
+        ASSERT_EQ(planes->Bits, bits);
+        const HevcColourRule rule = HevcColourRuleOf(item->Colour, image.Picture());
+        ASSERT_TRUE(YCbCrToRgb::Covers(rule));
+        if (c.colour)
+            EXPECT_EQ(rule.Matrix, c.colour->Matrix);
+        const YCbCrToRgb toRgb(rule);
+
+        const int width = size.width();
+        std::vector<std::uint8_t> row(std::size_t(width) * 3);
+        std::vector<std::uint16_t> row16(std::size_t(width) * 3);
+        int differing = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            toRgb.Row(*planes, y, 0, width, row.data(), row16.data());
+            for (int c = 0; c < 3; ++c) {
+                int stride = 0;
+                const std::uint8_t* plane = heif_image_get_plane_readonly(decoded, channels[c], &stride);
+                for (int x = 0; x < width; ++x) {
+                    int expected = 0, got = 0;
+                    if (bits > 8) {
+                        std::uint16_t value;
+                        std::memcpy(&value, plane + std::ptrdiff_t(stride) * y + x * 2, 2);
+                        expected = value;
+                        got = row16[std::size_t(x) * 3 + std::size_t(c)];
+                    } else {
+                        expected = plane[std::ptrdiff_t(stride) * y + x];
+                        got = row[std::size_t(x) * 3 + std::size_t(c)];
+                    }
+                    differing += got != expected;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0) << "of " << width * size.height() * 3 << " samples";
+    }
 }
 
 TEST_F(HeifFiles, MatchTheReferenceDecodersAtFullAndFittedSize)

@@ -3,7 +3,6 @@
 // sent, so what the window shows after each frame is read back from the
 // server. Nothing here waits for a moment: each wait is for a state, with a
 // generous limit.
-#include <QCoreApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -100,9 +99,9 @@ TEST(WindowBuffer, AWidgetShownOverTheFrameMidTransitionNeverHidesOrKeepsAFrame)
                 ASSERT_TRUE(WaitUntil([&] { return !s.control.DrawsInWindowBuffer(); }));
             }
             if (progress == 70) {
+                // What it covered is painted again at once, not at Qt's next update.
                 mark.hide();
-                ASSERT_TRUE(WaitUntil([&] { return mark.isHidden(); }));
-                QCoreApplication::processEvents();
+                s.window.repaint(mark.geometry());
             }
             s.control.SetProgress(progress);
             ASSERT_TRUE(s.SameAsFullRepaint()) << "at " << progress;

@@ -3,6 +3,7 @@
 #include "picture/caption_template.h"
 #include "picture/photo_metadata.h"
 #include "picture/picture_pairs.h"
+#include "picture/picture_reading.h"
 #include "platform/debug_log.h"
 #include "platform/timing_trace.h"
 #include "show/scrambled_picture.h"
@@ -130,6 +131,25 @@ static void ReadAndCompose(TPictureJob& job, const std::atomic<bool>* cancelled)
                                          : QString();
         platform::DebugLog("runner", QStringLiteral("picture %1 could not be loaded%2").arg(job.File, kind));
     }
+}
+
+void ReadBackgroundPicture(TPictureJob& job, const std::atomic<bool>* cancelled)
+{
+    job.Stamp = TFileStamp::Of(job.File);
+    if (!job.Stamp.Exists)
+        return;
+    TDecodeSlot::THold turn;
+    if (job.DecodeSlot)
+        turn = job.DecodeSlot->Take(kDecodeTurnPatience, cancelled);
+    if (cancelled && cancelled->load())
+        return;
+    picture::TReadResult read = picture::ReadPictureFile({job.File, job.Composer.ControlColor, QSize(), cancelled});
+    if (!read) {
+        job.Failure = read.Failure();
+        return;
+    }
+    job.Composer.BackgroundImage = (*std::move(read)).Picture;
+    job.Loaded = true;
 }
 
 void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled)

@@ -112,6 +112,14 @@ void StampAtTurn(TPictureJob& job, const std::atomic<bool>* cancelled = nullptr)
 constexpr std::chrono::milliseconds kDecodeTurnPatience{2000};
 void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled = nullptr);
 
+// Reads the show's background picture `job.File` into
+// `job.Composer.BackgroundImage` (on `job.Composer.ControlColor`), on any
+// thread, taking its turn in `job.DecodeSlot` as a picture does: the saver's
+// package may lie on a share that stalls, and the show's thread must never
+// wait for it. Loaded tells whether it was read; Failure why not, when the
+// file was there; a file that is not there leaves both unset.
+void ReadBackgroundPicture(TPictureJob& job, const std::atomic<bool>* cancelled = nullptr);
+
 // Runs one PreparePicture at a time on a worker thread of its own (an owned
 // worker, platform/owned_worker.h), and hands its result back through an
 // owner hand-off (platform/owner_hand_off.h). A worker may be stuck in a

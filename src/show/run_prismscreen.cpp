@@ -13,7 +13,6 @@
 #include "show/show_pictures.h"
 #include "transition/prismscreen.h"
 
-#include <QFileInfo>
 #include <QWidget>
 
 #include <algorithm>
@@ -136,18 +135,66 @@ void TRunPrismscreen::ApplySettings()
     font.setStrikeOut(settings_.FontStrikeout);
     composer_.CaptionFont = font;
     composer_.CaptionColor = settings::ColorFromBgr(settings_.FontColor);
+    composer_.BackgroundFill = 0;  // the background picture comes later (StartBackgroundRead)
+}
 
-    composer_.BackgroundFill = 0;
-    if (IsPreview || settings_.Back_Mode_UseColor || !QFileInfo(settings_.Back_Image_Filename).isFile())
+void TRunPrismscreen::StartBackgroundRead()
+{
+    backgroundAsked_ = true;
+    if (IsPreview || settings_.Back_Mode_UseColor || settings_.Back_Image_Filename.isEmpty())
         return;
-    picture::TReadResult background = Display->ReadPictureFile(settings_.Back_Image_Filename);
-    if (!background) {
+    // The saver's package, the background with it, may lie on a share that
+    // stalls: the picture is read like the show's pictures, on a worker and
+    // in its turn at the decode slot. The first picture waits a moment for
+    // it, so that without a stall the show looks as if it had been there
+    // from the start.
+    TPictureJob job;
+    job.File = settings_.Back_Image_Filename;
+    job.Composer.ControlColor = Display->Color();
+    job.DecodeSlot = Deck().DecodeSlot();
+    backgroundReader_ = new TPicturePreparer(this, backgroundReading_);
+    backgroundReader_->Start(std::move(job), [this](TPictureJob done) { BackgroundRead(std::move(done)); });
+    firstPictureWaits_ = true;
+    QTimer::singleShot(kBackgroundPatienceMs, this, [this] {
+        if (firstPictureWaits_)
+            platform::DebugLog("runner", QStringLiteral("background picture %1 not read yet: the show starts on the colour")
+                                   .arg(settings_.Back_Image_Filename));
+        EndBackgroundWait();
+    });
+}
+
+void TRunPrismscreen::BackgroundRead(TPictureJob job)
+{
+    if (job.Loaded && job.Composer.BackgroundImage) {
+        backgroundImage_ = std::move(job.Composer.BackgroundImage);
+        backgroundFill_ = settings_.Back_Image_UseTiled ? 1 : 2;
+        composer_.BackgroundImage = backgroundImage_;
+        composer_.BackgroundFill = backgroundFill_;
+        // What was composed on the colour is not taken again.
+        composedStamp_.reset();
+        recent_.clear();
+    } else if (job.Failure) {
         platform::DebugLog("runner", QStringLiteral("background picture %1 not used: %2")
-                               .arg(settings_.Back_Image_Filename, background.Failure().Text()));
-        return;
+                               .arg(settings_.Back_Image_Filename, job.Failure->Text()));
+    } else {
+        platform::DebugLog("runner", QStringLiteral("background picture %1 is not a file: not used")
+                               .arg(settings_.Back_Image_Filename));
     }
-    composer_.BackgroundImage = (*std::move(background)).Picture;
-    composer_.BackgroundFill = settings_.Back_Image_UseTiled ? 1 : 2;
+    EndBackgroundWait();
+}
+
+void TRunPrismscreen::EndBackgroundWait()
+{
+    if (!std::exchange(firstPictureWaits_, false) || halted_)
+        return;
+    PrepareNextPicture();
+    // A step that came meanwhile waits for that picture, or, with none
+    // listed yet, finds none as it would have then.
+    if (stepWaiting_ && !preparer_->Busy()) {
+        stepWaiting_ = false;
+        setAsideTimer_->stop();
+        TakeStep();
+    }
 }
 
 void TRunPrismscreen::JoinDeck(std::shared_ptr<TPictureDeck> deck)
@@ -189,7 +236,7 @@ void TRunPrismscreen::StepTimerTimer()
     platform::TimingTrace("step");
     starved_ = false;
     PrepareNextPicture();
-    if (preparer_->Busy()) {
+    if (preparer_->Busy() || firstPictureWaits_) {
         WaitForPicture();  // PictureReady takes the step
         return;
     }
@@ -342,6 +389,10 @@ void TRunPrismscreen::PrepareNextPicture()
     if (Display == nullptr || halted_ || prepared_ || preparer_->Busy())
         return;
     try {
+        if (!backgroundAsked_)
+            StartBackgroundRead();
+        if (firstPictureWaits_)
+            return;
         // The same choice, from the same re-seeded source, as a step that
         // loaded its picture itself would make.
         platform::RandomizeFromClock();
@@ -489,9 +540,11 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
             platform::DebugLog("runner", QStringLiteral("picture %1 is gone").arg(job.File));
         return TTurn::NotLoaded;
     }
+    // A picture prepared on the colour before the background picture
+    // arrived is composed again on it.
     const bool stale = now != job.Stamp || job.Composer.ControlSize != Display->DeviceSize()
                        || job.Composer.PixelRatio != Display->devicePixelRatioF()
-                       || job.Composer.ControlColor != Display->Color();
+                       || job.Composer.ControlColor != Display->Color() || job.Composer.BackgroundFill != backgroundFill_;
     if (stale && !job.ReadAgain) {
         platform::DebugLog("runner", QStringLiteral("picture %1 changed since it was read: reading it again").arg(job.File));
         PrepareTurn(job.File, true);
@@ -503,6 +556,11 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
                        : -1;
     composer_ = std::move(job.Composer);
     composer_.PlacementRandom = nullptr;
+    // Prepared before the background picture arrived, the picture is on the
+    // colour; the pictures after it are composed on the background.
+    const bool beforeBackground = composer_.BackgroundFill != backgroundFill_;
+    composer_.BackgroundImage = backgroundImage_;
+    composer_.BackgroundFill = backgroundFill_;
     captionTimer_->stop();
     if (job.Loaded)
         currentPartner_ = composer_.PartnerFile;
@@ -513,7 +571,7 @@ TRunPrismscreen::TTurn TRunPrismscreen::ShowPreparedPicture()
         captionless_.reset();  // kept for the motion's sake only
     motionNext_ = std::move(job.Motion);
     composedFile_ = job.File;
-    composedStamp_ = job.Loaded ? std::optional<TFileStamp>(job.Stamp) : std::nullopt;
+    composedStamp_ = job.Loaded && !beforeBackground ? std::optional<TFileStamp>(job.Stamp) : std::nullopt;
     KeepRecent();
     // A picture that could not be read leaves the composed picture as it
     // was; the transition then shows it again.
@@ -634,6 +692,9 @@ void TRunPrismscreen::Halt()
         deck_->Leave(seat_);
     if (preparer_ != nullptr)
         preparer_->Abandon();
+    if (backgroundReader_ != nullptr)
+        backgroundReader_->Abandon();
+    firstPictureWaits_ = false;
     if (Display != nullptr) {
         try {
             Display->StopTransition();

@@ -68,6 +68,8 @@ public:
     bool WaitingForPicture() const { return stepWaiting_; }
     // True while a picture is being prepared on the worker thread.
     bool PreparingPicture() const { return preparer_ != nullptr && preparer_->Busy(); }
+    // True while the background picture is being read.
+    bool ReadingBackground() const { return backgroundReader_ != nullptr && backgroundReader_->Busy(); }
 
     // The picture of the step taken last (on screen or on its way), not
     // that of the picture prepared after it.
@@ -100,6 +102,12 @@ public:
     // The work that prepares a picture on the worker (PreparePicture but in
     // tests).
     void UsePreparation(TPicturePreparer::Preparation prepare) { preparation_ = std::move(prepare); }
+    // The work that reads the background picture on its worker
+    // (ReadBackgroundPicture but in tests).
+    void UseBackgroundReading(TPicturePreparer::Preparation read) { backgroundReading_ = std::move(read); }
+    // How long the first picture waits for the background picture before it
+    // is prepared on the colour; the background is used from its arrival.
+    static constexpr int kBackgroundPatienceMs = 1000;
 
     // Called when a step shows a picture (its transition starts), with its
     // file and the file of the photo beside it (empty when alone).
@@ -133,6 +141,12 @@ public:
 
 private:
     void ApplySettings();
+    // Starts reading the background picture on a worker of its own (once);
+    // the colour shows until it arrives.
+    void StartBackgroundRead();
+    void BackgroundRead(TPictureJob job);
+    // The first picture waits no longer for the background picture.
+    void EndBackgroundWait();
     TPictureDeck& Deck();
     // Chooses the next picture and starts preparing it, unless one is
     // prepared or being prepared already, or the deck has none yet.
@@ -192,6 +206,14 @@ private:
     // the show goes.
     std::unique_ptr<platform::TOwnedWorker> placeNames_;
     TPicturePreparer::Preparation preparation_;
+    // The background picture, read beside the show: the pictures prepared
+    // after its arrival are composed on it.
+    TPicturePreparer* backgroundReader_ = nullptr;
+    TPicturePreparer::Preparation backgroundReading_ = ReadBackgroundPicture;
+    bool backgroundAsked_ = false;
+    bool firstPictureWaits_ = false;  // for the background, kBackgroundPatienceMs at most
+    std::optional<QImage> backgroundImage_;
+    std::uint8_t backgroundFill_ = 0;  // as TPictureComposer::BackgroundFill, once it arrived
     std::optional<TPictureJob> prepared_;
     QTimer* setAsideTimer_ = nullptr;
     // The picture on screen without its caption, while the caption is to go.

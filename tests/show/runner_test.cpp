@@ -2,6 +2,7 @@
 #include "show/scrambled_picture.h"
 
 #include "platform/random.h"
+#include "stalling_share.h"
 #include "transition/prismscreen.h"
 
 #include <QCoreApplication>
@@ -488,6 +489,80 @@ TEST_F(RunnerTest, AnUnchangedPictureDealtAgainIsNotDecodedAgain)
     Step(*runner);
     EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::yellow));
     EXPECT_EQ(runner->Display->ScreenBuffer().size(), QSize(60, 30));
+}
+
+// The background picture is read beside the show, never on its thread.
+// Without a stall the first picture is already composed on it; on a share
+// that stalls the show starts on its colour; and a picture that arrives late
+// is used from its arrival, also for the picture prepared before it.
+TEST_F(RunnerTest, TheBackgroundPictureIsReadBesideTheShowAndUsedFromItsArrival)
+{
+    const QString a = Picture("a.png", Qt::red);
+    const QString b = Picture("b.png", Qt::green);
+    const QString background = Picture("background.png", Qt::blue, QSize(8, 8));
+    settings_.PictureList = {a, b};
+    settings_.Back_Mode_UseColor = false;
+    settings_.Back_Image_UseTiled = true;
+    settings_.BackgroundColor = 0x00FFFF;  // yellow
+    // The picture at the centre, and whether the background picture is
+    // around it (on the colour, the composition is the picture alone).
+    const auto shown = [](TRunPrismscreen& runner) {
+        const QImage screen = runner.Display->ScreenBuffer();
+        return std::pair{CentreOf(screen), !screen.isNull() && screen.pixelColor(0, 0) == QColor(Qt::blue)};
+    };
+    const std::pair redOnBlue{QColor(Qt::red), true};
+    const std::pair greenOnBlue{QColor(Qt::green), true};
+    const std::pair redOnColour{QColor(Qt::red), false};
+    const std::pair greenOnColour{QColor(Qt::green), false};
+
+    settings_.Back_Image_Filename = background;
+    {
+        auto runner = MakeRunner();
+        Step(*runner);
+        EXPECT_EQ(shown(*runner), redOnBlue);
+        Step(*runner);
+        EXPECT_EQ(shown(*runner), greenOnBlue);
+    }
+
+    settings_.Back_Image_Filename = QStringLiteral("/stalled-share/background.png");
+    {
+        test::TStallingShare share("/stalled-share/");
+        auto runner = MakeRunner();
+        Step(*runner);
+        EXPECT_EQ(shown(*runner), redOnColour);
+        EXPECT_TRUE(runner->ReadingBackground());
+        Step(*runner);
+        EXPECT_EQ(shown(*runner), greenOnColour);
+        EXPECT_FALSE(share.CreatorLooked());
+        share.Release();  // then it is not there
+        QElapsedTimer waited;
+        waited.start();
+        while (runner->ReadingBackground() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        Step(*runner);
+        EXPECT_EQ(shown(*runner), redOnColour);
+    }
+
+    settings_.Back_Image_Filename = background;
+    std::atomic<bool> arrive{false};
+    auto runner = MakeRunner();
+    runner->UseBackgroundReading([&](TPictureJob& job, const std::atomic<bool>* cancelled) {
+        while (!arrive.load() && !cancelled->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ReadBackgroundPicture(job, cancelled);
+    });
+    Step(*runner);
+    EXPECT_EQ(shown(*runner), redOnColour);
+    arrive = true;
+    QElapsedTimer waited;
+    waited.start();
+    while (runner->ReadingBackground() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(runner->Composer().BackgroundFill, 1);
+    Step(*runner);
+    EXPECT_EQ(shown(*runner), greenOnBlue);  // prepared on the colour, composed again
+    Step(*runner);
+    EXPECT_EQ(shown(*runner), redOnBlue);
 }
 
 // The show ends while its picture is still being decoded: the decode is

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace imagesaver::platform {
@@ -67,6 +68,51 @@ void RemoveTerminationHandler()
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     handler = nullptr;
+}
+
+namespace {
+
+volatile std::sig_atomic_t watchedSignal = 0;
+struct sigaction watchedBefore[2];
+
+extern "C" void OnWatchedSignal(int signalNumber) { watchedSignal = signalNumber; }
+
+}  // namespace
+
+TTerminationWatch::TTerminationWatch()
+{
+    watchedSignal = 0;
+    struct sigaction action = {};
+    action.sa_handler = OnWatchedSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    const int watched[] = {SIGTERM, SIGINT};
+    for (int i = 0; i < 2; ++i) {
+        sigaction(watched[i], &action, &watchedBefore[i]);
+        // A signal the program was started ignoring stays ignored, as without the watch.
+        if (watchedBefore[i].sa_handler == SIG_IGN)
+            sigaction(watched[i], &watchedBefore[i], nullptr);
+    }
+}
+
+TTerminationWatch::~TTerminationWatch()
+{
+    sigaction(SIGTERM, &watchedBefore[0], nullptr);
+    sigaction(SIGINT, &watchedBefore[1], nullptr);
+}
+
+int TTerminationWatch::Requested() const { return watchedSignal; }
+
+void TTerminationWatch::EndAsRequested() const
+{
+    const int signalNumber = watchedSignal != 0 ? static_cast<int>(watchedSignal) : SIGTERM;
+    signal(signalNumber, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signalNumber);
+    _exit(128 + signalNumber);
 }
 
 }  // namespace imagesaver::platform

@@ -12,4 +12,24 @@ bool InstallTerminationHandler(std::function<void(int signalNumber)> onSignal);
 // Restores the default actions (tests).
 void RemoveTerminationHandler();
 
+// SIGTERM and SIGINT while start-up waits for work that may stall (a saver
+// on a network share that stopped answering), before there is an event loop:
+// noted while the watch lives, so that the wait can stop, then the process
+// ends as the signal asks (EndAsRequested). The actions in force before are
+// restored when it goes. One at a time.
+class TTerminationWatch {
+public:
+    TTerminationWatch();
+    ~TTerminationWatch();
+    TTerminationWatch(const TTerminationWatch&) = delete;
+    TTerminationWatch& operator=(const TTerminationWatch&) = delete;
+
+    // The signal that came, 0 while none did.
+    int Requested() const;
+    // Ends the process by the requested signal's default action, as it would
+    // have ended without the watch: nothing of the program runs after it (no
+    // exit handlers under a worker left at work).
+    [[noreturn]] void EndAsRequested() const;
+};
+
 }  // namespace imagesaver::platform

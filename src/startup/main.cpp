@@ -2,7 +2,6 @@
 // run mode, the saver's catalogue loaded, then the window of the mode.
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringList>
@@ -15,7 +14,6 @@
 #include "platform/debug_log.h"
 #include "platform/display_reachability.h"
 #include "platform/display_session.h"
-#include "platform/executable_path.h"
 #include "platform/foreground_window.h"
 #include "platform/instance_lock.h"
 #include "platform/library_output.h"
@@ -25,6 +23,7 @@
 #include "platform/shell_words.h"
 #include "platform/standard_descriptors.h"
 #include "picture/picture_formats.h"
+#include "platform/termination_signals.h"
 #include "platform/x11_window.h"
 #include "settings/media_lists.h"
 #include "settings/picture_source.h"
@@ -38,6 +37,7 @@
 #include "startup/idle_mode.h"
 #include "startup/new_saver.h"
 #include "startup/program_options.h"
+#include "startup/saver_opening.h"
 #include "startup/show_overrides.h"
 #include "startup/xscreensaver_setup.h"
 
@@ -273,43 +273,36 @@ int RunProgram(int argc, char** argv)
     // Qt and the platform layer agree on the session before anything asks
     // the desktop (the show reads the active window, to give it back).
     platform::ChooseQtPlatform();
-    // The program as started, and the saver it opens: the program's own (a
-    // saver link names its settings file), the one --saver names, or the
-    // user's own saver when the program is the installed one.
-    const QString programPath = platform::ExecutablePath(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
-    QString saverPath = programPath;
+    // The program as started, and the saver it opens (OpenStartSaver).
+    const QString argv0 = argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString();
     show::TNothingToShowContext notice;
     notice.OneRunPictures = options.Overrides.Pictures;
-    if (!options.Saver.isEmpty()) {
-        const std::optional<QString> saver = SaverPathFromOption(options.Saver);
-        if (!saver) {
-            std::fprintf(stderr, "%s: --saver %s: no such saver (its NAME.002 file is missing)\n",
-                         ProgramName(argc, argv).toLocal8Bit().constData(), options.Saver.toLocal8Bit().constData());
-            return 1;
-        }
-        saverPath = platform::ExecutablePath(*saver);
-        // A settings file without its link is opened through this program.
-        notice.SettingsCommand =
-            QFileInfo(*saver).isFile()
-                ? show::SaverCommandForUser(saverPath)
-                : QStringLiteral("%1 --saver %2 /c")
-                      .arg(show::SaverCommandForUser(programPath),
-                           platform::ShellWord(platform::HomeShortened(*saver + QStringLiteral(".002"))));
-    } else if (const std::optional<QString> personal = PersonalSaverPath(programPath)) {
-        notice.SettingsCommand = show::SaverCommandForUser(programPath);  // the program itself opens the user's own saver
-        QDir().mkpath(QFileInfo(*personal).path());
-        saverPath = platform::ExecutablePath(*personal);
-    } else {
-        notice.SettingsCommand = show::SaverCommandForUser(programPath);
-    }
     const quint32 previousForeground = command.Mode == TRunMode::Show ? platform::CurrentForegroundWindow() : 0;
-    settings::TSaverOpening opening = settings::OpenSaver(saverPath, settings::TPictureListing::InBackground());
-    if (!opening.Saver) {
-        platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), opening.Failure));
+    // The saver's package may lie on a share that stopped answering: it is
+    // opened on a worker, and this thread waits for it where SIGTERM and
+    // SIGINT still end the program at once.
+    std::optional<TStartSaver> start;
+    {
+        const platform::TTerminationWatch termination;
+        start = OpenStartSaverUnless(options, argv0, [&] { return termination.Requested() != 0; });
+        if (!start) {
+            platform::DebugLog("startup", QStringLiteral("ended by signal %1 while the saver was being opened")
+                                              .arg(termination.Requested()));
+            termination.EndAsRequested();
+        }
+    }
+    if (start->NoSuchSaver) {
+        std::fprintf(stderr, "%s: --saver %s: no such saver (its NAME.002 file is missing)\n",
+                     ProgramName(argc, argv).toLocal8Bit().constData(), options.Saver.toLocal8Bit().constData());
         return 1;
     }
+    if (!start->Saver) {
+        platform::TellUser(QStringLiteral("%1: %2").arg(ProgramName(argc, argv), start->Failure));
+        return 1;
+    }
+    notice.SettingsCommand = start->SettingsCommand;
     // The opened saver: from here on it is handed to what needs it.
-    settings::TSaver& saver = *opening.Saver;
+    settings::TSaver& saver = *start->Saver;
     settings::TSaverSetting& record = saver.Record;
     if (command.Mode != TRunMode::Show)
         notice.OneRunPictures.clear();  // settings for one run change the show alone

@@ -15,7 +15,9 @@ bool TSaver::IsProgramsOwn() const
 
 bool TSaver::IsUsersOwn() const
 {
-    return IsProgramsOwn() || File->HasKey(QStringLiteral("Set"), QStringLiteral("KeysSteerShow"));
+    // As it was opened: the show asks this as it starts, on its own thread,
+    // which must not wait for a saver on a share that stalls.
+    return IsProgramsOwn() || File->LastReadValue(QStringLiteral("Set"), QStringLiteral("KeysSteerShow")).has_value();
 }
 
 TSaverOpening OpenSaver(const QString& programPath, const TPictureListing& listing)

@@ -150,6 +150,11 @@ bool TSettingsFile::ReadFlag(const QString& section, const QString& key, bool de
     return ReadNumber(section, key, defaultValue ? 1 : 0) != 0;
 }
 
+std::optional<QString> TSettingsFile::LastReadValue(const QString& section, const QString& key) const
+{
+    return cache_->Document.Value(section, key);
+}
+
 void TSettingsFile::ListKeys(const QString& section, QStringList& list) const
 {
     list = Current()->Keys(section);
@@ -180,6 +185,7 @@ bool TSettingsFile::Store(platform::TIniDocument document, QString* error)
         bool changed = false;
         if (platform::ReplaceFileWhole(path_, document.Bytes(), &why, &refusedByPermissions_, &*basis_, &changed)) {
             cache_->Stamp.Forget();
+            cache_->Document = std::move(document);  // what LastReadValue answers from
             return true;
         }
         if (!changed || attempt == 3)

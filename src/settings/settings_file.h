@@ -42,6 +42,11 @@ public:
     // Empties `list`, then adds the section's key names in file order.
     void ListKeys(const QString& section, QStringList& list) const;
     bool HasKey(const QString& section, const QString& key) const;
+    // The value as the file held it when it was read last, without looking
+    // at the file again (none when it was never read): for a reader that must
+    // not wait for a share that stopped answering, such as the show's
+    // captions, at the cost of a change made since by another program.
+    std::optional<QString> LastReadValue(const QString& section, const QString& key) const;
 
     // Each returns true on success; on failure false and, when `error` is
     // given, a message that names the file.

@@ -35,11 +35,10 @@ std::function<std::optional<QString>(const QString&)> CaptionsFrom(const setting
 {
     if (!file)
         return {};
-    return [file](const QString& fileName) -> std::optional<QString> {
-        if (!file->HasKey(QStringLiteral("captions"), fileName))
-            return std::nullopt;
-        return file->ReadText(QStringLiteral("captions"), fileName, QString());
-    };
+    // As the saver was opened: the file is not looked at again for each
+    // picture on the show's thread, which a saver on a share that stalls
+    // would hold.
+    return [file](const QString& fileName) { return file->LastReadValue(QStringLiteral("captions"), fileName); };
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "show/scrambled_picture.h"
 
 #include "platform/random.h"
+#include "settings/settings_file.h"
 #include "stalling_share.h"
 #include "transition/prismscreen.h"
 
@@ -122,6 +123,33 @@ TEST_F(RunnerTest, CaptionsFromTheSectionOrTheFileNameAndNoneInThePreview)
     EXPECT_EQ(preview->CurrentFile(), settings_.PictureList.front());
     EXPECT_EQ(preview->Composer().CaptionText, "");
     EXPECT_TRUE(preview->Composer().PreviewMode);
+}
+
+// The captions of a saver whose settings file lies on a share that stopped
+// answering come from the file as the saver was opened: the show's thread
+// never looks at the file again.
+TEST_F(RunnerTest, CaptionsComeFromTheSettingsAsOpenedWithoutLookingAtTheFileAgain)
+{
+    settings_.Position = 1;
+    settings_.PictureList = {Picture("beach.png", Qt::blue), Picture("tree.png", Qt::green)};
+    QTemporaryDir share;
+    const QString path = share.filePath("Holiday.002");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[captions]\r\nBEACH.PNG=At the beach\r\n");
+    file.close();
+    settings::TSettingsFile captions(path);
+    ASSERT_EQ(captions.ReadText(QStringLiteral("captions"), QStringLiteral("beach.png"), QString()), "At the beach");
+
+    test::TStallingShare stalled(share.path().toStdString());
+    auto runner = std::make_unique<TRunPrismscreen>(&owner_, false, settings_, nullptr, &captions);
+    runner->StepTimer->stop();
+    runner->Display->SetThreaded(false);
+    Step(*runner);
+    EXPECT_EQ(runner->Composer().CaptionText, "At the beach");
+    Step(*runner);
+    EXPECT_EQ(runner->Composer().CaptionText, "tree");
+    EXPECT_FALSE(stalled.CreatorLooked());
 }
 
 // Whether any pixel of `image` differs from `colour`: a caption drawn on a

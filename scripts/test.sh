@@ -34,7 +34,7 @@ if [ "${IMAGESAVER_SKIP_SANITIZE:-0}" != 1 ]; then
 
   # ThreadSanitizer: the threaded parts' test programs, run directly.
   threaded=(transition_prismscreen_widget_test runner_test decode_slot_test music_mpeg_player_test music_decoder_module_test
-            music_playlist_test music_media_player_test settings_picture_walk_test settings_media_lists_test platform_owned_worker_test platform_owner_hand_off_test platform_memory_file_test startup_show_overrides_test
+            music_playlist_test music_media_player_test settings_picture_walk_test settings_media_lists_test platform_owned_worker_test platform_owner_hand_off_test platform_memory_file_test startup_show_overrides_test startup_saver_opening_test
             picture_picture_row_assembly_test picture_photo_date_index_test picture_picture_heif_test dialog_caption_example_test)
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMAGESAVER_TSAN=ON
   cmake --build build-tsan -j"$jobs" --target "${threaded[@]}"

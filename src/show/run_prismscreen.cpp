@@ -154,7 +154,7 @@ void TRunPrismscreen::StartBackgroundRead()
     backgroundReader_ = new TPicturePreparer(this, backgroundReading_);
     backgroundReader_->Start(std::move(job), [this](TPictureJob done) { BackgroundRead(std::move(done)); });
     firstPictureWaits_ = true;
-    QTimer::singleShot(kBackgroundPatienceMs, this, [this] {
+    QTimer::singleShot(BackgroundPatienceMs, this, [this] {
         if (firstPictureWaits_)
             platform::DebugLog("runner", QStringLiteral("background picture %1 not read yet: the show starts on the colour")
                                    .arg(settings_.Back_Image_Filename));

@@ -108,6 +108,7 @@ public:
     // How long the first picture waits for the background picture before it
     // is prepared on the colour; the background is used from its arrival.
     static constexpr int kBackgroundPatienceMs = 1000;
+    int BackgroundPatienceMs = kBackgroundPatienceMs;  // tests change it
 
     // Called when a step shows a picture (its transition starts), with its
     // file and the file of the photo beside it (empty when alone).
@@ -211,7 +212,7 @@ private:
     TPicturePreparer* backgroundReader_ = nullptr;
     TPicturePreparer::Preparation backgroundReading_ = ReadBackgroundPicture;
     bool backgroundAsked_ = false;
-    bool firstPictureWaits_ = false;  // for the background, kBackgroundPatienceMs at most
+    bool firstPictureWaits_ = false;  // for the background, BackgroundPatienceMs at most
     std::optional<QImage> backgroundImage_;
     std::uint8_t backgroundFill_ = 0;  // as TPictureComposer::BackgroundFill, once it arrived
     std::optional<TPictureJob> prepared_;

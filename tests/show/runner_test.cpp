@@ -546,6 +546,7 @@ TEST_F(RunnerTest, TheBackgroundPictureIsReadBesideTheShowAndUsedFromItsArrival)
     settings_.Back_Image_Filename = background;
     {
         auto runner = MakeRunner();
+        runner->BackgroundPatienceMs = 60000;  // however loaded the machine
         Step(*runner);
         EXPECT_EQ(shown(*runner), redOnBlue);
         Step(*runner);
@@ -556,6 +557,7 @@ TEST_F(RunnerTest, TheBackgroundPictureIsReadBesideTheShowAndUsedFromItsArrival)
     {
         test::TStallingShare share("/stalled-share/");
         auto runner = MakeRunner();
+        runner->BackgroundPatienceMs = 100;
         Step(*runner);
         EXPECT_EQ(shown(*runner), redOnColour);
         EXPECT_TRUE(runner->ReadingBackground());
@@ -574,6 +576,7 @@ TEST_F(RunnerTest, TheBackgroundPictureIsReadBesideTheShowAndUsedFromItsArrival)
     settings_.Back_Image_Filename = background;
     std::atomic<bool> arrive{false};
     auto runner = MakeRunner();
+    runner->BackgroundPatienceMs = 100;
     runner->UseBackgroundReading([&](TPictureJob& job, const std::atomic<bool>* cancelled) {
         while (!arrive.load() && !cancelled->load())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -99,6 +99,10 @@ TTerminationWatch::~TTerminationWatch()
 {
     sigaction(SIGTERM, &watchedBefore[0], nullptr);
     sigaction(SIGINT, &watchedBefore[1], nullptr);
+    // A signal that came after the wait's last look is not lost: it is
+    // delivered again, now to what would have had it without the watch.
+    if (const int signalNumber = watchedSignal; signalNumber != 0)
+        raise(signalNumber);
 }
 
 int TTerminationWatch::Requested() const { return watchedSignal; }

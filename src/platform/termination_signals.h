@@ -16,7 +16,8 @@ void RemoveTerminationHandler();
 // on a network share that stopped answering), before there is an event loop:
 // noted while the watch lives, so that the wait can stop, then the process
 // ends as the signal asks (EndAsRequested). The actions in force before are
-// restored when it goes. One at a time.
+// restored when it goes, and a signal that came meanwhile is then raised
+// again, so that none is lost. One at a time.
 class TTerminationWatch {
 public:
     TTerminationWatch();

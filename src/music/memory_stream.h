@@ -4,8 +4,10 @@
 // never touches the folder it came from (a share may stop answering).
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace imagesaver::music {
 
@@ -30,5 +32,19 @@ private:
 // so a long mix (a larger file) is opened by its name instead, as before,
 // rather than costing the show hundreds of megabytes.
 inline constexpr std::int64_t kMaxTrackBytesInMemory = 64LL * 1024 * 1024;
+
+// A larger track on a share is read into memory all the same, since opening
+// it by its name would make the main thread wait for the share: up to 512
+// MiB (47 minutes of CD sound as WAV, about two hours as FLAC), and no more
+// than a quarter of the memory the kernel says is available, so that the
+// pictures and the rest of the desktop keep theirs; never less than what
+// any track may take. A track on a share above that is left out.
+inline constexpr std::int64_t kMaxShareTrackBytesInMemory = 512LL * 1024 * 1024;
+inline std::int64_t ShareTrackByteLimit(std::optional<std::int64_t> availableMemory)
+{
+    const std::int64_t limit =
+        availableMemory ? std::min(kMaxShareTrackBytesInMemory, *availableMemory / 4) : kMaxShareTrackBytesInMemory;
+    return std::max(limit, kMaxTrackBytesInMemory);
+}
 
 }  // namespace imagesaver::music

@@ -9,6 +9,7 @@
 #include "platform/owned_worker.h"
 #include "platform/owner_hand_off.h"
 #include "platform/random.h"
+#include "platform/share_file_system.h"
 #include "settings/listed_entry.h"
 #include "settings/saver_settings.h"
 
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -42,6 +44,9 @@ struct MusicModule {
     // Counts the lists set or stopped: a saver's list looked up for a start
     // that a stop or another list has replaced since is not set.
     std::uint64_t ListChoice = 0;
+    // Tracks left out one after another (too large for memory on a share):
+    // a list of nothing else ends the music instead of going round for ever.
+    int LeftOutInARow = 0;
     std::unique_ptr<platform::TOwnedWorker> Worker;
     // Where the worker hands its answers: the application object, until the
     // music lets the worker go (an answer after that finds no one to tell).
@@ -208,6 +213,7 @@ void SetPlaylist(const QStringList& list, bool randomOrder, bool loopPlay, const
     set.TrackIndex = -1;
     set.PlayCount = -1;
     set.FolderTracks.clear();
+    Module().LeftOutInARow = 0;
 }
 
 void SelectNextTrack()
@@ -249,40 +255,69 @@ void LookAtFiles(std::uint64_t choice, std::function<void()> work, std::function
 }
 
 // What the music's worker read of a track before it plays, so that neither
-// player opens or reads the file on the main thread. Nothing of a file too
-// large to hold (opened by its name instead).
+// player opens or reads the file on the main thread. Nothing of a file on a
+// local disk too large to hold (opened by its name instead).
 struct TTrackContents {
     std::shared_ptr<const QByteArray> Bytes;                 // an MPEG track's
     std::shared_ptr<const platform::TMemoryFile> MemoryFile;  // any other track's
+    bool LeftOut = false;  // too large to hold, and on a share: not played
 };
+
+// After this many tracks left out in a row the music ends.
+constexpr int kMaxTracksLeftOutInARow = 100;
 
 void StartTrack(const QString& track, TTrackContents contents)
 {
     platform::DebugLog("music", QStringLiteral("next track: %1").arg(track));
+    Module().LeftOutInARow = 0;
     if (IsMpegTrack(track, Module().MediaPlayerForMp3))
         PlayMpegTrack(track, std::move(contents.Bytes));
     else
         PlayMediaTrack(track, std::move(contents.MemoryFile));
 }
 
-enum class TTrackRead { Whole, TooLarge, Unreadable, NotKept };
+enum class TTrackRead { Whole, TooLarge, LeftOut, Unreadable, NotKept };
 
 // Reads a track on the music's worker piece by piece into `keep`, which
-// says whether it kept each piece: at most kMaxTrackBytesInMemory, a larger
-// file is not read.
-TTrackRead ReadTrack(const QString& track, const std::function<bool(const char*, qint64)>& keep)
+// says whether it kept each piece (`expect` hears the file's size first):
+// at most kMaxTrackBytesInMemory from a local disk, where a larger file is
+// opened by its name; from a share, where opening it by its name would hold
+// the main thread, up to ShareTrackByteLimit, and a larger one, or one that
+// `keep` cannot take, is left out.
+TTrackRead ReadTrack(const QString& track, const std::function<void(qint64)>& expect,
+                     const std::function<bool(const char*, qint64)>& keep)
 {
     QFile file(track);
-    if (file.open(QIODevice::ReadOnly) && file.size() > kMaxTrackBytesInMemory)
-        return TTrackRead::TooLarge;
+    qint64 limit = kMaxTrackBytesInMemory;
+    if (file.open(QIODevice::ReadOnly) && file.size() > kMaxTrackBytesInMemory) {
+        if (!platform::OpenFileLiesOnShare(file.handle()))
+            return TTrackRead::TooLarge;
+        limit = ShareTrackByteLimit(platform::AvailableMemoryBytes());
+        if (file.size() > limit) {
+            platform::DebugLog("music", QStringLiteral("%1 left out: it lies on a share, where it would be played from "
+                                                       "memory, and holds %2 MiB, more than the %3 MiB a track may take")
+                                            .arg(track)
+                                            .arg(file.size() / (1024 * 1024))
+                                            .arg(limit / (1024 * 1024)));
+            return TTrackRead::LeftOut;
+        }
+    }
     if (file.isOpen()) {
         constexpr qint64 kPiece = 1024 * 1024;
         QByteArray piece(kPiece, Qt::Uninitialized);
-        qint64 left = kMaxTrackBytesInMemory;  // a file that grows meanwhile is cut there
+        qint64 left = limit;  // a file that grows meanwhile is cut there
+        expect(std::min(file.size(), limit));
         qint64 count = 0;
         while (left > 0 && (count = file.read(piece.data(), std::min(kPiece, left))) > 0) {
-            if (!keep(piece.constData(), count))
-                return TTrackRead::NotKept;
+            if (!keep(piece.constData(), count)) {
+                // Opening it by its name instead would hold the main thread
+                // on a share.
+                if (!platform::OpenFileLiesOnShare(file.handle()))
+                    return TTrackRead::NotKept;
+                platform::DebugLog("music", QStringLiteral("%1 left out: it lies on a share and cannot be held in memory")
+                                                .arg(track));
+                return TTrackRead::LeftOut;
+            }
             left -= count;
         }
         if (count >= 0 && file.error() == QFile::NoError)
@@ -294,44 +329,60 @@ TTrackRead ReadTrack(const QString& track, const std::function<bool(const char*,
 
 // An MPEG track's bytes, empty for one that cannot be read (the player then
 // finds no stream in it).
-std::shared_ptr<const QByteArray> ReadMpegTrack(const QString& track)
+TTrackContents ReadMpegTrack(const QString& track)
 {
     auto bytes = std::make_shared<QByteArray>();
-    const TTrackRead read = ReadTrack(track, [&](const char* data, qint64 size) {
-        bytes->append(data, size);
-        return true;
-    });
-    if (read == TTrackRead::TooLarge)
-        return nullptr;
+    // Memory refused (a limit on the process) leaves the track unkept.
+    const TTrackRead read = ReadTrack(
+        track,
+        [&](qint64 size) {
+            try {
+                bytes->reserve(size);
+            } catch (const std::bad_alloc&) {
+            }
+        },
+        [&](const char* data, qint64 size) {
+            try {
+                bytes->append(data, size);
+                return true;
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        });
+    if (read == TTrackRead::TooLarge || read == TTrackRead::LeftOut)
+        return {nullptr, nullptr, read == TTrackRead::LeftOut};
     if (read != TTrackRead::Whole)
         bytes->clear();
-    return bytes;
+    return {bytes, nullptr};
 }
 
 // Any other track in a file in memory that the media player opens by that
 // file's name: empty for one that cannot be read (the player finds no sound
 // in it), none when no such file can be had (the track is opened by its
 // name, as one too large to hold).
-std::shared_ptr<const platform::TMemoryFile> ReadMediaTrack(const QString& track)
+TTrackContents ReadMediaTrack(const QString& track)
 {
     std::shared_ptr<platform::TMemoryFile> file = platform::TMemoryFile::Create(QStringLiteral("imagesaver-track"));
     if (!file)
-        return nullptr;
-    const TTrackRead read = ReadTrack(track, [&](const char* data, qint64 size) { return file->Append(data, size); });
+        return {};
+    const TTrackRead read = ReadTrack(
+        track, [](qint64) {}, [&](const char* data, qint64 size) { return file->Append(data, size); });
+    if (read == TTrackRead::LeftOut)
+        return {nullptr, nullptr, true};
     if (read == TTrackRead::Unreadable) {
         file = platform::TMemoryFile::Create(QStringLiteral("imagesaver-track"));
-        return file && file->Finish() ? file : nullptr;
+        return {nullptr, file && file->Finish() ? file : nullptr};
     }
     if (read != TTrackRead::Whole || !file->Finish())
-        return nullptr;
-    return file;
+        return {};
+    return {nullptr, file};
 }
 
 TTrackContents ReadTrackContents(const QString& track, bool mediaPlayerForMp3)
 {
     if (IsMpegTrack(track, mediaPlayerForMp3))
-        return {ReadMpegTrack(track), nullptr};
-    return {nullptr, ReadMediaTrack(track)};
+        return ReadMpegTrack(track);
+    return ReadMediaTrack(track);
 }
 
 // What the file system says of the chosen entry.
@@ -343,6 +394,8 @@ struct TEntryFound {
     bool IsFile = false;
     TTrackContents Contents;  // read beforehand
 };
+
+void ChooseNextEntry(std::uint64_t choice);
 
 // Plays the chosen entry: a folder its music files in album order (music/
 // music_folder.h), then those of its sub-folders when it takes them in.
@@ -370,7 +423,7 @@ void PlayChosenEntry(std::uint64_t choice)
             if (found->IsFile)
                 found->Contents = ReadTrackContents(found->Track, mediaPlayerForMp3);
         },
-        [found, entry] {
+        [choice, found, entry] {
             TMyMusicSet& set = Module().Set;
             if (found->Folder) {
                 set.FolderWalk = found->Walk;
@@ -387,6 +440,16 @@ void PlayChosenEntry(std::uint64_t choice)
             // A missing file ends the music: no player starts, so no end event follows.
             if (!found->IsFile) {
                 platform::DebugLog("music", QStringLiteral("%1 skipped: the file is missing; the music ends").arg(set.CurrentTrack));
+                return;
+            }
+            // A track left out (the worker said why) gives its turn to the next.
+            if (found->Contents.LeftOut) {
+                if (++Module().LeftOutInARow >= kMaxTracksLeftOutInARow) {
+                    platform::DebugLog("music", QStringLiteral("%1 tracks in a row left out; the music ends")
+                                                    .arg(kMaxTracksLeftOutInARow));
+                    return;
+                }
+                ChooseNextEntry(choice);
                 return;
             }
             // The player alone holds what was read, and lets it go as the track ends.

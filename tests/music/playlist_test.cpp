@@ -1,7 +1,9 @@
 // Playlist sequences with recording stand-ins for both players.
+#include "music/memory_stream.h"
 #include "music/mpeg_error.h"
 #include "music/music_playlist.h"
 #include "platform/memory_file.h"
+#include "platform/share_file_system.h"
 #include "settings/saver.h"
 #include "settings/saver_settings.h"
 #include "stalling_share.h"
@@ -636,6 +638,104 @@ TEST_F(PlaylistTest, TracksOnAStalledSharePlayFromFilesInMemory)
     CloseMusic();
     EXPECT_TRUE(previous.expired());
     EXPECT_FALSE(share.CreatorLooked());
+}
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// A file of `size` bytes that starts with `head` and holds zeros after it
+// (a hole: it costs the disk nothing), such as a long silent WAV.
+QByteArray LargeFile(const QString& path, const QByteArray& head, qint64 size)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(head);
+    EXPECT_TRUE(file.resize(size));
+    return head;
+}
+
+QByteArray WavHead(qint64 size)
+{
+    QFile tone(QStringLiteral(IMAGESAVER_TEST_DATA "/music/tone.wav"));
+    EXPECT_TRUE(tone.open(QIODevice::ReadOnly));
+    QByteArray head = tone.read(44);
+    const auto put = [&](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            head[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    put(4, static_cast<quint32>(size - 8));
+    put(40, static_cast<quint32>(size - 44));
+    return head;
+}
+
+// Tracks larger than any held from a local disk, on a share that stopped
+// answering: once it answers, the music's worker reads each into memory (a
+// WAV into a file in memory, an MP3 into bytes), so the main thread never
+// opens them by their names; one too large even for that is left out and
+// the next plays.
+TEST_F(PlaylistTest, LargeTracksOnAStalledSharePlayFromMemoryOrAreLeftOut)
+{
+    constexpr qint64 kWavSize = 70 * kMiB;
+    constexpr qint64 kMp3Size = 65 * kMiB;
+    if (ShareTrackByteLimit(platform::AvailableMemoryBytes()) < kWavSize)
+        GTEST_SKIP() << "too little memory available for a 70 MiB track on a share";
+    SetMusicFileWork(MusicFileWorkOnWorker());
+    QDir().mkpath(dir.filePath("share"));
+    LargeFile(dir.filePath("share/1-huge.wav"), WavHead(kMaxShareTrackBytesInMemory + kMiB),
+              kMaxShareTrackBytesInMemory + kMiB);
+    const QByteArray wavHead = LargeFile(dir.filePath("share/2-long.wav"), WavHead(kWavSize), kWavSize);
+    const QByteArray mp3Head = LargeFile(dir.filePath("share/3-mix.mp3"), QByteArray("ID3\x04\0\0\0\0\0\0", 10), kMp3Size);
+
+    test::TStallingShare share("/stalled-share/", dir.filePath("share").toStdString());
+    StartMusic(true, {"/stalled-share/1-huge.wav", "/stalled-share/2-long.wav", "/stalled-share/3-mix.mp3"}, false,
+               false);
+    EXPECT_TRUE(test_support::WaitUntil([&] { return share.Waiting() >= 1; }, test_support::kPatientMs));
+    share.Release();
+
+    ASSERT_TRUE(WaitForAnswer([&] { return Played().size() == 1; }));
+    EXPECT_EQ(Played(), std::vector<std::string>{"2-long.wav"});
+    ASSERT_TRUE(media && media->contents);
+    QFile inMemory(media->contents->Path());
+    ASSERT_TRUE(inMemory.open(QIODevice::ReadOnly));
+    EXPECT_EQ(inMemory.size(), kWavSize);
+    EXPECT_EQ(inMemory.read(wavHead.size()), wavHead);
+    EndTrack();
+
+    ASSERT_TRUE(WaitForAnswer([&] { return Played().size() == 2; }));
+    EXPECT_EQ(Played().back(), "3-mix.mp3");
+    ASSERT_TRUE(mpeg && mpeg->bytes);
+    EXPECT_EQ(mpeg->bytes->size(), kMp3Size);
+    EXPECT_TRUE(mpeg->bytes->startsWith(mp3Head));
+    CloseMusic();
+    EXPECT_FALSE(share.CreatorLooked());
+}
+
+// A large track on a local disk is not held in memory: the player opens it
+// by its name.
+TEST_F(PlaylistTest, LargeLocalTrackIsOpenedByItsName)
+{
+    const QString track = dir.filePath("long.wav");
+    LargeFile(track, WavHead(70 * kMiB), 70 * kMiB);
+    StartMusic(true, {track}, false, false);
+    EXPECT_EQ(Played(), std::vector<std::string>{"long.wav"});
+    ASSERT_TRUE(media);
+    EXPECT_EQ(media->contents, nullptr);
+}
+
+// What a track on a share may take in memory.
+TEST(ShareTrackByteLimitTest, QuarterOfTheAvailableMemoryBetweenTheBounds)
+{
+    const struct {
+        std::optional<std::int64_t> available;
+        std::int64_t limit;
+    } cases[] = {
+        {std::nullopt, kMaxShareTrackBytesInMemory},
+        {16 * 1024 * kMiB, kMaxShareTrackBytesInMemory},
+        {1024 * kMiB, 256 * kMiB},
+        {100 * kMiB, kMaxTrackBytesInMemory},
+        {0, kMaxTrackBytesInMemory},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShareTrackByteLimit(c.available), c.limit) << (c.available ? *c.available : -1);
 }
 
 }  // namespace

@@ -9,12 +9,16 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace imagesaver::test {
@@ -26,6 +30,7 @@ struct TShare {
     std::condition_variable Released;
     std::string Prefix;  // empty: nothing stalls
     std::string Answers;  // the real folder of a share that comes back; empty: it fails
+    std::string RealAnswers;  // the same with no links, as /proc names open files
     bool Stalling = false;
     std::thread::id Watched;
     bool WatchedLooked = false;
@@ -77,6 +82,24 @@ F Next(const char* name)
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
+// Whether the open file `fd` was opened on the share (from its answering
+// folder), which then tells the kernel's file system type of FUSE.
+bool OpenedOnShare(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t length = ::readlink(link, target, sizeof target - 1);
+    if (length <= 0)
+        return false;
+    target[length] = '\0';
+    TShare& share = Share();
+    std::lock_guard lock(share.Mutex);
+    const std::string& answers = share.RealAnswers;
+    return !answers.empty() && std::strncmp(target, answers.c_str(), answers.size()) == 0
+           && target[answers.size()] == '/';
+}
+
 }  // namespace
 
 TStallingShare::TStallingShare(const std::string& prefix) : TStallingShare(prefix, std::string()) {}
@@ -86,6 +109,9 @@ TStallingShare::TStallingShare(const std::string& prefix, const std::string& ans
     std::lock_guard lock(Share().Mutex);
     Share().Prefix = prefix;
     Share().Answers = answers;
+    char* real = answers.empty() ? nullptr : Next<char* (*)(const char*, char*)>("realpath")(answers.c_str(), nullptr);
+    Share().RealAnswers = real ? real : "";
+    std::free(real);
     Share().Stalling = true;
     Share().Watched = std::this_thread::get_id();
     Share().WatchedLooked = false;
@@ -115,6 +141,7 @@ int TStallingShare::Waiting() const
 }  // namespace imagesaver::test
 
 using imagesaver::test::Next;
+using imagesaver::test::OpenedOnShare;
 using imagesaver::test::Stall;
 
 extern "C" {
@@ -196,6 +223,22 @@ DIR* opendir(const char* path)
     std::string answered;
     const char* real = Stall(path, answered);
     return !real ? nullptr : Next<DIR* (*)(const char*)>("opendir")(real);
+}
+
+int fstatfs(int fd, struct statfs* info)
+{
+    const int result = Next<int (*)(int, struct statfs*)>("fstatfs")(fd, info);
+    if (result == 0 && OpenedOnShare(fd))
+        info->f_type = FUSE_SUPER_MAGIC;
+    return result;
+}
+
+int fstatfs64(int fd, struct statfs64* info)
+{
+    const int result = Next<int (*)(int, struct statfs64*)>("fstatfs64")(fd, info);
+    if (result == 0 && OpenedOnShare(fd))
+        info->f_type = FUSE_SUPER_MAGIC;
+    return result;
 }
 
 char* realpath(const char* path, char* resolved)

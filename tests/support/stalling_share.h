@@ -3,7 +3,8 @@
 // the test program: while a TStallingShare lives, every look at a path under
 // its prefix (stat, open, opendir, realpath, ... on any thread) waits until
 // Release() or the end of the object, then fails as if the path did not
-// exist, or, for a share that comes back, is answered from a real folder.
+// exist, or, for a share that comes back, is answered from a real folder;
+// a file opened there tells fstatfs it lies on FUSE, as a share would.
 // Link stalling_share.cpp into the test program to use it.
 #include <string>
 #include <thread>

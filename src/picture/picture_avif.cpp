@@ -54,7 +54,7 @@ public:
         job->decoder.reset(avifDecoderCreate());
         avifDecoder* decoder = job->decoder.get();
         if (!decoder)
-            Fail(QStringLiteral("out of memory"));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
         decoder->maxThreads = int(std::max(1u, std::thread::hardware_concurrency()));
         decoder->imageSizeLimit = uint32_t(kPicturePixelLimit);
         decoder->strictFlags = AVIF_STRICT_DISABLED;  // as viewers read files
@@ -65,9 +65,9 @@ public:
         CheckCancelled();
         const avifImage* header = decoder->image;
         if (header->width == 0 || header->height == 0)
-            Fail(QStringLiteral("no picture size"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("no picture size"));
         if (const auto tooLarge = PixelLimitFailure(header->width, header->height))
-            Fail(*tooLarge);
+            Fail(TPictureFailureKind::TooLarge, *tooLarge);
 
         RunAbandonable(job, "AVIF");
         Check(job->result, decoder);
@@ -89,10 +89,10 @@ public:
         avifRGBImageAllocatePixels(&rgb);
         std::unique_ptr<avifRGBImage, RgbPixelsFree> pixels(&rgb);
         if (!rgb.pixels)
-            Fail(QStringLiteral("out of memory for %1 x %2").arg(image->width).arg(image->height));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory for %1 x %2").arg(image->width).arg(image->height));
         if (image->matrixCoefficients == AVIF_MATRIX_COEFFICIENTS_BT2020_CL) {
             if (!ConstantLuminanceToRgb(*image, rgb))
-                Fail(QStringLiteral("unsupported BT.2020 constant-luminance picture"));
+                Fail(TPictureFailureKind::Damaged, QStringLiteral("unsupported BT.2020 constant-luminance picture"));
         } else {
             Check(avifImageYUVToRGB(image, &rgb), decoder);
         }
@@ -113,7 +113,7 @@ public:
                 platform::DebugLog("picture", QStringLiteral("%1: clean aperture ignored").arg(path_));
         }
         if (visible.isEmpty())
-            Fail(QStringLiteral("empty clean aperture"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("empty clean aperture"));
         const int rotation = (image->transformFlags & AVIF_TRANSFORM_IROT) ? image->irot.angle % 4 : 0;
         // irot turns anticlockwise; in Exif terms 1, 8, 3, 6.
         static constexpr int kRotationOrientation[4] = {1, 8, 3, 6};
@@ -128,7 +128,7 @@ public:
         const PictureColourConverter converter(colour);
         PictureRowSink sink(stored, target);
         if (!sink.Ready())
-            Fail(QStringLiteral("out of memory for %1 x %2").arg(stored.width()).arg(stored.height()));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory for %1 x %2").arg(stored.width()).arg(stored.height()));
         if (!wide)
             sink.ConvertRowsWith(converter);
         const int sampleBytes = wide ? 2 : 1;
@@ -149,7 +149,7 @@ public:
         QImage picture = sink.Take();
         picture = ApplyExifOrientation(ApplyExifOrientation(picture, turn), mirror);
         if (picture.isNull())
-            Fail(QStringLiteral("out of memory"));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
         if (fullSize)
             *fullSize = upright;
         return picture;
@@ -164,7 +164,19 @@ private:
         QString reason = QString::fromLatin1(avifResultToString(result));
         if (decoder && decoder->diag.error[0])
             reason += QStringLiteral(": ") + QString::fromUtf8(decoder->diag.error);
-        Fail(reason);
+        Fail(KindOf(result), reason);
+    }
+
+    static TPictureFailureKind KindOf(avifResult result)
+    {
+        switch (result) {
+        case AVIF_RESULT_OUT_OF_MEMORY:
+            return TPictureFailureKind::OutOfMemory;
+        case AVIF_RESULT_IO_ERROR:  // the file cannot be opened or read
+            return TPictureFailureKind::CannotOpen;
+        default:
+            return TPictureFailureKind::Damaged;
+        }
     }
 
     QColor color_;

@@ -56,14 +56,15 @@ std::optional<PlainLayout> PlainLayoutOf(const uchar* header, qint64 headerBytes
     return layout;
 }
 
-}  // namespace
-
-std::optional<QImage> DecodePlainBmpFile(const QString& path, QSize fitWithin, QSize* fullSize,
-                                         const std::atomic<bool>* cancelled)
+// Reads the plain layout, or nothing for another layout. Every check here is
+// the reader's own, so its failures are values.
+std::optional<TReadResult> ReadPlainBmp(const TDecodeRequest& request)
 {
+    const QString& path = request.Path;
+    const auto fail = [&](TPictureFailureKind kind, const QString& reason) { return TPictureFailure{path, kind, reason}; };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw PictureReadError(path, file.errorString());
+        return fail(TPictureFailureKind::CannotOpen, file.errorString());
     uchar header[kFileHeaderSize + 40];
     const qint64 headerBytes = file.read(reinterpret_cast<char*>(header), sizeof header);
     const std::optional<PlainLayout> layout = PlainLayoutOf(header, headerBytes);
@@ -71,22 +72,23 @@ std::optional<QImage> DecodePlainBmpFile(const QString& path, QSize fitWithin, Q
         return std::nullopt;
     const QSize size = layout->size;
     if (const auto tooLarge = PixelLimitFailure(size))
-        throw PictureReadError(path, *tooLarge);
+        return fail(TPictureFailureKind::TooLarge, *tooLarge);
     if (file.size() < layout->dataStart + layout->stride * size.height())
-        throw PictureReadError(path, QStringLiteral("the file ends early"));
+        return fail(TPictureFailureKind::Damaged, QStringLiteral("the file ends early"));
 
-    PictureRowSink sink(size, ReducedReadSize(size, fitWithin).value_or(QSize()));
+    PictureRowSink sink(size, ReducedReadSize(size, request.FitWithin).value_or(QSize()));
     if (!sink.Ready())
-        throw PictureReadError(path, QStringLiteral("out of memory for %1 x %2").arg(size.width()).arg(size.height()));
+        return fail(TPictureFailureKind::OutOfMemory,
+                    QStringLiteral("out of memory for %1 x %2").arg(size.width()).arg(size.height()));
     std::vector<uchar> stored(std::size_t(layout->stride));
     const int step = layout->bytesPerPixel;
     for (int y = 0; y < size.height(); ++y) {
-        if (ReadCancelled(cancelled))
-            throw PictureReadError(path, QLatin1String(kReadCancelledReason));
+        if (ReadCancelled(request.Cancelled))
+            return fail(TPictureFailureKind::Cancelled, QLatin1String(kReadCancelledReason));
         const int storedRow = layout->bottomUp ? size.height() - 1 - y : y;
         if (!file.seek(layout->dataStart + layout->stride * storedRow) ||
             file.read(reinterpret_cast<char*>(stored.data()), layout->stride) != layout->stride)
-            throw PictureReadError(path, QStringLiteral("the file ends early"));
+            return fail(TPictureFailureKind::Damaged, QStringLiteral("the file ends early"));
         uchar* rgb = sink.NextRow();
         const uchar* bgr = stored.data();
         for (int x = 0; x < size.width(); ++x, bgr += step, rgb += 3) {
@@ -96,19 +98,16 @@ std::optional<QImage> DecodePlainBmpFile(const QString& path, QSize fitWithin, Q
         }
         sink.Commit();
     }
-    if (fullSize)
-        *fullSize = size;
-    return sink.Take();
+    return TDecodedPicture{sink.Take(), size};
 }
+
+}  // namespace
 
 TReadResult DecodeBmpPicture(const TDecodeRequest& request)
 {
     return GuardedDecode(request, [&] {
-        TDecodedPicture read;
-        if (std::optional<QImage> plain = DecodePlainBmpFile(request.Path, request.FitWithin, &read.FullSize, request.Cancelled)) {
-            read.Picture = std::move(*plain);
-            return read;
-        }
+        if (std::optional<TReadResult> plain = ReadPlainBmp(request))
+            return *std::move(plain);
         return ReadThroughImageReader(request, TImageReaderPixels::BitmapAsStored, "bmp");
     });
 }

@@ -1,11 +1,10 @@
 #include "picture/picture_cancel.h"
 #include "picture/picture_decode_failure.h"
-#include "picture/picture_pixel_limit.h"
 
 namespace imagesaver::picture {
 
-PictureReadError::PictureReadError(const QString& path, const QString& reason, std::optional<TPictureFailureKind> kind)
-    : std::runtime_error((path + QStringLiteral(": ") + reason).toStdString()), Path(path), Reason(reason), Kind(kind)
+PictureReadError::PictureReadError(const QString& path, TPictureFailureKind kind, const QString& reason)
+    : std::runtime_error((path + QStringLiteral(": ") + reason).toStdString()), Path(path), Kind(kind), Reason(reason)
 {
 }
 
@@ -25,19 +24,11 @@ const char* FailureKindName(TPictureFailureKind kind)
     return "damaged";
 }
 
-TPictureFailure FailureOf(const TDecodeRequest& request, const QString& path, const QString& reason,
-                          std::optional<TPictureFailureKind> kind)
+TPictureFailure FailureOf(const TDecodeRequest& request, const QString& path, TPictureFailureKind kind,
+                          const QString& reason)
 {
-    TPictureFailure failure{path.isEmpty() ? request.Path : path, TPictureFailureKind::Damaged, reason};
-    if (ReadCancelled(request.Cancelled) || reason == QLatin1String(kReadCancelledReason))
-        failure.Kind = TPictureFailureKind::Cancelled;
-    else if (kind)
-        failure.Kind = *kind;
-    else if (IsPixelLimitReason(reason))
-        failure.Kind = TPictureFailureKind::TooLarge;
-    else if (reason.startsWith(QLatin1String("out of memory")))
-        failure.Kind = TPictureFailureKind::OutOfMemory;
-    return failure;
+    return {path.isEmpty() ? request.Path : path, ReadCancelled(request.Cancelled) ? TPictureFailureKind::Cancelled : kind,
+            reason};
 }
 
 }  // namespace imagesaver::picture

@@ -18,12 +18,15 @@ class PictureFileDecode {
 protected:
     PictureFileDecode(const QString& path, const std::atomic<bool>* cancelled) : path_(path), cancelled_(cancelled) {}
 
-    [[noreturn]] void Fail(const QString& reason) const { throw PictureReadError(path_, reason); }
+    [[noreturn]] void Fail(TPictureFailureKind kind, const QString& reason) const
+    {
+        throw PictureReadError(path_, kind, reason);
+    }
 
     void CheckCancelled() const
     {
         if (ReadCancelled(cancelled_))
-            Fail(QLatin1String(kReadCancelledReason));
+            Fail(TPictureFailureKind::Cancelled, QLatin1String(kReadCancelledReason));
     }
 
     // Runs a library call that cannot be stopped (see AbandonableJob); when
@@ -33,7 +36,7 @@ protected:
     {
         if (!AbandonableJob::Run(job, cancelled_)) {
             platform::DebugLog("picture", QStringLiteral("%1 decode of %2 abandoned").arg(QLatin1String(library), path_));
-            Fail(QLatin1String(kReadCancelledReason));
+            Fail(TPictureFailureKind::Cancelled, QLatin1String(kReadCancelledReason));
         }
     }
 

@@ -35,9 +35,28 @@ QString GifError(int code)
     return text ? QString::fromLatin1(text) : QStringLiteral("giflib error %1").arg(code);
 }
 
-[[noreturn]] void Fail(const QString& path, const QString& reason)
+// giflib's codes that are no fault of the file.
+TPictureFailureKind GifFailureKind(int code)
 {
-    throw PictureReadError(path, reason);
+    switch (code) {
+    case D_GIF_ERR_OPEN_FAILED:
+        return TPictureFailureKind::CannotOpen;
+    case D_GIF_ERR_NOT_ENOUGH_MEM:
+        return TPictureFailureKind::OutOfMemory;
+    default:
+        return TPictureFailureKind::Damaged;
+    }
+}
+
+// giflib's last failure on `gif`.
+TPictureFailure GifFailure(const QString& path, int code)
+{
+    return {path, GifFailureKind(code), GifError(code)};
+}
+
+TPictureFailure Cancelled(const QString& path)
+{
+    return {path, TPictureFailureKind::Cancelled, QLatin1String(kReadCancelledReason)};
 }
 
 }  // namespace
@@ -55,32 +74,35 @@ struct FrameControl {
 };
 
 // Opens the file and checks its logical screen before anything is allocated.
-GifHandle OpenGif(const QString& path, QSize* screen)
+TDecodeStep<GifHandle> OpenGif(const QString& path)
 {
     int error = 0;
     GifHandle gif(DGifOpenFileName(QFile::encodeName(path).constData(), &error));
     if (!gif)
-        Fail(path, GifError(error));
+        return GifFailure(path, error);
     const int screenW = gif->SWidth, screenH = gif->SHeight;
     if (screenW <= 0 || screenH <= 0)
-        Fail(path, QStringLiteral("empty logical screen %1 x %2").arg(screenW).arg(screenH));
+        return TPictureFailure{path, TPictureFailureKind::Damaged,
+                               QStringLiteral("empty logical screen %1 x %2").arg(screenW).arg(screenH)};
     if (const auto tooLarge = PixelLimitFailure(screenW, screenH))
-        Fail(path, *tooLarge);
-    *screen = QSize(screenW, screenH);
+        return TPictureFailure{path, TPictureFailureKind::TooLarge, *tooLarge};
     return gif;
 }
 
+QSize ScreenOf(const GifFileType* gif) { return QSize(gif->SWidth, gif->SHeight); }
+
 // The colour map of the image whose descriptor was just read, after the
-// checks drawing it needs. Throws when there is none or the image is too large.
-const ColorMapObject& CheckedImage(GifFileType* gif, const QString& path)
+// checks drawing it needs: it fails when there is none or the image is too
+// large.
+TDecodeStep<const ColorMapObject*> CheckedImage(GifFileType* gif, const QString& path)
 {
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map || !map->Colors || map->ColorCount <= 0)
-        Fail(path, QStringLiteral("no colour map"));
+        return TPictureFailure{path, TPictureFailureKind::Damaged, QStringLiteral("no colour map")};
     if (const auto tooLarge = PixelLimitFailure(desc.Width, desc.Height))
-        Fail(path, *tooLarge);
-    return *map;
+        return TPictureFailure{path, TPictureFailureKind::TooLarge, *tooLarge};
+    return map;
 }
 
 // Paints the pixels of one image line that fall in [x0, x1) of the canvas
@@ -100,16 +122,19 @@ void PaintLine(uchar* dst, const GifPixelType* line, int left, int x0, int x1, c
     }
 }
 
-// Draws the image whose descriptor was just read onto the canvas. Throws on
-// a decoding error.
-void DrawImage(GifFileType* gif, QImage& canvas, int transparent, const QString& path,
-               const std::atomic<bool>* cancelled)
+// Draws the image whose descriptor was just read onto the canvas; the
+// failure that stopped it, if any.
+std::optional<TPictureFailure> DrawImage(GifFileType* gif, QImage& canvas, int transparent, const QString& path,
+                                         const std::atomic<bool>* cancelled)
 {
     const GifImageDesc& desc = gif->Image;
-    const ColorMapObject* map = &CheckedImage(gif, path);
+    TDecodeStep<const ColorMapObject*> checked = CheckedImage(gif, path);
+    if (!checked)
+        return checked.Failure();
+    const ColorMapObject* map = *checked;
     const int left = desc.Left, top = desc.Top, width = desc.Width, height = desc.Height;
     if (width == 0 || height == 0)
-        return;
+        return std::nullopt;
 
     // Interlaced images arrive as four passes over every 8th, 8th, 4th and
     // 2nd row; the row each line belongs to follows from the pass.
@@ -121,7 +146,7 @@ void DrawImage(GifFileType* gif, QImage& canvas, int transparent, const QString&
     int pass = 0, row = 0;
     for (int n = 0; n < height; ++n) {
         if (ReadCancelled(cancelled))
-            Fail(path, QLatin1String(kReadCancelledReason));
+            return Cancelled(path);
         if (desc.Interlace) {
             while (row >= height && pass < 3) {
                 ++pass;
@@ -129,12 +154,13 @@ void DrawImage(GifFileType* gif, QImage& canvas, int transparent, const QString&
             }
         }
         if (DGifGetLine(gif, line.data(), width) == GIF_ERROR)
-            Fail(path, GifError(gif->Error));
+            return GifFailure(path, gif->Error);
         const int y = top + row;
         if (y >= 0 && y < screenH)
             PaintLine(canvas.scanLine(y), line.data(), left, visibleX0, visibleX1, *map, transparent);
         row += desc.Interlace ? kPassStep[pass] : 1;
     }
+    return std::nullopt;
 }
 
 bool IsLoopExtension(const GifByteType* block)
@@ -173,11 +199,13 @@ bool ReadExtension(GifFileType* gif, FrameControl& control, bool& looping)
 // way files with more than 256 colours are made), so images are drawn until
 // one asks for a delay. A looping animation in which no image asks for one is
 // a plain sequence of frames: its first frame is its first image.
-QImage DecodeGifFile(const QString& path, const QColor& color, const std::atomic<bool>* cancelled)
+TDecodeStep<QImage> DecodeGifFile(const QString& path, const QColor& color, const std::atomic<bool>* cancelled)
 {
-    QSize screen;
-    GifHandle gif = OpenGif(path, &screen);
-    const int screenW = screen.width(), screenH = screen.height();
+    TDecodeStep<GifHandle> opened = OpenGif(path);
+    if (!opened)
+        return opened.Failure();
+    GifFileType* gif = opened->get();
+    const QSize screen = ScreenOf(gif);
 
     QImage canvas, firstImage;
     bool delayed = false;
@@ -187,52 +215,47 @@ QImage DecodeGifFile(const QString& path, const QColor& color, const std::atomic
     qint64 decoded = 0;
     for (;;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) {
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR) {
             if (images > 0)
                 break;  // the first frame is complete; later damage does not matter
-            Fail(path, GifError(gif->Error));
+            return GifFailure(path, gif->Error);
         }
         if (record == TERMINATE_RECORD_TYPE)
             break;
         if (record == EXTENSION_RECORD_TYPE) {
-            if (!ReadExtension(gif.get(), control, looping)) {
+            if (!ReadExtension(gif, control, looping)) {
                 if (images > 0)
                     break;
-                Fail(path, GifError(gif->Error));
+                return GifFailure(path, gif->Error);
             }
             continue;
         }
         if (record != IMAGE_DESC_RECORD_TYPE)
             continue;  // unknown record types carry nothing to read here
 
-        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
+        if (DGifGetImageDesc(gif) == GIF_ERROR) {
             if (images > 0)
                 break;
-            Fail(path, GifError(gif->Error));
+            return GifFailure(path, gif->Error);
         }
         if (canvas.isNull()) {
-            canvas = NewCanvas(QSize(screenW, screenH), color);
+            canvas = NewCanvas(screen, color);
             if (canvas.isNull())
-                Fail(path, QStringLiteral("out of memory for %1 x %2").arg(screenW).arg(screenH));
+                return TPictureFailure{path, TPictureFailureKind::OutOfMemory,
+                                       QStringLiteral("out of memory for %1 x %2").arg(screen.width()).arg(screen.height())};
         }
         decoded += qint64(std::max(0, gif->Image.Width)) * std::max(0, gif->Image.Height);
         if (images > 0 && (images >= kMaxCombinedImages || decoded > kMaxDecodedPixels))
             break;
-        if (images == 0) {
-            DrawImage(gif.get(), canvas, control.transparent, path, cancelled);
-        } else {
-            // A looping animation of plain images shows only its first image,
-            // kept once it is known that more images follow.
-            if (images == 1)
-                firstImage = canvas.copy();
+        // A looping animation of plain images shows only its first image,
+        // kept once it is known that more images follow.
+        if (images == 1)
+            firstImage = canvas.copy();
+        if (std::optional<TPictureFailure> failure = DrawImage(gif, canvas, control.transparent, path, cancelled)) {
             // A damaged later image keeps the rows it delivered, as viewers do.
-            try {
-                DrawImage(gif.get(), canvas, control.transparent, path, cancelled);
-            } catch (const PictureReadError&) {
-                if (ReadCancelled(cancelled))
-                    throw;
-                break;
-            }
+            if (images == 0 || ReadCancelled(cancelled))
+                return *std::move(failure);
+            break;
         }
         ++images;
         if (control.delay > 0) {
@@ -242,9 +265,9 @@ QImage DecodeGifFile(const QString& path, const QColor& color, const std::atomic
         control = FrameControl();
     }
     if (ReadCancelled(cancelled))
-        Fail(path, QLatin1String(kReadCancelledReason));
+        return Cancelled(path);
     if (images == 0)
-        Fail(path, QStringLiteral("no image"));
+        return TPictureFailure{path, TPictureFailureKind::Damaged, QStringLiteral("no image")};
     if (!delayed && images > 1 && looping && !firstImage.isNull())
         return firstImage;
     return canvas;
@@ -256,30 +279,38 @@ namespace {
 // picture: the first frame is the first image alone (it asks for a delay, or
 // no image follows it) and is not interlaced. Nothing otherwise, and the
 // whole frame is composed instead.
-std::optional<QImage> StreamFirstImage(const QString& path, const QColor& color, QSize fitWithin, QSize& screen,
-                                       const std::atomic<bool>* cancelled)
+TDecodeStep<std::optional<TDecodedPicture>> StreamFirstImage(const QString& path, const QColor& color, QSize fitWithin,
+                                                             const std::atomic<bool>* cancelled)
 {
-    GifHandle gif = OpenGif(path, &screen);
+    TDecodeStep<GifHandle> opened = OpenGif(path);
+    if (!opened)
+        return opened.Failure();
+    GifFileType* gif = opened->get();
+    const QSize screen = ScreenOf(gif);
     FrameControl control;
     bool looping = false;
     for (GifRecordType record = UNDEFINED_RECORD_TYPE; record != IMAGE_DESC_RECORD_TYPE;) {
-        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
-            Fail(path, GifError(gif->Error));
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR)
+            return GifFailure(path, gif->Error);
         if (record == TERMINATE_RECORD_TYPE)
-            Fail(path, QStringLiteral("no image"));
-        if (record == EXTENSION_RECORD_TYPE && !ReadExtension(gif.get(), control, looping))
-            Fail(path, GifError(gif->Error));
+            return TPictureFailure{path, TPictureFailureKind::Damaged, QStringLiteral("no image")};
+        if (record == EXTENSION_RECORD_TYPE && !ReadExtension(gif, control, looping))
+            return GifFailure(path, gif->Error);
     }
-    if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
-        Fail(path, GifError(gif->Error));
-    const ColorMapObject& map = CheckedImage(gif.get(), path);
+    if (DGifGetImageDesc(gif) == GIF_ERROR)
+        return GifFailure(path, gif->Error);
+    const TDecodeStep<const ColorMapObject*> checked = CheckedImage(gif, path);
+    if (!checked)
+        return checked.Failure();
+    const ColorMapObject& map = **checked;
     const GifImageDesc& desc = gif->Image;
     if (desc.Interlace)
-        return std::nullopt;
+        return std::optional<TDecodedPicture>();
 
     PictureRowSink sink(screen, ReducedReadSize(screen, fitWithin).value_or(QSize()));
     if (!sink.Ready())
-        Fail(path, QStringLiteral("out of memory for %1 x %2").arg(screen.width()).arg(screen.height()));
+        return TPictureFailure{path, TPictureFailureKind::OutOfMemory,
+                               QStringLiteral("out of memory for %1 x %2").arg(screen.width()).arg(screen.height())};
     const QImage background = NewCanvas(QSize(screen.width(), 1), color);
     const std::size_t rowBytes = std::size_t(screen.width()) * 3;
     const int left = desc.Left, top = desc.Top, width = desc.Width, height = desc.Height;
@@ -289,12 +320,12 @@ std::optional<QImage> StreamFirstImage(const QString& path, const QColor& color,
     int lines = 0;
     for (int y = 0; y < screen.height(); ++y) {
         if (ReadCancelled(cancelled))
-            Fail(path, QLatin1String(kReadCancelledReason));
+            return Cancelled(path);
         uchar* row = sink.NextRow();
         std::memcpy(row, background.constScanLine(0), rowBytes);
         if (y >= top && lines < height && width > 0) {
-            if (DGifGetLine(gif.get(), line.data(), width) == GIF_ERROR)
-                Fail(path, GifError(gif->Error));
+            if (DGifGetLine(gif, line.data(), width) == GIF_ERROR)
+                return GifFailure(path, gif->Error);
             ++lines;
             PaintLine(row, line.data(), left, visibleX0, visibleX1, map, control.transparent);
         }
@@ -302,59 +333,58 @@ std::optional<QImage> StreamFirstImage(const QString& path, const QColor& color,
     }
     // Lines below the screen still belong to the image.
     for (; width > 0 && lines < height; ++lines)
-        if (DGifGetLine(gif.get(), line.data(), width) == GIF_ERROR)
-            Fail(path, GifError(gif->Error));
+        if (DGifGetLine(gif, line.data(), width) == GIF_ERROR)
+            return GifFailure(path, gif->Error);
     if (control.delay == 0) {
         // Another image would join this one in the first frame.
         for (;;) {
             GifRecordType record = UNDEFINED_RECORD_TYPE;
-            if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR || record == TERMINATE_RECORD_TYPE)
+            if (DGifGetRecordType(gif, &record) == GIF_ERROR || record == TERMINATE_RECORD_TYPE)
                 break;  // later damage does not matter
             if (record == IMAGE_DESC_RECORD_TYPE)
-                return std::nullopt;
-            if (record == EXTENSION_RECORD_TYPE && !ReadExtension(gif.get(), control, looping))
+                return std::optional<TDecodedPicture>();
+            if (record == EXTENSION_RECORD_TYPE && !ReadExtension(gif, control, looping))
                 break;
         }
     }
-    return sink.Take();
+    return std::optional<TDecodedPicture>(TDecodedPicture{sink.Take(), screen});
 }
 
 }  // namespace
 
-QImage ReadGifFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
-                   const std::atomic<bool>* cancelled)
-{
-    QSize screen;
-    std::optional<QImage> picture = StreamFirstImage(path, color, fitWithin, screen, cancelled);
-    if (!picture) {
-        picture = DecodeGifFile(path, color, cancelled);
-        screen = picture->size();
-        if (const std::optional<QSize> fitted = ReducedReadSize(screen, fitWithin))
-            picture = ShrinkPicture(*picture, *fitted, cancelled);
-    }
-    if (ReadCancelled(cancelled))
-        Fail(path, QLatin1String(kReadCancelledReason));
-    if (fullSize)
-        *fullSize = screen;
-    return std::move(*picture);
-}
-
 TReadResult DecodeGifPicture(const TDecodeRequest& request)
 {
-    return GuardedDecode(request, [&] {
+    return GuardedDecode(request, [&]() -> TReadResult {
+        TDecodeStep<std::optional<TDecodedPicture>> streamed =
+            StreamFirstImage(request.Path, request.Background, request.FitWithin, request.Cancelled);
+        if (!streamed)
+            return streamed.Failure();
         TDecodedPicture read;
-        read.Picture = ReadGifFile(request.Path, request.Background, request.FitWithin, &read.FullSize, request.Cancelled);
+        if (*streamed) {
+            read = std::move(**streamed);
+        } else {
+            TDecodeStep<QImage> whole = DecodeGifFile(request.Path, request.Background, request.Cancelled);
+            if (!whole)
+                return whole.Failure();
+            read.FullSize = whole->size();
+            read.Picture = std::move(*whole);
+            if (const std::optional<QSize> fitted = ReducedReadSize(read.FullSize, request.FitWithin))
+                read.Picture = ShrinkPicture(read.Picture, *fitted, request.Cancelled);
+        }
+        if (ReadCancelled(request.Cancelled))
+            return Cancelled(request.Path);
         return read;
     });
 }
 
 TReadResult DecodeWholeGifPicture(const TDecodeRequest& request)
 {
-    return GuardedDecode(request, [&] {
-        TDecodedPicture read;
-        read.Picture = DecodeGifFile(request.Path, request.Background, request.Cancelled);
-        read.FullSize = read.Picture.size();
-        return read;
+    return GuardedDecode(request, [&]() -> TReadResult {
+        TDecodeStep<QImage> whole = DecodeGifFile(request.Path, request.Background, request.Cancelled);
+        if (!whole)
+            return whole.Failure();
+        const QSize size = whole->size();
+        return TDecodedPicture{std::move(*whole), size};
     });
 }
 

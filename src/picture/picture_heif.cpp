@@ -130,13 +130,13 @@ struct HeifTileRowJob : AbandonableJob {
     };
     std::vector<Tile> tiles;
     std::vector<std::unique_ptr<HevcImage>> images;
-    std::vector<QString> errors;
+    std::vector<std::optional<TPictureFailure>> errors;
     std::atomic<bool> stop{false};  // set once the read no longer waits
 
     void Work() override
     {
         images.resize(tiles.size());
-        errors.assign(tiles.size(), QString());
+        errors.assign(tiles.size(), std::nullopt);
         std::atomic<std::size_t> next{0};
         const auto decode = [this, &next] {
             for (std::size_t i = next++; i < tiles.size(); i = next++) {
@@ -264,10 +264,10 @@ public:
 
         session_ = std::make_shared<HeifSession>(path_);
         if (!session_->file.Open())
-            Fail(QStringLiteral("cannot open"));
+            Fail(TPictureFailureKind::CannotOpen, QStringLiteral("cannot open"));
         session_->context.reset(heif_context_alloc());
         if (!session_->context)
-            Fail(QStringLiteral("out of memory"));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
         // libheif 1.15 limits sides only; the areas are checked above.
         heif_context_set_maximum_image_size_limit(session_->context.get(), kPictureSideLimit + 1);
         Check(heif_context_read_from_reader(session_->context.get(), session_->file.Reader(), &session_->file, nullptr));
@@ -288,7 +288,9 @@ private:
     void Check(const heif_error& error) const
     {
         if (error.code != heif_error_Ok)
-            Fail(ErrorText(error));
+            Fail(error.code == heif_error_Memory_allocation_error ? TPictureFailureKind::OutOfMemory
+                                                                  : TPictureFailureKind::Damaged,
+                 ErrorText(error));
     }
 
     // Every size the file states, before anything is decoded: each image's
@@ -306,29 +308,29 @@ private:
             if (item.StatedSize)
                 CheckSize(*item.StatedSize, limit, id);
             else if (picture)
-                Fail(QStringLiteral("the picture states no size"));
+                Fail(TPictureFailureKind::Damaged, QStringLiteral("the picture states no size"));
             if (item.Type != FourCc("grid"))
                 continue;
             const std::optional<HeifLayout::Grid> grid = ReadHeifGrid(path_, layout, id);
             if (!grid)
-                Fail(QStringLiteral("damaged grid of item %1").arg(id));
+                Fail(TPictureFailureKind::Damaged, QStringLiteral("damaged grid of item %1").arg(id));
             if (item.StatedSize && *item.StatedSize != grid->Size)
-                Fail(QStringLiteral("a grid of %1 x %2 stated as %3 x %4")
+                Fail(TPictureFailureKind::Damaged, QStringLiteral("a grid of %1 x %2 stated as %3 x %4")
                          .arg(grid->Size.width()).arg(grid->Size.height())
                          .arg(item.StatedSize->width()).arg(item.StatedSize->height()));
             CheckSize(grid->Size, limit, id);
             const std::vector<std::uint32_t> tiles = layout.ReferencesFrom(id, "dimg");
             if (qint64(tiles.size()) != qint64(grid->Rows) * grid->Columns)
-                Fail(QStringLiteral("a grid of %1 x %2 tiles with %3 tiles").arg(grid->Columns).arg(grid->Rows).arg(tiles.size()));
+                Fail(TPictureFailureKind::Damaged, QStringLiteral("a grid of %1 x %2 tiles with %3 tiles").arg(grid->Columns).arg(grid->Rows).arg(tiles.size()));
         }
     }
 
     void CheckSize(QSize size, qint64 limit, std::uint32_t id) const
     {
         if (size.width() > kPictureSideLimit || size.height() > kPictureSideLimit)
-            Fail(QStringLiteral("item %1 of %2 x %3 pixels exceeds the side limit").arg(id).arg(size.width()).arg(size.height()));
+            Fail(TPictureFailureKind::TooLarge, QStringLiteral("item %1 of %2 x %3 pixels exceeds the side limit").arg(id).arg(size.width()).arg(size.height()));
         if (const auto tooLarge = PixelLimitFailure(size, limit))
-            Fail(*tooLarge);
+            Fail(TPictureFailureKind::TooLarge, *tooLarge);
     }
 
     // The tiled reading of the primary image, when it is HEVC coded, as a
@@ -400,7 +402,7 @@ private:
             const std::uint64_t largest = 64 + std::uint64_t(kPicturePixelLimit) * 6;
             std::optional<QByteArray> data = ReadHeifItemData(path_, layout_, id, largest);
             if (!item || !data)
-                Fail(QStringLiteral("cannot read the data of item %1").arg(id));
+                Fail(TPictureFailureKind::Damaged, QStringLiteral("cannot read the data of item %1").arg(id));
             job->tiles.push_back({item->HevcHeaders, std::move(*data), item->NalLengthSize});
         }
         // Once the read stops waiting (cancelled, or failed), the decodes
@@ -411,8 +413,8 @@ private:
         } stopWhenLeft{*job};
         RunAbandonable(job, "HEIF");
         for (std::size_t i = 0; i < ids.size(); ++i)
-            if (!job->errors[i].isEmpty())
-                Fail(job->errors[i]);
+            if (job->errors[i])
+                Fail(job->errors[i]->Kind, job->errors[i]->Reason);
         return std::move(job->images);
     }
 
@@ -428,7 +430,7 @@ private:
             if (transform.What == HeifLayout::Transform::Crop) {
                 visible = CleanApertureOf(transform.Aperture, visible.size()).translated(visible.topLeft());
                 if (visible.isEmpty())
-                    Fail(QStringLiteral("empty clean aperture"));
+                    Fail(TPictureFailureKind::Damaged, QStringLiteral("empty clean aperture"));
             } else if (transform.What == HeifLayout::Transform::Rotate) {
                 // Quarter turns anticlockwise, in Exif terms.
                 static constexpr int kRotation[4] = {1, 8, 3, 6};
@@ -445,7 +447,7 @@ private:
             target = swapped ? fitted->transposed() : *fitted;
         PictureRowSink sink(visible.size(), target);
         if (!sink.Ready())
-            Fail(QStringLiteral("out of memory for %1 x %2").arg(visible.width()).arg(visible.height()));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory for %1 x %2").arg(visible.width()).arg(visible.height()));
 
         const int firstRow = visible.top() / plan.Tile.height();
         const int lastRow = visible.bottom() / plan.Tile.height();
@@ -468,7 +470,7 @@ private:
             const int top = std::max(visible.top(), row * plan.Tile.height());
             const int bottom = std::min(visible.bottom() + 1, (row + 1) * plan.Tile.height());
             if (!sink.BeginBand(bottom - top))
-                Fail(QStringLiteral("out of memory"));
+                Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
             for (int first = firstColumn; first <= lastColumn; first += batch) {
                 std::vector<std::uint32_t> ids;
                 for (int column = first; column <= std::min(lastColumn, first + batch - 1); ++column)
@@ -510,11 +512,11 @@ private:
         }
         QImage picture = sink.Take();
         if (picture.isNull())
-            Fail(QStringLiteral("out of memory"));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
         for (int orientation : orientations)
             picture = ApplyExifOrientation(picture, orientation);
         if (picture.isNull())
-            Fail(QStringLiteral("out of memory"));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
         if (fullSize)
             *fullSize = upright;
         return picture;
@@ -526,12 +528,12 @@ private:
     {
         const std::optional<YCbCrPlanes> planes = PlanesOf(tile.Picture());
         if (!planes)
-            Fail(QStringLiteral("unexpected sample format of a tile"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("unexpected sample format of a tile"));
         if (planes->Size != stated)
-            Fail(QStringLiteral("a tile of %1 x %2 stated as %3 x %4")
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("a tile of %1 x %2 stated as %3 x %4")
                      .arg(planes->Size.width()).arg(planes->Size.height()).arg(stated.width()).arg(stated.height()));
         if (bits != 0 && planes->Bits != bits)
-            Fail(QStringLiteral("unexpected %1 bits per sample").arg(planes->Bits));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("unexpected %1 bits per sample").arg(planes->Bits));
         return *planes;
     }
 
@@ -557,28 +559,28 @@ private:
         RunAbandonable(job, "HEIF");
         Check(job->error);
         if (!job->image)
-            Fail(QStringLiteral("nothing decoded"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("nothing decoded"));
         CheckCancelled();
         const heif_image* image = job->image.get();
         const QSize decoded(heif_image_get_width(image, heif_channel_interleaved),
                             heif_image_get_height(image, heif_channel_interleaved));
         if (decoded.isEmpty())
-            Fail(QStringLiteral("libheif decoded no pixels"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("libheif decoded no pixels"));
         if (const auto tooLarge = PixelLimitFailure(decoded))
-            Fail(QStringLiteral("decoded: ") + *tooLarge);
+            Fail(TPictureFailureKind::TooLarge, QStringLiteral("decoded: ") + *tooLarge);
         int stride = 0;
         const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
         if (!plane)
-            Fail(QStringLiteral("no picture in the decoded image"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("no picture in the decoded image"));
 
         PictureColourConverter converter(colour_);
         const QSize target = ReducedReadSize(decoded, fitWithin).value_or(decoded);
         PictureRowSink sink(decoded, target);
         if (!sink.Ready())
-            Fail(QStringLiteral("out of memory for %1 x %2").arg(decoded.width()).arg(decoded.height()));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory for %1 x %2").arg(decoded.width()).arg(decoded.height()));
         const int planeBits = bits > 8 ? heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) : 8;
         if (planeBits < 8 || planeBits > 16)
-            Fail(QStringLiteral("unexpected %1 bits per sample").arg(planeBits));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("unexpected %1 bits per sample").arg(planeBits));
         if (!wide)
             sink.ConvertRowsWith(converter);
         InterleavedRgb rows;
@@ -593,7 +595,7 @@ private:
         job.reset();  // the decoded image is no longer needed
         QImage picture = sink.Take();
         if (picture.isNull())
-            Fail(QStringLiteral("out of memory"));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
         if (fullSize)
             *fullSize = decoded;
         return picture;

@@ -118,21 +118,23 @@ HevcImage::~HevcImage()
         de265_free_decoder(decoder_);
 }
 
-QString HevcImage::Decode(const QByteArray& headers, QByteArray data, int lengthSize, const std::atomic<bool>* stop)
+std::optional<TPictureFailure> HevcImage::Decode(const QByteArray& headers, QByteArray data, int lengthSize,
+                                                 const std::atomic<bool>* stop)
 {
+    const auto fail = [](TPictureFailureKind kind, const QString& reason) { return TPictureFailure{QString(), kind, reason}; };
     decoder_ = de265_new_decoder();
     if (!decoder_)
-        return QStringLiteral("out of memory");
+        return fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
     if (headers.isEmpty())
-        return QStringLiteral("no HEVC parameter sets");
+        return fail(TPictureFailureKind::Damaged, QStringLiteral("no HEVC parameter sets"));
     if (!PushUnits(decoder_, headers, 4) || !PushUnits(decoder_, data, lengthSize))
-        return QStringLiteral("damaged HEVC data");
+        return fail(TPictureFailureKind::Damaged, QStringLiteral("damaged HEVC data"));
     data = QByteArray();
     de265_flush_data(decoder_);
     int more = 1;
     while (more && !picture_) {
         if (stop && stop->load(std::memory_order_relaxed))
-            return QStringLiteral("cancelled");
+            return fail(TPictureFailureKind::Cancelled, QStringLiteral("cancelled"));
         more = 0;
         // As libheif does, a decoding error ends the decode, and whatever
         // picture came before it is kept.
@@ -140,7 +142,9 @@ QString HevcImage::Decode(const QByteArray& headers, QByteArray data, int length
             break;
         picture_ = de265_get_next_picture(decoder_);
     }
-    return picture_ ? QString() : QStringLiteral("no picture decoded");
+    if (!picture_)
+        return fail(TPictureFailureKind::Damaged, QStringLiteral("no picture decoded"));
+    return std::nullopt;
 }
 
 std::optional<YCbCrPlanes> PlanesOf(const de265_image* picture)

@@ -1,4 +1,5 @@
 #pragma once
+#include "picture/picture_decoder.h"
 #include "picture/picture_heif_layout.h"
 
 #include <QByteArray>
@@ -28,9 +29,10 @@ public:
     // Decodes the item's parameter sets `headers` (each preceded by its
     // length in 4 bytes) and its `data` (NAL units preceded by their lengths
     // in `lengthSize` bytes), keeping the first picture. Looks at `stop`
-    // between NAL units. The reason it failed, or an empty string.
+    // between NAL units. Why it failed (the path left empty), or nothing.
     // `data` is let go once libde265 holds its own copy.
-    QString Decode(const QByteArray& headers, QByteArray data, int lengthSize, const std::atomic<bool>* stop);
+    std::optional<TPictureFailure> Decode(const QByteArray& headers, QByteArray data, int lengthSize,
+                                          const std::atomic<bool>* stop);
 
     const de265_image* Picture() const { return picture_; }
 

@@ -141,16 +141,19 @@ public:
             ReadAssociations(content, properties);
         }
         if (!layout_.Find(layout_.Primary))
-            Fail(QStringLiteral("no primary image"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("no primary image"));
         return std::move(layout_);
     }
 
 private:
-    [[noreturn]] void Fail(const QString& reason) const { throw PictureReadError(path_, reason); }
+    [[noreturn]] void Fail(TPictureFailureKind kind, const QString& reason) const
+    {
+        throw PictureReadError(path_, kind, reason);
+    }
     void Check(const BoxBytes& bytes) const
     {
         if (bytes.Failed())
-            Fail(QStringLiteral("damaged HEIF item boxes"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("damaged HEIF item boxes"));
     }
 
     void ReadPrimary(BoxBytes& box)
@@ -343,7 +346,7 @@ private:
             a.VerticalD = bytes.Read32();
             Check(bytes);
             if (a.WidthD <= 0 || a.HeightD <= 0 || a.HorizontalD <= 0 || a.VerticalD <= 0)
-                Fail(QStringLiteral("damaged clean aperture"));
+                Fail(TPictureFailureKind::Damaged, QStringLiteral("damaged clean aperture"));
             item.Transforms.push_back({HeifLayout::Transform::Crop, 0, a});
             break;
         }
@@ -403,7 +406,7 @@ HeifLayout ReadHeifLayout(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw PictureReadError(path, file.errorString());
+        throw PictureReadError(path, TPictureFailureKind::CannotOpen, file.errorString());
     const qint64 fileSize = file.size();
     qint64 at = 0;
     // The top-level boxes up to 'meta': 'ftyp' first, rarely more.
@@ -426,18 +429,18 @@ HeifLayout ReadHeifLayout(const QString& path)
         if (type == FourCc("meta")) {
             const qint64 content = qint64(size) - headerSize;
             if (content > kLargestMetaBox)
-                throw PictureReadError(path, QStringLiteral("a HEIF item box of %1 bytes").arg(content));
+                throw PictureReadError(path, TPictureFailureKind::Damaged, QStringLiteral("a HEIF item box of %1 bytes").arg(content));
             file.seek(at + headerSize);
             const QByteArray meta = file.read(content);
             if (meta.size() != content)
-                throw PictureReadError(path, QStringLiteral("the file ends early"));
+                throw PictureReadError(path, TPictureFailureKind::Damaged, QStringLiteral("the file ends early"));
             LayoutReader reader(path, meta, at + headerSize);
             HeifLayout layout = reader.Read();
             return layout;
         }
         at += qint64(size);
     }
-    throw PictureReadError(path, QStringLiteral("no HEIF item boxes"));
+    throw PictureReadError(path, TPictureFailureKind::Damaged, QStringLiteral("no HEIF item boxes"));
 }
 
 std::optional<HeifLayout::Grid> ReadHeifGrid(const QString& path, const HeifLayout& layout, std::uint32_t id)

@@ -13,11 +13,6 @@ namespace imagesaver::picture {
 
 namespace {
 
-[[noreturn]] void FailCancelled(const QString& path)
-{
-    throw PictureReadError(path, QLatin1String(kReadCancelledReason), TPictureFailureKind::Cancelled);
-}
-
 // Qt's own guard against huge allocations. Its handlers decode 16-bit PNG
 // and TIFF files at 8 bytes per pixel, so the pixel limit needs that much.
 constexpr int kReaderAllocationLimitMB = int((kPicturePixelLimit * 8 + (1 << 20) - 1) / (1 << 20));
@@ -51,50 +46,55 @@ QImage ClearedPictureFor(QImageReader& reader, const QByteArray& format, QSize s
 // and a file whose content is not in that format fails too. MNG animations
 // are not read although Qt offers them: libmng allocates whatever size a
 // chunk inside the file names (a few hundred bytes asked it for 3.3 GB), and
-// the show would only ever use a still frame of one.
-QImage ReadWithImageReader(const QString& path, const QByteArray& format, const std::atomic<bool>* cancelled)
+// the show would only ever use a still frame of one. Qt's reader reports
+// its failures as values, so this reader's are values too.
+TReadResult ReadWithImageReader(const QString& path, const QByteArray& format, const std::atomic<bool>* cancelled)
 {
+    const auto fail = [&](TPictureFailureKind kind, const QString& reason) { return TPictureFailure{path, kind, reason}; };
+    const auto cancelledFailure = [&] { return fail(TPictureFailureKind::Cancelled, QLatin1String(kReadCancelledReason)); };
     if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format) || format == "mng")
-        throw PictureReadError(path,
-                               QStringLiteral("unknown picture file extension \"%1\"").arg(QFileInfo(path).suffix().toUpper()),
-                               TPictureFailureKind::UnknownFormat);
+        return fail(TPictureFailureKind::UnknownFormat,
+                    QStringLiteral("unknown picture file extension \"%1\"").arg(QFileInfo(path).suffix().toUpper()));
     WatchedPictureFile file(path, cancelled);
     if (!file.Open())
-        throw PictureReadError(path, file.FileError(), TPictureFailureKind::CannotOpen);
+        return fail(TPictureFailureKind::CannotOpen, file.FileError());
     QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(kReaderAllocationLimitMB);
     const QSize size = reader.size();
     if (size.isValid()) {
         if (const auto tooLarge = PixelLimitFailure(size))
-            throw PictureReadError(path, *tooLarge, TPictureFailureKind::TooLarge);
+            return fail(TPictureFailureKind::TooLarge, *tooLarge);
     }
     if (ReadCancelled(cancelled))
-        FailCancelled(path);
+        return cancelledFailure();
     QImage image = ClearedPictureFor(reader, format, size);
     const bool read = reader.read(&image);
     if (ReadCancelled(cancelled))
-        FailCancelled(path);
+        return cancelledFailure();
     if (!read || image.isNull())
-        throw PictureReadError(path, reader.errorString());
+        return fail(TPictureFailureKind::Damaged, reader.errorString());
     if (file.RanOut() && !ReadsToTheEnd(format))
-        throw PictureReadError(path, QStringLiteral("the file ends early"));
+        return fail(TPictureFailureKind::Damaged, QStringLiteral("the file ends early"));
     if (const auto tooLarge = PixelLimitFailure(image.size()))
-        throw PictureReadError(path, *tooLarge, TPictureFailureKind::TooLarge);
-    return image;
+        return fail(TPictureFailureKind::TooLarge, *tooLarge);
+    const QSize full = image.size();
+    return TDecodedPicture{std::move(image), full};
 }
 
 }  // namespace
 
-TDecodedPicture ReadThroughImageReader(const TDecodeRequest& request, TImageReaderPixels pixels, const QByteArray& format)
+TReadResult ReadThroughImageReader(const TDecodeRequest& request, TImageReaderPixels pixels, const QByteArray& format)
 {
-    QImage picture = ReadWithImageReader(request.Path, format, request.Cancelled);
-    const QSize full = picture.size();
-    const QSize target = ReducedReadSize(full, request.FitWithin).value_or(QSize());
-    picture = pixels == TImageReaderPixels::BitmapAsStored
-                  ? BitmapToRgb888(picture, request.Cancelled, target)
-                  : FlattenPicture(picture, request.Background, request.Cancelled, target);
-    return {std::move(picture), full};
+    TReadResult read = ReadWithImageReader(request.Path, format, request.Cancelled);
+    if (!read)
+        return read;
+    TDecodedPicture picture = *std::move(read);
+    const QSize target = ReducedReadSize(picture.FullSize, request.FitWithin).value_or(QSize());
+    picture.Picture = pixels == TImageReaderPixels::BitmapAsStored
+                          ? BitmapToRgb888(picture.Picture, request.Cancelled, target)
+                          : FlattenPicture(picture.Picture, request.Background, request.Cancelled, target);
+    return picture;
 }
 
 TReadResult DecodeWithImageReader(const TDecodeRequest& request)

@@ -17,9 +17,9 @@ enum class TImageReaderPixels {
 // "webp"; a format Qt does not have fails as UnknownFormat, naming the
 // file's extension), shrunk to `request.FitWithin` once read. The decoder
 // names the format, so a file is read the same under any extension its row
-// takes. Only for use inside a decoder: throws PictureReadError
-// (picture_decode_failure.h).
-TDecodedPicture ReadThroughImageReader(const TDecodeRequest& request, TImageReaderPixels pixels, const QByteArray& format);
+// takes. Fails as DecodeWithImageReader does; may throw std::bad_alloc, so
+// call it inside a decoder's GuardedDecode.
+TReadResult ReadThroughImageReader(const TDecodeRequest& request, TImageReaderPixels pixels, const QByteArray& format);
 
 // The decoder of every extension no other format claims, read as the format
 // Qt names by that extension: flattens over the background. Fails as UnknownFormat, Damaged (also a file that ends early),

@@ -37,6 +37,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    TPictureFailureKind kind = TPictureFailureKind::Damaged;  // of `message`
     const std::atomic<bool>* cancelled = nullptr;
 };
 
@@ -46,6 +47,7 @@ void ErrorExit(j_common_ptr cinfo)
 {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, err->message);
+    err->kind = cinfo->err->msg_code == JERR_OUT_OF_MEMORY ? TPictureFailureKind::OutOfMemory : TPictureFailureKind::Damaged;
     std::longjmp(err->jump, 1);
 }
 
@@ -60,6 +62,7 @@ void EmitMessage(j_common_ptr cinfo, int level)
         // Stop at once: decoding the rest of a large picture from nothing
         // would only cost time.
         std::snprintf(err->message, sizeof err->message, "the file ends early");
+        err->kind = TPictureFailureKind::Damaged;
         std::longjmp(err->jump, 1);
     }
     if (cinfo->err->num_warnings++ == 0 && platform::DebugLogEnabled()) {
@@ -79,12 +82,14 @@ void ProgressMonitor(j_common_ptr cinfo)
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     if (ReadCancelled(err->cancelled)) {
         std::snprintf(err->message, sizeof err->message, "%s", kReadCancelledReason);
+        err->kind = TPictureFailureKind::Cancelled;
         std::longjmp(err->jump, 1);
     }
     if (cinfo->is_decompressor) {
         auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
         if (d->input_scan_number > kMaxProgressiveScans) {
             std::snprintf(err->message, sizeof err->message, "more than %d progressive scans", kMaxProgressiveScans);
+            err->kind = TPictureFailureKind::Damaged;
             std::longjmp(err->jump, 1);
         }
     }
@@ -108,15 +113,18 @@ struct JpegSession {
     int orientation = 1;
     // The picture's colour profile, converted to sRGB.
     std::optional<PictureColourConverter> colour;
+    TPictureFailureKind failureKind = TPictureFailureKind::Damaged;
     QString failure;
     bool created = false;
 };
 
-// Returns false with s.failure set, or true with s.image filled.
+// Returns false with s.failure and s.failureKind set, or true with s.image
+// filled.
 bool RunDecode(JpegSession& s)
 {
     j_decompress_ptr cinfo = &s.cinfo;
     if (setjmp(s.err.jump)) {
+        s.failureKind = s.err.kind;
         s.failure = QString::fromLocal8Bit(s.err.message);
         return false;
     }
@@ -140,6 +148,7 @@ bool RunDecode(JpegSession& s)
     const bool reduced = !s.fitWithin.isEmpty();
     if (auto tooLarge = PixelLimitFailure(cinfo->image_width, cinfo->image_height,
                                           reduced ? kTiledPicturePixelLimit : kPicturePixelLimit)) {
+        s.failureKind = TPictureFailureKind::TooLarge;
         s.failure = std::move(*tooLarge);
         return false;
     }
@@ -183,10 +192,12 @@ bool RunDecode(JpegSession& s)
     }
     jpeg_calc_output_dimensions(cinfo);
     if (auto tooLarge = PixelLimitFailure(cinfo->output_width, cinfo->output_height)) {
+        s.failureKind = TPictureFailureKind::TooLarge;
         s.failure = std::move(*tooLarge);
         return false;
     }
     if (cinfo->output_components != (cmyk ? 4 : 3)) {
+        s.failureKind = TPictureFailureKind::Damaged;
         s.failure = QStringLiteral("unexpected %1 output components").arg(cinfo->output_components);
         return false;
     }
@@ -194,6 +205,7 @@ bool RunDecode(JpegSession& s)
     const QSize decoded(int(width), int(cinfo->output_height));
     s.sink.emplace(decoded, s.target);
     if (!s.sink->Ready()) {
+        s.failureKind = TPictureFailureKind::OutOfMemory;
         s.failure = QStringLiteral("out of memory for %1 x %2").arg(width).arg(cinfo->output_height);
         return false;
     }
@@ -213,6 +225,7 @@ bool RunDecode(JpegSession& s)
         s.sink->Commit();
     }
     if (cinfo->output_scanline < cinfo->output_height) {
+        s.failureKind = TPictureFailureKind::Damaged;
         s.failure = QStringLiteral("the file ends early");
         return false;
     }
@@ -237,8 +250,9 @@ int ChooseJpegScale(QSize stored, QSize needed)
 
 namespace {
 
-QImage Decode(JpegSession& s, const QString& path, QSize fitWithin, QSize* fullSize,
-              const std::atomic<bool>* cancelled)
+// libjpeg's errors leave RunDecode by its longjmp; from here on every
+// failure is a value.
+TReadResult Decode(JpegSession& s, const QString& path, QSize fitWithin, const std::atomic<bool>* cancelled)
 {
     s.fitWithin = fitWithin;
     s.cinfo.err = jpeg_std_error(&s.err.pub);
@@ -251,47 +265,40 @@ QImage Decode(JpegSession& s, const QString& path, QSize fitWithin, QSize* fullS
     if (s.created)
         jpeg_destroy_decompress(&s.cinfo);
     if (!ok)
-        throw PictureReadError(path, s.failure);
+        return TPictureFailure{path, s.failureKind, s.failure};
     if (ReadCancelled(cancelled))
-        throw PictureReadError(path, QLatin1String(kReadCancelledReason));
+        return TPictureFailure{path, TPictureFailureKind::Cancelled, QLatin1String(kReadCancelledReason)};
     // Colours were converted row by row at the fitted size; the picture is
     // turned last, when it is smallest.
     QImage upright = ApplyExifOrientation(s.image, s.orientation);
     if (upright.isNull())
-        throw PictureReadError(path, QStringLiteral("out of memory"));
-    if (fullSize)
-        *fullSize = s.fullSize;
-    return upright;
+        return TPictureFailure{path, TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory")};
+    return TDecodedPicture{std::move(upright), s.fullSize};
 }
 
 }  // namespace
 
-QImage DecodeJpegFile(const QString& path, QSize fitWithin, QSize* fullSize, const std::atomic<bool>* cancelled)
-{
-    const LibraryFile file = OpenForLibrary(path);
-    auto session = std::make_unique<JpegSession>();
-    session->file = file.get();
-    return Decode(*session, path, fitWithin, fullSize, cancelled);
-}
-
-QImage DecodeJpegData(const QString& path, const unsigned char* data, std::size_t size, int orientation,
-                      QSize fitWithin, QSize* fullSize, const std::atomic<bool>* cancelled)
+TReadResult DecodeJpegData(const QString& path, const unsigned char* data, std::size_t size, int orientation,
+                           QSize fitWithin, const std::atomic<bool>* cancelled)
 {
     if (size > std::size_t(ULONG_MAX))
-        throw PictureReadError(path, QStringLiteral("embedded picture too large"));
+        return TPictureFailure{path, TPictureFailureKind::TooLarge, QStringLiteral("embedded picture too large")};
     auto session = std::make_unique<JpegSession>();
     session->data = data;
     session->dataSize = size;
     session->orientation = orientation;
-    return Decode(*session, path, fitWithin, fullSize, cancelled);
+    return Decode(*session, path, fitWithin, cancelled);
 }
 
 TReadResult DecodeJpegPicture(const TDecodeRequest& request)
 {
-    return GuardedDecode(request, [&] {
-        TDecodedPicture read;
-        read.Picture = DecodeJpegFile(request.Path, request.FitWithin, &read.FullSize, request.Cancelled);
-        return read;
+    return GuardedDecode(request, [&]() -> TReadResult {
+        TDecodeStep<LibraryFile> file = OpenForLibrary(request.Path);
+        if (!file)
+            return file.Failure();
+        auto session = std::make_unique<JpegSession>();
+        session->file = file->get();
+        return Decode(*session, request.Path, request.FitWithin, request.Cancelled);
     });
 }
 

@@ -23,10 +23,10 @@ TReadResult DecodeJpegPicture(const TDecodeRequest& request);
 
 // The same for a JPEG held in memory (a camera's embedded preview), named
 // `path` in errors. `orientation` is the one applied when the JPEG's own Exif
-// names none (the container's).
-QImage DecodeJpegData(const QString& path, const unsigned char* data, std::size_t size, int orientation,
-                      QSize fitWithin = QSize(), QSize* fullSize = nullptr,
-                      const std::atomic<bool>* cancelled = nullptr);
+// names none (the container's). May throw std::bad_alloc: call it inside a
+// decoder's GuardedDecode.
+TReadResult DecodeJpegData(const QString& path, const unsigned char* data, std::size_t size, int orientation,
+                           QSize fitWithin = QSize(), const std::atomic<bool>* cancelled = nullptr);
 
 // The DCT scale numerator (over 8) chosen for a stored picture of `stored`
 // that must stay at least `needed` large: the smallest M in 1..8 with

@@ -88,29 +88,29 @@ public:
         // pages read count only while the system has room for them.
         QFile file(path_);
         if (!file.open(QIODevice::ReadOnly))
-            Fail(file.errorString());
+            Fail(TPictureFailureKind::CannotOpen, file.errorString());
         const qint64 fileSize = file.size();
         if (fileSize <= 0)
-            Fail(QStringLiteral("the file ends early"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("the file ends early"));
         const uchar* input = file.map(0, fileSize);
         QByteArray copy;
         if (!input) {
             copy = file.readAll();  // a file system that cannot map
             if (copy.size() != fileSize)
-                Fail(file.errorString());
+                Fail(TPictureFailureKind::Damaged, file.errorString());
             input = reinterpret_cast<const uchar*>(copy.constData());
         }
         std::unique_ptr<JxlDecoder, DecoderDestroy> decoder(JxlDecoderCreate(nullptr));
         runner_.pool.reset(JxlThreadParallelRunnerCreate(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads()));
         runner_.cancelled = cancelled_;
         if (!decoder || !runner_.pool)
-            Fail(QStringLiteral("out of memory"));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
         JxlDecoder* dec = decoder.get();
         if (JxlDecoderSubscribeEvents(dec, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
                 JXL_DEC_SUCCESS ||
             JxlDecoderSetParallelRunner(dec, &CancellableRunner::Run, &runner_) != JXL_DEC_SUCCESS ||
             JxlDecoderSetInput(dec, input, std::size_t(fileSize)) != JXL_DEC_SUCCESS)
-            Fail(QStringLiteral("libjxl refused its settings"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("libjxl refused its settings"));
         JxlDecoderCloseInput(dec);
         fitWithin_ = fitWithin;
 
@@ -120,9 +120,9 @@ public:
             switch (status) {
             case JXL_DEC_ERROR:
                 CheckCancelled();
-                Fail(QStringLiteral("damaged JPEG XL data"));
+                Fail(TPictureFailureKind::Damaged, QStringLiteral("damaged JPEG XL data"));
             case JXL_DEC_NEED_MORE_INPUT:
-                Fail(QStringLiteral("the file ends early"));
+                Fail(TPictureFailureKind::Damaged, QStringLiteral("the file ends early"));
             case JXL_DEC_BASIC_INFO:
                 OnBasicInfo(dec);
                 break;
@@ -137,9 +137,9 @@ public:
                 // is never decoded.
                 return Finish(fullSize);
             case JXL_DEC_SUCCESS:
-                Fail(QStringLiteral("no picture in the file"));
+                Fail(TPictureFailureKind::Damaged, QStringLiteral("no picture in the file"));
             default:
-                Fail(QStringLiteral("unexpected decoder state %1").arg(int(status)));
+                Fail(TPictureFailureKind::Damaged, QStringLiteral("unexpected decoder state %1").arg(int(status)));
             }
         }
     }
@@ -149,11 +149,11 @@ private:
     {
         JxlBasicInfo info;
         if (JxlDecoderGetBasicInfo(dec, &info) != JXL_DEC_SUCCESS)
-            Fail(QStringLiteral("damaged JPEG XL header"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("damaged JPEG XL header"));
         if (info.xsize == 0 || info.ysize == 0)
-            Fail(QStringLiteral("no picture size"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("no picture size"));
         if (const auto tooLarge = PixelLimitFailure(info.xsize, info.ysize))
-            Fail(*tooLarge);
+            Fail(TPictureFailureKind::TooLarge, *tooLarge);
         // The decoder turns the picture upright; its header gives the size
         // as stored.
         const bool swapped = info.orientation >= JXL_ORIENT_TRANSPOSE;
@@ -215,13 +215,13 @@ private:
     void OnNeedOutput(JxlDecoder* dec)
     {
         if (!size_.isValid())
-            Fail(QStringLiteral("no picture header"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("no picture header"));
         QSize target;
         if (const std::optional<QSize> fitted = ReducedReadSize(size_, fitWithin_))
             target = *fitted;
         sink_.emplace(size_, target);
         if (!sink_->Ready())
-            Fail(QStringLiteral("out of memory for %1 x %2").arg(size_.width()).arg(size_.height()));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory for %1 x %2").arg(size_.width()).arg(size_.height()));
         if (black_ >= 0) {
             OnNeedInkOutput(dec);
             return;
@@ -238,7 +238,7 @@ private:
         // there. The samples are then made here as libjxl makes them.
         format_ = JxlPixelFormat{alpha_ ? 4u : 3u, JXL_TYPE_FLOAT, JXL_NATIVE_ENDIAN, 0};
         if (JxlDecoderSetImageOutCallback(dec, &format_, &JxlDecode::OnPixels, this) != JXL_DEC_SUCCESS)
-            Fail(QStringLiteral("libjxl refused the picture format"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("libjxl refused the picture format"));
     }
 
     // CMYK: libjxl gives the black only into a buffer of the whole picture,
@@ -250,14 +250,14 @@ private:
             inks_.resize(pixels * 3);
             black_plane_.resize(pixels);
         } catch (const std::bad_alloc&) {
-            Fail(QStringLiteral("out of memory for %1 x %2").arg(size_.width()).arg(size_.height()));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory for %1 x %2").arg(size_.width()).arg(size_.height()));
         }
         format_ = JxlPixelFormat{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
         const JxlPixelFormat black{1, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
         if (JxlDecoderSetImageOutBuffer(dec, &format_, inks_.data(), inks_.size()) != JXL_DEC_SUCCESS ||
             JxlDecoderSetExtraChannelBuffer(dec, &black, black_plane_.data(), black_plane_.size(),
                                             uint32_t(black_)) != JXL_DEC_SUCCESS)
-            Fail(QStringLiteral("libjxl refused the picture format"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("libjxl refused the picture format"));
     }
 
     // Called from the decoder's threads, each time with pixels of its own.
@@ -316,7 +316,7 @@ private:
     {
         CheckCancelled();
         if (!sink_)
-            Fail(QStringLiteral("no picture in the file"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("no picture in the file"));
         if (black_ >= 0) {
             // JPEG XL stores inks as Adobe's JPEGs do: 0 is full ink.
             static const PictureColourConverter plain{PictureColour{}};
@@ -346,7 +346,7 @@ private:
         }
         QImage picture = sink_->Take();
         if (picture.isNull())
-            Fail(QStringLiteral("out of memory"));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
         if (fullSize)
             *fullSize = size_;
         return picture;

@@ -17,13 +17,13 @@ struct LibraryFileCloser {
 };
 using LibraryFile = std::unique_ptr<std::FILE, LibraryFileCloser>;
 
-// Throws PictureReadError saying why `path` cannot be opened.
-inline LibraryFile OpenForLibrary(const QString& path)
+// The file opened, or why `path` cannot be opened.
+inline TDecodeStep<LibraryFile> OpenForLibrary(const QString& path)
 {
     LibraryFile file(std::fopen(QFile::encodeName(path).constData(), "rb"));
     if (!file)
-        throw PictureReadError(path, QStringLiteral("cannot open: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
-                               TPictureFailureKind::CannotOpen);
+        return TPictureFailure{path, TPictureFailureKind::CannotOpen,
+                               QStringLiteral("cannot open: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))};
     return file;
 }
 

@@ -18,9 +18,4 @@ std::optional<QString> PixelLimitFailure(qint64 width, qint64 height, qint64 lim
     return QStringLiteral("%1 x %2 pixels%3").arg(width).arg(height).arg(QLatin1String(kPixelLimitReasonEnd));
 }
 
-bool IsPixelLimitReason(const QString& reason)
-{
-    return reason.endsWith(QLatin1String(kPixelLimitReasonEnd));
-}
-
 }  // namespace imagesaver::picture

@@ -32,8 +32,6 @@ constexpr int kPictureSideLimit = 65535;
 // zero passes: whether an empty picture is an error is the reader's to say.
 std::optional<QString> PixelLimitFailure(qint64 width, qint64 height, qint64 limit = kPicturePixelLimit);
 
-// Whether `reason` is one PixelLimitFailure gave.
-bool IsPixelLimitReason(const QString& reason);
 
 inline std::optional<QString> PixelLimitFailure(QSize size, qint64 limit = kPicturePixelLimit)
 {

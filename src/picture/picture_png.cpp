@@ -11,6 +11,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -30,7 +31,9 @@ struct PngSession {
     png_infop info = nullptr;
     std::FILE* file = nullptr;
     std::jmp_buf jump;
+    TPictureFailureKind failureKind = TPictureFailureKind::Damaged;
     QString failure;
+    bool allocationFailed = false;  // libpng's errors say why only in words
     const std::atomic<bool>* cancelled = nullptr;
     QColor color;
     QSize fitWithin;
@@ -58,15 +61,30 @@ PngSession& SessionOf(png_structp png)
 
 void ErrorExit(png_structp png, png_const_charp message)
 {
-    SessionOf(png).failure = QString::fromLatin1(message);
+    PngSession& s = SessionOf(png);
+    s.failureKind = s.allocationFailed ? TPictureFailureKind::OutOfMemory : TPictureFailureKind::Damaged;
+    s.failure = QString::fromLatin1(message);
     Jump(png);
 }
 
 [[noreturn]] void FailCancelled(png_structp png)
 {
+    SessionOf(png).failureKind = TPictureFailureKind::Cancelled;
     SessionOf(png).failure = QLatin1String(kReadCancelledReason);
     Jump(png);
 }
+
+// libpng's allocations, noting one that fails: libpng then reports it
+// through ErrorExit with a message only.
+png_voidp Allocate(png_structp png, png_alloc_size_t size)
+{
+    png_voidp memory = std::malloc(size);
+    if (!memory)
+        static_cast<PngSession*>(png_get_mem_ptr(png))->allocationFailed = true;
+    return memory;
+}
+
+void Release(png_structp, png_voidp memory) { std::free(memory); }
 
 // Warnings go to the debug log, never to stderr.
 void Warning(png_structp png, png_const_charp message)
@@ -83,6 +101,7 @@ void ReadFromFile(png_structp png, png_bytep data, png_size_t length)
     if (ReadCancelled(s->cancelled))
         FailCancelled(png);
     if (std::fread(data, 1, length, s->file) != length) {
+        s->failureKind = TPictureFailureKind::Damaged;
         s->failure = QStringLiteral("the file ends early");
         Jump(png);
     }
@@ -128,18 +147,21 @@ void ReadColourChunks(PngSession& s)
         s.colour.Chromaticities = c;
 }
 
-// Returns false with s.failure set, or true with s.image filled.
+// Returns false with s.failure and s.failureKind set, or true with s.image
+// filled.
 bool RunDecode(PngSession& s)
 {
     if (setjmp(s.jump))
         return false;
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, ErrorExit, Warning);
+    s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, ErrorExit, Warning, &s, Allocate, Release);
     if (!s.png) {
+        s.failureKind = TPictureFailureKind::OutOfMemory;
         s.failure = QStringLiteral("out of memory");
         return false;
     }
     s.info = png_create_info_struct(s.png);
     if (!s.info) {
+        s.failureKind = TPictureFailureKind::OutOfMemory;
         s.failure = QStringLiteral("out of memory");
         return false;
     }
@@ -153,6 +175,7 @@ bool RunDecode(PngSession& s)
     int depth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(s.png, s.info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
     if (auto tooLarge = PixelLimitFailure(width, height)) {
+        s.failureKind = TPictureFailureKind::TooLarge;
         s.failure = std::move(*tooLarge);
         return false;
     }
@@ -167,6 +190,7 @@ bool RunDecode(PngSession& s)
     const int channels = png_get_channels(s.png, s.info);
     const std::size_t rowBytes = png_get_rowbytes(s.png, s.info);
     if ((channels != 3 && channels != 4) || rowBytes != std::size_t(width) * std::size_t(channels)) {
+        s.failureKind = TPictureFailureKind::Damaged;
         s.failure = QStringLiteral("unexpected %1 channels after expansion").arg(channels);
         return false;
     }
@@ -175,6 +199,7 @@ bool RunDecode(PngSession& s)
     const std::optional<QSize> fitted = ReducedReadSize(s.fullSize, s.fitWithin);
     s.sink.emplace(s.fullSize, fitted.value_or(QSize()));
     if (!s.sink->Ready()) {
+        s.failureKind = TPictureFailureKind::OutOfMemory;
         s.failure = QStringLiteral("out of memory for %1 x %2").arg(width).arg(height);
         return false;
     }
@@ -215,40 +240,42 @@ bool RunDecode(PngSession& s)
     return true;
 }
 
-}  // namespace
-
-QImage DecodePngFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
-                     const std::atomic<bool>* cancelled)
+// libpng's errors leave RunDecode by its longjmp; from here on every
+// failure is a value.
+TReadResult DecodePngFile(const TDecodeRequest& request)
 {
-    const LibraryFile file = OpenForLibrary(path);
+    TDecodeStep<LibraryFile> file = OpenForLibrary(request.Path);
+    if (!file)
+        return file.Failure();
     auto session = std::make_unique<PngSession>();
     PngSession& s = *session;
-    s.file = file.get();
-    s.cancelled = cancelled;
-    s.color = color;
-    s.fitWithin = fitWithin;
+    s.file = file->get();
+    s.cancelled = request.Cancelled;
+    s.color = request.Background;
+    s.fitWithin = request.FitWithin;
     const bool ok = RunDecode(s);
     if (s.png)
         png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, nullptr);
     if (!ok)
-        throw PictureReadError(path, s.failure);
-    if (fullSize)
-        *fullSize = s.fullSize;
-    return s.image;
+        return TPictureFailure{request.Path, s.failureKind, s.failure};
+    return TDecodedPicture{std::move(s.image), s.fullSize};
 }
+
+}  // namespace
 
 TReadResult DecodePngPicture(const TDecodeRequest& request)
 {
-    return GuardedDecode(request, [&] {
+    return GuardedDecode(request, [&]() -> TReadResult {
         switch (ScanChunks(request.Path, kPngSignature, request.Cancelled)) {
         case TChunkScan::Cancelled:
-            throw PictureReadError(request.Path, QLatin1String(kReadCancelledReason), TPictureFailureKind::Cancelled);
-        case TChunkScan::RunsPast: throw PictureReadError(request.Path, QStringLiteral("a chunk runs past the end of the file"));
-        case TChunkScan::Fits: break;
+            return TPictureFailure{request.Path, TPictureFailureKind::Cancelled, QLatin1String(kReadCancelledReason)};
+        case TChunkScan::RunsPast:
+            return TPictureFailure{request.Path, TPictureFailureKind::Damaged,
+                                   QStringLiteral("a chunk runs past the end of the file")};
+        case TChunkScan::Fits:
+            break;
         }
-        TDecodedPicture read;
-        read.Picture = DecodePngFile(request.Path, request.Background, request.FitWithin, &read.FullSize, request.Cancelled);
-        return read;
+        return DecodePngFile(request);
     });
 }
 

@@ -109,9 +109,9 @@ public:
         CheckCancelled();
         const libraw_image_sizes_t& sizes = raw_->imgdata.sizes;
         if (sizes.width == 0 || sizes.height == 0 || sizes.raw_width == 0 || sizes.raw_height == 0)
-            Fail(QStringLiteral("no picture size"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("no picture size"));
         if (quint64(sizes.raw_width) * sizes.raw_height > 4 * quint64(kPicturePixelLimit))
-            Fail(QStringLiteral("a sensor of %1 x %2 exceeds the limit").arg(sizes.raw_width).arg(sizes.raw_height));
+            Fail(TPictureFailureKind::TooLarge, QStringLiteral("a sensor of %1 x %2 exceeds the limit").arg(sizes.raw_width).arg(sizes.raw_height));
         const int orientation = ExifOrientationOfFlip(sizes.flip);
         if (std::optional<QImage> preview = ReadPreview(fitWithin, orientation, fullSize))
             return std::move(*preview);
@@ -124,7 +124,19 @@ private:
         if (code == LIBRAW_SUCCESS)
             return;
         CheckCancelled();
-        Fail(QStringLiteral("LibRaw: %1").arg(QString::fromLatin1(libraw_strerror(code))));
+        Fail(KindOf(code), QStringLiteral("LibRaw: %1").arg(QString::fromLatin1(libraw_strerror(code))));
+    }
+
+    static TPictureFailureKind KindOf(int code)
+    {
+        switch (code) {
+        case LIBRAW_UNSUFFICIENT_MEMORY:
+            return TPictureFailureKind::OutOfMemory;
+        case LIBRAW_IO_ERROR:  // the file cannot be opened or read
+            return TPictureFailureKind::CannotOpen;
+        default:
+            return TPictureFailureKind::Damaged;
+        }
     }
 
     // Whether a preview of `preview` (as stored) is large enough: as large
@@ -165,16 +177,16 @@ private:
             return std::nullopt;
         }
         if (thumb.tformat == LIBRAW_THUMBNAIL_JPEG) {
-            QSize full;
-            QImage picture;
-            try {
-                picture = DecodeJpegData(path_, reinterpret_cast<const unsigned char*>(thumb.thumb),
-                                         std::size_t(thumb.tlength), orientation, fitWithin, &full, cancelled_);
-            } catch (const PictureReadError& error) {
+            TReadResult read = DecodeJpegData(path_, reinterpret_cast<const unsigned char*>(thumb.thumb),
+                                              std::size_t(thumb.tlength), orientation, fitWithin, cancelled_);
+            if (!read) {
                 CheckCancelled();
-                platform::DebugLog("picture", QStringLiteral("%1: embedded preview not readable (%2)").arg(path_, error.Reason));
+                platform::DebugLog("picture", QStringLiteral("%1: embedded preview not readable (%2)")
+                                                  .arg(path_, read.Failure().Reason));
                 return std::nullopt;
             }
+            const QSize full = read->FullSize;
+            QImage picture = (*std::move(read)).Picture;
             if (!PreviewLargeEnough(full, fitWithin))
                 return std::nullopt;
             if (fullSize)
@@ -208,11 +220,11 @@ private:
         std::unique_ptr<libraw_processed_image_t, ProcessedImageFree> image(raw_->dcraw_make_mem_image(&code));
         Check(code);
         if (!image || image->type != LIBRAW_IMAGE_BITMAP || image->colors != 3 || image->bits != 8)
-            Fail(QStringLiteral("LibRaw gave no 8-bit RGB picture"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("LibRaw gave no 8-bit RGB picture"));
         const QSize size(image->width, image->height);
         if (size.isEmpty() || PixelLimitFailure(size) ||
             quint64(image->data_size) < quint64(size.width()) * size.height() * 3)
-            Fail(QStringLiteral("LibRaw gave a picture of %1 x %2").arg(size.width()).arg(size.height()));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("LibRaw gave a picture of %1 x %2").arg(size.width()).arg(size.height()));
         raw_->recycle();  // the sensor data is no longer needed
         // LibRaw has turned the picture upright already.
         QImage picture = ShrinkRows(image->data, size, size, 1, fitWithin);
@@ -230,7 +242,7 @@ private:
             target = OrientedSize(*fitted, orientation);
         PictureRowSink sink(stored, target);
         if (!sink.Ready())
-            Fail(QStringLiteral("out of memory for %1 x %2").arg(stored.width()).arg(stored.height()));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory for %1 x %2").arg(stored.width()).arg(stored.height()));
         const std::size_t rowBytes = std::size_t(stored.width()) * 3;
         for (int y = 0; y < stored.height(); ++y) {
             if ((y & 63) == 0)
@@ -240,7 +252,7 @@ private:
         }
         QImage upright = ApplyExifOrientation(sink.Take(), orientation);
         if (upright.isNull())
-            Fail(QStringLiteral("out of memory"));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
         return upright;
     }
 

@@ -12,12 +12,16 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <tiffio.h>
 
@@ -80,21 +84,29 @@ public:
     {
         std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
         if (!options)
-            Fail(QStringLiteral("out of memory"));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, &messages_);
         TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, &messages_);
         // "m": read rather than map the file, so its pages never count
         // towards the memory a read holds.
-        tif_.reset(TIFFOpenExt(QFile::encodeName(path_).constData(), "rm", options.get()));
-        if (!tif_)
-            Fail(QStringLiteral("not a readable TIFF file"));
+        // Opened here, so that a file that cannot be opened is told from one
+        // libtiff cannot read.
+        const QByteArray name = QFile::encodeName(path_);
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            Fail(TPictureFailureKind::CannotOpen, QStringLiteral("cannot open: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        tif_.reset(TIFFFdOpenExt(fd, name.constData(), "rm", options.get()));
+        if (!tif_) {
+            ::close(fd);  // libtiff closes it only with the TIFF it opened
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("not a readable TIFF file"));
+        }
 
         uint32_t width = 0, height = 0;
         if (!TIFFGetField(tif_.get(), TIFFTAG_IMAGEWIDTH, &width) ||
             !TIFFGetField(tif_.get(), TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0)
-            Fail(QStringLiteral("no picture size"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("no picture size"));
         if (const auto tooLarge = PixelLimitFailure(width, height))
-            Fail(*tooLarge);
+            Fail(TPictureFailureKind::TooLarge, *tooLarge);
         uint16_t orientation = ORIENTATION_TOPLEFT;
         TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_ORIENTATION, &orientation);
         PictureColour colour;
@@ -111,7 +123,7 @@ public:
             target = OrientedSize(*fitted, orientation);
         PictureRowSink sink(stored, target);
         if (!sink.Ready())
-            Fail(QStringLiteral("out of memory for %1 x %2").arg(width).arg(height));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory for %1 x %2").arg(width).arg(height));
         sink.ConvertRowsWith(*colour_);
         sink_ = &sink;
 
@@ -121,7 +133,7 @@ public:
             ReadRgbaBands(stored);
         CheckCancelled();
         if (sink.RowsCommitted() != stored.height())
-            Fail(QStringLiteral("the file ends early"));
+            Fail(TPictureFailureKind::Damaged, QStringLiteral("the file ends early"));
 
         // Colours were converted row by row at the fitted size (translucent
         // pixels laid over `color` before, which black and white backgrounds
@@ -129,7 +141,7 @@ public:
         QImage picture = sink.Take();
         QImage upright = ApplyExifOrientation(picture, orientation);
         if (upright.isNull())
-            Fail(QStringLiteral("out of memory"));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
         if (fullSize)
             *fullSize = full;
         return upright;
@@ -138,7 +150,7 @@ public:
 private:
     [[noreturn]] void FailFromLibtiff(const QString& fallback) const
     {
-        Fail(messages_.lastError.isEmpty() ? fallback : messages_.lastError);
+        Fail(TPictureFailureKind::Damaged, messages_.lastError.isEmpty() ? fallback : messages_.lastError);
     }
 
     uint16_t Field16(ttag_t tag) const
@@ -157,7 +169,7 @@ private:
         if (rgb_.width() != band.width() || rgb_.height() < rows) {
             rgb_ = QImage(band.width(), band.height(), QImage::Format_RGB888);
             if (rgb_.isNull())
-                Fail(QStringLiteral("out of memory"));
+                Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
         }
         QImage rgb(rgb_.bits(), rgb_.width(), rows, rgb_.bytesPerLine(), QImage::Format_RGB888);
         FlattenBand(source, color_, rgb);
@@ -213,7 +225,7 @@ private:
                                                  : QImage::Format_RGBA8888_Premultiplied;
         QImage band(width, rows, format);
         if (band.isNull())
-            Fail(QStringLiteral("out of memory"));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
         if (photometric == PHOTOMETRIC_MINISWHITE) {
             QList<QRgb> table(256);
             for (int i = 0; i < 256; ++i)
@@ -321,10 +333,10 @@ private:
         TIFF* tif = tif_.get();
         char message[1024] = {};
         if (!TIFFRGBAImageOK(tif, message))
-            Fail(QString::fromLocal8Bit(message));
+            Fail(TPictureFailureKind::Damaged, QString::fromLocal8Bit(message));
         TIFFRGBAImage image{};
         if (!TIFFRGBAImageBegin(&image, tif, 1, message))
-            Fail(QString::fromLocal8Bit(message));
+            Fail(TPictureFailureKind::Damaged, QString::fromLocal8Bit(message));
         std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&image);
         image.req_orientation = image.orientation;
 
@@ -337,7 +349,7 @@ private:
 
         QImage band(size.width(), int(bandRows), AlphaFormat());
         if (band.isNull())
-            Fail(QStringLiteral("out of memory for a band of %1 x %2").arg(size.width()).arg(bandRows));
+            Fail(TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory for a band of %1 x %2").arg(size.width()).arg(bandRows));
         for (int y = 0; y < size.height(); y += band.height()) {
             CheckCancelled();
             const int rows = std::min(band.height(), size.height() - y);

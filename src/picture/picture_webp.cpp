@@ -30,9 +30,14 @@ struct DecoderDelete {
     void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
 };
 
-[[noreturn]] void Fail(const QString& path, const QString& reason)
+TPictureFailure Failure(const QString& path, TPictureFailureKind kind, const QString& reason)
 {
-    throw PictureReadError(path, reason);
+    return {path, kind, reason};
+}
+
+TPictureFailureKind StatusKind(VP8StatusCode status)
+{
+    return status == VP8_STATUS_OUT_OF_MEMORY ? TPictureFailureKind::OutOfMemory : TPictureFailureKind::Damaged;
 }
 
 QString StatusText(VP8StatusCode status)
@@ -79,36 +84,39 @@ QByteArray IccProfileOf(const uint8_t* data, std::size_t size, const QString& pa
     return icc;
 }
 
-}  // namespace
-
-std::optional<QImage> DecodeWebpFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
-                                     const std::atomic<bool>* cancelled)
+// A still picture, read by libwebp as the file's pieces come, or nothing
+// for an animation. Every check here is the reader's own, so its failures
+// are values.
+std::optional<TReadResult> ReadStillWebp(const TDecodeRequest& request)
 {
+    const QString& path = request.Path;
+    const QColor& color = request.Background;
+    const std::atomic<bool>* cancelled = request.Cancelled;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        Fail(path, file.errorString());
+        return Failure(path, TPictureFailureKind::CannotOpen, file.errorString());
     std::vector<uint8_t> piece(static_cast<std::size_t>(kPieceBytes));
     qint64 got = file.read(reinterpret_cast<char*>(piece.data()), kPieceBytes);
     if (got < 0)
-        Fail(path, file.errorString());
+        return Failure(path, TPictureFailureKind::Damaged, file.errorString());
 
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
-        Fail(path, QStringLiteral("libwebp version mismatch"));
+        return Failure(path, TPictureFailureKind::Damaged, QStringLiteral("libwebp version mismatch"));
     const VP8StatusCode headers = WebPGetFeatures(piece.data(), std::size_t(got), &config.input);
     if (headers != VP8_STATUS_OK)
-        Fail(path, StatusText(headers));
+        return Failure(path, StatusKind(headers), StatusText(headers));
     if (config.input.has_animation)
         return std::nullopt;
     PictureColour colour;
     colour.Icc = IccProfileOf(piece.data(), std::size_t(got), path);
     const QSize size(config.input.width, config.input.height);
     if (size.isEmpty())
-        Fail(path, QStringLiteral("no picture size"));
+        return Failure(path, TPictureFailureKind::Damaged, QStringLiteral("no picture size"));
     if (const auto tooLarge = PixelLimitFailure(size))
-        Fail(path, *tooLarge);
+        return Failure(path, TPictureFailureKind::TooLarge, *tooLarge);
 
-    const QSize target = ReducedReadSize(size, fitWithin).value_or(size);
+    const QSize target = ReducedReadSize(size, request.FitWithin).value_or(size);
     if (target != size) {
         config.options.use_scaling = 1;
         config.options.scaled_width = target.width();
@@ -119,7 +127,8 @@ std::optional<QImage> DecodeWebpFile(const QString& path, const QColor& color, Q
     const bool alpha = config.input.has_alpha;
     QImage decoded(target, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     if (decoded.isNull())
-        Fail(path, QStringLiteral("out of memory for %1 x %2").arg(target.width()).arg(target.height()));
+        return Failure(path, TPictureFailureKind::OutOfMemory,
+                       QStringLiteral("out of memory for %1 x %2").arg(target.width()).arg(target.height()));
     config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = decoded.bits();
@@ -128,7 +137,7 @@ std::optional<QImage> DecodeWebpFile(const QString& path, const QColor& color, Q
 
     std::unique_ptr<WebPIDecoder, DecoderDelete> decoder(WebPIDecode(nullptr, 0, &config));
     if (!decoder)
-        Fail(path, QStringLiteral("out of memory"));
+        return Failure(path, TPictureFailureKind::OutOfMemory, QStringLiteral("out of memory"));
     // An opaque picture's rows are converted to sRGB as each piece of the
     // file completes them, while they are still in the processor's cache; a
     // translucent one's after it is laid over `color`, which black and white
@@ -143,7 +152,7 @@ std::optional<QImage> DecodeWebpFile(const QString& path, const QColor& color, Q
     VP8StatusCode status = VP8_STATUS_SUSPENDED;
     while (got > 0) {
         if (ReadCancelled(cancelled))
-            Fail(path, QLatin1String(kReadCancelledReason));
+            return Failure(path, TPictureFailureKind::Cancelled, QLatin1String(kReadCancelledReason));
         status = WebPIAppend(decoder.get(), piece.data(), std::size_t(got));
         if (convertRows && status == VP8_STATUS_SUSPENDED) {
             int done = 0;
@@ -154,33 +163,31 @@ std::optional<QImage> DecodeWebpFile(const QString& path, const QColor& color, Q
             break;
         got = file.read(reinterpret_cast<char*>(piece.data()), kPieceBytes);
         if (got < 0)
-            Fail(path, file.errorString());
+            return Failure(path, TPictureFailureKind::Damaged, file.errorString());
     }
     if (status != VP8_STATUS_OK)
-        Fail(path, StatusText(status));
+        return Failure(path, StatusKind(status), StatusText(status));
     if (ReadCancelled(cancelled))
-        Fail(path, QLatin1String(kReadCancelledReason));
+        return Failure(path, TPictureFailureKind::Cancelled, QLatin1String(kReadCancelledReason));
 
     if (convertRows)
         convertRowsDone(decoded.height());
     QImage picture = alpha ? FlattenPicture(decoded, color, cancelled) : std::move(decoded);
     if (picture.isNull())
-        Fail(path, ReadCancelled(cancelled) ? QLatin1String(kReadCancelledReason) : QStringLiteral("out of memory"));
+        return Failure(path, TPictureFailureKind::OutOfMemory,
+                       ReadCancelled(cancelled) ? QLatin1String(kReadCancelledReason) : QStringLiteral("out of memory"));
     if (alpha)
         converter.Convert8BitPicture(picture);
-    if (fullSize)
-        *fullSize = size;
-    return picture;
+    return TDecodedPicture{std::move(picture), size};
 }
+
+}  // namespace
 
 TReadResult DecodeWebpPicture(const TDecodeRequest& request)
 {
-    return GuardedDecode(request, [&] {
-        TDecodedPicture read;
-        if (std::optional<QImage> still = DecodeWebpFile(request.Path, request.Background, request.FitWithin, &read.FullSize, request.Cancelled)) {
-            read.Picture = std::move(*still);
-            return read;
-        }
+    return GuardedDecode(request, [&]() -> TReadResult {
+        if (std::optional<TReadResult> still = ReadStillWebp(request))
+            return *std::move(still);
         return ReadThroughImageReader(request, TImageReaderPixels::FlattenOverBackground, "webp");
     });
 }

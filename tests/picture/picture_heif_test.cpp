@@ -91,12 +91,10 @@ protected:
         return grid;
     }
 
-    // Why reading `content` fails; empty when it reads.
-    QString FailureOf(const QByteArray& content)
+    // Why reading `content` fails; none when it reads.
+    std::optional<TPictureFailure> FailureOf(const QByteArray& content)
     {
-        const std::optional<TPictureFailure> failure =
-            ReadFailure(Write(QStringLiteral("grid.heic"), content), kFill, QSize(64, 64));
-        return failure ? failure->Reason : QString();
+        return ReadFailure(Write(QStringLiteral("grid.heic"), content), kFill, QSize(64, 64));
     }
 };
 
@@ -174,7 +172,9 @@ TEST_F(HeifFiles, TiledPicturesBeyondTheWholeDecodeLimitAreRead)
 // Every size a grid states is checked before anything is decoded: a grid
 // whose own size is far larger than its 'ispe' says (libheif 1.15 decodes at
 // the grid's size: gigabytes for a file of a few hundred bytes), one whose
-// tiles cannot fill it, one with too few tiles, one beyond every limit.
+// tiles cannot fill it, one with too few tiles, one beyond every limit, one
+// with a side longer than any picture's. Each fails with its kind: a
+// picture too large, or a damaged file.
 TEST_F(HeifFiles, GridsStatingSizesBeyondTheLimitsFailBeforeDecoding)
 {
     SKIP_WITHOUT_TOOL("heif-enc");
@@ -189,22 +189,30 @@ TEST_F(HeifFiles, GridsStatingSizesBeyondTheLimitsFailBeforeDecoding)
         grid.Columns = columns;
         return HeifGridFile(grid);
     };
+    using Kind = TPictureFailureKind;
     const struct {
         const char* name;
         QByteArray content;
         const char* reason;
+        Kind kind;
     } cases[] = {
-        {"grid larger than its ispe", variant(QSize(8192, 12320), QSize(48, 32), 1, 1), "stated as 48 x 32"},
-        {"one tile for a grid it cannot fill", variant(QSize(8192, 12320), QSize(8192, 12320), 1, 1), "exceed the limit"},
-        {"four tiles named, one given", variant(QSize(96, 64), QSize(96, 64), 2, 2), "with 1 tiles"},
-        {"beyond every limit", variant(QSize(32767, 32767), QSize(32767, 32767), 1, 1), "exceed the limit"},
+        {"grid larger than its ispe", variant(QSize(8192, 12320), QSize(48, 32), 1, 1), "stated as 48 x 32", Kind::Damaged},
+        {"one tile for a grid it cannot fill", variant(QSize(8192, 12320), QSize(8192, 12320), 1, 1), "exceed the limit",
+         Kind::TooLarge},
+        {"four tiles named, one given", variant(QSize(96, 64), QSize(96, 64), 2, 2), "with 1 tiles", Kind::Damaged},
+        {"beyond every limit", variant(QSize(32767, 32767), QSize(32767, 32767), 1, 1), "exceed the limit", Kind::TooLarge},
+        {"a side beyond any picture's", variant(QSize(70000, 16), QSize(70000, 16), 1, 1), "exceeds the side limit",
+         Kind::TooLarge},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_LT(c.content.size(), 1024);
-        EXPECT_TRUE(FailureOf(c.content).contains(QLatin1String(c.reason))) << FailureOf(c.content).toStdString();
+        const std::optional<TPictureFailure> failure = FailureOf(c.content);
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->Reason.contains(QLatin1String(c.reason))) << failure->Reason.toStdString();
+        EXPECT_EQ(failure->Kind, c.kind) << FailureKindName(failure->Kind);
     }
-    EXPECT_EQ(FailureOf(variant(QSize(48, 32), QSize(48, 32), 1, 1)), QString());
+    EXPECT_FALSE(FailureOf(variant(QSize(48, 32), QSize(48, 32), 1, 1)));
 }
 
 // The reader turns an HEVC picture's YCbCr samples into RGB itself, from
@@ -288,7 +296,7 @@ TEST_F(HeifFiles, SamplesConvertAsLibheifConvertsThem)
         const std::optional<QByteArray> data = ReadHeifItemData(path, layout, coded, 1 << 24);
         ASSERT_TRUE(data.has_value());
         HevcImage image;
-        ASSERT_EQ(image.Decode(item->HevcHeaders, *data, item->NalLengthSize, nullptr), QString());
+        ASSERT_FALSE(image.Decode(item->HevcHeaders, *data, item->NalLengthSize, nullptr));
         const std::optional<YCbCrPlanes> planes = PlanesOf(image.Picture());
         ASSERT_TRUE(planes.has_value());
         const QSize size(heif_image_get_width(decoded, channels[0]), heif_image_get_height(decoded, channels[0]));

@@ -26,6 +26,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <jpeglib.h>
@@ -474,6 +475,26 @@ TEST_F(PictureFiles, BrokenFilesFailCleanly)
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->Kind, place.kind);
         EXPECT_EQ(failure->Reason, QLatin1String(place.reason));
+    }
+}
+
+// A picture file without read permission fails as CannotOpen whichever
+// reader it is meant for, not as damaged data: the decoders that open the
+// file themselves say so where the open fails.
+TEST_F(PictureFiles, FilesThatCannotBeOpenedFailAsCannotOpen)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root opens every file";
+    const QByteArray jpeg = JpegBytes(Quadrants(8, 8));
+    for (const char* name : {"a.jpg", "a.png", "a.gif", "a.bmp", "a.webp", "a.tif", "a.heic", "a.avif", "a.jxl",
+                             "a.dng", "a.ppm"}) {
+        SCOPED_TRACE(name);
+        const QString path = Write(QLatin1String(name), jpeg);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+        const std::optional<TPictureFailure> failure = ReadFailure(path, kFill);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Kind, TPictureFailureKind::CannotOpen)
+            << FailureKindName(failure->Kind) << ": " << failure->Reason.toStdString();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "picture/picture_reading.h"
 #include "picture/picture_resample.h"
 #include "../support/image_difference.h"
+#include "../support/unprivileged.h"
 #include "picture_test_files.h"
 
 #include <QBuffer>
@@ -483,19 +484,22 @@ TEST_F(PictureFiles, BrokenFilesFailCleanly)
 // file themselves say so where the open fails.
 TEST_F(PictureFiles, FilesThatCannotBeOpenedFailAsCannotOpen)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root opens every file";
     const QByteArray jpeg = JpegBytes(Quadrants(8, 8));
+    QStringList paths;
     for (const char* name : {"a.jpg", "a.png", "a.gif", "a.bmp", "a.webp", "a.tif", "a.heic", "a.avif", "a.jxl",
                              "a.dng", "a.ppm"}) {
-        SCOPED_TRACE(name);
-        const QString path = Write(QLatin1String(name), jpeg);
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
-        const std::optional<TPictureFailure> failure = ReadFailure(path, kFill);
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->Kind, TPictureFailureKind::CannotOpen)
-            << FailureKindName(failure->Kind) << ": " << failure->Reason.toStdString();
+        paths << Write(QLatin1String(name), jpeg);
+        ASSERT_EQ(::chmod(QFile::encodeName(paths.back()).constData(), 0), 0);
     }
+    RunUnprivileged(dir.path(), [&] {
+        for (const QString& path : std::as_const(paths)) {
+            SCOPED_TRACE(path.toStdString());
+            const std::optional<TPictureFailure> failure = ReadFailure(path, kFill);
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->Kind, TPictureFailureKind::CannotOpen)
+                << FailureKindName(failure->Kind) << ": " << failure->Reason.toStdString();
+        }
+    });
 }
 
 // Plain 24- and 32-bit BMPs are read without Qt's reader: row padding,

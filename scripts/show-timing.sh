@@ -9,7 +9,7 @@
 #
 #   scripts/show-timing.sh [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED]
 #                          [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-Z] [-s] [-O ORDER] [-K] [-m]
-#                          [-d] [-x key|term] [-b BUILD] [-o OUTPUT]
+#                          [-d] [-k KEYS] [-x key|term] [-b BUILD] [-o OUTPUT]
 #
 #   -r  size of each monitor of the Xvfb server (default 1920x1080)
 #   -M  monitors side by side, 1 or 2 (default 1): one wide screen split by
@@ -39,6 +39,10 @@
 #       null sink (generated saver only)
 #   -d  the second picture is a 10000 x 10000 progressive JPEG of 98 scans;
 #       the exit is sent 0.5 s after its loading begins instead of at the end
+#   -k  keys sent through XTEST while the show runs, as SECOND:KEY entries
+#       separated by spaces ("3:i 8:Right 9:Right 10:Left", xdotool's key
+#       names); the generated saver then lets keys steer it (KeysSteerShow=1),
+#       so that the information panel, pausing and stepping are measured
 #   -x  how the show is ended: key (Escape through XTEST) or term (SIGTERM,
 #       the default)
 #   -b  build folder (default $IMAGESAVER_BUILD or build); its imagesaver and
@@ -68,14 +72,15 @@ motion=0
 shuffle=0
 order=""
 keep_index=0
+keys=""
 exit_kind=term
 build=${IMAGESAVER_BUILD:-build}
 out=$repo/show-timing-output
 usage() {
-  echo "usage: $0 [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-Z] [-s] [-O ORDER] [-K] [-m] [-d] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
+  echo "usage: $0 [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-Z] [-s] [-O ORDER] [-K] [-m] [-d] [-k KEYS] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
   exit 2
 }
-while getopts "r:M:t:i:e:T:p:L:l:ZsO:Kmdx:b:o:" option; do
+while getopts "r:M:t:i:e:T:p:L:l:ZsO:Kmdk:x:b:o:" option; do
   case $option in
     r) resolution=$OPTARG ;;
     M) monitors=$OPTARG ;;
@@ -92,6 +97,7 @@ while getopts "r:M:t:i:e:T:p:L:l:ZsO:Kmdx:b:o:" option; do
     K) keep_index=1 ;;
     m) music=1 ;;
     d) decode=1 ;;
+    k) keys=$OPTARG ;;
     x) exit_kind=$OPTARG ;;
     b) build=$OPTARG ;;
     o) out=$OPTARG ;;
@@ -107,6 +113,7 @@ monitor_height=${resolution#*x}
 [[ $seconds =~ ^[0-9]+$ && $interval =~ ^[0-9]+$ && $speed =~ ^[0-9]+$ && $library =~ ^[0-9]+$ ]] || usage
 [[ $exit_kind == key || $exit_kind == term ]] || usage
 [[ -z $order || $order == on-this-day || $order == recent-first ]] || usage
+[[ -z $keys || $keys =~ ^[0-9]+:[A-Za-z0-9_]+(\ +[0-9]+:[A-Za-z0-9_]+)*$ ]] || usage
 build=$(realpath -m "$build")
 out=$(realpath -m "$out")
 
@@ -139,6 +146,14 @@ if [ "${SHOW_TIMING_INSIDE_XVFB:-0}" = 1 ]; then
     done
     sleep 0.5
   else
+    if [ -n "$keys" ]; then
+      (
+        for entry in $keys; do
+          while [ $(($(date +%s) - start)) -lt "${entry%%:*}" ]; do sleep 0.05; done
+          xdotool key "${entry#*:}"
+        done
+      ) &
+    fi
     sleep "$seconds"
   fi
   status=/proc/$pid/status
@@ -294,6 +309,7 @@ PlayMusic=$music
 LoopMusic=1
 MousePress=1
 KeyboardPress=1
+$(if [ -n "$keys" ]; then echo "KeysSteerShow=1"; fi)
 MouseMove=0
 nagText=
 
@@ -325,6 +341,7 @@ EOF
   if [ -n "$order" ]; then description+=" ($order, date index $([ "$keep_index" = 1 ] && echo kept || echo built anew))"; fi
   if [ "$music" = 1 ]; then description+=", MP3 music"; fi
 fi
+if [ -n "$keys" ]; then description+=", keys $keys"; fi
 
 # A private sound server with a null sink, so that music really plays.
 server_pid=""
@@ -338,6 +355,7 @@ fi
 
 args=(-r "$resolution" -M "$monitors" -t "$seconds" -x "$exit_kind" -o "$out")
 if [ "$decode" = 1 ]; then args+=(-d); fi
+if [ -n "$keys" ]; then args+=(-k "$keys"); fi
 SHOW_TIMING_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 $((monitor_width * monitors))x${monitor_height}x24 -noreset" \
   "$0" "${args[@]}" "$program"
 

@@ -320,6 +320,10 @@ void TCustomPrismscreen::paintEvent(QPaintEvent* event)
         const QRegion allowed = surface ? painter.paintEngine()->systemClip() : QRegion();
         if (!allowed.isEmpty())
             direct &= allowed.translated(-offset);
+        // The frame drawn there stays as it is, but under the widgets about
+        // to be painted over it.
+        if (inWindowBuffer_)
+            RestoreFrameUnderWidgets(*surface, offset, direct);
         QRegion composed = area.subtracted(direct);
         if (surface && PlainBackground() && !composed.isEmpty()) {
             // Only the colour goes there: filled straight onto the surface.

@@ -11,6 +11,7 @@
 #include "transition/animation_owner.h"
 #include "transition/frame_rect.h"
 #include "transition/frame_renderer.h"
+#include "transition/frame_under_widgets.h"
 #include "transition/paint_composer.h"
 #include "transition/window_buffer.h"
 #include "picture/picture_reading.h"
@@ -29,11 +30,13 @@ namespace imagesaver::transition {
 // on screen is also what the next transition starts from.
 // Where it can, a transition draws each frame straight into the window's
 // buffer (window_buffer.h) instead of a frame of its own: over a plain
-// background, unstretched, without frame handlers, with no other widget over
-// the picture, in a buffer that qualifies. Whatever breaks one of these
-// during the transition (a widget shown over it, a resize, a new buffer)
-// makes the control draw the frame on screen again as a frame of its own and
-// go on as usual.
+// background, unstretched, without frame handlers, in a buffer that
+// qualifies. Widgets over the picture that Qt paints over what lies beneath
+// them (an information panel, a paused mark) are painted again over each
+// frame where it changed, in the same buffer before it is sent. Whatever
+// breaks one of these during the transition (an opaque widget shown over it,
+// a resize, a new buffer) makes the control draw the frame on screen again
+// as a frame of its own and go on as usual.
 // Frames and buffers are in the device pixels of the control's screen (its
 // logical size times the screen's device pixel ratio), so on a HiDPI monitor
 // a picture composed for DeviceSize is shown pixel for pixel; only what the
@@ -206,6 +209,15 @@ private:
     // Whether the frames can go on being drawn straight into the window's
     // buffer (everything but the buffer itself, which only a drawing sees).
     bool WindowBufferUsable() const;
+    // The widgets stacked above the frame drawn in the window's buffer, and
+    // whether each of them can be painted again over it there.
+    std::vector<QWidget*> WidgetsOverFrame() const;
+    bool WidgetsOverFramePaintable(const std::vector<QWidget*>& widgets) const;
+    // Where `widgets` lie over that frame (client area).
+    QRect AreaUnderWidgets(const std::vector<QWidget*>& widgets) const;
+    // Within a paint of the window, before the widgets above are painted:
+    // the frame's own pixels go back under them in `surface`.
+    void RestoreFrameUnderWidgets(QImage& surface, QPoint offset, const QRegion& area);
     // Whether a transition whose frame goes to `target` (client area) can
     // draw in the window's buffer, which then shows its snapshot.
     bool StartInWindowBuffer(const QRect& target);
@@ -268,6 +280,8 @@ private:
     WindowBufferKey windowBuffer_;
     // Where the frame lies in the client area while drawn in the buffer.
     QRect windowBufferArea_;
+    // The frame's own pixels under the widgets above it meanwhile.
+    FrameUnderWidgets underWidgets_;
     QImage readCopy_;  // what ScreenBuffer gave during such a transition
     QImage outgoingFrame_;  // present only during a transition
     QImage incomingFrame_;

@@ -335,6 +335,7 @@ void TCustomPrismscreen::FinishTransition()
 void TCustomPrismscreen::ReleaseFrames()
 {
     inWindowBuffer_ = false;
+    underWidgets_.Clear();
     readCopy_ = QImage();
     incomingFrame_ = QImage();
     outgoingFrame_ = QImage();

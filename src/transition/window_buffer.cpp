@@ -1,6 +1,8 @@
 #include "transition/window_buffer.h"
 
 #include <QBackingStore>
+#include <QGraphicsEffect>
+#include <QPainter>
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
@@ -57,29 +59,50 @@ QImage AreaView(QImage& image, const QRect& area)
     return QImage(first, area.width(), area.height(), stride, image.format());
 }
 
-bool CoveredByOtherWidgets(const QWidget* widget, const QRect& area)
+std::vector<QWidget*> WidgetsAbove(const QWidget* widget, const QRect& area)
 {
+    std::vector<QWidget*> above;
+    const auto take = [&above](QObject* object, const QRect& inParent) {
+        auto* w = qobject_cast<QWidget*>(object);
+        if (w && !w->isWindow() && w->isVisible() && w->geometry().intersects(inParent))
+            above.push_back(w);
+    };
+    for (QObject* child : widget->children())
+        take(child, area);
     QRect inParent = area;
-    for (const QObject* child : widget->children()) {
-        const auto* w = qobject_cast<const QWidget*>(child);
-        if (w && !w->isWindow() && w->isVisible() && w->geometry().intersects(area))
-            return true;
-    }
     for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
         inParent = inParent.translated(w->pos()).intersected(w->parentWidget()->rect());
         const QObjectList& siblings = w->parentWidget()->children();
-        bool above = false;
-        for (const QObject* s : siblings) {
-            if (s == w) {
-                above = true;
-                continue;
-            }
-            const auto* sw = qobject_cast<const QWidget*>(s);
-            if (above && sw && !sw->isWindow() && sw->isVisible() && sw->geometry().intersects(inParent))
-                return true;
+        bool later = false;
+        for (QObject* s : siblings) {
+            if (later)
+                take(s, inParent);
+            later = later || s == w;
         }
     }
-    return false;
+    return above;
+}
+
+bool PaintedOverWhatLiesBeneath(const QWidget* widget)
+{
+    return !widget->testAttribute(Qt::WA_NativeWindow) && !widget->testAttribute(Qt::WA_OpaquePaintEvent)
+           && !widget->testAttribute(Qt::WA_PaintOnScreen) && !widget->autoFillBackground()
+           && !widget->graphicsEffect();
+}
+
+void PaintWidgetsOver(QImage& image, const std::vector<QWidget*>& widgets, const QWidget* window,
+                      const QRegion& area)
+{
+    if (area.isEmpty() || widgets.empty())
+        return;
+    QPainter painter(&image);
+    for (QWidget* w : widgets) {
+        const QPoint at = w->mapTo(window, QPoint(0, 0));
+        const QRegion inWidget = area.translated(-at).intersected(w->rect());
+        // Qt renders the region's top left corner at the offset given.
+        if (!inWidget.isEmpty())
+            w->render(&painter, at + inWidget.boundingRect().topLeft(), inWidget, QWidget::DrawChildren);
+    }
 }
 
 WindowBufferDrawing::WindowBufferDrawing(QWidget* widget, const QRect& area, qreal ratio)

@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
+#include <vector>
 
 class QBackingStore;
 class QWidget;
@@ -42,11 +43,22 @@ WindowBufferKey CurrentWindowBufferKey(QWidget* widget, qreal ratio);
 // the view is drawn in the image. `area` must lie inside the image.
 QImage AreaView(QImage& image, const QRect& area);
 
-// Whether a visible widget stacked above `widget` (a child of it, a later
-// sibling of it or of one of its ancestors within its window) covers part of
-// `area`, in `widget`'s logical coordinates. Such widgets are painted over
-// the control's pixels in the same buffer.
-bool CoveredByOtherWidgets(const QWidget* widget, const QRect& area);
+// The visible widgets stacked above `widget` (its children, later siblings
+// of it or of one of its ancestors within its window) that cover part of
+// `area`, in `widget`'s logical coordinates, in the order Qt paints them:
+// they are painted over the control's pixels in the same buffer.
+std::vector<QWidget*> WidgetsAbove(const QWidget* widget, const QRect& area);
+
+// Whether Qt paints `widget` over whatever lies beneath it, so that painting
+// it again over a frame drawn there gives what a paint of the window gives:
+// a widget drawn in its window's buffer that is not opaque (Qt paints the
+// widgets beneath an opaque one only around it) and has no graphics effect.
+bool PaintedOverWhatLiesBeneath(const QWidget* widget);
+
+// Paints `widgets` (children of `window` or deeper) again into `image`, the
+// window's buffer, over `area` (the window's logical coordinates) alone.
+void PaintWidgetsOver(QImage& image, const std::vector<QWidget*>& widgets, const QWidget* window,
+                      const QRegion& area);
 
 // One drawing in `widget`'s window buffer outside Qt's painting of the
 // window's widgets: begun over `area` (the widget's device pixels), ended when

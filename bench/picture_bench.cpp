@@ -184,11 +184,11 @@ void LoadInto(benchmark::State& state, const QString& path)
 }
 
 // The reading half alone, at the scale the fit allows.
-void ReadPhoto(benchmark::State& state)
+void ReadPhoto(benchmark::State& state, QSize screen)
 {
     const QString path = TestFiles().photo;
     for (auto _ : state) {
-        const TReadResult read = ReadPictureFile({path, Qt::black, QSize(1920, 1080)});
+        const TReadResult read = ReadPictureFile({path, Qt::black, screen});
         benchmark::DoNotOptimize(read ? read->Picture.constBits() : nullptr);
     }
 }
@@ -473,7 +473,8 @@ BENCHMARK_CAPTURE(Shrink, to4k, QSize(3750, 2500), QSize(3240, 2160))->Name("Shr
 BENCHMARK_CAPTURE(Shrink, to1080, QSize(2250, 1500), QSize(1620, 1080))->Name("ShrinkPicture/2250x1500to1620x1080")->Unit(benchmark::kMillisecond);
 
 BENCHMARK(LoadPhoto)->Name("LoadPicture/Photo6000x4000")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ReadPhoto)->Name("LoadPicture/Photo6000x4000/read")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadPhoto, hd, QSize(1920, 1080))->Name("LoadPicture/Photo6000x4000/read")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadPhoto, uhd, QSize(3840, 2160))->Name("LoadPicture/Photo6000x4000/read3840x2160")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DjpegPhoto)->Name("LoadPicture/Photo6000x4000/djpeg")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpeg)->Name("LoadPicture/Jpeg1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadGif)->Name("LoadPicture/Gif1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();

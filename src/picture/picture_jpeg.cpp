@@ -3,6 +3,7 @@
 #include "picture/picture_cancel.h"
 #include "picture/picture_colour.h"
 #include "picture/picture_exif.h"
+#include "picture/picture_jpeg_idct.h"
 #include "picture/picture_library_file.h"
 #include "picture/picture_pixel_limit.h"
 #include "picture/picture_decode_failure.h"
@@ -211,6 +212,9 @@ bool RunDecode(JpegSession& s)
     }
     s.sink->ConvertRowsWith(*s.colour);
     jpeg_start_decompress(cinfo);
+    // The reduced scales' inverse DCTs eight columns at a time, with the
+    // same bytes.
+    UseVectorInverseDct(cinfo);
     JSAMPARRAY inkRow = nullptr;
     if (cmyk)
         inkRow = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, width * 4, 1);

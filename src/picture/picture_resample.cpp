@@ -16,8 +16,10 @@ namespace {
 
 #if defined(__x86_64__)
 const bool kHaveSse41 = __builtin_cpu_supports("sse4.1");
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 #else
 constexpr bool kHaveSse41 = false;
+constexpr bool kHaveAvx2 = false;
 #endif
 
 }  // namespace
@@ -75,7 +77,7 @@ AreaShrinker::AreaShrinker(QSize source, QSize target, Kernel kernel)
     // its taps must be side by side within four pixels, and the read within
     // the row (the columns after the first one whose read would pass its end
     // go the plain way).
-    if (kernel == Kernel::Fastest && kHaveSse41) {
+    if (kernel != Kernel::Portable && kHaveSse41) {
         bool sideBySide = columnTaps_ <= 4;
         for (std::size_t i = 0; sideBySide && i < columns.size(); ++i)
             for (std::size_t k = 0; k < columns[i].size(); ++k)
@@ -94,6 +96,7 @@ AreaShrinker::AreaShrinker(QSize source, QSize target, Kernel kernel)
             }
         }
         vectorAccumulate_ = true;
+        avx2_ = kernel == Kernel::Fastest && kHaveAvx2;
     }
     const std::vector<std::vector<Tap>> perOutputRow = Taps(source.height(), target.height());
     rowTapsStart_.assign(std::size_t(source.height()) + 1, 0);
@@ -144,7 +147,7 @@ void AreaShrinker::ShrinkRow(const uchar* __restrict rgb, int from)
 // lanes R0 R1 R2 R3 G0 G1 G2 G3 and B0 B1 B2 B3 0 0 0 0; one multiply-add by
 // the column's weights and one horizontal add leave its R, G and B sums,
 // the very integers the plain loop adds up.
-__attribute__((target("sse4.1"))) void AreaShrinker::ShrinkRowVector(const uchar* rgb)
+__attribute__((target("sse4.1"))) void AreaShrinker::ShrinkRowVector(const uchar* rgb, int from)
 {
     const __m128i redGreen = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 1, -1, 4, -1, 7, -1, 10, -1);
     const __m128i blue = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -152,7 +155,7 @@ __attribute__((target("sse4.1"))) void AreaShrinker::ShrinkRowVector(const uchar
     const short* weights = vectorWeights_.data();
     unsigned* h = horizontal_.data();
     const int n = vectorColumns_;
-    for (int i = 0; i < n; ++i) {
+    for (int i = from; i < n; ++i) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + offsets[i]));
         const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8 * i));
         const __m128i rg = _mm_madd_epi16(_mm_shuffle_epi8(p, redGreen), w);
@@ -167,6 +170,74 @@ __attribute__((target("sse4.1"))) void AreaShrinker::ShrinkRowVector(const uchar
             h[3 * i + 1] = unsigned(_mm_extract_epi32(sums, 1));
             h[3 * i + 2] = unsigned(_mm_extract_epi32(sums, 2));
         }
+    }
+}
+
+// The same as ShrinkRowVector, two columns at a time, one in each half;
+// the second column's store overwrites the first one's fourth lane.
+__attribute__((target("avx2"))) int AreaShrinker::ShrinkRowAvx2(const uchar* rgb)
+{
+    const __m256i redGreen = _mm256_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 1, -1, 4, -1, 7, -1, 10, -1,
+                                              0, -1, 3, -1, 6, -1, 9, -1, 1, -1, 4, -1, 7, -1, 10, -1);
+    const __m256i blue = _mm256_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                          2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const unsigned* offsets = vectorOffsets_.data();
+    const short* weights = vectorWeights_.data();
+    unsigned* h = horizontal_.data();
+    // Both columns' four-lane stores stay within horizontal_.
+    const int pairs = std::min(vectorColumns_, int(horizontal_.size() / 3) - 1) / 2;
+    for (int i = 0; i < 2 * pairs; i += 2) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + offsets[i]));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + offsets[i + 1]));
+        const __m256i p = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 8 * i));
+        const __m256i rg = _mm256_madd_epi16(_mm256_shuffle_epi8(p, redGreen), w);
+        const __m256i b = _mm256_madd_epi16(_mm256_shuffle_epi8(p, blue), w);
+        const __m256i sums = _mm256_srli_epi32(_mm256_hadd_epi32(rg, b), 4);  // R G B 0 | R G B 0
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 3 * i), _mm256_castsi256_si128(sums));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 3 * i + 3), _mm256_extracti128_si256(sums, 1));
+    }
+    return 2 * pairs;
+}
+
+__attribute__((target("avx2"))) void AreaShrinker::AccumulateAvx2(unsigned* acc, unsigned weight) const
+{
+    const std::size_t n = horizontal_.size();
+    const unsigned* h = horizontal_.data();
+    const __m256i w = _mm256_set1_epi32(int(weight));
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + k));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + k), _mm256_add_epi32(a, _mm256_mullo_epi32(v, w)));
+    }
+    for (; k < n; ++k)
+        acc[k] += h[k] * weight;
+}
+
+// The sums are at most 255 x 2^20 + 2^19 (weights of 2^12 on 8.8 values),
+// so they pack without sign trouble; the packs saturate at 255 as min does.
+__attribute__((target("avx2"))) void AreaShrinker::FinishRowAvx2(unsigned* acc, uchar* out) const
+{
+    const std::size_t n = horizontal_.size();
+    const __m256i half = _mm256_set1_epi32(1 << 19);
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        auto* a = reinterpret_cast<__m256i*>(acc + k);
+        const __m256i low = _mm256_srli_epi32(_mm256_add_epi32(_mm256_loadu_si256(a), half), 20);
+        const __m256i high = _mm256_srli_epi32(_mm256_add_epi32(_mm256_loadu_si256(a + 1), half), 20);
+        // The packs work within halves: put the sixteen bytes back in order.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(low, high), 0xD8);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08)));
+        _mm256_storeu_si256(a, zero);
+        _mm256_storeu_si256(a + 1, zero);
+    }
+    for (; k < n; ++k) {
+        out[k] = uchar(std::min(255u, (acc[k] + (1u << 19)) >> 20));
+        acc[k] = 0;
     }
 }
 
@@ -185,12 +256,19 @@ __attribute__((target("sse4.1"))) void AreaShrinker::AccumulateVector(unsigned* 
         acc[k] += h[k] * weight;
 }
 #else
-void AreaShrinker::ShrinkRowVector(const uchar*) {}
+void AreaShrinker::ShrinkRowVector(const uchar*, int) {}
+int AreaShrinker::ShrinkRowAvx2(const uchar*) { return 0; }
 void AreaShrinker::AccumulateVector(unsigned*, unsigned) const {}
+void AreaShrinker::AccumulateAvx2(unsigned*, unsigned) const {}
+void AreaShrinker::FinishRowAvx2(unsigned*, uchar*) const {}
 #endif
 
 void AreaShrinker::Accumulate(unsigned* __restrict acc, unsigned weight) const
 {
+    if (avx2_) {
+        AccumulateAvx2(acc, weight);
+        return;
+    }
     if (vectorAccumulate_) {
         AccumulateVector(acc, weight);
         return;
@@ -207,7 +285,7 @@ void AreaShrinker::PushRow(const uchar* rgb)
         return;
     int from = 0;
     if (vectorColumns_ > 0) {
-        ShrinkRowVector(rgb);
+        ShrinkRowVector(rgb, avx2_ ? ShrinkRowAvx2(rgb) : 0);
         from = vectorColumns_;
     }
     switch (columnTaps_) {
@@ -296,19 +374,27 @@ void AreaShrinker::AccumulateRow()
 {
     // Each source row feeds at most two neighbouring output rows, kept in
     // two accumulators by the parity of the output row.
-    const std::size_t n = horizontal_.size();
     for (const Tap& t : RowTaps(row_)) {
         unsigned* __restrict acc = accumulator_[t.index & 1].data();
         Accumulate(acc, unsigned(t.weight));
         if (lastSourceRow_[std::size_t(t.index)] == row_) {
-            uchar* __restrict out = target_.scanLine(t.index);
-            for (std::size_t k = 0; k < n; ++k)
-                out[k] = uchar(std::min(255u, (acc[k] + (1u << 19)) >> 20));
-            std::fill_n(acc, n, 0u);
+            FinishRow(acc, target_.scanLine(t.index));
             finished_ = t.index + 1;
         }
     }
     ++row_;
+}
+
+void AreaShrinker::FinishRow(unsigned* __restrict acc, uchar* __restrict out) const
+{
+    if (avx2_) {
+        FinishRowAvx2(acc, out);
+        return;
+    }
+    const std::size_t n = horizontal_.size();
+    for (std::size_t k = 0; k < n; ++k)
+        out[k] = uchar(std::min(255u, (acc[k] + (1u << 19)) >> 20));
+    std::fill_n(acc, n, 0u);
 }
 
 QImage ShrinkPicture(const QImage& rgb888, QSize target, const std::atomic<bool>* cancelled)

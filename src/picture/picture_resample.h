@@ -15,9 +15,10 @@ namespace imagesaver::picture {
 // Both output sides must be at most the source's (and at least 1).
 class AreaShrinker {
 public:
-    // How a row is shrunk: with the processor's vector instructions where it
-    // has them, or in plain C++ alone. Both give the same bytes.
-    enum class Kernel { Fastest, Portable };
+    // How a row is shrunk: with the processor's widest vector instructions
+    // (AVX2, else SSE4.1) where it has them, with SSE4.1 at most, or in plain
+    // C++ alone. All give the same bytes.
+    enum class Kernel { Fastest, Sse41, Portable };
 
     AreaShrinker(QSize source, QSize target, Kernel kernel = Kernel::Fastest);
     // The output; complete after the last source row was pushed. Null when
@@ -50,11 +51,17 @@ private:
     template <int taps>
     void ShrinkRow(const uchar* rgb, int from);
     // The first vectorColumns_ output columns, each from its four source
-    // pixels at once.
-    void ShrinkRowVector(const uchar* rgb);
+    // pixels at once; the AVX2 rows take two columns at a time and leave
+    // the rest from the returned column on to the SSE4.1 ones.
+    void ShrinkRowVector(const uchar* rgb, int from);
+    int ShrinkRowAvx2(const uchar* rgb);
     // acc += horizontal_ * weight; AccumulateVector needs vectorAccumulate_.
     void Accumulate(unsigned* acc, unsigned weight) const;
     void AccumulateVector(unsigned* acc, unsigned weight) const;
+    void AccumulateAvx2(unsigned* acc, unsigned weight) const;
+    // An output row's sums rounded into its bytes, and cleared.
+    void FinishRow(unsigned* acc, uchar* out) const;
+    void FinishRowAvx2(unsigned* acc, uchar* out) const;
     // horizontal_ added to the output rows it feeds.
     void AccumulateRow();
     // One output column's shrunk value of source row `row` (8.8 fixed
@@ -79,6 +86,7 @@ private:
     std::vector<short> vectorWeights_;
     int vectorColumns_ = 0;  // the columns whose 16-byte read stays in the row
     bool vectorAccumulate_ = false;
+    bool avx2_ = false;
     // The output rows each source row feeds (at most two), row after row,
     // and where each source row's begin: one list for the whole picture,
     // as a photo of 12,000 rows would otherwise hold 12,000 small ones.

@@ -1,6 +1,6 @@
-// The area shrinker's vector rows give the very bytes of its plain C++ rows,
-// whatever the number of source pixels per output pixel and wherever a
-// column's read meets the end of its row.
+// The area shrinker's vector rows (AVX2 and SSE4.1) give the very bytes of
+// its plain C++ rows, whatever the number of source pixels per output pixel
+// and wherever a column's read meets the end of its row.
 #include "picture/picture_resample.h"
 
 #include <QImage>
@@ -59,8 +59,10 @@ TEST(AreaShrinker, VectorRowsGiveThePlainRowsBytes)
         const QImage source = Noise(c.from, seed++);
         const QImage plain = Shrunk(source, c.to, AreaShrinker::Kernel::Portable);
         ASSERT_FALSE(plain.isNull());
-        EXPECT_EQ(Shrunk(source, c.to, AreaShrinker::Kernel::Fastest), plain)
-            << c.from.width() << "x" << c.from.height() << " to " << c.to.width() << "x" << c.to.height();
+        for (const AreaShrinker::Kernel kernel : {AreaShrinker::Kernel::Fastest, AreaShrinker::Kernel::Sse41})
+            EXPECT_EQ(Shrunk(source, c.to, kernel), plain)
+                << c.from.width() << "x" << c.from.height() << " to " << c.to.width() << "x" << c.to.height()
+                << (kernel == AreaShrinker::Kernel::Sse41 ? " (SSE4.1)" : "");
     }
 }
 

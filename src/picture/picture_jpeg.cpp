@@ -96,13 +96,65 @@ void ProgressMonitor(j_common_ptr cinfo)
     }
 }
 
+// A file read 64 KB at a time. libjpeg's own stdio source reads 4 KB at a
+// time, and its Huffman decoder takes its fast path only while a whole MCU
+// at its largest (3 KB for 4:2:0) lies in the buffer: most of every 4 KB
+// went the slow way.
+struct FileSource {
+    static constexpr std::size_t kBytes = 64 * 1024;
+    jpeg_source_mgr pub{};
+    std::FILE* file = nullptr;
+    bool started = false;
+    JOCTET buffer[kBytes];
+};
+
+void InitSource(j_decompress_ptr cinfo)
+{
+    reinterpret_cast<FileSource*>(cinfo->src)->started = false;
+}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo)
+{
+    auto* source = reinterpret_cast<FileSource*>(cinfo->src);
+    std::size_t n = std::fread(source->buffer, 1, FileSource::kBytes, source->file);
+    if (n == 0) {
+        if (!source->started)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        // As libjpeg's own source: a warning (a failure here, see
+        // EmitMessage), then an end marker.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    source->pub.next_input_byte = source->buffer;
+    source->pub.bytes_in_buffer = n;
+    source->started = true;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
+    jpeg_source_mgr* source = cinfo->src;
+    while (std::size_t(count) > source->bytes_in_buffer) {
+        count -= long(source->bytes_in_buffer);
+        FillInputBuffer(cinfo);
+    }
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= std::size_t(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
 // Everything the decoder touches lives here, outside the frame that calls
 // setjmp, so a longjmp back into that frame leaves no object half-destroyed.
 struct JpegSession {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     jpeg_progress_mgr progress{};
-    std::FILE* file = nullptr;
+    FileSource source;
     // Or the file's bytes in memory.
     const unsigned char* data = nullptr;
     std::size_t dataSize = 0;
@@ -136,8 +188,14 @@ bool RunDecode(JpegSession& s)
     cinfo->progress = &s.progress;
     if (s.data)
         jpeg_mem_src(cinfo, s.data, static_cast<unsigned long>(s.dataSize));
-    else
-        jpeg_stdio_src(cinfo, s.file);
+    else {
+        s.source.pub.init_source = InitSource;
+        s.source.pub.fill_input_buffer = FillInputBuffer;
+        s.source.pub.skip_input_data = SkipInputData;
+        s.source.pub.resync_to_restart = jpeg_resync_to_restart;
+        s.source.pub.term_source = TermSource;
+        cinfo->src = &s.source.pub;
+    }
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
     jpeg_read_header(cinfo, TRUE);
@@ -301,7 +359,7 @@ TReadResult DecodeJpegPicture(const TDecodeRequest& request)
         if (!file)
             return file.Failure();
         auto session = std::make_unique<JpegSession>();
-        session->file = file->get();
+        session->source.file = file->get();
         return Decode(*session, request.Path, request.FitWithin, request.Cancelled);
     });
 }

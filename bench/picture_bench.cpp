@@ -468,6 +468,19 @@ void MakeConverter(benchmark::State& state)
     }
 }
 BENCHMARK(MakeConverter)->Name("ReadProfiled/ConverterSetup")->Unit(benchmark::kMicrosecond);
+// The same for an HDR picture (BT.2020 primaries, PQ levels), as an AVIF,
+// HEIF or JPEG XL from a phone carries it.
+void MakeHdrConverter(benchmark::State& state)
+{
+    imagesaver::picture::PictureColour pq;
+    pq.Primaries = 9;
+    pq.Transfer = 16;
+    for (auto _ : state) {
+        const imagesaver::picture::PictureColourConverter converter(pq);
+        benchmark::DoNotOptimize(&converter);
+    }
+}
+BENCHMARK(MakeHdrConverter)->Name("ReadProfiled/ConverterSetup/Pq")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_CAPTURE(Shrink, to4k, QSize(3750, 2500), QSize(3240, 2160))->Name("ShrinkPicture/3750x2500to3240x2160")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Shrink, to1080, QSize(2250, 1500), QSize(1620, 1080))->Name("ShrinkPicture/2250x1500to1620x1080")->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "platform/debug_log.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -377,21 +378,45 @@ QByteArray CacheKey(const PictureColour& colour)
 
 }  // namespace
 
+namespace {
+
+using HdrLevelTable = std::array<std::uint16_t, 65536>;
+
+HdrLevelTable MakeHdrLevels(bool pq)
+{
+    HdrLevelTable levels;
+    for (int code = 0; code < 65536; ++code) {
+        const double level = code / 65535.0;
+        const double nits = pq ? PqToNits(level) : HlgToNits(level);
+        const double light = std::clamp(RollOff(nits / kReferenceWhiteNits), 0.0, 1.0);
+        const double encoded = light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1.0 / 2.4) - 0.055;
+        levels[std::size_t(code)] = std::uint16_t(std::lround(encoded * 65535.0));
+    }
+    return levels;
+}
+
+// A transfer's table depends on nothing else (reference white is fixed), so
+// it is made once, on first use, and shared by every picture after: making
+// it takes 65,536 powers or exponentials, about as long as converting a
+// fitted photo's rows.
+const std::uint16_t* HdrLevels(bool pq)
+{
+    if (pq) {
+        static const HdrLevelTable pqLevels = MakeHdrLevels(true);
+        return pqLevels.data();
+    }
+    static const HdrLevelTable hlgLevels = MakeHdrLevels(false);
+    return hlgLevels.data();
+}
+
+}  // namespace
+
 PictureColourConverter::PictureColourConverter(const PictureColour& colour)
 {
     const bool hdr = colour.Icc.isEmpty() && colour.Gamma <= 0 && !colour.Chromaticities &&
                      IsHdrTransfer(colour.Transfer);
-    if (hdr) {
-        hdrLevels_ = std::make_unique<std::uint16_t[]>(65536);
-        const bool pq = colour.Transfer == kTransferPq;
-        for (int code = 0; code < 65536; ++code) {
-            const double level = code / 65535.0;
-            const double nits = pq ? PqToNits(level) : HlgToNits(level);
-            const double light = std::clamp(RollOff(nits / kReferenceWhiteNits), 0.0, 1.0);
-            const double encoded = light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1.0 / 2.4) - 0.055;
-            hdrLevels_[code] = std::uint16_t(std::lround(encoded * 65535.0));
-        }
-    }
+    if (hdr)
+        hdrLevels_ = HdrLevels(colour.Transfer == kTransferPq);
     // The last few colour descriptions seen and what they prepared (null
     // for sRGB and for profiles that cannot be used, which are then not
     // read again either).
@@ -403,14 +428,28 @@ PictureColourConverter::PictureColourConverter(const PictureColour& colour)
     static std::vector<Recent> recent;  // most recent first
     constexpr std::size_t kRemembered = 8;
     const QByteArray key = CacheKey(colour);
+    // Under the lock, the list is only looked at or changed: a new profile
+    // is read outside it, so that the pictures of other monitors with
+    // profiles already seen never wait for it. Two pictures with the same
+    // new profile at once may both read it; the first one kept stays.
+    const auto take = [&]() -> bool {
+        const auto found = std::find_if(recent.begin(), recent.end(), [&](const Recent& r) { return r.Key == key; });
+        if (found == recent.end())
+            return false;
+        std::rotate(recent.begin(), found, found + 1);
+        prepared_ = recent.front().Conversion;
+        return true;
+    };
+    bool known = false;
     {
         const std::lock_guard lock(mutex);
-        const auto found = std::find_if(recent.begin(), recent.end(), [&](const Recent& r) { return r.Key == key; });
-        if (found != recent.end()) {
-            std::rotate(recent.begin(), found, found + 1);
-            prepared_ = recent.front().Conversion;
-        } else {
-            prepared_ = Prepare(colour);
+        known = take();
+    }
+    if (!known) {
+        std::shared_ptr<const Prepared> made = Prepare(colour);
+        const std::lock_guard lock(mutex);
+        if (!take()) {
+            prepared_ = std::move(made);
             recent.insert(recent.begin(), Recent{key, prepared_});
             if (recent.size() > kRemembered)
                 recent.pop_back();

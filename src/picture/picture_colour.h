@@ -85,8 +85,9 @@ private:
     // photo's colours); null for identity.
     std::shared_ptr<const Prepared> prepared_;
     std::unique_ptr<WideTransform> wide_;  // 16 bits to 16
-    // HDR: 16-bit code value to tone-mapped light, encoded with sRGB's curve.
-    std::unique_ptr<std::uint16_t[]> hdrLevels_;
+    // HDR: 16-bit code value to tone-mapped light, encoded with sRGB's
+    // curve; the transfer's shared table of 65,536 entries.
+    const std::uint16_t* hdrLevels_ = nullptr;
 };
 
 }  // namespace imagesaver::picture

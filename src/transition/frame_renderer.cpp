@@ -144,8 +144,9 @@ FrameOutcome RenderCopiesThroughMemory(const FrameJob& job, const RectangleStyle
 // memory of the last frame where there is one: through the area that changed
 // for the styles that show the incoming picture through a region (the region
 // styles and the plain wipes), by RenderCopiesThroughMemory for the copies
-// that move or scale it. No value for any other frame, whose drawing then
-// leaves the memory unknown.
+// that move or scale it; a pixel style's frame at 0, the outgoing picture
+// whole, as the region that reveals nothing. No value for any other frame,
+// whose drawing then leaves the memory unknown.
 std::optional<FrameOutcome> RenderThroughMemory(const FrameJob& job)
 {
     FrameMemory& memory = *job.memory;
@@ -154,8 +155,14 @@ std::optional<FrameOutcome> RenderThroughMemory(const FrameJob& job)
     const FrameRect whole = FrameRect::OfSize(W, H);
     const bool plain = !job.onBeforeNewFrame && !job.onAfterNewFrame && !job.onCustomDraw;
     std::optional<Region> revealed;
-    if (plain && (IsRegionStyle(style) || IsRectangleStyle(style)) && job.outgoing.size() == job.incoming.size()
-        && job.screen.size() == job.incoming.size()) {
+    const bool sameSizes = job.outgoing.size() == job.incoming.size() && job.screen.size() == job.incoming.size();
+    if (plain && sameSizes && IsPixelStyle(style) && p <= 0) {
+        // At 0 a pixel style shows the outgoing picture whole: the fade has
+        // none of the new picture yet and the turn has not reached the frame.
+        // A screen that shows the snapshot is then left as it is, instead of
+        // every pixel being computed and sent again unchanged.
+        revealed = Region();
+    } else if (plain && sameSizes && (IsRegionStyle(style) || IsRectangleStyle(style))) {
         const FrameGeometry g = ComputeFrameGeometry(W, H, p, job.step, job.reverse);
         if (AtAnEnd(p, job.reverse)) {
             // One picture whole. A region style still makes the random draws

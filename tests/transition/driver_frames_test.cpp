@@ -125,4 +125,20 @@ TEST(DriverFrames, ProgressCarriesOverFromTheTransitionBefore)
     EXPECT_TRUE(SameFrame(driver.Screen(), ChainPicture(size, 1)));
 }
 
+TEST(DriverFrames, APixelStyleStartsFromTheSnapshotWithoutDrawingIt)
+{
+    // A forward transition after a forward one renders its frame at 0: for a
+    // pixel style the picture on screen, left as it is and reported unchanged.
+    const QSize size(8, 6);
+    for (int style = kCrossFadeStyle; IsPixelStyle(style); ++style) {
+        DriverFrames driver(ChainPicture(size, 0));
+        driver.Run(ChainPicture(size, 1), style, 50, false);
+        std::vector<std::pair<int, bool>> frames;  // progress, whether it reported a change
+        driver.Run(ChainPicture(size, 2), style, 50, false, [&](const DriverFrame& f) {
+            frames.emplace_back(f.progress, !f.outcome.invalidated.empty());
+        });
+        EXPECT_EQ(frames, (std::vector<std::pair<int, bool>>{{0, false}, {50, true}, {100, true}})) << "style " << style;
+    }
+}
+
 }  // namespace imagesaver::transition

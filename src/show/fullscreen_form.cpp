@@ -85,8 +85,11 @@ void TFullscreenForm::FormShow()
     ConnectNothingToShowNotice(Runner, this, input_, false);
     if (steered_) {
         Overlay = new TShowOverlay(this);
-        // A step back to the last few pictures shows them at once.
-        Runner->RecentPicturesKept = 3;
+        // A step back shows the picture before at once, and a step forward
+        // again the one left; one further back is read again. Each
+        // composition kept holds a screen's worth of pixels (25 MB at 4K)
+        // beside the one on screen, which the latest shares.
+        Runner->RecentPicturesKept = 2;
         Runner->OnPictureShown = [this](const QString& file, const QString& partner) {
             Overlay->PictureShown(file, partner);
         };

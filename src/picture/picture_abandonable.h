@@ -14,15 +14,21 @@ namespace imagesaver::picture {
 // looking at the read's cancellation flag every few milliseconds: once the
 // flag is set the read goes on at once and the worker is left to finish
 // alone, keeping the job (and whatever it decodes into) alive until it is
-// done.
+// done, and the read's `hold` until that is let go.
 class AbandonableJob {
 public:
     virtual ~AbandonableJob() = default;
 
     // Runs `job` as above; false when the read was cancelled first.
-    static bool Run(const std::shared_ptr<AbandonableJob>& job, const std::atomic<bool>* cancelled)
+    static bool Run(const std::shared_ptr<AbandonableJob>& job, const std::atomic<bool>* cancelled,
+                    const TReadHold& hold = {})
     {
-        platform::TOwnedWorker worker(QStringLiteral("picture decode"), [job] { job->Work(); });
+        platform::TOwnedWorker worker(QStringLiteral("picture decode"), [job = job, hold = hold]() mutable {
+            job->Work();
+            // A job left behind lets its memory go before the hold.
+            job.reset();
+            hold.reset();
+        });
         return worker.FinishUnless([cancelled] { return ReadCancelled(cancelled); });
     }
 

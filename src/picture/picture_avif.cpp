@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <thread>
 
 #include <avif/avif.h>
@@ -43,8 +44,8 @@ struct AvifDecodeJob : AbandonableJob {
 
 class AvifDecode : PictureFileDecode {
 public:
-    AvifDecode(const QString& path, const QColor& color, const std::atomic<bool>* cancelled)
-        : PictureFileDecode(path, cancelled), color_(color)
+    AvifDecode(const QString& path, const QColor& color, const std::atomic<bool>* cancelled, TReadHold hold)
+        : PictureFileDecode(path, cancelled, std::move(hold)), color_(color)
     {
     }
 
@@ -185,16 +186,17 @@ private:
 }  // namespace
 
 QImage DecodeAvifFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
-                      const std::atomic<bool>* cancelled)
+                      const std::atomic<bool>* cancelled, const TReadHold& hold)
 {
-    return AvifDecode(path, color, cancelled).Run(fitWithin, fullSize);
+    return AvifDecode(path, color, cancelled, hold).Run(fitWithin, fullSize);
 }
 
 TReadResult DecodeAvifPicture(const TDecodeRequest& request)
 {
     return GuardedDecode(request, [&] {
         TDecodedPicture read;
-        read.Picture = DecodeAvifFile(request.Path, request.Background, request.FitWithin, &read.FullSize, request.Cancelled);
+        read.Picture = DecodeAvifFile(request.Path, request.Background, request.FitWithin, &read.FullSize, request.Cancelled,
+                                      request.Hold);
         return read;
     });
 }

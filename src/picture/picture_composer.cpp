@@ -13,7 +13,8 @@ void TPictureComposer::RememberPicture()
         PreviousPictureSize = Picture.size();
 }
 
-TPictureOutcome TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bool>* cancelled)
+TPictureOutcome TPictureComposer::LoadPictureFile(const QString& path, const std::atomic<bool>* cancelled,
+                                                  const TReadHold& hold)
 {
     const auto stopped = [&]() -> TPictureOutcome {
         return TPictureFailure{path, TPictureFailureKind::Cancelled, QLatin1String(kReadCancelledReason)};
@@ -28,7 +29,7 @@ TPictureOutcome TPictureComposer::LoadPictureFile(const QString& path, const std
     const QSize fitWithin = (PrepareOnLoad && ShrinkToFit)
                                 ? (fill ? FillReadSize(ControlSize, FillCropPercent) : ControlSize)
                                 : QSize();
-    TReadResult read = ReadPictureFile({path, ControlColor, fitWithin, cancelled});
+    TReadResult read = ReadPictureFile({path, ControlColor, fitWithin, cancelled, hold});
     if (!read) {
         platform::DebugLog("picture", QStringLiteral("skipped %1").arg(read.Failure().Text()));
         return read.Failure();

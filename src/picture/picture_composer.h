@@ -91,14 +91,16 @@ public:
     // Never throws: a failure leaves the steps done so far (a read failure
     // leaves Picture unchanged) and says why. When `cancelled` becomes true
     // the load is abandoned as early as it can be (a Cancelled failure).
-    TPictureOutcome LoadPictureFile(const QString& path, const std::atomic<bool>* cancelled = nullptr);
+    // The read's work holds `hold` until it has ended (TReadHold).
+    TPictureOutcome LoadPictureFile(const QString& path, const std::atomic<bool>* cancelled = nullptr,
+                                    const TReadHold& hold = {});
     // Reads `path` and `partnerPath` and composes them side by side as a
     // portrait pair (picture/picture_pairs.h), each with its caption
     // (CaptionText, PartnerCaptionText). Never throws; fails when either
     // cannot be read or the two cannot share the screen, leaving Picture
     // unchanged.
     TPictureOutcome LoadPicturePair(const QString& path, const QString& partnerPath,
-                         const std::atomic<bool>* cancelled = nullptr);
+                                    const std::atomic<bool>* cancelled = nullptr, const TReadHold& hold = {});
 
 protected:
     // The composition steps, in the order LoadPictureFile runs them. Each one

@@ -7,9 +7,12 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
+
+#include "picture/picture_cancel.h"
 
 namespace imagesaver::picture {
 
@@ -18,16 +21,19 @@ namespace imagesaver::picture {
 // full-size picture is held as little as possible. Translucent pixels are
 // drawn over `Background`. When `Cancelled` is given and becomes true (from
 // any thread), the read stops at its next check and fails as Cancelled.
+// `Hold` is held by the read's work until it has ended (TReadHold).
 struct TDecodeRequest {
     TDecodeRequest(QString path, QColor background = Qt::black, QSize fitWithin = QSize(),
-                   const std::atomic<bool>* cancelled = nullptr)
-        : Path(std::move(path)), Background(background), FitWithin(fitWithin), Cancelled(cancelled)
+                   const std::atomic<bool>* cancelled = nullptr, TReadHold hold = {})
+        : Path(std::move(path)), Background(background), FitWithin(fitWithin), Cancelled(cancelled),
+          Hold(std::move(hold))
     {
     }
     QString Path;
     QColor Background;
     QSize FitWithin;
     const std::atomic<bool>* Cancelled;
+    TReadHold Hold;
 };
 
 // A picture read: 24-bit RGB888, upright, and the size it has at full scale

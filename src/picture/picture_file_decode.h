@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace imagesaver::picture {
 
@@ -16,7 +17,10 @@ namespace imagesaver::picture {
 // the caller's flag that stops it.
 class PictureFileDecode {
 protected:
-    PictureFileDecode(const QString& path, const std::atomic<bool>* cancelled) : path_(path), cancelled_(cancelled) {}
+    PictureFileDecode(const QString& path, const std::atomic<bool>* cancelled, TReadHold hold = {})
+        : path_(path), cancelled_(cancelled), hold_(std::move(hold))
+    {
+    }
 
     [[noreturn]] void Fail(TPictureFailureKind kind, const QString& reason) const
     {
@@ -34,7 +38,7 @@ protected:
     // left to finish alone, is named in the debug log.
     void RunAbandonable(const std::shared_ptr<AbandonableJob>& job, const char* library) const
     {
-        if (!AbandonableJob::Run(job, cancelled_)) {
+        if (!AbandonableJob::Run(job, cancelled_, hold_)) {
             platform::DebugLog("picture", QStringLiteral("%1 decode of %2 abandoned").arg(QLatin1String(library), path_));
             Fail(TPictureFailureKind::Cancelled, QLatin1String(kReadCancelledReason));
         }
@@ -42,6 +46,7 @@ protected:
 
     QString path_;
     const std::atomic<bool>* cancelled_;
+    TReadHold hold_;  // lent to the decodes left behind
 };
 
 }  // namespace imagesaver::picture

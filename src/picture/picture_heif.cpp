@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -249,8 +250,8 @@ QRect CleanApertureOf(const HeifLayout::CleanAperture& a, QSize size)
 
 class HeifDecode : PictureFileDecode {
 public:
-    HeifDecode(const QString& path, const QColor& color, const std::atomic<bool>* cancelled)
-        : PictureFileDecode(path, cancelled), color_(color)
+    HeifDecode(const QString& path, const QColor& color, const std::atomic<bool>* cancelled, TReadHold hold)
+        : PictureFileDecode(path, cancelled, std::move(hold)), color_(color)
     {
     }
 
@@ -611,16 +612,17 @@ private:
 }  // namespace
 
 QImage DecodeHeifFile(const QString& path, const QColor& color, QSize fitWithin, QSize* fullSize,
-                      const std::atomic<bool>* cancelled)
+                      const std::atomic<bool>* cancelled, const TReadHold& hold)
 {
-    return HeifDecode(path, color, cancelled).Run(fitWithin, fullSize);
+    return HeifDecode(path, color, cancelled, hold).Run(fitWithin, fullSize);
 }
 
 TReadResult DecodeHeifPicture(const TDecodeRequest& request)
 {
     return GuardedDecode(request, [&] {
         TDecodedPicture read;
-        read.Picture = DecodeHeifFile(request.Path, request.Background, request.FitWithin, &read.FullSize, request.Cancelled);
+        read.Picture = DecodeHeifFile(request.Path, request.Background, request.FitWithin, &read.FullSize, request.Cancelled,
+                                      request.Hold);
         return read;
     });
 }

@@ -51,7 +51,7 @@ std::optional<TPairPlan> PlanPair(QSize left, QSize right, QSize control, bool e
                      QRect(QPoint(x + l.width() + gap, (H - r.height()) / 2), r)};
 }
 
-std::optional<QSize> ReadUprightSize(const QString& path, const std::atomic<bool>* cancelled)
+std::optional<QSize> ReadUprightSize(const QString& path, const std::atomic<bool>* cancelled, const TReadHold& hold)
 {
     // The formats whose Qt handlers read size and orientation from the
     // header alone, as the show's own readers turn them.
@@ -70,7 +70,7 @@ std::optional<QSize> ReadUprightSize(const QString& path, const std::atomic<bool
     }
     // HEIF, AVIF, JPEG XL, camera RAW: the show's own reader at a small
     // scale, which turns the picture as it does for the show.
-    const TReadResult small = ReadPictureFile({path, Qt::black, QSize(160, 160), cancelled});
+    const TReadResult small = ReadPictureFile({path, Qt::black, QSize(160, 160), cancelled, hold});
     if (small)
         return small->FullSize;
     platform::DebugLog("picture", QStringLiteral("size of %1 not read: %2").arg(small.Failure().Path, small.Failure().Reason));
@@ -78,11 +78,11 @@ std::optional<QSize> ReadUprightSize(const QString& path, const std::atomic<bool
 }
 
 TPictureOutcome TPictureComposer::LoadPicturePair(const QString& path, const QString& partnerPath,
-                                       const std::atomic<bool>* cancelled)
+                                                  const std::atomic<bool>* cancelled, const TReadHold& hold)
 {
     const QSize cell = PairCellSize(ControlSize);
-    TReadResult left = ReadPictureFile({path, ControlColor, cell, cancelled});
-    TReadResult right = left ? ReadPictureFile({partnerPath, ControlColor, cell, cancelled}) : left;
+    TReadResult left = ReadPictureFile({path, ControlColor, cell, cancelled, hold});
+    TReadResult right = left ? ReadPictureFile({partnerPath, ControlColor, cell, cancelled, hold}) : left;
     if (!right) {
         platform::DebugLog("picture", QStringLiteral("pair not composed: %1").arg(right.Failure().Text()));
         return right.Failure();

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <optional>
 
+#include "picture/picture_cancel.h"
+
 namespace imagesaver::picture {
 
 // Portrait pairs: on a landscape screen two portrait photos stand side by
@@ -33,6 +35,7 @@ std::optional<TPairPlan> PlanPair(QSize left, QSize right, QSize control, bool e
 // upright as its Exif or TIFF orientation says), read from its header where
 // Qt knows the format, else from a decode at a small scale. Nothing when it
 // cannot be read.
-std::optional<QSize> ReadUprightSize(const QString& path, const std::atomic<bool>* cancelled = nullptr);
+std::optional<QSize> ReadUprightSize(const QString& path, const std::atomic<bool>* cancelled = nullptr,
+                                     const TReadHold& hold = {});
 
 }  // namespace imagesaver::picture

@@ -39,6 +39,18 @@ TDecodeSlot::THold TDecodeSlot::Take(std::chrono::milliseconds patience, const s
     return THold(this);
 }
 
+std::shared_ptr<const TDecodeSlot::THold> TDecodeSlot::TakeShared(const std::shared_ptr<TDecodeSlot>& slot,
+                                                                  std::chrono::milliseconds patience,
+                                                                  const std::atomic<bool>* cancelled)
+{
+    THold hold = slot->Take(patience, cancelled);
+    if (!hold.Held())
+        return nullptr;
+    // The last holder may be a decode left running past the show's end: it
+    // keeps the slot alive until it frees it.
+    return std::shared_ptr<const THold>(new THold(std::move(hold)), [slot](const THold* turn) { delete turn; });
+}
+
 void TDecodeSlot::Release()
 {
     {

@@ -51,22 +51,22 @@ void MakeTemplateCaption(TPictureJob& job, const QString& readable)
 // Portrait pairs: when the picture is a portrait, the first portrait among
 // the candidates composed beside it. False when there is none, or when the
 // two cannot be composed (the picture is then laid out alone).
-bool LoadPair(TPictureJob& job, const std::atomic<bool>* cancelled)
+bool LoadPair(TPictureJob& job, const std::atomic<bool>* cancelled, const picture::TReadHold& turn)
 {
     // The screen is asked again: one turned since the candidates were dealt
     // shows the picture alone.
     if (job.PairCandidates.empty() || !picture::ScreenTakesPairs(job.Composer.ControlSize)
-        || !picture::IsPortrait(picture::ReadUprightSize(job.File, cancelled).value_or(QSize())))
+        || !picture::IsPortrait(picture::ReadUprightSize(job.File, cancelled, turn).value_or(QSize())))
         return false;
     for (std::size_t i = 0; i < job.PairCandidates.size() && !(cancelled && cancelled->load()); ++i) {
         const TPairCandidate& candidate = job.PairCandidates[i];
-        if (!picture::IsPortrait(picture::ReadUprightSize(candidate.File, cancelled).value_or(QSize())))
+        if (!picture::IsPortrait(picture::ReadUprightSize(candidate.File, cancelled, turn).value_or(QSize())))
             continue;
         MakeTemplateCaption(job, job.File);
         job.Composer.PartnerCaptionText = job.CaptionTemplate.isEmpty()
                                               ? candidate.Caption
                                               : TemplateCaption(job.CaptionTemplate, candidate.File, candidate.File);
-        if (!job.Composer.LoadPicturePair(job.File, candidate.File, cancelled))
+        if (!job.Composer.LoadPicturePair(job.File, candidate.File, cancelled, turn))
             return false;  // laid out alone; the composer logged why
         job.PairedWith = static_cast<int>(i);
         if (platform::DebugLogEnabled())
@@ -74,6 +74,27 @@ bool LoadPair(TPictureJob& job, const std::atomic<bool>* cancelled)
         return true;
     }
     return false;
+}
+
+// The job's turn in its decode slot, held by everything that decodes in it,
+// also a decode left to finish alone; the timing record says when the turn
+// begins and ends. Empty when there is no slot, or the wait for it gave up
+// (which the debug log says).
+picture::TReadHold TakeDecodeTurn(const TPictureJob& job, const std::atomic<bool>* cancelled)
+{
+    if (!job.DecodeSlot)
+        return {};
+    std::shared_ptr<const TDecodeSlot::THold> turn = TDecodeSlot::TakeShared(job.DecodeSlot, kDecodeTurnPatience, cancelled);
+    if (!turn) {
+        if (!(cancelled && cancelled->load()))
+            platform::DebugLog("runner", QStringLiteral("decoding %1 beside another that takes long").arg(job.File));
+        return {};
+    }
+    platform::TimingTrace("turn-begin", job.File);
+    return picture::TReadHold(turn.get(), [turn, file = job.File](const void*) mutable {
+        platform::TimingTrace("turn-end", file);
+        turn.reset();
+    });
 }
 
 }  // namespace
@@ -106,25 +127,20 @@ static void ReadAndCompose(TPictureJob& job, const std::atomic<bool>* cancelled)
         platform::TimingTrace("load-reused", job.File);
         return;
     }
-    TDecodeSlot::THold turn;
-    if (job.DecodeSlot) {
-        turn = job.DecodeSlot->Take(kDecodeTurnPatience, cancelled);
-        if (!turn.Held() && !(cancelled && cancelled->load()))
-            platform::DebugLog("runner", QStringLiteral("decoding %1 beside another that takes long").arg(job.File));
-    }
+    const picture::TReadHold turn = TakeDecodeTurn(job, cancelled);
     platform::TimingTrace("load-begin", job.File);
     if (job.Scrambled) {
         // The plain bytes go to a private temporary file that is gone again
         // before this returns, never to a fixed name in a shared folder.
         if (std::optional<TRestoredPicture> restored = RestoreScrambledPicture(job.File)) {
             MakeTemplateCaption(job, restored->Path());
-            Record(job, job.Composer.LoadPictureFile(restored->Path(), cancelled));
+            Record(job, job.Composer.LoadPictureFile(restored->Path(), cancelled, turn));
         }
-    } else if (LoadPair(job, cancelled)) {
+    } else if (LoadPair(job, cancelled, turn)) {
         job.Loaded = true;
     } else {
         MakeTemplateCaption(job, job.File);
-        Record(job, job.Composer.LoadPictureFile(job.File, cancelled));
+        Record(job, job.Composer.LoadPictureFile(job.File, cancelled, turn));
     }
     platform::TimingTrace("load-end", job.File);
     if (!job.Loaded && !(cancelled && cancelled->load())) {
@@ -139,12 +155,10 @@ void ReadBackgroundPicture(TPictureJob& job, const std::atomic<bool>* cancelled)
     job.Stamp = TFileStamp::Of(job.File);
     if (!job.Stamp.Exists)
         return;
-    TDecodeSlot::THold turn;
-    if (job.DecodeSlot)
-        turn = job.DecodeSlot->Take(kDecodeTurnPatience, cancelled);
+    const picture::TReadHold turn = TakeDecodeTurn(job, cancelled);
     if (cancelled && cancelled->load())
         return;
-    picture::TReadResult read = picture::ReadPictureFile({job.File, job.Composer.ControlColor, QSize(), cancelled});
+    picture::TReadResult read = picture::ReadPictureFile({job.File, job.Composer.ControlColor, QSize(), cancelled, turn});
     if (!read) {
         job.Failure = read.Failure();
         return;

@@ -270,6 +270,7 @@ void TRunPrismscreen::TakeStep()
         Deck().PullForward(seat_, turnPartner_);
     Deck().Turned(seat_, shown);
     if (shown) {
+        setAsideInARow_ = 0;
         NoteShowing();  // the transition's end arms the timer
         if (OnPictureShown)
             OnPictureShown(currentFile_, currentPartner_);
@@ -497,7 +498,7 @@ void TRunPrismscreen::PictureReady(TPictureJob job)
 void TRunPrismscreen::WaitForPicture()
 {
     stepWaiting_ = true;
-    setAsideTimer_->start(SetAsideAfterMs(settings_.ImageInterval, SetAsideFloorMs));
+    setAsideTimer_->start(SetAsideAfterMs(settings_.ImageInterval, SetAsideFloorMs, setAsideInARow_));
 }
 
 void TRunPrismscreen::SetAsideSlowPicture()
@@ -516,6 +517,7 @@ void TRunPrismscreen::SetAsideSlowPicture()
     preparer_->Abandon();
     prepared_.reset();
     stepWaiting_ = false;
+    ++setAsideInARow_;
     currentFile_ = preparedFile_;
     currentPartner_.clear();
     Deck().Turned(seat_, false);

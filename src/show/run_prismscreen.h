@@ -217,6 +217,7 @@ private:
     std::uint8_t backgroundFill_ = 0;  // as TPictureComposer::BackgroundFill, once it arrived
     std::optional<TPictureJob> prepared_;
     QTimer* setAsideTimer_ = nullptr;
+    int setAsideInARow_ = 0;  // pictures set aside since one was shown
     // The picture on screen without its caption, while the caption is to go.
     std::optional<QImage> captionless_;
     // The composed picture's pixels under its caption, kept with it.

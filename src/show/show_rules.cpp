@@ -63,10 +63,11 @@ int StepIntervalMs(int imageIntervalSeconds)
     return imageIntervalSeconds > maxSeconds ? maxSeconds * 1000 : imageIntervalSeconds * 1000;
 }
 
-int SetAsideAfterMs(int imageIntervalSeconds, int floorMs)
+int SetAsideAfterMs(int imageIntervalSeconds, int floorMs, int setAsideInARow)
 {
     const qint64 pauses = 3 * qint64(StepIntervalMs(imageIntervalSeconds));
-    return int(std::clamp<qint64>(pauses, std::max(floorMs, 0), std::numeric_limits<int>::max()));
+    const qint64 wait = std::max<qint64>(pauses, std::max(floorMs, 0)) << std::clamp(setAsideInARow, 0, 3);
+    return int(std::min<qint64>(wait, std::numeric_limits<int>::max()));
 }
 
 QString ClosingMessageText(const QString& nagText)

@@ -49,7 +49,11 @@ int StepIntervalMs(int imageIntervalSeconds);
 // with the next: three pauses, and never less than `floorMs`, so a large
 // picture on a quick show still gets the time a decode of its size takes.
 inline constexpr int kSetAsideFloorMs = 5000;
-int SetAsideAfterMs(int imageIntervalSeconds, int floorMs = kSetAsideFloorMs);
+// Doubled for each picture set aside in a row before it (`setAsideInARow`;
+// at most eight times as long): when every picture takes that long (large
+// photos on a busy machine), setting one aside only wastes its decode and
+// starts another as slow, so a later one is given the time to finish.
+int SetAsideAfterMs(int imageIntervalSeconds, int floorMs = kSetAsideFloorMs, int setAsideInARow = 0);
 
 // The closing message as shown: "$$" stands for a line break. Empty when
 // there is no message.

@@ -427,6 +427,34 @@ TEST_F(RunnerTest, APictureNotReadyLongAfterItsTurnIsSetAsideAndTriedAgainLater)
     EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::blue));
 }
 
+// When one picture after another is that slow (large photos on a busy
+// machine), setting each aside would only waste its decode: the next one is
+// given twice the time, and shows.
+TEST_F(RunnerTest, APictureSlowAfterOneSetAsideIsGivenLongerToFinish)
+{
+    const QString a = Picture("a.png", Qt::red);
+    const QString stuck = Picture("stuck.png", Qt::blue);
+    const QString slow = Picture("slow.png", Qt::yellow);
+    const QString b = Picture("b.png", Qt::green);
+    settings_.PictureList = {a, stuck, slow, b};
+    settings_.ImageInterval = 0;  // the wait is the floor alone
+    auto runner = MakeRunner();
+    runner->SetAsideFloorMs = 1000;
+    runner->UsePreparation([&](TPictureJob& job, const std::atomic<bool>* cancelled) {
+        // Past the first wait, well within the doubled one.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(job.File == slow ? 1500 : 0);
+        while ((job.File == stuck || std::chrono::steady_clock::now() < until) && !cancelled->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        PreparePicture(job, cancelled);
+    });
+
+    Step(*runner);
+    EXPECT_EQ(runner->CurrentFile(), a);
+    Step(*runner);  // the stuck one set aside, the slow one waited for
+    EXPECT_EQ(runner->CurrentFile(), slow);
+    EXPECT_EQ(CentreOf(runner->Display->ScreenBuffer()), QColor(Qt::yellow));
+}
+
 // Paused, the show stays on its picture whatever its timer does, yet a
 // step asked for comes at once, as a cut, and leaves the show paused; the
 // full pause follows the resume.

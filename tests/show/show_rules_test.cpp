@@ -99,6 +99,12 @@ TEST(Interval, ASlowPictureIsSetAsideAfterThreePausesOrTheFloor)
     EXPECT_EQ(SetAsideAfterMs(0), kSetAsideFloorMs);
     EXPECT_EQ(SetAsideAfterMs(10), 30000);
     EXPECT_GT(SetAsideAfterMs(2147483647), 0);
+    // Each picture set aside in a row doubles the next one's wait, up to
+    // eight times.
+    EXPECT_EQ(SetAsideAfterMs(1, kSetAsideFloorMs, 1), 2 * kSetAsideFloorMs);
+    EXPECT_EQ(SetAsideAfterMs(10, kSetAsideFloorMs, 2), 120000);
+    EXPECT_EQ(SetAsideAfterMs(1, kSetAsideFloorMs, 50), 8 * kSetAsideFloorMs);
+    EXPECT_GT(SetAsideAfterMs(2147483647, kSetAsideFloorMs, 3), 0);
 }
 
 }  // namespace

@@ -102,22 +102,21 @@ void TAnimateThread::Pause(unsigned ms)
     wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return endRequested_; });
 }
 
-// The steps are due Delay milliseconds apart; a late one (a step that took
-// longer than Delay, a wake-up the system gave late, the other monitor's step
-// on the same thread) is made up by shorter waits after it (TStepClock), so
-// a transition keeps its length without skipping a frame.
+// Each step starts Delay milliseconds after the previous one started, or at
+// once when the step itself took longer; time lost is not caught up.
 void TAnimateThread::run()
 {
-    TStepClock stepClock(TickCount());
     while (!EndRequested() && !pacing_.Halted()) {
-        stepClock.Started(TickCount());
+        const std::uint32_t t0 = TickCount();
         const bool ended = RunStepOnOwnerThread();
+        const std::uint32_t elapsed = TickCount() - t0;
         if (ended) {
             RequestEnd();
             continue;
         }
-        if (const std::uint32_t wait = stepClock.WaitBeforeNext(TickCount(), pacing_.delay.load()))
-            Pause(wait);
+        const unsigned delay = pacing_.delay.load();
+        if (elapsed < delay)
+            Pause(delay - elapsed);
     }
     // The end is told by a call posted to this object (not by QThread's
     // finished signal, which Qt posts after the thread's last lock): a worker

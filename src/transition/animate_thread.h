@@ -12,11 +12,10 @@ namespace imagesaver::transition {
 class TStepAnswer;
 
 // The driver's worker: it only keeps time. Every Delay milliseconds it asks
-// the main thread to run one step of its owner (a late step is made up by
-// shorter waits after it: TStepClock) and blocks until that step has run;
-// rendering, painting and events all stay on the main thread. It ends when
-// the transition reaches its end, when the owner switches to manual mode or
-// stops, or when asked to.
+// the main thread to run one step of its owner and blocks until that step has
+// run; rendering, painting and events all stay on the main thread. It ends
+// when the transition reaches its end, when the owner switches to manual mode
+// or stops, or when asked to.
 class TAnimateThread : public QThread {
     Q_OBJECT
 public:

@@ -48,39 +48,4 @@ inline std::uint32_t TickCount()
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// When the pacing thread starts each step. Steps are due Delay apart from
-// the first one on, and a step that starts late (its thread woke late, or the
-// step before took longer than Delay) does not push the later ones back: the
-// waits after it are shortened until the steps are due again. A wait is never
-// so short that a step starts less than half a Delay after the one before, so
-// every frame of a catch-up is still shown for a while; after a long stall
-// the steps run at twice their pace until they are on time. No progress value
-// is skipped: a late transition only ends as close to its time as that
-// allows.
-class TStepClock {
-public:
-    // The first step is due at `now`.
-    explicit TStepClock(std::uint32_t now) : due_(now), started_(now) {}
-
-    // A step starts at `now`.
-    void Started(std::uint32_t now) { started_ = now; }
-
-    // After a step, at `now`: how long to wait before the next step, which is
-    // due `delay` milliseconds after this one was.
-    std::uint32_t WaitBeforeNext(std::uint32_t now, unsigned delay)
-    {
-        due_ += delay;
-        const std::uint32_t soonest = started_ + delay / 2;
-        const std::uint32_t wake = Before(due_, soonest) ? soonest : due_;
-        return Before(now, wake) ? wake - now : 0;
-    }
-
-private:
-    // Tick order over the counter's wrap-around.
-    static bool Before(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) < 0; }
-
-    std::uint32_t due_;
-    std::uint32_t started_;
-};
-
 }  // namespace imagesaver::transition

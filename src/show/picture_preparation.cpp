@@ -4,7 +4,6 @@
 #include "picture/photo_metadata.h"
 #include "picture/picture_pairs.h"
 #include "picture/picture_reading.h"
-#include "platform/background_thread.h"
 #include "platform/debug_log.h"
 #include "platform/timing_trace.h"
 #include "show/scrambled_picture.h"
@@ -212,12 +211,6 @@ void TPicturePreparer::Start(TPictureJob job, Finished finished, Preparation pre
     worker_ = std::make_unique<platform::TOwnedWorker>(
         what, [prepare = std::move(prepare), job = std::make_shared<TPictureJob>(std::move(job)), cancelled = cancelled_,
                handOff = *handOff_, preparer = this] {
-            // The next picture is read while a transition may be on screen
-            // (on two monitors one's transition meets the other's next
-            // picture): short of processor time, the frames and the display
-            // server come first, or the transition runs late. The thread is
-            // this job's own.
-            platform::LowerThisThreadPriority(kPreparationNiceSteps);
             prepare(*job, cancelled.get());
             if (cancelled->load())
                 return;  // the job ends here, on this thread

@@ -120,9 +120,6 @@ void PreparePicture(TPictureJob& job, const std::atomic<bool>* cancelled = nullp
 // file was there; a file that is not there leaves both unset.
 void ReadBackgroundPicture(TPictureJob& job, const std::atomic<bool>* cancelled = nullptr);
 
-// How far below the show's thread a preparation's worker runs (nice levels).
-constexpr int kPreparationNiceSteps = 5;
-
 // Runs one PreparePicture at a time on a worker thread of its own (an owned
 // worker, platform/owned_worker.h), and hands its result back through an
 // owner hand-off (platform/owner_hand_off.h). A worker may be stuck in a

@@ -9,7 +9,7 @@
 #
 #   scripts/show-timing.sh [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED]
 #                          [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-Z] [-s] [-O ORDER] [-K] [-m]
-#                          [-d] [-k KEYS] [-x key|term] [-b BUILD] [-o OUTPUT]
+#                          [-d] [-k KEYS] [-S SEED] [-x key|term] [-b BUILD] [-o OUTPUT]
 #
 #   -r  size of each monitor of the Xvfb server (default 1920x1080)
 #   -M  monitors side by side, 1 or 2 (default 1): one wide screen split by
@@ -43,6 +43,9 @@
 #       separated by spaces ("3:i 8:Right 9:Right 10:Left", xdotool's key
 #       names); the generated saver then lets keys steer it (KeysSteerShow=1),
 #       so that the information panel, pausing and stepping are measured
+#   -S  the show's random choices (transition styles, shuffling) start from
+#       SEED instead of the clock (IMAGESAVER_RANDOM_SEED), so that runs of
+#       two builds show the same transitions and compare pairwise
 #   -x  how the show is ended: key (Escape through XTEST) or term (SIGTERM,
 #       the default)
 #   -b  build folder (default $IMAGESAVER_BUILD or build); its imagesaver and
@@ -73,14 +76,15 @@ shuffle=0
 order=""
 keep_index=0
 keys=""
+seed=""
 exit_kind=term
 build=${IMAGESAVER_BUILD:-build}
 out=$repo/show-timing-output
 usage() {
-  echo "usage: $0 [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-Z] [-s] [-O ORDER] [-K] [-m] [-d] [-k KEYS] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
+  echo "usage: $0 [-r WIDTHxHEIGHT] [-M MONITORS] [-t SECONDS] [-i INTERVAL] [-e SPEED] [-T STYLES] [-p SAVER] [-L N] [-l LAYOUT] [-Z] [-s] [-O ORDER] [-K] [-m] [-d] [-k KEYS] [-S SEED] [-x key|term] [-b BUILD] [-o OUTPUT]" >&2
   exit 2
 }
-while getopts "r:M:t:i:e:T:p:L:l:ZsO:Kmdk:x:b:o:" option; do
+while getopts "r:M:t:i:e:T:p:L:l:ZsO:Kmdk:S:x:b:o:" option; do
   case $option in
     r) resolution=$OPTARG ;;
     M) monitors=$OPTARG ;;
@@ -98,6 +102,7 @@ while getopts "r:M:t:i:e:T:p:L:l:ZsO:Kmdk:x:b:o:" option; do
     m) music=1 ;;
     d) decode=1 ;;
     k) keys=$OPTARG ;;
+    S) seed=$OPTARG ;;
     x) exit_kind=$OPTARG ;;
     b) build=$OPTARG ;;
     o) out=$OPTARG ;;
@@ -112,6 +117,7 @@ monitor_width=${resolution%x*}
 monitor_height=${resolution#*x}
 [[ $seconds =~ ^[0-9]+$ && $interval =~ ^[0-9]+$ && $speed =~ ^[0-9]+$ && $library =~ ^[0-9]+$ ]] || usage
 [[ $exit_kind == key || $exit_kind == term ]] || usage
+[[ -z $seed || $seed =~ ^[0-9]+$ ]] || usage
 [[ -z $order || $order == on-this-day || $order == recent-first ]] || usage
 [[ -z $keys || $keys =~ ^[0-9]+:[A-Za-z0-9_]+(\ +[0-9]+:[A-Za-z0-9_]+)*$ ]] || usage
 build=$(realpath -m "$build")
@@ -136,6 +142,7 @@ if [ "${SHOW_TIMING_INSIDE_XVFB:-0}" = 1 ]; then
   xticks() { if [ -n "$xserver" ]; then sed 's/.*) //' "/proc/$xserver/stat" | awk '{print $12 + $13}'; else echo 0; fi; }
   xserver_start=$(xticks)
   echo "launched $(date +%s.%N)" >"$out/process.txt"
+  if [ -n "$seed" ]; then export IMAGESAVER_RANDOM_SEED=$seed; fi
   XDG_CACHE_HOME=$out/index-cache IMAGESAVER_TIMING=$trace IMAGESAVER_DEBUG=1 "$program" /s 2>"$out/show.log" &
   pid=$!
   start=$(date +%s)
@@ -356,6 +363,7 @@ fi
 args=(-r "$resolution" -M "$monitors" -t "$seconds" -x "$exit_kind" -o "$out")
 if [ "$decode" = 1 ]; then args+=(-d); fi
 if [ -n "$keys" ]; then args+=(-k "$keys"); fi
+if [ -n "$seed" ]; then args+=(-S "$seed"); fi
 SHOW_TIMING_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 $((monitor_width * monitors))x${monitor_height}x24 -noreset" \
   "$0" "${args[@]}" "$program"
 

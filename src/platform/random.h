@@ -7,7 +7,9 @@ namespace imagesaver::platform {
 // region and music choices all draw from it, on the main thread only, so a
 // fixed seed reproduces a whole show (the frames tool and the tests rely on it).
 
-// Re-seeds from the clock (start-up, show window creation, each picture step).
+// Re-seeds from the clock (start-up, show window creation, each picture step),
+// or, when IMAGESAVER_RANDOM_SEED names a number, from that number plus the
+// count of earlier re-seedings: a repeatable run for measurements.
 void RandomizeFromClock();
 // Re-seeds with a fixed value.
 void SeedRandom(std::uint32_t seed);

@@ -24,11 +24,12 @@ memory_kb=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo 2>/dev/null || echo 
 build_jobs=$(( memory_kb / 1500000 ))
 if [ "$build_jobs" -lt 1 ]; then build_jobs=1; fi
 if [ "$build_jobs" -gt "$jobs" ]; then build_jobs=$jobs; fi
-# The sanitizer builds are optimised and carry line tables only: their
-# reports name files and lines, and a file compiles in about half the time
-# -O2 -g takes under the sanitizers.
+# The sanitizer builds carry line tables only (their reports name files and
+# lines) and compile the tests at -O1, the program's own code at -O2: a test
+# file compiles in under half the time -O2 -g takes under the sanitizers,
+# and the pixel loops keep their speed.
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-                 "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+                 "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DIMAGESAVER_PROGRAM_OPTIMIZATION=-O2)
 
 stage_started=$SECONDS
 stage() {  # name
@@ -104,7 +105,7 @@ if [ "${IMAGESAVER_SKIP_SANITIZE:-0}" != 1 ]; then
   declare -A skipped=([runner_test]="PicturePreparation.ACompositionTakenAgainMovesUnderItsStillCaption")
   for test in "${threaded[@]}"; do
     stage "ThreadSanitizer: $test"
-    QT_QPA_PLATFORM=offscreen timeout -k 10 "${IMAGESAVER_TSAN_TIMEOUT:-900}" \
+    QT_QPA_PLATFORM=offscreen logged build-tsan/"$test".log timeout -k 10 "${IMAGESAVER_TSAN_TIMEOUT:-900}" \
       tests/support/with-session-bus.sh build-tsan/bin/"$test" --gtest_brief=1 \
       ${skipped[$test]:+--gtest_filter=-${skipped[$test]}}
   done

@@ -275,7 +275,8 @@ std::unique_ptr<PictureColourConverter::Transform> PictureColourConverter::MakeT
 }
 
 // Making the 16-bit transform costs as much as converting a fitted 8-bit
-// photo; it waits until a wide row asks for it.
+// photo; it waits until a wide row asks for it, and is then kept with the
+// profile's other conversions for every later picture that has it.
 struct PictureColourConverter::WideTransform {
     PictureColour Colour;
     cmsUInt32Number In = 0;
@@ -307,6 +308,8 @@ struct PictureColourConverter::Prepared {
     // Whether wide rows need the 16-bit transform, and their layout.
     bool Wide = false;
     cmsUInt32Number WideIn = 0;
+    // The 16-bit transform, made on first use (shared: made once for all).
+    std::shared_ptr<WideTransform> WideMade;
 };
 
 std::shared_ptr<const PictureColourConverter::Prepared> PictureColourConverter::Prepare(const PictureColour& colour)
@@ -359,6 +362,9 @@ std::shared_ptr<const PictureColourConverter::Prepared> PictureColourConverter::
     }
     prepared->Wide = true;
     prepared->WideIn = InputFormat(space, 2);
+    prepared->WideMade = std::make_shared<WideTransform>();
+    prepared->WideMade->Colour = colour;
+    prepared->WideMade->In = prepared->WideIn;
     return prepared;
 }
 
@@ -456,9 +462,7 @@ PictureColourConverter::PictureColourConverter(const PictureColour& colour)
         }
     }
     if (prepared_ && prepared_->Wide) {
-        wide_ = std::make_unique<WideTransform>();
-        wide_->Colour = colour;
-        wide_->In = prepared_->WideIn;
+        wide_ = prepared_->WideMade;
         if (hdr && !Wide())
             wide_.reset();  // every HDR row takes the transform: made now
     }

@@ -84,7 +84,7 @@ private:
     // the same profile, and reading it costs more than converting a fitted
     // photo's colours); null for identity.
     std::shared_ptr<const Prepared> prepared_;
-    std::unique_ptr<WideTransform> wide_;  // 16 bits to 16
+    std::shared_ptr<WideTransform> wide_;  // 16 bits to 16, shared with prepared_
     // HDR: 16-bit code value to tone-mapped light, encoded with sRGB's
     // curve; the transfer's shared table of 65,536 entries.
     const std::uint16_t* hdrLevels_ = nullptr;

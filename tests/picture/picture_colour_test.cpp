@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -323,6 +324,14 @@ TEST(PictureColourConverter, ProfilesMetAgainConvertAsTheFirstTime)
             EXPECT_TRUE(Near(QColor(rgb[0], rgb[1], rgb[2]), expected, 1))
                 << "round " << round << " colour " << i << ": " << Text(QColor(rgb[0], rgb[1], rgb[2])) << " against "
                 << Text(expected);
+            // Wide rows too, through the 16-bit transform kept for the profile.
+            const std::uint16_t wide[3] = {std::uint16_t(colour.red() * 257), std::uint16_t(colour.green() * 257),
+                                           std::uint16_t(colour.blue() * 257)};
+            unsigned char fromWide[3] = {};
+            converter.ConvertWideRow(wide, fromWide, 1, 0, 0);
+            EXPECT_TRUE(Near(QColor(fromWide[0], fromWide[1], fromWide[2]), expected, 2))
+                << "round " << round << " colour " << i << ", wide: " << Text(QColor(fromWide[0], fromWide[1], fromWide[2]))
+                << " against " << Text(expected);
         }
 }
 

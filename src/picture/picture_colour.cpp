@@ -305,11 +305,9 @@ struct PictureColourConverter::Prepared {
     std::unique_ptr<std::array<std::array<unsigned char, 3>, 256>> Gray8;  // a gray profile's levels
     std::unique_ptr<Transform> Transform8;
     std::unique_ptr<Transform> TransformInk;  // inverted CMYK to RGB, 8 bits
-    // Whether wide rows need the 16-bit transform, and their layout.
-    bool Wide = false;
-    cmsUInt32Number WideIn = 0;
-    // The 16-bit transform, made on first use (shared: made once for all).
-    std::shared_ptr<WideTransform> WideMade;
+    // The 16-bit transform wide rows need, made on first use and shared by
+    // every picture with this colour description.
+    std::shared_ptr<WideTransform> Wide;
 };
 
 std::shared_ptr<const PictureColourConverter::Prepared> PictureColourConverter::Prepare(const PictureColour& colour)
@@ -360,11 +358,9 @@ std::shared_ptr<const PictureColourConverter::Prepared> PictureColourConverter::
             return nullptr;
         }
     }
-    prepared->Wide = true;
-    prepared->WideIn = InputFormat(space, 2);
-    prepared->WideMade = std::make_shared<WideTransform>();
-    prepared->WideMade->Colour = colour;
-    prepared->WideMade->In = prepared->WideIn;
+    prepared->Wide = std::make_shared<WideTransform>();
+    prepared->Wide->Colour = colour;
+    prepared->Wide->In = InputFormat(space, 2);
     return prepared;
 }
 
@@ -462,7 +458,7 @@ PictureColourConverter::PictureColourConverter(const PictureColour& colour)
         }
     }
     if (prepared_ && prepared_->Wide) {
-        wide_ = prepared_->WideMade;
+        wide_ = prepared_->Wide;
         if (hdr && !Wide())
             wide_.reset();  // every HDR row takes the transform: made now
     }
